@@ -1,0 +1,55 @@
+# Helpers that keep each module's CMakeLists to a few lines.
+
+set(CORVANE_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(CORVANE_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(CORVANE_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT CORVANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "CORVANE_SANITIZE must be empty, address or thread")
+endif()
+if(CORVANE_FUZZ)
+  # Libraries get coverage instrumentation; fuzz targets link the fuzzer driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# corvane_module(NAME [SOURCES a.cpp ...] [DEPS lib ...])
+# A static library named after the module; sources default to every .cpp in
+# the module folder. Headers are included as "module/header.h" from src/.
+function(corvane_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT M_SOURCES)
+    file(GLOB M_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_BINARY_DIR}/src")
+  target_compile_options(${name} PRIVATE ${CORVANE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  corvane_module_tests(${name})
+endfunction()
+
+# Tests of a module: every .cpp under tests/ becomes one executable,
+# <module>_tests, run through CTest. Tests that take more than a few seconds
+# carry the label "slow" (set with set_tests_properties in the module).
+function(corvane_module_tests name)
+  if(NOT CORVANE_TESTS)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${name}_tests ${test_sources})
+  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS})
+  target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE
+    CORVANE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
+    CORVANE_CORPUS_DIR="${CORVANE_CORPUS_DIR}"
+    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${name})
+endfunction()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Configures and builds corvane. Usage: scripts/build.sh [BUILD_DIR] [cmake -D options...]
+# BUILD_DIR defaults to build/ (build-asan/ when CORVANE_SANITIZE=address).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+dir=${1:-}
+[ $# -gt 0 ] && shift
+if [ -z "$dir" ]; then
+  dir="$root/build${CORVANE_SANITIZE:+-$CORVANE_SANITIZE}"
+fi
+# Worktrees of one repository share cache hits.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
+export CCACHE_NOHASHDIR=1
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" \
+    -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" "$@" >/dev/null
+elif [ $# -gt 0 ]; then
+  cmake "$dir" "$@" >/dev/null
+fi
+cmake --build "$dir" -j "${CORVANE_JOBS:-$(nproc)}" ${CORVANE_TARGET:+--target $CORVANE_TARGET}
