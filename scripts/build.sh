@@ -16,10 +16,9 @@ export CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" \
-    -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" "$@" >/dev/null
-elif [ $# -gt 0 ]; then
-  cmake "$dir" "$@" >/dev/null
-fi
+# Always (re)configure: new module folders are found only at configure time.
+gen=()
+[ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
+cmake -S "$root" -B "$dir" "${gen[@]}" "${launcher[@]}" \
+  -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" "$@" >/dev/null
 cmake --build "$dir" -j "${CORVANE_JOBS:-$(nproc)}" ${CORVANE_TARGET:+--target $CORVANE_TARGET}
