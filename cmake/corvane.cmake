@@ -34,7 +34,8 @@ endfunction()
 
 # Tests of a module: every .cpp under tests/ becomes one executable,
 # <module>_tests, run through CTest. Tests that take more than a few seconds
-# carry the label "slow" (set with set_tests_properties in the module).
+# belong to a suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...));
+# the sanitizer pass of CI leaves them out.
 function(corvane_module_tests name)
   if(NOT CORVANE_TESTS)
     return()
