@@ -75,6 +75,7 @@ CORVANE_PLAIN_ID(SourceFile)
 CORVANE_PLAIN_ID(NameEntry)
 CORVANE_PLAIN_ID(DirPath)
 CORVANE_PLAIN_ID(Unit)
+CORVANE_PLAIN_ID(Project)
 #undef CORVANE_PLAIN_ID
 
 struct SymName : IdBase<SymName> {

@@ -1,6 +1,9 @@
 #include "types/sym_table.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace types {
 
@@ -12,34 +15,63 @@ constexpr std::string_view kAttributeSuffix = "attribute";
 
 namespace {
 
-constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+static_assert(std::endian::native == std::endian::little, "tail loads assume little-endian");
 
-// FNV-1a over the ASCII-lowercased bytes; resumable, so a probe for
-// name + suffix needs no concatenated copy.
-uint64_t fold_hash(uint64_t h, std::string_view text) {
-  for (char c : text) h = (h ^ static_cast<uint8_t>(runestr::fold_ascii(c))) * kFnvPrime;
-  return h;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+
+// ASCII A-Z to a-z in all eight bytes at once; other bytes unchanged.
+inline uint64_t fold8(uint64_t x) {
+  uint64_t low7 = x & (0x7F * kOnes);
+  uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;
+  uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;
+  uint64_t upper = (ge_a ^ gt_z) & ~x & (0x80 * kOnes);
+  return x | (upper >> 2);
 }
 
-uint32_t finish_hash(uint64_t h, uint8_t arity) {
-  h = (h ^ arity) * kFnvPrime;
+inline uint64_t load8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// The last n (1..7) bytes of a text of `size` bytes ending at `end`, zero-extended.
+inline uint64_t load_tail(const char* end, std::size_t n, std::size_t size) {
+  if (size >= 8) return load8(end - 8) >> ((8 - n) * 8);  // little-endian: wanted bytes are high
+  uint64_t x = 0;
+  for (std::size_t i = 0; i < n; ++i) x |= uint64_t(static_cast<uint8_t>(end[i - n])) << (8 * i);
+  return x;
+}
+
+// Hash of the folded bytes, eight at a time, then the arity.
+uint32_t fold_hash(std::string_view text, uint8_t arity) {
+  uint64_t h = text.size() * kMul;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) h = std::rotl((h ^ fold8(load8(p))) * kMul, 29);
+  if (n) h = std::rotl((h ^ fold8(load_tail(p + n, n, text.size()))) * kMul, 29);
+  h = (h ^ arity) * kMul;
   return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// ASCII-case-insensitive equality, eight bytes at a time.
+bool fold_eq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t n = a.size();
+  for (; n >= 8; p += 8, q += 8, n -= 8)
+    if (fold8(load8(p)) != fold8(load8(q))) return false;
+  return n == 0 ||
+         fold8(load_tail(p + n, n, a.size())) == fold8(load_tail(q + n, n, b.size()));
 }
 
 }  // namespace
 
-uint32_t name_key_hash(std::string_view name, uint8_t arity) {
-  return finish_hash(fold_hash(kFnvBasis, name), arity);
-}
+uint32_t name_key_hash(std::string_view name, uint8_t arity) { return fold_hash(name, arity); }
 
 template <class Match>
 uint32_t SymTable::locate(uint32_t hash, Match&& match) const {
-  if (index_.empty()) {
-    for (uint32_t i = 0; i < entries_.size(); ++i)
-      if (entries_[i].hash == hash && match(entries_[i].key)) return i;
-    return kNone;
-  }
   const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
   for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
     uint32_t v = index_[slot];
@@ -49,10 +81,17 @@ uint32_t SymTable::locate(uint32_t hash, Match&& match) const {
   }
 }
 
+uint32_t SymTable::scan(std::string_view name, uint8_t arity) const {
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    const NameKey& k = entries_[i].key;
+    if (k.arity == arity && fold_eq(k.name, name)) return i;
+  }
+  return kNone;
+}
+
 uint32_t SymTable::position(std::string_view name, uint8_t arity, uint32_t hash) const {
-  return locate(hash, [&](const NameKey& k) {
-    return k.arity == arity && runestr::eq_ignore_ascii_case(k.name, name);
-  });
+  if (index_.empty()) return scan(name, arity);
+  return locate(hash, [&](const NameKey& k) { return k.arity == arity && fold_eq(k.name, name); });
 }
 
 void SymTable::index_insert(uint32_t hash, uint32_t pos) {
@@ -125,24 +164,37 @@ void SymTable::Slot::set(Sym value) {
 }
 
 const Sym* SymTable::find(std::string_view name, uint8_t arity) const {
-  if (entries_.size() == 1) {
-    const Entry& e = entries_[0];
-    return e.key.arity == arity && runestr::eq_ignore_ascii_case(e.key.name, name) ? &e.value
-                                                                                   : nullptr;
-  }
-  uint32_t pos = position(name, arity, name_key_hash(name, arity));
+  // Small tables (one entry included) compare directly and never hash.
+  uint32_t pos = index_.empty() ? scan(name, arity) : position(name, arity, name_key_hash(name, arity));
   return pos == kNone ? nullptr : &entries_[pos].value;
 }
 
 Sym SymTable::get_attribute(std::string_view name) const {
-  // Hash name + "attribute" as a NameKey would, without building the text.
-  uint32_t hash = finish_hash(fold_hash(fold_hash(kFnvBasis, name), kAttributeSuffix), 0);
-  uint32_t pos = locate(hash, [&](const NameKey& k) {
+  auto match = [&](const NameKey& k) {
     std::string_view t = k.name;
     return k.arity == 0 && t.size() == name.size() + kAttributeSuffix.size() &&
-           runestr::eq_ignore_ascii_case(t.substr(0, name.size()), name) &&
-           runestr::eq_ignore_ascii_case(t.substr(name.size()), kAttributeSuffix);
-  });
+           fold_eq(t.substr(0, name.size()), name) &&
+           fold_eq(t.substr(name.size()), kAttributeSuffix);
+  };
+  if (index_.empty()) {
+    for (const Entry& e : entries_)
+      if (match(e.key)) return e.value;
+    return Sym{};
+  }
+  // The probe hash covers name + "attribute" as one text; names this long
+  // only exist in generated code, so the rare long one may allocate.
+  char buffer[256];
+  std::string long_text;
+  std::string_view text;
+  if (name.size() + kAttributeSuffix.size() <= sizeof buffer) {
+    std::memcpy(buffer, name.data(), name.size());
+    std::memcpy(buffer + name.size(), kAttributeSuffix.data(), kAttributeSuffix.size());
+    text = std::string_view(buffer, name.size() + kAttributeSuffix.size());
+  } else {
+    long_text = std::string(name).append(kAttributeSuffix);
+    text = long_text;
+  }
+  uint32_t pos = locate(name_key_hash(text, 0), match);
   return pos == kNone ? Sym{} : entries_[pos].value;
 }
 

@@ -89,6 +89,7 @@ class SymTable {
 
   template <class Match>
   uint32_t locate(uint32_t hash, Match&& match) const;
+  uint32_t scan(std::string_view name, uint8_t arity) const;
   uint32_t position(std::string_view name, uint8_t arity, uint32_t hash) const;
   void append(NameKey key, Sym value, uint32_t hash);
   void index_insert(uint32_t hash, uint32_t pos);

@@ -35,6 +35,33 @@ TEST(NameKey, EqualityFoldsCaseAndKeepsArity) {
   }
 }
 
+// Names of every length up to 24 bytes: a case change anywhere is the same key,
+// a different byte anywhere (first, middle, last) is another. Bytes next to the
+// letter ranges ('@' '[' '`' '{') and non-ASCII bytes never fold.
+TEST(NameKey, FoldingAtEveryLengthAndPosition) {
+  for (std::size_t len = 1; len <= 24; ++len) {
+    std::string base;
+    for (std::size_t i = 0; i < len; ++i) base.push_back(char('a' + i % 26));
+    for (std::size_t pos = 0; pos < len; ++pos) {
+      std::string upper = base, other = base;
+      upper[pos] = char(upper[pos] - 32);
+      other[pos] = base[pos] == 'z' ? 'y' : char(base[pos] + 1);
+      SymTable t;
+      t.insert({runestr::RuneStr(base), 0}, S(1));
+      EXPECT_EQ(t.get(upper, 0), S(1)) << upper;
+      EXPECT_EQ(t.get(other, 0), Sym{}) << other;
+      EXPECT_EQ(name_key_hash(base, 0), name_key_hash(upper, 0));
+    }
+  }
+  const std::pair<const char*, const char*> distinct[] = {
+      {"Create@", "create`"}, {"A[", "a{"}, {"x@", "X`"}, {"\xc3\x84x", "\xc3\xa4x"}, {"abcdefgh@", "ABCDEFGH`"}};
+  for (const auto& [a, b] : distinct) {
+    SymTable t;
+    t.insert({a, 0}, S(1));
+    EXPECT_EQ(t.get(b, 0), Sym{}) << a << " vs " << b;
+  }
+}
+
 TEST(NameKey, DebugForm) {
   EXPECT_EQ(fmt::format("{}", NameKey{"TList", 1}), "NameKey { name: \"TList\", arity: 1 }");
   EXPECT_EQ(fmt::format("{}", S(7)), "Sym(7)");
