@@ -1,5 +1,8 @@
 #include "msbuild/project_xml.h"
 
+#include <climits>
+
+#include <expat.h>
 #include <fmt/format.h>
 
 namespace msbuild {
@@ -7,64 +10,59 @@ namespace msbuild {
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata |
-                                   pugi::parse_comments | pugi::parse_pi |
-                                   pugi::parse_doctype | pugi::parse_declaration;
+                                   pugi::parse_comments | pugi::parse_pi;
 
 bool is_text(pugi::xml_node node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+// The DOM reader is lenient (it drops text outside the root, accepts several
+// roots and repeated attributes), so a strict streaming pass decides first
+// whether the document is well-formed.
+struct WellFormedCheck {
+  XML_Parser parser;
+  bool doctype = false;
+};
+
+void on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto* check = static_cast<WellFormedCheck*>(data);
+  check->doctype = true;
+  XML_StopParser(check->parser, XML_FALSE);
 }
 
-std::string position(std::string_view text, ptrdiff_t offset) {
-  size_t end = std::min(text.size(), size_t(std::max<ptrdiff_t>(offset, 0)));
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
+std::optional<std::string> check_well_formed(std::string_view text) {
+  if (text.size() > size_t(INT_MAX)) return std::string("XML error: document too large");
+  // The caller has decoded the text to UTF-8 whatever the declaration says.
+  WellFormedCheck check{XML_ParserCreate("UTF-8")};
+  if (!check.parser) return std::string("XML error: out of memory");
+  XML_SetUserData(check.parser, &check);
+  XML_SetStartDoctypeDeclHandler(check.parser, on_doctype);
+  XML_SetParamEntityParsing(check.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  std::optional<std::string> error;
+  if (XML_Parse(check.parser, text.data(), int(text.size()), XML_TRUE) != XML_STATUS_OK) {
+    if (check.doctype) {
+      error = "XML error: document type declarations are not allowed";
     } else {
-      ++column;
+      error = fmt::format("XML error: {} at line {}, column {}",
+                          XML_ErrorString(XML_GetErrorCode(check.parser)),
+                          XML_GetCurrentLineNumber(check.parser),
+                          XML_GetCurrentColumnNumber(check.parser) + 1);
     }
   }
-  return fmt::format("line {}, column {}", line, column);
+  XML_ParserFree(check.parser);
+  return error;
 }
 
 }  // namespace
 
 std::optional<std::string> parse_project_xml(std::string_view text, pugi::xml_document& doc) {
   doc.reset();
+  if (auto error = check_well_formed(text)) return error;
   pugi::xml_parse_result result =
       doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
-  if (!result) {
-    return fmt::format("XML error: {} at {}", result.description(), position(text, result.offset));
-  }
-  int roots = 0;
-  for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
-    switch (node.type()) {
-      case pugi::node_doctype:
-        doc.reset();
-        return std::string("XML error: document type declarations are not allowed");
-      case pugi::node_element:
-        ++roots;
-        break;
-      case pugi::node_pcdata:
-      case pugi::node_cdata:
-        if (!is_blank(node.value())) {
-          doc.reset();
-          return std::string("XML error: text outside the root element");
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  if (roots != 1) {
+  if (!result || !doc.document_element()) {
     doc.reset();
-    return std::string(roots == 0 ? "XML error: no root element"
-                                  : "XML error: more than one root element");
+    return fmt::format("XML error: {} at byte {}", result.description(), result.offset);
   }
   return std::nullopt;
 }
