@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include "msbuild/text.h"
+#include "runestr/rune_str.h"
 #include "utils/log.h"
 
 namespace msbuild {
@@ -18,7 +19,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
-  char l = ascii_lower(c);
+  char l = runestr::fold_ascii(c);
   if (l >= 'a' && l <= 'f') return l - 'a' + 10;
   return -1;
 }
@@ -148,8 +149,8 @@ void lex_into(std::string_view text, std::vector<ConditionToken>& out) {
         ++i;
       }
       std::string_view word = text.substr(start, i - start);
-      TokenKind kind = ascii_iequal(word, "and")  ? TokenKind::And
-                       : ascii_iequal(word, "or") ? TokenKind::Or
+      TokenKind kind = runestr::eq_ignore_ascii_case(word, "and")  ? TokenKind::And
+                       : runestr::eq_ignore_ascii_case(word, "or") ? TokenKind::Or
                                                   : TokenKind::Ident;
       out.push_back({kind, false, 0, word});
       continue;
@@ -338,8 +339,8 @@ std::optional<int64_t> read_integer(std::string_view text) {
 }
 
 std::variant<bool, EvalError> compare(BinaryOp op, std::string_view left, std::string_view right) {
-  if (op == BinaryOp::Eq) return ascii_iequal(left, right);
-  if (op == BinaryOp::NotEq) return !ascii_iequal(left, right);
+  if (op == BinaryOp::Eq) return runestr::eq_ignore_ascii_case(left, right);
+  if (op == BinaryOp::NotEq) return !runestr::eq_ignore_ascii_case(left, right);
   std::optional<int64_t> a = read_integer(left);
   std::optional<int64_t> b = a ? read_integer(right) : std::nullopt;
   if (!a || !b) return type_error("expected numeric operand");
@@ -353,8 +354,8 @@ std::variant<bool, EvalError> compare(BinaryOp op, std::string_view left, std::s
 
 std::variant<bool, EvalError> eval_call(const ConditionExpr& expr, const ExprNode& call,
                                         const EvalContext& context) {
-  bool exists = ascii_iequal(call.text, "Exists");
-  if (!exists && !ascii_iequal(call.text, "HasTrailingSlash")) {
+  bool exists = runestr::eq_ignore_ascii_case(call.text, "Exists");
+  if (!exists && !runestr::eq_ignore_ascii_case(call.text, "HasTrailingSlash")) {
     return EvalError{EvalError::Kind::UnknownFunction, std::string(call.text)};
   }
   if (call.second != 1) {

@@ -4,6 +4,7 @@
 
 #include "msbuild/project_xml.h"
 #include "msbuild/text.h"
+#include "runestr/rune_str.h"
 
 namespace msbuild {
 
@@ -36,18 +37,18 @@ std::string file_stem(std::string_view path) {
 }
 
 // Parses the document and checks that its root is a Project element.
-std::optional<ProjectFileError> open_project(std::string_view text, pugi::xml_document& doc) {
-  if (auto error = parse_project_xml(text, doc)) return ProjectFileError{std::move(*error)};
+std::optional<utils::Error> open_project(std::string_view text, pugi::xml_document& doc) {
+  if (auto error = parse_project_xml(text, doc)) return utils::Error{std::move(*error)};
   std::string_view root = local_name(root_element(doc));
   if (root != "Project") {
-    return ProjectFileError{"The root element is `" + std::string(root) + "`, not `Project`"};
+    return utils::Error{"The root element is `" + std::string(root) + "`, not `Project`"};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::variant<std::vector<GroupProjectEntry>, ProjectFileError> read_groupproj(std::string_view text) {
+utils::Result<std::vector<GroupProjectEntry>> read_groupproj(std::string_view text) {
   pugi::xml_document doc;
   if (auto error = open_project(text, doc)) return std::move(*error);
   std::vector<GroupProjectEntry> entries;
@@ -76,12 +77,12 @@ std::variant<std::vector<GroupProjectEntry>, ProjectFileError> read_groupproj(st
   return entries;
 }
 
-std::variant<ProjectFileInfo, ProjectFileError> read_dproj(std::string_view text) {
+utils::Result<ProjectFileInfo> read_dproj(std::string_view text) {
   pugi::xml_document doc;
   if (auto error = open_project(text, doc)) return std::move(*error);
   pugi::xml_node root = root_element(doc);
   pugi::xml_node group = first_child_element(root, "PropertyGroup");
-  if (!group) return ProjectFileError{"No PropertyGroup found"};
+  if (!group) return utils::Error{"No PropertyGroup found"};
 
   ProjectFileInfo info;
   info.project_guid = child_text(group, "ProjectGuid").value_or("");
@@ -110,7 +111,7 @@ std::variant<ProjectFileInfo, ProjectFileError> read_dproj(std::string_view text
   for_each_child_element(items, [&](pugi::xml_node item) {
     if (local_name(item) != "BuildConfiguration") return;
     pugi::xml_attribute include = find_attribute(item, "Include");
-    if (include && !ascii_iequal(include.value(), "Base")) {
+    if (include && !runestr::eq_ignore_ascii_case(include.value(), "Base")) {
       info.configurations.emplace_back(include.value());
     }
   });

@@ -5,15 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-namespace msbuild {
+#include "utils/result.h"
 
-struct ProjectFileError {
-  std::string message;
-  friend bool operator==(const ProjectFileError&, const ProjectFileError&) = default;
-};
+namespace msbuild {
 
 struct GroupProjectEntry {
   std::string path;                       // "Include", '\' turned into '/'
@@ -36,7 +32,9 @@ struct ProjectFileInfo {
   friend bool operator==(const ProjectFileInfo&, const ProjectFileInfo&) = default;
 };
 
-std::variant<std::vector<GroupProjectEntry>, ProjectFileError> read_groupproj(std::string_view text);
-std::variant<ProjectFileInfo, ProjectFileError> read_dproj(std::string_view text);
+// The error is the XML reader's, or the root is not a Project element.
+utils::Result<std::vector<GroupProjectEntry>> read_groupproj(std::string_view text);
+// Fails also with "No PropertyGroup found".
+utils::Result<ProjectFileInfo> read_dproj(std::string_view text);
 
 }  // namespace msbuild

@@ -5,16 +5,12 @@
 
 namespace msbuild {
 
-bool operator==(const PropertyName& a, const PropertyName& b) {
-  return ascii_iequal(a.text, b.text);
-}
-
-uint32_t PropertyMap::find(std::string_view name, uint64_t hash, size_t& slot) const {
+uint32_t PropertyMap::find(std::string_view name, size_t hash, size_t& slot) const {
   if (slots_.empty()) return kNone;
   size_t mask = slots_.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
     uint32_t e = slots_[i];
-    if (e == kNone || (hashes_[e] == hash && ascii_iequal(entries_[e].name.text, name))) {
+    if (e == kNone || (hashes_[e] == hash && runestr::eq_ignore_ascii_case(entries_[e].name.text, name))) {
       slot = i;
       return e;
     }
@@ -34,13 +30,13 @@ void PropertyMap::grow() {
 
 std::optional<std::string_view> PropertyMap::get(std::string_view name) const {
   size_t slot = 0;
-  uint32_t e = find(name, ascii_ihash(name), slot);
+  uint32_t e = find(name, runestr::hash_ignore_ascii_case(name), slot);
   if (e == kNone) return std::nullopt;
   return std::string_view(entries_[e].value);
 }
 
 void PropertyMap::set(std::string_view name, std::string value) {
-  uint64_t hash = ascii_ihash(name);
+  size_t hash = runestr::hash_ignore_ascii_case(name);
   size_t slot = 0;
   uint32_t e = find(name, hash, slot);
   if (e != kNone) {
@@ -53,7 +49,7 @@ void PropertyMap::set(std::string_view name, std::string value) {
     find(name, hash, slot);
   }
   slots_[slot] = uint32_t(entries_.size());
-  entries_.push_back(Property{PropertyName{std::string(name)}, std::move(value)});
+  entries_.push_back(Property{PropertyName{runestr::RuneStr(name)}, std::move(value)});
   hashes_.push_back(hash);
 }
 

@@ -9,13 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "runestr/rune_str.h"
+
 namespace msbuild {
 
 // A property name. Names equal under ASCII case folding are one key.
 struct PropertyName {
-  std::string text;
+  runestr::RuneStr text;
 
-  friend bool operator==(const PropertyName& a, const PropertyName& b);
+  friend bool operator==(const PropertyName& a, const PropertyName& b) {
+    return runestr::eq_ignore_ascii_case(a.text, b.text);
+  }
 };
 
 struct Property {
@@ -38,13 +42,13 @@ class PropertyMap {
  private:
   // Index into entries_ of the entry holding `name`, or kNone; `slot` gets the
   // table slot where it is or would go.
-  uint32_t find(std::string_view name, uint64_t hash, size_t& slot) const;
+  uint32_t find(std::string_view name, size_t hash, size_t& slot) const;
   void grow();
 
   static constexpr uint32_t kNone = UINT32_MAX;
   std::vector<Property> entries_;
   std::vector<uint32_t> slots_;  // open addressing; kNone marks an empty slot
-  std::vector<uint64_t> hashes_; // parallel to entries_
+  std::vector<size_t> hashes_;  // parallel to entries_
 };
 
 // File access of the evaluation, supplied by the caller.

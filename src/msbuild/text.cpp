@@ -5,23 +5,6 @@
 
 namespace msbuild {
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
-uint64_t ascii_ihash(std::string_view text) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : text) {
-    h ^= uint8_t(ascii_lower(c));
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 namespace {
 
 bool ascii_white(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }

@@ -9,11 +9,11 @@ namespace {
 
 ProjectFileInfo dproj(std::string_view text) {
   auto result = read_dproj(text);
-  if (auto* error = std::get_if<ProjectFileError>(&result)) {
-    ADD_FAILURE() << error->message << " for " << text;
+  if (!result) {
+    ADD_FAILURE() << result.error().message << " for " << text;
     return {};
   }
-  return std::get<ProjectFileInfo>(std::move(result));
+  return std::move(result).value();
 }
 
 std::string wrap(std::string_view group) {
@@ -133,25 +133,25 @@ TEST(ReadDproj, Errors) {
   };
   for (const Case& c : cases) {
     auto result = read_dproj(c.text);
-    auto* error = std::get_if<ProjectFileError>(&result);
-    ASSERT_TRUE(error) << c.text;
-    EXPECT_TRUE(error->message.starts_with(c.message_start)) << c.text << ": " << error->message;
+    ASSERT_FALSE(result) << c.text;
+    const std::string& message = result.error().message;
+    EXPECT_TRUE(message.starts_with(c.message_start)) << c.text << ": " << message;
   }
   // The reader's message says where the document broke.
   auto result = read_dproj("<Project>\n  <PropertyGroup>\n</Project>");
-  EXPECT_NE(std::get<ProjectFileError>(result).message.find("line 3"), std::string::npos)
-      << std::get<ProjectFileError>(result).message;
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message.find("line 3"), std::string::npos) << result.error().message;
 }
 
 TEST(ReadGroupproj, GroupWithDependencies) {
   auto result = read_groupproj(testing::read_fixture("ide/Group.groupproj"));
-  ASSERT_TRUE(std::holds_alternative<std::vector<GroupProjectEntry>>(result));
+  ASSERT_TRUE(result) << result.error().message;
   std::vector<GroupProjectEntry> expected = {
       {"Common/Common.dproj", {}},
       {"App/App.dproj", {"Common/Common.dproj"}},
       {"Tests/AppTests.dproj", {"Common/Common.dproj", "App/App.dproj"}},
   };
-  EXPECT_EQ(std::get<std::vector<GroupProjectEntry>>(result), expected);
+  EXPECT_EQ(*result, expected);
 }
 
 TEST(ReadGroupproj, EntriesAsWritten) {
@@ -170,12 +170,13 @@ TEST(ReadGroupproj, EntriesAsWritten) {
       {"", {}},
       {" Spaced .dproj", {}},
   };
-  EXPECT_EQ(std::get<std::vector<GroupProjectEntry>>(result), expected);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(*result, expected);
 }
 
 TEST(ReadGroupproj, Errors) {
   for (std::string_view text : {"<Project>", "<!DOCTYPE x><Project/>", "<Group/>"}) {
-    EXPECT_TRUE(std::holds_alternative<ProjectFileError>(read_groupproj(text))) << text;
+    EXPECT_FALSE(read_groupproj(text)) << text;
   }
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> entries(const PropertyMap& map) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const Property& p : map) out.emplace_back(p.name.text, p.value);
+  for (const Property& p : map) out.emplace_back(p.name.text.str(), p.value);
   return out;
 }
 
@@ -43,7 +43,7 @@ TEST(PropertyMap, ManyNamesStayFindableAcrossGrowth) {
     EXPECT_EQ(map.get("name" + std::to_string(i)), i % 2 ? std::to_string(i) : "even");
   }
   int index = 0;
-  for (const Property& p : map) EXPECT_EQ(p.name.text, "Name" + std::to_string(index++));
+  for (const Property& p : map) EXPECT_EQ(p.name.text.view(), "Name" + std::to_string(index++));
 }
 
 TEST(ExpandProperties, Table) {
