@@ -1,6 +1,5 @@
 #include "msbuild/evaluate.h"
 
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -9,6 +8,8 @@
 #include "msbuild/condition.h"
 #include "msbuild/project_xml.h"
 #include "msbuild/text.h"
+#include "platform/host_path.h"
+#include "utils/fs.h"
 #include "utils/log.h"
 
 namespace msbuild {
@@ -53,11 +54,8 @@ size_t root_length(std::string_view path) {
 // A key under which one file is always found the same way while imports are
 // in progress: separators unified and "." and ".." resolved.
 std::string path_key(std::string_view path) {
-  std::string p(path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
-  return std::filesystem::path(p).lexically_normal().generic_string();
+  return utils::fs::normalize_path_lexically(platform::windows_text_to_host_path(path),
+                                             utils::fs::kHostPathStyle);
 }
 
 struct Walker {

@@ -5,36 +5,46 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/host_path.h"
+#include "utils/fs.h"
+
 namespace msbuild {
 
 namespace fs = std::filesystem;
 
 std::string join_host_path(std::string_view folder, std::string_view relative) {
-  std::string rel(relative);
-  for (char& c : rel) {
-    if (c == '\\') c = '/';
-  }
+  std::string rel = platform::windows_text_to_host_path(relative);
   bool absolute = (!rel.empty() && rel[0] == '/') || (rel.size() >= 2 && rel[1] == ':');
-  fs::path joined = absolute ? fs::path(rel) : fs::path(std::string(folder)) / rel;
-  std::string out = joined.lexically_normal().generic_string();
-  // "a/b/" and "a/b/." name the folder a/b.
+  std::string joined = absolute || folder.empty() ? rel
+                       : rel.empty()              ? std::string(folder)
+                                                  : std::string(folder) + "/" + rel;
+  std::string out = utils::fs::normalize_path_lexically(joined, utils::fs::kHostPathStyle);
+  // "a/b/" names the folder a/b.
   if (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
 }
 
-bool DiskFileSystem::exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::path(path), ec);
+namespace {
+
+// The file the path names, its letters in any case, as on Windows.
+std::optional<fs::path> find_on_disk(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  return platform::find_case_insensitive(fs::current_path(), fs::path(path));
 }
+
+}  // namespace
+
+bool DiskFileSystem::exists(const std::string& path) { return find_on_disk(path).has_value(); }
 
 std::string DiskFileSystem::join(const std::string& folder, std::string_view relative) {
   return join_host_path(folder, relative);
 }
 
 std::optional<std::string> DiskFileSystem::read_text(const std::string& path) {
+  std::optional<fs::path> file = find_on_disk(path);
   std::error_code ec;
-  if (!fs::is_regular_file(fs::path(path), ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();

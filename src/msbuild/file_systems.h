@@ -1,6 +1,7 @@
-// Two ProjectFileSystem implementations: the host disk (the probe and tools)
-// and an in-memory tree (tests, fuzzing, benchmarks). Both take project paths
-// the Windows way: '\' in a relative text is a separator.
+// Two ProjectFileSystem implementations: the host disk (the probe and tools),
+// where a file named in any letter case is found as on Windows, and an
+// in-memory tree (tests, fuzzing, benchmarks). Both take project paths the
+// Windows way: '\' in a relative text is a separator.
 #pragma once
 
 #include <map>
