@@ -399,7 +399,10 @@ std::pair<Connection, IoThreads> open_transport(int in_fd, int out_fd) {
         FrameReader reader(in_fd);
         while (true) {
           FrameReader::Result result = reader.next();
-          if (std::holds_alternative<FrameReader::End>(result)) break;
+          if (std::holds_alternative<FrameReader::End>(result)) {
+            CORVANE_LOG(Debug, kTransportTarget, "input ended");
+            break;
+          }
           if (auto* broken = std::get_if<FrameReader::Broken>(&result)) {
             CORVANE_LOG(Error, kTransportTarget, "input closed: {}", broken->reason);
             break;
