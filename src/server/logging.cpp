@@ -136,7 +136,6 @@ std::string format_line(const utils::log::Event& event, std::string_view time) {
 }
 
 NonBlockingWriter::NonBlockingWriter(int fd, size_t capacity) : fd_(fd), capacity_(capacity) {
-  pending_.reserve(std::min<size_t>(capacity, 1024));
   thread_ = spawn_guarded("log writer", [this] { run(); });
 }
 
@@ -168,7 +167,7 @@ uint64_t NonBlockingWriter::dropped() const {
 }
 
 void NonBlockingWriter::run() {
-  std::vector<std::string> batch;
+  std::deque<std::string> batch;
   std::string bytes;
   bool io_failed = false;
   while (true) {

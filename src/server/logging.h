@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -81,7 +82,7 @@ class NonBlockingWriter {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
-  std::vector<std::string> pending_;
+  std::deque<std::string> pending_;  // grows without moving what it holds
   uint64_t dropped_ = 0;
   bool stopping_ = false;
   bool done_ = false;

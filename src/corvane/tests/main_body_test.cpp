@@ -114,7 +114,7 @@ TEST(Program, LogFileFoldersAreCreatedAndTheFileAppendedTo) {
                   .status,
               0);
     std::string text = slurp(file);
-    EXPECT_THAT(text, HasSubstr(" WARN unreadable message answered with -32700")) << level;
+    EXPECT_THAT(text, HasSubstr(" WARN unreadable message answered code=-32700\n")) << level;
     EXPECT_EQ(text.find("DEBUG input ended") != std::string::npos, std::string(level) == "debug") << text;
   }
   fs::remove_all(dir);
