@@ -176,7 +176,7 @@ class Loader {
       }
       if (i >= body.size()) return problem("key name is not closed");
       name += utf8_to_utf16(body.substr(plain, i - plain));
-      node_ = registry_.create_key(wine_root_, utf16_to_utf8(name));
+      node_ = registry_.create_key(wine_root_, utf16le_to_utf8(le_bytes(name, false)));
       return;
     }
     const size_t close = body.rfind(']');
@@ -236,7 +236,7 @@ class Loader {
     } else {
       auto n = quoted(line, i);
       if (!n) return problem("value name is not closed");
-      name = utf16_to_utf8(*n);
+      name = utf16le_to_utf8(le_bytes(*n, false));
     }
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= line.size() || line[i] != '=') return problem("expected '=' after the value name");

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/registry.h"
+#include "platform/host_path.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -34,39 +34,10 @@ std::string drive_folder(char letter) {
   return {};
 }
 
-// Replaces each missing component by a case-insensitive match in its folder.
-std::string match_case(std::string path) {
-  std::error_code ec;
-  if (fs::exists(path, ec)) return path;
-  size_t start = path.empty() || path[0] != '/' ? 0 : 1;
-  std::string folder = start ? "/" : ".";
-  while (start < path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    const std::string here = path.substr(0, end);
-    if (!component.empty() && !fs::exists(here, ec)) {
-      std::string found;
-      for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (reg_name_equal(name, component)) {
-          found = name;
-          break;
-        }
-      }
-      if (found.empty()) return path;
-      path.replace(start, component.size(), found);
-      end = start + found.size();
-    }
-    folder = path.substr(0, end);
-    start = end + 1;
-  }
-  return path;
-}
-
 }  // namespace
 
 std::string host_path(std::string_view windows_path) {
+  std::error_code ec;
   std::string path;
   if (is_drive_path(windows_path)) {
     const std::string drive = drive_folder(windows_path[0]);
@@ -76,10 +47,9 @@ std::string host_path(std::string_view windows_path) {
       if (windows_path.empty()) return path;
     }
   }
-  path.append(windows_path);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return match_case(std::move(path));
+  path += windows_text_to_host_path(windows_path);
+  if (auto found = find_case_insensitive(fs::current_path(ec), path)) return found->string();
+  return path;
 }
 
 }  // namespace platform

@@ -11,9 +11,9 @@ namespace platform {
 std::string wine_prefix();
 
 // The host path for Windows path text: "X:\..." maps into the Wine prefix
-// (dosdevices/x:, or drive_c for C:), "\" becomes "/", and a component that
-// does not exist is matched ASCII-case-insensitively in its folder, as
-// Windows compares file names. Other text keeps its meaning as a host path.
+// (dosdevices/x:, or drive_c for C:), "\" becomes "/", and an existing entry
+// is found in any letter case, as Windows compares file names. Other text
+// keeps its meaning as a host path.
 std::string host_path(std::string_view windows_path);
 
 }  // namespace platform

@@ -110,7 +110,8 @@ TEST_F(BatchTest, WindowsPathsResolveInsideTheWinePrefix) {
   const std::string saved = old ? old : "";
   setenv("WINEPREFIX", dir_.c_str(), 1);
   EXPECT_EQ(host_path("C:\\studio\\bin\\rsvars.bat"), (dir_ / "drive_c/Studio/Bin/RSVars.bat").string());
-  EXPECT_EQ(host_path("C:\\studio\\missing\\x"), (dir_ / "drive_c/Studio/missing/x").string());
+  // A path that does not exist keeps its letter case.
+  EXPECT_EQ(host_path("C:\\studio\\missing\\x"), (dir_ / "drive_c/studio/missing/x").string());
   EXPECT_EQ(host_path("c:"), (dir_ / "drive_c").string());
   EXPECT_EQ(host_path("Q:\\x"), "Q:/x");
   EXPECT_EQ(host_path("rel\\a"), "rel/a");

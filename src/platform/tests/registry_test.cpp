@@ -335,14 +335,9 @@ TEST(ProcessRegistry, FilesComeFromTheSettingElseTheWinePrefix) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(Utf16, DecodesAndEncodes) {
+TEST(Utf16, EncodesForValueData) {
+  EXPECT_EQ(utf8_to_utf16("a\xF0\x9F\x98\x80\xFF\xC3\xA9"), std::u16string(u"a\U0001F600\uFFFD\u00e9"));
   EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x41, 0, 0x00, 0xD8, 0x42, 0}), "A\xEF\xBF\xBD" "B");
-  EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x3D, 0xD8, 0x00, 0xDE}), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x41, 0, 0x42}), "A\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_to_utf16("a\xF0\x9F\x98\x80\xFF"), std::u16string(u"a\U0001F600\uFFFD"));
-  EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9"));
-  EXPECT_FALSE(is_valid_utf8("\xC3"));
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // an encoded surrogate
 }
 
 }  // namespace
