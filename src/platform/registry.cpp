@@ -91,11 +91,23 @@ uint32_t Registry::walk(uint32_t node, std::string_view path, bool create) {
   return node;
 }
 
-uint32_t Registry::open_key(RegKey parent, std::string_view sub_key, RegAccess access, RegKey* result) {
+uint32_t Registry::find(uint32_t node, std::string_view path) const {
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  while (!path.empty() && node != kNone) {
+    const size_t cut = path.find('\\');
+    const std::string_view name = path.substr(0, cut);
+    path = cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1);
+    if (name.empty() || (cut != std::string_view::npos && path.empty())) return kNone;
+    node = find_child(node, name);
+  }
+  return node;
+}
+
+uint32_t Registry::open_key(RegKey parent, std::string_view sub_key, RegAccess access, RegKey* result) const {
   const uint32_t from = node_of(parent);
   if (from == kNone) return kErrorInvalidHandle;
   if (access != RegAccess::Read) return kErrorAccessDenied;
-  const uint32_t node = walk(from, sub_key, false);
+  const uint32_t node = find(from, sub_key);
   if (node == kNone) return kErrorFileNotFound;
   std::lock_guard lock(handles_mutex_);
   auto free_slot = std::find(handles_.begin(), handles_.end(), kNone);
@@ -136,7 +148,7 @@ uint32_t Registry::query_value(RegKey key, std::string_view name, RegValue* valu
   return kErrorFileNotFound;
 }
 
-uint32_t Registry::close_key(RegKey key) {
+uint32_t Registry::close_key(RegKey key) const {
   if (key == kHkeyCurrentUser || key == kHkeyLocalMachine) return kErrorSuccess;
   std::lock_guard lock(handles_mutex_);
   if (key.value == 0 || key.value > handles_.size() || handles_[key.value - 1] == kNone)
@@ -185,7 +197,7 @@ void Registry::delete_value(uint32_t node, std::string_view name) {
                values.end());
 }
 
-uint32_t open_owned_key(Registry& registry, RegKey parent, std::string_view sub_key, OwnedKey* result) {
+uint32_t open_owned_key(const Registry& registry, RegKey parent, std::string_view sub_key, OwnedKey* result) {
   RegKey key;
   const uint32_t status = registry.open_key(parent, sub_key, RegAccess::Read, &key);
   if (status == kErrorSuccess) *result = OwnedKey(&registry, key);

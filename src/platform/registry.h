@@ -75,7 +75,7 @@ class Registry {
 
   // Opens `sub_key` (names separated by "\", compared ASCII-case-insensitively)
   // below `parent`. The registry is read only: write access is denied.
-  uint32_t open_key(RegKey parent, std::string_view sub_key, RegAccess access, RegKey* result);
+  uint32_t open_key(RegKey parent, std::string_view sub_key, RegAccess access, RegKey* result) const;
   // Subkeys enumerate in the order Windows keeps them (sorted by upper-cased
   // name); kErrorNoMoreItems past the last one.
   uint32_t enum_key(RegKey key, uint32_t index, std::string* name) const;
@@ -83,7 +83,7 @@ class Registry {
   uint32_t enum_value(RegKey key, uint32_t index, std::string* name, RegValue* value) const;
   // The empty name is the key's default value ("@" in files).
   uint32_t query_value(RegKey key, std::string_view name, RegValue* value) const;
-  uint32_t close_key(RegKey key);
+  uint32_t close_key(RegKey key) const;
   // Handles opened and not yet closed (the predefined roots never count).
   size_t open_key_count() const;
 
@@ -113,11 +113,13 @@ class Registry {
   // The node a handle names, or kNone.
   uint32_t node_of(RegKey key) const;
   uint32_t walk(uint32_t node, std::string_view path, bool create);
+  uint32_t find(uint32_t node, std::string_view path) const;
 
   static constexpr uint32_t kNone = UINT32_MAX;
   std::vector<Node> nodes_;  // 0 = HKEY_CURRENT_USER, 1 = HKEY_LOCAL_MACHINE
+  // Handles are the only state that reading changes.
   mutable std::mutex handles_mutex_;
-  std::vector<uint32_t> handles_;  // handle value - 1 -> node, kNone when free
+  mutable std::vector<uint32_t> handles_;  // handle value - 1 -> node, kNone when free
 };
 
 // ASCII-case-insensitive equality, the rule for key and value names.
@@ -135,7 +137,7 @@ void reload_process_registry();
 class OwnedKey {
  public:
   OwnedKey() = default;
-  OwnedKey(Registry* registry, RegKey key) : registry_(registry), key_(key) {}
+  OwnedKey(const Registry* registry, RegKey key) : registry_(registry), key_(key) {}
   OwnedKey(OwnedKey&& other) noexcept
       : registry_(std::exchange(other.registry_, nullptr)), key_(other.key_) {}
   OwnedKey& operator=(OwnedKey&& other) noexcept {
@@ -149,7 +151,7 @@ class OwnedKey {
   ~OwnedKey() { reset(); }
 
   RegKey get() const { return key_; }
-  Registry* registry() const { return registry_; }
+  const Registry* registry() const { return registry_; }
   explicit operator bool() const { return registry_ != nullptr; }
   void reset() {
     if (registry_) registry_->close_key(key_);
@@ -157,11 +159,11 @@ class OwnedKey {
   }
 
  private:
-  Registry* registry_ = nullptr;
+  const Registry* registry_ = nullptr;
   RegKey key_{};
 };
 
 // Opens `sub_key` below `parent` for reading into an owning handle.
-uint32_t open_owned_key(Registry& registry, RegKey parent, std::string_view sub_key, OwnedKey* result);
+uint32_t open_owned_key(const Registry& registry, RegKey parent, std::string_view sub_key, OwnedKey* result);
 
 }  // namespace platform
