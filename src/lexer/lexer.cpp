@@ -320,7 +320,7 @@ std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
       break;
     }
     case '&':
-      if (p + 1 < e && u8(p[1]) - '0' < 10) {
+      if (p + 1 < e && unsigned(u8(p[1]) - '0') < 10) {
         Scan s = mode == LexMode::Assembler ? assembler_number(p + 2, e)
                                             : decimal_number(p + 2, e);
         p = s.end;
