@@ -59,9 +59,17 @@ inline const char* find_line_end(const char* p, const char* e) {
 
 inline bool at(const char* p, const char* e, char c) { return p < e && *p == c; }
 
+// Kind and payload packed in one register-sized value: building the token
+// byte by byte on the stack costs a store-forwarding stall per token.
+using Packed = std::uint32_t;
+constexpr Packed pack(TokenKind kind, std::uint8_t payload = 0) {
+  return Packed(kind) | (Packed(payload) << 8);
+}
+constexpr Packed pack(Token t) { return pack(t.kind, t.payload); }
+
 struct Scan {
   const char* end;  // where the token ends
-  Token token;
+  Packed token;
 };
 
 // The word rule: kind from the keyword table unless a byte 0x80-0xFF occurs.
@@ -93,10 +101,10 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
     int i = detail::kKeywordWords.find_folded(k);
     if (i >= 0) {
       const KeywordEntry& entry = detail::kKeywordEntries[i];
-      return {q, {entry.kind, static_cast<std::uint8_t>(entry.directive)}};
+      return {q, pack(entry.kind, static_cast<std::uint8_t>(entry.directive))};
     }
   }
-  return {q, {TokenKind::Ident, 0}};
+  return {q, pack(TokenKind::Ident)};
 }
 
 inline Scan decimal_number(const char* p, const char* e) {
@@ -105,7 +113,7 @@ inline Scan decimal_number(const char* p, const char* e) {
   if (at(p, e, '.')) {
     const char* n = p + 1;
     if (n < e && (*n == ')' || *n == '.' || is(u8(*n), kIdentStart))) {
-      return {p, {TokenKind::IntegerLiteral, 0}};
+      return {p, pack(TokenKind::IntegerLiteral, 0)};
     }
     p = run(n, e, kDigitRun);
     kind = TokenKind::FloatLiteral;
@@ -116,7 +124,7 @@ inline Scan decimal_number(const char* p, const char* e) {
     p = run(p, e, kDigitRun);
     kind = TokenKind::FloatLiteral;
   }
-  return {p, {kind, 0}};
+  return {p, pack(kind, 0)};
 }
 
 inline bool is_hex_letter(u8 c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -139,7 +147,7 @@ inline Scan assembler_number(const char* p, const char* e) {
       p = take_h(run(p, e, kHexRun), e);
     }
   }
-  return {p, {TokenKind::IntegerLiteral, 0}};
+  return {p, pack(TokenKind::IntegerLiteral, 0)};
 }
 
 // A string chain starting at p, which holds "#", "'" or "^".
@@ -154,18 +162,18 @@ inline Scan string_chain(const char* p, const char* e) {
       ++p;
       for (;;) {
         while (p < e && *p != '\'' && *p != '\n' && *p != '\r') ++p;
-        if (p == e || *p != '\'') return {p, string_literal_token(0)};
+        if (p == e || *p != '\'') return {p, pack(string_literal_token(0))};
         ++p;  // the closing quote, or the first of a doubled one
         if (!at(p, e, '\'')) break;
         ++p;
       }
     } else {  // '^'
       ++p;
-      if (p == e || *p == '\n' || *p == '\r') return {p, string_literal_token(kClosedFlag)};
+      if (p == e || *p == '\n' || *p == '\r') return {p, pack(string_literal_token(kClosedFlag))};
       ++p;
     }
     if (p == e || (*p != '#' && *p != '\'' && *p != '^')) {
-      return {p, string_literal_token(kClosedFlag)};
+      return {p, pack(string_literal_token(kClosedFlag))};
     }
   }
 }
@@ -189,8 +197,8 @@ inline Scan quote(const char* p, const char* e) {
     const char* body = r + ((*r == '\r' && r + 1 < e && r[1] == '\n') ? 2 : 1);
     std::string_view rest(body, std::size_t(e - body));
     std::size_t hit = rest.find(std::string_view(kQuoteRun.data(), q + 1));
-    if (hit == std::string_view::npos) return {e, string_literal_token(kFormFlag)};
-    return {body + hit + q + 1, string_literal_token(kFormFlag | kClosedFlag)};
+    if (hit == std::string_view::npos) return {e, pack(string_literal_token(kFormFlag))};
+    return {body + hit + q + 1, pack(string_literal_token(kFormFlag | kClosedFlag))};
   }
   return string_chain(p, e);
 }
@@ -199,9 +207,9 @@ inline Scan assembler_string(const char* p, const char* e) {
   ++p;
   for (;;) {
     while (p < e && *p != '"' && *p != '\n' && *p != '\r') ++p;
-    if (p == e || *p != '"') return {p, string_literal_token(0)};
+    if (p == e || *p != '"') return {p, pack(string_literal_token(0))};
     ++p;
-    if (!at(p, e, '"')) return {p, string_literal_token(kClosedFlag)};
+    if (!at(p, e, '"')) return {p, pack(string_literal_token(kClosedFlag))};
     ++p;
   }
 }
@@ -213,7 +221,7 @@ inline Scan line_comment(const char* p, const char* e) {
     ++p;
     if (!at(p, e, '/')) kind = TokenKind::DocComment;
   }
-  return {find_line_end(p, e), {kind, 0}};
+  return {find_line_end(p, e), pack(kind)};
 }
 
 inline const char* find_byte(const char* p, const char* e, char c) {
@@ -226,20 +234,20 @@ inline Scan block_comment(const char* p, const char* e, bool paren) {
   TokenKind kind = at(p, e, '$') ? TokenKind::CompilerDirective : TokenKind::BlockComment;
   if (!paren) {
     const char* close = find_byte(p, e, '}');
-    if (!close) return {e, {kind, token_flags(false, false)}};
-    return {close + 1, {kind, token_flags(false, true)}};
+    if (!close) return {e, pack(kind, token_flags(false, false))};
+    return {close + 1, pack(kind, token_flags(false, true))};
   }
   for (;;) {
     const char* star = find_byte(p, e, '*');
-    if (!star || star + 1 >= e) return {e, {kind, token_flags(true, false)}};
-    if (star[1] == ')') return {star + 2, {kind, token_flags(true, true)}};
+    if (!star || star + 1 >= e) return {e, pack(kind, token_flags(true, false))};
+    if (star[1] == ')') return {star + 2, pack(kind, token_flags(true, true))};
     p = star + 1;
   }
 }
 
-inline Token one(const char*& p, TokenKind kind, int len = 1) {
+inline Packed one(const char*& p, TokenKind kind, int len = 1, std::uint8_t payload = 0) {
   p += len;
-  return {kind, 0};
+  return pack(kind, payload);
 }
 
 }  // namespace
@@ -278,25 +286,23 @@ bool Lexer::skip_past(std::string_view closing) {
   return true;
 }
 
-std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
-  if (lexer.cursor_ >= lexer.end_) return std::nullopt;
+namespace detail {
+
+std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
   const char* const start = lexer.text_ + lexer.cursor_;
   const char* const e = lexer.text_ + lexer.end_;
   const char* p = start;
-  Token token;
+  Packed token;
   const u8 b = u8(*p);
   switch (b) {
     case '\n':
-      token = one(p, TokenKind::EndOfLine);
-      token.payload = static_cast<std::uint8_t>(LineEnding::Lf);
+      token = one(p, TokenKind::EndOfLine, 1, static_cast<std::uint8_t>(LineEnding::Lf));
       break;
     case '\r':
       if (at(p + 1, e, '\n')) {
-        token = one(p, TokenKind::EndOfLine, 2);
-        token.payload = static_cast<std::uint8_t>(LineEnding::CrLf);
+        token = one(p, TokenKind::EndOfLine, 2, static_cast<std::uint8_t>(LineEnding::CrLf));
       } else {
-        token = one(p, TokenKind::EndOfLine);
-        token.payload = static_cast<std::uint8_t>(LineEnding::Cr);
+        token = one(p, TokenKind::EndOfLine, 1, static_cast<std::uint8_t>(LineEnding::Cr));
       }
       break;
     case 'A' ... 'Z':
@@ -329,16 +335,16 @@ std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
         ++p;
         while (p < e && *p == '&') ++p;
         if (p < e && is(u8(*p), kIdentStart)) p = run(p + 1, e, kWord);
-        token = {TokenKind::EscapedIdent, 0};
+        token = pack(TokenKind::EscapedIdent);
       }
       break;
     case '$':
       p = run(p + 1, e, kHexRun);
-      token = {TokenKind::IntegerLiteral, 0};
+      token = pack(TokenKind::IntegerLiteral);
       break;
     case '%':
       p = run(p + 1, e, kBinRun);
-      token = {TokenKind::IntegerLiteral, 0};
+      token = pack(TokenKind::IntegerLiteral);
       break;
     case '#': {
       Scan s = string_chain(p, e);
@@ -374,7 +380,7 @@ std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
       if (mode == LexMode::Assembler) {
         p = p + 1;
         while (p < e && (is(u8(*p), kLetter | kDigitRun) || *p == '@')) ++p;
-        token = {TokenKind::LabelId, 0};
+        token = pack(TokenKind::LabelId);
       } else {
         token = one(p, TokenKind::At);
       }
@@ -441,7 +447,7 @@ std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
     case 0x0B ... 0x0C:
     case 0x0E ... 0x20:
       p = run(p + 1, e, kBlank);
-      token = {TokenKind::Whitespace, 0};
+      token = pack(TokenKind::Whitespace);
       break;
     default:  // ! ? \ ` | } ~ and 0x7F
       token = one(p, TokenKind::Illegal);
@@ -450,5 +456,7 @@ std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
   lexer.cursor_ = static_cast<std::uint32_t>(p - lexer.text_);
   return token;
 }
+
+}  // namespace detail
 
 }  // namespace lexer

@@ -22,6 +22,13 @@ enum class LexMode : std::uint8_t {
 // A scanner over one text and a range of it. Copying a Lexer gives an
 // independent look-ahead scanner over the same text (three offsets and a
 // pointer); the text must outlive every copy.
+class Lexer;
+namespace detail {
+// The scanner behind next_raw_token: requires the cursor before the range
+// end; gives the kind in the low byte and the payload in the next one.
+std::uint32_t scan_token(Lexer& lexer, LexMode mode);
+}  // namespace detail
+
 class Lexer {
  public:
   struct Position {
@@ -53,7 +60,7 @@ class Lexer {
   bool skip_past(std::string_view closing);
 
  private:
-  friend std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode);
+  friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
 
   const char* text_;
   std::uint32_t len_;
@@ -63,6 +70,11 @@ class Lexer {
 
 // Absent exactly when the cursor is at the range end; otherwise scans one
 // token and moves the cursor past it.
-std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode);
+// Inline so that the optional is built in the caller's registers.
+inline std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
+  if (lexer.at_end()) return std::nullopt;
+  std::uint32_t t = detail::scan_token(lexer, mode);
+  return Token{static_cast<TokenKind>(t & 0xFF), static_cast<std::uint8_t>(t >> 8)};
+}
 
 }  // namespace lexer
