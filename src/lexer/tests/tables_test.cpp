@@ -206,7 +206,9 @@ TEST(DirectiveTable, SwitchLetters) {
     }
     named += want != 111;
     EXPECT_EQ(static_cast<int>(switch_letter_kind(char(b))), want) << b;
-    if (b >= 'A' && b <= 'z') EXPECT_EQ(static_cast<int>(switch_letter_table[b - 'A']), want);
+    if (b >= 'A' && b <= 'z') {
+      EXPECT_EQ(static_cast<int>(switch_letter_table[b - 'A']), want);
+    }
   }
   EXPECT_EQ(named, 46);
 }
