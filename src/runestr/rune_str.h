@@ -23,7 +23,14 @@ class RuneStr {
 
   RuneStr() noexcept { set_inline_len(0); }
   // Copies the text (inline when short, else into a fresh shared block).
-  RuneStr(std::string_view text);
+  RuneStr(std::string_view text) {
+    if (text.size() <= kInlineCapacity) {
+      if (!text.empty()) std::memcpy(rep_.inline_bytes, text.data(), text.size());
+      set_inline_len(text.size());
+    } else {
+      init_shared(text);
+    }
+  }
   RuneStr(const char* text) : RuneStr(std::string_view(text)) {}
   RuneStr(const std::string& text) : RuneStr(std::string_view(text)) {}
 
@@ -87,6 +94,7 @@ class RuneStr {
   void set_inline_len(std::size_t len) noexcept {
     rep_.raw[kInlineCapacity] = static_cast<std::uint8_t>(len);
   }
+  void init_shared(std::string_view text);
   void release() noexcept;
 
   union Rep {
