@@ -37,17 +37,17 @@ class PanicReportingOff {
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
 #else
-// clang 14 on libstdc++ 12 (the fuzz build) has no std::source_location; the
-// builtins it is made of serve.
+// For a standard library without std::source_location under this compiler
+// (clang 14 over libstdc++ 12, which the fuzz build uses).
 struct SourceLocation {
+  const char* file = "";
+  unsigned line_number = 0;
   static constexpr SourceLocation current(const char* file = __builtin_FILE(),
                                           unsigned line = __builtin_LINE()) noexcept {
-    return SourceLocation{file, line};
+    return {file, line};
   }
   constexpr const char* file_name() const noexcept { return file; }
   constexpr unsigned line() const noexcept { return line_number; }
-  const char* file;
-  unsigned line_number;
 };
 #endif
 
