@@ -12,11 +12,6 @@ using quern::Durability;
 using quern::Revision;
 using Log = std::vector<std::string>;
 
-template <class Q>
-quern::Memo<typename Q::Value>* memo_of(ToyDb& db, typename Q::Key key) {
-  return db.table<Q>().peek(quern::key_to_id<Q>(key));
-}
-
 TEST(MaybeChangedAfter, AnswersByChangeRevisionStrictly) {
   ToyDb db;
   Id f1 = db.file("f1");

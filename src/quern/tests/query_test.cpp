@@ -16,11 +16,6 @@ using quern::OriginKind;
 using quern::Revision;
 using Log = std::vector<std::string>;
 
-template <class Q>
-quern::Memo<typename Q::Value>* memo_of(ToyDb& db, typename Q::Key key) {
-  return db.table<Q>().peek(quern::key_to_id<Q>(key));
-}
-
 uint64_t rev(ToyDb& db) { return db.runtime().current_revision().value; }
 
 TEST(Fetch, ExecutesOnceThenBackdatesAndStopsTheChange) {

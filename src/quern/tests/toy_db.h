@@ -213,6 +213,12 @@ inline void ToyDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern
   quern::unreachable_mark_validated_output("Interned(File)");
 }
 
+// The memo currently stored for a key, for tests that look inside.
+template <class Q>
+quern::Memo<typename Q::Value>* memo_of(ToyDb& db, typename Q::Key key) {
+  return db.table<Q>().peek(quern::key_to_id<Q>(key));
+}
+
 // ---- bodies
 
 inline std::string text::execute(ToyDb& db, Id f) {
