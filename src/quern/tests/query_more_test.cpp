@@ -144,3 +144,28 @@ TEST(DebugEvents, ShallowCheckAndRecordedReadsAreLogged) {
 
 }  // namespace
 }  // namespace quern_toy
+
+namespace quern_toy {
+namespace {
+
+TEST(ShallowCheck, PassesWhileNothingOfItsDurabilityChanged) {
+  struct Case {
+    Durability memo, written;
+    bool passes;
+  } cases[] = {
+      {Durability::LOW, Durability::LOW, false},       {Durability::MEDIUM, Durability::LOW, true},
+      {Durability::MEDIUM, Durability::MEDIUM, false}, {Durability::MEDIUM, Durability::HIGH, false},
+      {Durability::HIGH, Durability::MEDIUM, true},    {Durability::HIGH, Durability::HIGH, false},
+  };
+  for (const Case& c : cases) {
+    quern::Runtime rt;
+    quern::Memo<int> m(1, rt.current_revision(), {Revision{1}, c.memo, quern::QueryOrigin::base_input()});
+    rt.new_revision();
+    rt.report_tracked_write(c.written);
+    EXPECT_EQ(quern::detail::check_durability(m, rt), c.passes)
+        << quern::debug(c.memo) << " after a write of " << quern::debug(c.written);
+  }
+}
+
+}  // namespace
+}  // namespace quern_toy
