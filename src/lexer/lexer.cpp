@@ -7,6 +7,10 @@
 #include "lexer/keyword_lookup.h"
 #include "utils/panic.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lexer {
 namespace {
 
@@ -72,12 +76,39 @@ struct Scan {
   Packed token;
 };
 
+// The end of a run of word bytes from q; `high` gets bit 7 set when a byte
+// 0x80-0xFF occurs in it.
+inline const char* word_run(const char* q, const char* e, u8& high) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the range holds them.
+  while (e - q >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+    __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), under);
+    unsigned high_bits = unsigned(_mm_movemask_epi8(v));
+    unsigned word_bits = unsigned(_mm_movemask_epi8(word)) | high_bits;
+    if (word_bits != 0xFFFF) {
+      unsigned n = unsigned(__builtin_ctz(~word_bits));
+      if (high_bits & ((1u << n) - 1)) high = 0x80;
+      return q + n;
+    }
+    if (high_bits) high = 0x80;
+    q += 16;
+  }
+#endif
+  while (q < e && is(u8(*q), kWord)) high |= u8(*q++);
+  return q;
+}
+
 // The word rule: kind from the keyword table unless a byte 0x80-0xFF occurs.
 inline Scan scan_word(const char* start, const char* p, const char* e, const char* text_end,
                       bool lookup) {
-  const char* q = p;
   u8 high = 0;
-  while (q < e && is(u8(*q), kWord)) high |= u8(*q++);
+  const char* q = word_run(p, e, high);
   std::size_t len = std::size_t(q - start);
   if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword) {
     detail::FoldedWord<2> k;
