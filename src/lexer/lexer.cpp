@@ -57,6 +57,15 @@ inline const char* run(const char* p, const char* e, std::uint8_t cls) {
 }
 
 inline const char* find_line_end(const char* p, const char* e) {
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    if (hits) return p + __builtin_ctz(hits);
+    p += 16;
+  }
+#endif
   while (p < e && *p != '\n' && *p != '\r') ++p;
   return p;
 }

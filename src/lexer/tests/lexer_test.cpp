@@ -119,6 +119,9 @@ const std::vector<Case>& cases() {
       {"doc comment", "///a\n", LexMode::Normal, {{K::DocComment, "///a"}, {K::EndOfLine, "\n", 0}}},
       {"doc comment at the range end", "///", LexMode::Normal, {{K::DocComment, "///"}}},
       {"four slashes", "////a", LexMode::Normal, {{K::LineComment, "////a"}}},
+      {"long comment up to a CR", "// abcdefghijklmnopqrstuvwxyz 0123456789\rb", LexMode::Normal,
+       {{K::LineComment, "// abcdefghijklmnopqrstuvwxyz 0123456789"}, {K::EndOfLine, "\r", 2},
+        {K::Ident, "b"}}},
       {"two slashes", "//a\rb", LexMode::Normal,
        {{K::LineComment, "//a"}, {K::EndOfLine, "\r", 2}, {K::Ident, "b"}}},
       // operators
@@ -194,6 +197,8 @@ TEST(Lexer, RangeLimitsEveryRule) {
       {"1.5", 2, {{K::FloatLiteral, "1."}}},
       {"begins", 5, {{K::Begin, "begin"}}},
       {"// x\ny", 3, {{K::LineComment, "// "}}},
+      {"// abcdefghijklmnopqrstuvwxyz\n", 20, {{K::LineComment, "// abcdefghijklmnopq"}}},
+      {"abcdefghijklmnopqrstuvwxyz", 18, {{K::Ident, "abcdefghijklmnopqr"}}},
       {"\r\n", 1, {{K::EndOfLine, "\r", 2}}},
       {"'''\nab'''", 8, {{K::StringLiteral, "'''\nab''", 0x01}}},
   };
