@@ -333,6 +333,10 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
   const char* const e = lexer.text_ + lexer.end_;
   const char* p = start;
   Packed token;
+  auto take = [&](Scan s) {
+    p = s.end;
+    token = s.token;
+  };
   const u8 b = u8(*p);
   switch (b) {
     case '\n':
@@ -346,31 +350,20 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       }
       break;
     case 'A' ... 'Z':
-    case 'a' ... 'z': {
-      Scan s = scan_word(start, p + 1, e, lexer.text_ + lexer.len_, true);
-      p = s.end;
-      token = s.token;
+    case 'a' ... 'z':
+      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, true));
       break;
-    }
     case '_':
-    case 0x80 ... 0xFF: {
-      Scan s = scan_word(start, p + 1, e, lexer.text_ + lexer.len_, false);
-      p = s.end;
-      token = s.token;
+    case 0x80 ... 0xFF:
+      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, false));
       break;
-    }
-    case '0' ... '9': {
-      Scan s = mode == LexMode::Assembler ? assembler_number(p + 1, e) : decimal_number(p + 1, e);
-      p = s.end;
-      token = s.token;
+    case '0' ... '9':
+      take(mode == LexMode::Assembler ? assembler_number(p + 1, e) : decimal_number(p + 1, e));
       break;
-    }
     case '&':
       if (p + 1 < e && unsigned(u8(p[1]) - '0') < 10) {
-        Scan s = mode == LexMode::Assembler ? assembler_number(p + 2, e)
-                                            : decimal_number(p + 2, e);
-        p = s.end;
-        token = s.token;
+        // Octal literals keep the "&".
+        take(mode == LexMode::Assembler ? assembler_number(p + 2, e) : decimal_number(p + 2, e));
       } else {
         ++p;
         while (p < e && *p == '&') ++p;
@@ -386,32 +379,22 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       p = run(p + 1, e, kBinRun);
       token = pack(TokenKind::IntegerLiteral);
       break;
-    case '#': {
-      Scan s = string_chain(p, e);
-      p = s.end;
-      token = s.token;
+    case '#':
+      take(string_chain(p, e));
       break;
-    }
-    case '\'': {
-      Scan s = quote(p, e);
-      p = s.end;
-      token = s.token;
+    case '\'':
+      take(quote(p, e));
       break;
-    }
     case '^':
       if (mode == LexMode::ControlCharacter) {
-        Scan s = string_chain(p, e);
-        p = s.end;
-        token = s.token;
+        take(string_chain(p, e));
       } else {
         token = one(p, TokenKind::Caret);
       }
       break;
     case '"':
       if (mode == LexMode::Assembler) {
-        Scan s = assembler_string(p, e);
-        p = s.end;
-        token = s.token;
+        take(assembler_string(p, e));
       } else {
         token = one(p, TokenKind::Illegal);
       }
@@ -429,18 +412,14 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       if (mode == LexMode::DirectiveBody) {
         token = one(p, TokenKind::Illegal);
       } else {
-        Scan s = block_comment(p + 1, e, false);
-        p = s.end;
-        token = s.token;
+        take(block_comment(p + 1, e, false));
       }
       break;
     case '(':
       if (at(p + 1, e, '.')) {
         token = one(p, TokenKind::OpenBracket, 2);
       } else if (at(p + 1, e, '*') && mode != LexMode::DirectiveBody) {
-        Scan s = block_comment(p + 2, e, true);
-        p = s.end;
-        token = s.token;
+        take(block_comment(p + 2, e, true));
       } else {
         token = one(p, TokenKind::OpenParen);
       }
@@ -452,9 +431,7 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       break;
     case '/':
       if (at(p + 1, e, '/') && mode != LexMode::DirectiveBody) {
-        Scan s = line_comment(p + 2, e);
-        p = s.end;
-        token = s.token;
+        take(line_comment(p + 2, e));
       } else {
         token = one(p, TokenKind::Divide);
       }
