@@ -15,15 +15,9 @@ int run_libpaths(std::span<const std::string_view> args) {
   auto parsed = pasprobe::parse_toolchain_args(args, true);
   if (!parsed) return pasprobe::usage_error(kUsage);
   auto key = env::read_ide_registry_key(parsed->version, parsed->reg_key);
-  if (!key) {
-    fmt::print(stderr, "pasprobe libpaths: {}\n", key.error().message);
-    return 1;
-  }
+  if (!key) return pasprobe::report_failure("libpaths", key.error().message);
   auto paths = env::read_platform_library_paths(*key, parsed->platform);
-  if (!paths) {
-    fmt::print(stderr, "pasprobe libpaths: {}\n", paths.error().message);
-    return 1;
-  }
+  if (!paths) return pasprobe::report_failure("libpaths", paths.error().message);
   const env::LibraryPaths& p = *paths;
   nlohmann::ordered_json out;
   out["browsing_path"] = p.browsing_path;
