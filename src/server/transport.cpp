@@ -282,8 +282,9 @@ FrameReader::Result FrameReader::next() {
   if (*length > kMaxContentLength)
     return Broken{fmt::format("Content-Length {} is above the limit of {}", *length, kMaxContentLength)};
 
+  // Grown as bytes arrive, so a length that the input never delivers costs nothing.
   std::string body;
-  body.reserve(size_t(*length));
+  body.reserve(std::min<size_t>(size_t(*length), kReadChunk));
   while (body.size() < *length) {
     if (pos_ == buffer_.size() && !fill()) {
       if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};
