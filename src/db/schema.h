@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "options/compiler_options.h"
+#include "quern/id.h"
 #include "source/line_map.h"
 #include "source/source_map.h"
 #include "types/db.h"
@@ -19,11 +20,11 @@
 
 namespace db {
 
-enum class IngredientKind : uint16_t { Interned = 0, Input = 1, Singleton = 2, Tracked = 3, Query = 4 };
+using quern::IngredientKind;
 
 // Kind in the high 16 bits, member in the low 16.
 constexpr uint32_t ingredient_index(IngredientKind kind, uint16_t member) {
-  return (uint32_t(kind) << 16) | member;
+  return quern::IngredientIndex::of(kind, member).value;
 }
 
 enum class QueryKind : uint16_t {
@@ -59,6 +60,8 @@ inline constexpr auto kIngredients = std::to_array<IngredientRow>({
 static_assert(kIngredients.size() == 62);
 
 std::optional<IngredientRow> find_ingredient(uint32_t index);
+// The ingredient's debug text: kind and name, "Interned(SymName)".
+std::string ingredient_debug(uint32_t index);
 
 // The key of the three keyless queries.
 struct NoKey {
