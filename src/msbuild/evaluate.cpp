@@ -3,14 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/utf8.h>
-
 #include "msbuild/condition.h"
 #include "msbuild/project_xml.h"
 #include "msbuild/text.h"
 #include "platform/host_path.h"
 #include "utils/fs.h"
 #include "utils/log.h"
+#include "utils/text_encoding.h"
 
 namespace msbuild {
 
@@ -22,16 +21,6 @@ constexpr size_t kMaxImportDepth = 32;
 constexpr size_t kMaxChooseDepth = 64;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool valid_utf8(std::string_view text) {
-  int32_t i = 0, n = int32_t(text.size());
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 // Length of the path's first component when that is a root: a drive ("C:"),
 // a UNC share ("\\server\share") or a root separator; 0 otherwise.
@@ -160,7 +149,7 @@ struct Walker {
 }  // namespace
 
 void set_reserved_properties(std::string_view project_file, PropertyMap& properties) {
-  if (!valid_utf8(project_file)) return;
+  if (!utils::text_encoding::is_valid_utf8(project_file)) return;
   std::optional<std::string_view> folder = parent_folder(project_file);
   if (folder) {
     properties.set("MSBuildProjectDirectory", std::string(*folder));

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/host_path.h"
@@ -45,11 +44,16 @@ std::optional<std::string> DiskFileSystem::read_text(const std::string& path) {
   std::error_code ec;
   if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
   std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
+  uintmax_t size = fs::file_size(*file, ec);
+  if (!in || ec) return std::nullopt;
+  std::string text(size_t(size), '\0');
+  in.read(text.data(), std::streamsize(size));
+  text.resize(size_t(in.gcount()));
+  // A file that grew while it was read is read to its end.
+  char rest[4096];
+  while (in.read(rest, sizeof rest) || in.gcount() > 0) text.append(rest, size_t(in.gcount()));
   if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  return text;
 }
 
 void MemoryFileSystem::add(const std::string& path, std::string text) {

@@ -1,6 +1,6 @@
 #include "msbuild/project_xml.h"
 
-#include <climits>
+#include <algorithm>
 
 #include <expat.h>
 #include <fmt/format.h>
@@ -31,7 +31,6 @@ void on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, i
 }
 
 std::optional<std::string> check_well_formed(std::string_view text) {
-  if (text.size() > size_t(INT_MAX)) return std::string("XML error: document too large");
   // The caller has decoded the text to UTF-8 whatever the declaration says.
   WellFormedCheck check{XML_ParserCreate("UTF-8")};
   if (!check.parser) return std::string("XML error: out of memory");
@@ -39,7 +38,17 @@ std::optional<std::string> check_well_formed(std::string_view text) {
   XML_SetStartDoctypeDeclHandler(check.parser, on_doctype);
   XML_SetParamEntityParsing(check.parser, XML_PARAM_ENTITY_PARSING_NEVER);
   std::optional<std::string> error;
-  if (XML_Parse(check.parser, text.data(), int(text.size()), XML_TRUE) != XML_STATUS_OK) {
+  // Fed in pieces: given a whole large document at once the parser copies it
+  // into a buffer of its own.
+  constexpr size_t kChunk = 64 * 1024;
+  XML_Status status;
+  size_t at = 0;
+  do {
+    size_t n = std::min(kChunk, text.size() - at);
+    status = XML_Parse(check.parser, text.data() + at, int(n), at + n == text.size());
+    at += n;
+  } while (status == XML_STATUS_OK && at < text.size());
+  if (status != XML_STATUS_OK) {
     if (check.doctype) {
       error = "XML error: document type declarations are not allowed";
     } else {

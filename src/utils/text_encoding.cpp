@@ -71,24 +71,6 @@ std::size_t ascii_prefix(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool is_valid_utf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (true) {
@@ -149,6 +131,11 @@ char* put_utf8(char* out, char32_t cp) {
 char* put_replacement(char* out) { return put_utf8(out, 0xFFFD); }
 
 }  // namespace
+
+void append_utf8(std::string& out, char32_t cp) {
+  char buf[4];
+  out.append(buf, static_cast<std::size_t>(put_utf8(buf, cp) - buf));
+}
 
 std::string decode_utf16_lossy(std::string_view s, bool big_endian) {
   // Each 2-byte unit gives at most 3 bytes (a pair of 4 gives 4; a lead

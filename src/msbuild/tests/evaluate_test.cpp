@@ -474,5 +474,23 @@ TEST(EvaluateCorpusSlow, RealProjectsEvaluateForEveryConfigurationAndPlatform) {
   EXPECT_GT(evaluated, 0);
 }
 
+TEST(ReadGroupprojCorpus, RealGroupsListTheirProjects) {
+  std::filesystem::path corpus = CORVANE_CORPUS_DIR;
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "corpus not present at " << corpus;
+  DiskFileSystem files;
+  int groups = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (entry.path().extension() != ".groupproj") continue;
+    auto entries = read_groupproj(files.read_text(entry.path().string()).value_or(""));
+    ASSERT_TRUE(entries) << entry.path() << ": " << entries.error().message;
+    for (const GroupProjectEntry& e : *entries) {
+      EXPECT_EQ(e.path.find('\\'), std::string::npos) << entry.path();
+      EXPECT_TRUE(e.path.ends_with("proj")) << entry.path() << ": " << e.path;
+    }
+    ++groups;
+  }
+  EXPECT_GT(groups, 0);
+}
+
 }  // namespace
 }  // namespace msbuild
