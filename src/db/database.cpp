@@ -81,9 +81,21 @@ uint64_t GenericInstanceKey::hash(const types::GenericInstanceData& k) {
 
 }  // namespace keys
 
-// Only memo tables and replaced entity data defer frees; the tables here
-// free nothing across revisions.
-void Ingredients::reset_for_new_revision() {}
+
+namespace {
+
+template <class Q>
+void table_reset(quern::MemoTable<Q>& table) {
+  table.reset_for_new_revision();
+}
+void table_reset(int) {}
+
+}  // namespace
+
+// Only the memo tables defer frees (replaced memos a reader may still hold).
+void Ingredients::reset_for_new_revision() {
+  std::apply([](auto&... table) { (table_reset(table), ...); }, memos);
+}
 
 namespace {
 
@@ -93,13 +105,9 @@ quern::Id qid(T id) {
 }
 template <class T>
 T from_qid(quern::Id id) {
-  return T::from_value(id.value);
-}
-
-// Query bodies and memo tables that later work provides stop here rather
-// than answer a made-up default.
-[[noreturn]] void not_implemented(std::string_view query) {
-  quern::panic(fmt::format("not implemented: {}", query));
+  T t;
+  t.value = id.value;
+  return t;
 }
 
 }  // namespace
@@ -200,33 +208,66 @@ types::DirPath Database::intern_DirPath(std::string_view path) {
 }
 const runestr::RuneStr& Database::DirPath_data(types::DirPath id) { return t().DirPath.data(rt(), qid(id)); }
 
-// Queries: the memo tables come with the engine's memoised queries.
-types::Unit Database::unit(types::UnitInfo) { not_implemented("unit"); }
-types::Ty Database::Unit_ty(types::Unit) { not_implemented("Unit_ty"); }
-void Database::specify_Unit_ty(types::Unit, types::Ty) { not_implemented("Unit_ty"); }
-types::Unit Database::Unit_intf(types::Unit) { not_implemented("Unit_intf"); }
-void Database::specify_Unit_intf(types::Unit, types::Unit) { not_implemented("Unit_intf"); }
-const types::SpecialTypes& Database::Unit_special_types(types::Unit) {
-  not_implemented("Unit_special_types");
+// Queries of the model.
+types::Unit Database::unit(types::UnitInfo key) { return fetch<queries::unit>(key); }
+types::Ty Database::Unit_ty(types::Unit unit) { return fetch<queries::Unit_ty>(unit); }
+void Database::specify_Unit_ty(types::Unit unit, types::Ty ty) { specify<queries::Unit_ty>(unit, ty); }
+types::Unit Database::Unit_intf(types::Unit unit) { return fetch<queries::Unit_intf>(unit); }
+void Database::specify_Unit_intf(types::Unit unit, types::Unit intf) {
+  specify<queries::Unit_intf>(unit, intf);
 }
-void Database::specify_Unit_special_types(types::Unit, types::SpecialTypes) {
-  not_implemented("Unit_special_types");
+const types::SpecialTypes& Database::Unit_special_types(types::Unit unit) {
+  return fetch<queries::Unit_special_types>(unit);
 }
-types::Ty Database::open_index_type(types::OrdRepr) { not_implemented("open_index_type"); }
-types::Ty Database::GenericInstance_resolve(types::GenericInstance) {
-  not_implemented("GenericInstance_resolve");
+void Database::specify_Unit_special_types(types::Unit unit, types::SpecialTypes types) {
+  specify<queries::Unit_special_types>(unit, types);
 }
-const types::SymTypeParams& Database::sym_type_params(types::Sym) { not_implemented("sym_type_params"); }
-void Database::specify_sym_type_params(types::Sym, types::SymTypeParams) {
-  not_implemented("sym_type_params");
+types::Ty Database::open_index_type(types::OrdRepr repr) { return fetch<queries::open_index_type>(repr); }
+types::Ty Database::GenericInstance_resolve(types::GenericInstance instance) {
+  return fetch<queries::GenericInstance_resolve>(instance);
 }
-const types::SymAttrs& Database::Sym_attrs(types::Sym) { not_implemented("Sym_attrs"); }
-void Database::specify_Sym_attrs(types::Sym, types::SymAttrs) { not_implemented("Sym_attrs"); }
-const types::SymDoc& Database::Sym_doc(types::Sym) { not_implemented("Sym_doc"); }
-void Database::specify_Sym_doc(types::Sym, types::SymDoc) { not_implemented("Sym_doc"); }
-types::UnitInfo Database::package_resolve_unit(types::UnitRef) { not_implemented("package_resolve_unit"); }
-types::UnitInfo Database::find_unit_in_group(std::string_view, types::Package) {
-  not_implemented("package_units");
+const types::SymTypeParams& Database::sym_type_params(types::Sym sym) {
+  return fetch<queries::sym_type_params>(sym);
+}
+void Database::specify_sym_type_params(types::Sym sym, types::SymTypeParams params) {
+  specify<queries::sym_type_params>(sym, std::move(params));
+}
+const types::SymAttrs& Database::Sym_attrs(types::Sym sym) { return fetch<queries::Sym_attrs>(sym); }
+void Database::specify_Sym_attrs(types::Sym sym, types::SymAttrs attrs) {
+  specify<queries::Sym_attrs>(sym, std::move(attrs));
+}
+const types::SymDoc& Database::Sym_doc(types::Sym sym) { return fetch<queries::Sym_doc>(sym); }
+void Database::specify_Sym_doc(types::Sym sym, types::SymDoc doc) {
+  specify<queries::Sym_doc>(sym, std::move(doc));
+}
+types::UnitInfo Database::package_resolve_unit(types::UnitRef ref) {
+  return fetch<queries::package_resolve_unit>(ref);
+}
+
+std::string_view Database::unit_name(types::Unit unit) {
+  return UnitInfo_data(Unit_data(unit).key).name;
+}
+
+namespace {
+
+// The unit of that name in one package's unit map, or none.
+types::UnitInfo name_map_lookup(Database& db, types::Package package, std::string_view name) {
+  const PackageUnits& units = db.fetch<queries::package_units>(package);
+  auto it = units.units.find(name);
+  return it == units.units.end() ? types::UnitInfo{} : it->second;
+}
+
+}  // namespace
+
+types::UnitInfo Database::find_unit_in_group(std::string_view name, types::Package package) {
+  if (types::UnitInfo hit = name_map_lookup(*this, package, name)) return hit;
+  // The group's own order: the first package that has the name wins.
+  for (types::Project project : fetch<queries::ProjectGroup_package_projects>().projects) {
+    check_cancelled();
+    if (types::UnitInfo hit = name_map_lookup(*this, fetch<queries::Project_package>(project), name))
+      return hit;
+  }
+  return types::UnitInfo{};
 }
 
 // Inputs.
@@ -281,8 +322,15 @@ bool Database::maybe_changed_after(quern::DependencyIndex input, quern::Revision
       }
     case uint32_t(IngredientKind::Query):
       if (!input.key_index.present()) quern::missing_key(input);
-      not_implemented(find_ingredient(ingredient.value) ? find_ingredient(ingredient.value)->name
-                                                        : std::string_view("query"));
+      switch (QueryKind(ingredient.member())) {
+#define QUERY(name, key, value, slot)                                                            \
+  case QueryKind::name:                                                                          \
+    return quern::maybe_changed_after<queries::name>(                                             \
+        t().memo<queries::name>(), *this, quern::id_to_key<queries::name>(input.key_index), revision);
+#include "db/queries.def"
+#undef QUERY
+      }
+      quern::invalid_ingredient_kind(ingredient.kind_number());
     default: quern::invalid_ingredient_kind(ingredient.kind_number());
   }
 }
@@ -291,7 +339,7 @@ quern::CycleRecoveryStrategy Database::cycle_recovery_strategy(quern::Ingredient
   return quern::panic_strategy_for(ingredient);
 }
 
-void Database::mark_validated_output(quern::DatabaseKeyIndex, quern::DependencyIndex output) {
+void Database::mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) {
   const quern::IngredientIndex ingredient = output.ingredient_index;
   switch (ingredient.kind_number()) {
     case uint32_t(IngredientKind::Tracked): return;
@@ -299,7 +347,16 @@ void Database::mark_validated_output(quern::DatabaseKeyIndex, quern::DependencyI
     case uint32_t(IngredientKind::Input):
     case uint32_t(IngredientKind::Singleton):
       quern::unreachable_mark_validated_output(ingredient_debug(ingredient.value));
-    case uint32_t(IngredientKind::Query): not_implemented("mark_validated_output");
+    case uint32_t(IngredientKind::Query):
+      switch (QueryKind(ingredient.member())) {
+#define QUERY(name, key, value, slot)                                                            \
+  case QueryKind::name:                                                                          \
+    return quern::mark_validated_output<queries::name>(                                           \
+        t().memo<queries::name>(), *this, executor, quern::id_to_key<queries::name>(output.key_index));
+#include "db/queries.def"
+#undef QUERY
+      }
+      quern::invalid_ingredient_kind(ingredient.kind_number());
     default: quern::invalid_ingredient_kind(ingredient.kind_number());
   }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "db/schema.h"
 #include "quern/database.h"
 #include "quern/input.h"
+#include "quern/query.h"
 #include "quern/interner.h"
 #include "quern/storage.h"
 #include "quern/tracked.h"
@@ -90,6 +92,23 @@ struct Ingredients {
   quern::SingletonCell<OpenFilesData> OpenFiles{index_of(K::Singleton, 2)};
   quern::InputTable<ProjectData> Project{index_of(K::Input, 0), "Project"};
 
+  // The 41 memo tables, in member order.
+  std::tuple<
+#define QUERY(name, key, value, slot) quern::MemoTable<queries::name>,
+#include "db/queries.def"
+#undef QUERY
+      int>
+      memos;
+
+  template <Query Q>
+  quern::MemoTable<Q>& memo() {
+    return std::get<std::size_t(Q::kKind)>(memos);
+  }
+  template <Query Q>
+  const quern::MemoTable<Q>& memo() const {
+    return std::get<std::size_t(Q::kKind)>(memos);
+  }
+
   void reset_for_new_revision();
 };
 
@@ -100,6 +119,32 @@ class Database final : public types::Db, public quern::Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   ~Database() override = default;
+
+  // Generic entry points of every query (the named ones below call these).
+  template <Query Q>
+  const typename Q::Value& fetch(const typename Q::Key& key) {
+    return quern::fetch<Q>(t().template memo<Q>(), *this, key);
+  }
+  template <Keyless Q>
+  const typename Q::Value& fetch() {
+    return quern::fetch<Q>(t().template memo<Q>(), *this, NoKey{});
+  }
+  // Only inside the query that created the key's entity; a refusing query does not compile.
+  template <Specifiable Q>
+  void specify(const typename Q::Key& key, typename Q::Value value) {
+    quern::specify<Q>(t().template memo<Q>(), *this, key, std::move(value));
+  }
+  // A write: a new revision of its own, with durability LOW.
+  template <Query Q>
+  void set(const typename Q::Key& key, typename Q::Value value) {
+    auto [tables, runtime] = storage_.get_mut();
+    quern::set<Q>(tables.template memo<Q>(), runtime, key, std::move(value), quern::Durability::LOW);
+  }
+  template <Query Q>
+  void evict(const typename Q::Key& key) {
+    auto [tables, runtime] = storage_.get_mut();
+    quern::evict<Q>(tables.template memo<Q>(), key);
+  }
 
   // A read-only handle for another thread; refused while a query runs here.
   Database snapshot();
@@ -153,6 +198,27 @@ class Database final : public types::Db, public quern::Database {
   void specify_Sym_doc(types::Sym sym, types::SymDoc doc) override;
   types::UnitInfo package_resolve_unit(types::UnitRef ref) override;
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
+
+  // Named entry points of queries beyond the model's.
+  const Builtins& Unit_builtin_types(types::Unit unit) { return fetch<queries::Unit_builtin_types>(unit); }
+  void specify_Unit_builtin_types(types::Unit unit, Builtins value) {
+    specify<queries::Unit_builtin_types>(unit, std::move(value));
+  }
+  const std::optional<source::SourceMap>& Unit_source_map(types::Unit unit) {
+    return fetch<queries::Unit_source_map>(unit);
+  }
+  void specify_Unit_source_map(types::Unit unit, source::SourceMap map) {
+    specify<queries::Unit_source_map>(unit, std::move(map));
+  }
+  const std::string& SourceFile_text(types::SourceFile file) { return fetch<queries::SourceFile_text>(file); }
+  void set_SourceFile_text(types::SourceFile file, std::string text) {
+    set<queries::SourceFile_text>(file, std::move(text));
+  }
+  const source::LineMap& SourceFile_line_map(types::SourceFile file) {
+    return fetch<queries::SourceFile_line_map>(file);
+  }
+  // The unit's name from its key record.
+  std::string_view unit_name(types::Unit unit);
 
   // The rest of the interned and tracked groups.
   types::SourceFile intern_SourceFile(std::string_view path);

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -176,13 +179,180 @@ TEST(Database, EngineDispatch) {
                "internal error: entered unreachable code: mark_validated_output: Interned(SymName)");
 }
 
-TEST(Database, QueriesOfLaterWorkStop) {
+// Makes a unit named `name` with its unit symbol and unit type, inside the running query.
+struct UnitFixture {
+  types::Unit unit;
+  Sym unit_sym;
+  Ty unit_ty;
+};
+UnitFixture make_unit(Database& db, std::string_view name) {
+  types::UnitInfo key = db.intern_UnitInfo({{}, runestr::RuneStr(name), types::Package{}, 0});
+  types::UnitData data;
+  data.key = key;
+  UnitFixture f;
+  f.unit = db.new_Unit(std::move(data));
+  f.unit_ty = db.new_Ty(types::TyRecord{types::TyData{types::TyUnit{f.unit}}, Sym{}, Ty{}});
+  SymData sd;
+  sd.kind = SymKind{types::SymUnit{}};
+  sd.name = db.intern_SymName(name);
+  sd.ty = f.unit_ty;
+  f.unit_sym = db.new_Sym(std::move(sd));
+  db.Unit_data_mut(f.unit).sym = f.unit_sym;
+  return f;
+}
+
+TEST(Queries, SpecifiedValuesAndDefaults) {
   Database db;
   with_active_query(db, [&] {
-    types::Unit u = db.new_Unit(types::UnitData{});
-    EXPECT_PANIC(db.unit(types::UnitInfo::from_value(1)), "not implemented: unit");
-    EXPECT_PANIC(db.Unit_ty(u), "not implemented: Unit_ty");
+    UnitFixture u = make_unit(db, "Main");
+    Sym s = db.new_Sym(var_named(db.intern_SymName("X")));
+    // A specified value comes back as given; the default body (absent) does not run.
+    types::SymAttrs attrs = std::vector<types::Attribute>{{u.unit_ty, {}}};
+    db.specify_Sym_attrs(s, attrs);
+    EXPECT_EQ(db.Sym_attrs(s), attrs);
+    // Defaults where the model has one.
+    Sym other = db.new_Sym(var_named(db.intern_SymName("Y")));
+    EXPECT_EQ(db.Sym_attrs(other), std::nullopt);
+    EXPECT_EQ(db.sym_type_params(other), std::nullopt);
+    EXPECT_EQ(db.Unit_intf(u.unit), types::Unit{});
+    EXPECT_EQ(db.Unit_source_map(u.unit), std::nullopt);
+    // Values only the analysis gives stop with the unit's name.
+    EXPECT_PANIC(db.Unit_ty(u.unit), "Expect ty for unit Main");
+    EXPECT_PANIC(db.Unit_special_types(u.unit), "Expect special types for the unit Main");
+    EXPECT_PANIC(db.Unit_builtin_types(u.unit), "Expect builtin types for the unit Main");
+    UnitFixture v = make_unit(db, "Other");
+    db.specify_Unit_ty(v.unit, v.unit_ty);
+    EXPECT_EQ(db.Unit_ty(v.unit), v.unit_ty);
+    EXPECT_EQ(s.containing_unit(db), types::Unit{});
+    EXPECT_EQ(v.unit_sym.containing_unit(db), v.unit);
   });
+}
+
+TEST(Queries, SpecifyNeedsTheCreatingQuery) {
+  Database db;
+  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("X"))); });
+  EXPECT_PANIC(db.specify_Sym_doc(s, std::string("doc")), "can only use `specify` with an active query");
+  // Another query that did not create the symbol may not specify for it.
+  auto other = quern::DatabaseKeyIndex{quern::IngredientIndex::of(IngredientKind::Query, 0xFFFE), quern::Id{1}};
+  auto guard = db.runtime().push_active_query(other);
+  EXPECT_PANIC(db.specify_Sym_doc(s, std::string("doc")),
+               "can only use `specfiy` on entities created during current query");
+}
+
+template <class Q>
+concept CanSpecify = requires(Database& d, const typename Q::Key& k, typename Q::Value v) {
+  d.template specify<Q>(k, std::move(v));
+};
+static_assert(CanSpecify<queries::Unit_ty>);
+static_assert(CanSpecify<queries::Sym_attrs>);
+static_assert(CanSpecify<queries::package_options>);
+static_assert(CanSpecify<queries::Unit_source_map>);
+static_assert(!CanSpecify<queries::unit_module>);           // refuses
+static_assert(!CanSpecify<queries::package_deps>);          // refuses
+static_assert(!CanSpecify<queries::Unit_sym_key_map>);      // refuses
+static_assert(!CanSpecify<queries::SourceFile_text>);       // no specify slot
+static_assert(!CanSpecify<queries::GenericInstance_resolve>);
+
+TEST(Queries, LaterBodiesStop) {
+  Database db;
+  const struct {
+    std::function<void()> call;
+    const char* text;
+  } rows[] = {
+      {[&] { db.unit(types::UnitInfo::from_value(1)); }, "not implemented: unit"},
+      {[&] { db.package_resolve_unit(types::UnitRef::from_value(1)); }, "not implemented: package_resolve_unit"},
+      {[&] { db.GenericInstance_resolve(types::GenericInstance::from_value(1)); },
+       "not implemented: GenericInstance_resolve"},
+      {[&] { db.fetch<queries::unit_symbol_index>(types::Unit::from_value(1)); },
+       "not implemented: unit_symbol_index"},
+      {[&] { db.fetch<queries::package_main_source>(types::Package::from_value(1)); },
+       "package_main_source unspecified"},
+  };
+  for (const auto& r : rows) EXPECT_PANIC(r.call(), r.text);
+}
+
+TEST(Queries, OpenIndexTypeIsMemoised) {
+  Database db;
+  with_active_query(db, [&] {
+    Ty i32 = db.open_index_type(types::OrdRepr::Int32);
+    EXPECT_EQ(db.open_index_type(types::OrdRepr::Int32), i32);
+    Ty i64 = db.open_index_type(types::OrdRepr::Int64);
+    EXPECT_NE(i64, i32);
+    const auto* o = db.Ty_data(i64).data.get<types::TyOrdinal>();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->repr, types::OrdRepr::Int64);
+    EXPECT_EQ(o->low, 0);
+    EXPECT_EQ(o->high, -1);
+    EXPECT_EQ(o->cls, types::OrdClass::Int);
+    EXPECT_EQ(db.Ty_data(i64).sym, Sym{});
+    EXPECT_EQ(db.Ty_data(i64).owner, Ty{});
+  });
+}
+
+TEST(Queries, SourceTextFromDiskOrSetByTheServer) {
+  Database db;
+  std::string path = ::testing::TempDir() + "corvane_db_text.pas";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "\xEF\xBB\xBFunit A;\r\nend.";  // a UTF-8 byte-order mark is dropped
+  }
+  types::SourceFile f = db.intern_SourceFile(path);
+  EXPECT_EQ(db.SourceFile_text(f), "unit A;\r\nend.");
+  EXPECT_EQ(db.SourceFile_line_map(f).line_count(), 2u);
+  db.set_SourceFile_text(f, "unit B;");
+  EXPECT_EQ(db.SourceFile_text(f), "unit B;");
+  EXPECT_EQ(db.SourceFile_line_map(f).line_count(), 1u);
+  std::remove(path.c_str());
+  // A missing file is an empty text, not a failure.
+  EXPECT_EQ(db.SourceFile_text(db.intern_SourceFile(path + ".missing")), "");
+}
+
+TEST(Queries, DocumentationFromTheUnitSourceMap) {
+  Database db;
+  const std::string text = "unit U;\n  /// Counts\n  ///  things\nvar X: Integer;\n";
+  types::SourceFile file = db.intern_SourceFile("/virtual/u.pas");
+  db.set_SourceFile_text(file, text);
+  with_active_query(db, [&] {
+    UnitFixture u = make_unit(db, "U");
+    SymData d = var_named(db.intern_SymName("X"));
+    d.parent = u.unit_sym;
+    Sym x = db.new_Sym(std::move(d));
+    Sym undocumented = db.new_Sym(var_named(db.intern_SymName("Y")));
+    uint32_t start = uint32_t(text.find("///")) + 1;  // positions of the main file are offset + 1
+    uint32_t length = uint32_t(text.find("\nvar") - text.find("///"));
+    db.Unit_data_mut(u.unit).doc_comments[x] = types::DocSpan{start, length};
+    db.Unit_data_mut(u.unit).doc_comments[undocumented] = types::DocSpan{start, length};
+    db.specify_Unit_source_map(u.unit, source::SourceMap(file, text.size()));
+    EXPECT_EQ(db.Sym_doc(x), std::optional<std::string>("Counts\n things"));
+    // Outside any unit: no documentation.
+    EXPECT_EQ(db.Sym_doc(undocumented), std::nullopt);
+  });
+}
+
+TEST(Queries, FindUnitInGroupWalksTheGroupInItsOrder) {
+  Database db;
+  auto pkg = [](uint32_t v) { return types::Package::from_value(v); };
+  auto info = [](uint32_t v) { return types::UnitInfo::from_value(v); };
+  auto units = [](std::initializer_list<std::pair<const char*, types::UnitInfo>> rows) {
+    PackageUnits u;
+    for (auto [name, key] : rows) u.units.emplace(runestr::RuneStr(name), key);
+    return u;
+  };
+  types::Project p1 = types::Project::from_value(1), p2 = types::Project::from_value(2),
+                 p3 = types::Project::from_value(3);
+  db.set<queries::package_units>(pkg(1), units({{"Own", info(10)}}));
+  db.set<queries::package_units>(pkg(2), units({}));
+  db.set<queries::package_units>(pkg(3), units({{"Shared", info(30)}, {"Own", info(31)}}));
+  db.set<queries::package_units>(pkg(4), units({{"Shared", info(40)}}));
+  db.set<queries::Project_package>(p1, pkg(2));
+  db.set<queries::Project_package>(p2, pkg(3));
+  db.set<queries::Project_package>(p3, pkg(4));
+  // The group's order puts p3 before p2.
+  db.set<queries::ProjectGroup_package_projects>(NoKey{}, PackageProjects{{p1, p3, p2}});
+  EXPECT_EQ(db.find_unit_in_group("own", pkg(1)), info(10));      // the package itself first
+  EXPECT_EQ(db.find_unit_in_group("SHARED", pkg(1)), info(40));   // first package of the group that has it
+  EXPECT_EQ(db.find_unit_in_group("Own", pkg(2)), info(31));
+  EXPECT_EQ(db.find_unit_in_group("Missing", pkg(1)), types::UnitInfo{});
 }
 
 TEST(Snapshot, AnswersReadsAndCopiesFields) {
