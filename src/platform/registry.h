@@ -89,8 +89,10 @@ class Registry {
 
   // --- Building, used by the file loader before any key is opened. ---
 
-  // Creates the key path (and its parents) below the root; returns a node id.
+  // Creates the key path (and its parents) below the root; returns a node id,
+  // or kNoNode for a path with an empty key name in it.
   uint32_t create_key(RegRoot root, std::string_view path);
+  static constexpr uint32_t kNoNode = UINT32_MAX;
   void delete_key(RegRoot root, std::string_view path);
   // Sets or replaces a value (the first spelling of its name is kept).
   void set_value(uint32_t node, std::string_view name, RegValue value);
@@ -115,7 +117,7 @@ class Registry {
   uint32_t walk(uint32_t node, std::string_view path, bool create);
   uint32_t find(uint32_t node, std::string_view path) const;
 
-  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint32_t kNone = kNoNode;
   std::vector<Node> nodes_;  // 0 = HKEY_CURRENT_USER, 1 = HKEY_LOCAL_MACHINE
   // Handles are the only state that reading changes.
   mutable std::mutex handles_mutex_;

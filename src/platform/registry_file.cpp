@@ -176,8 +176,7 @@ class Loader {
       }
       if (i >= body.size()) return problem("key name is not closed");
       name += utf8_to_utf16(body.substr(plain, i - plain));
-      node_ = registry_.create_key(wine_root_, utf16le_to_utf8(le_bytes(name, false)));
-      return;
+      return open_node(wine_root_, utf16le_to_utf8(le_bytes(name, false)));
     }
     const size_t close = body.rfind(']');
     if (close == std::string_view::npos) return problem("key name is not closed");
@@ -195,7 +194,13 @@ class Loader {
       root = RegRoot::LocalMachine;
     else return problem(fmt::format("unsupported root key '{}'", root_name));
     if (remove) return registry_.delete_key(root, path);
-    node_ = registry_.create_key(root, path);
+    open_node(root, path);
+  }
+
+  void open_node(RegRoot root, std::string_view path) {
+    const uint32_t node = registry_.create_key(root, path);
+    if (node == Registry::kNoNode) return problem("empty key name in the key path");
+    node_ = node;
   }
 
   // The bytes of a hex list starting at `rest`, following "\" continuations.

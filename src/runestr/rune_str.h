@@ -65,6 +65,9 @@ class RuneStr {
   friend bool operator==(const RuneStr& a, const char* b) noexcept {
     return a.view() == std::string_view(b);
   }
+  friend bool operator==(const RuneStr& a, const std::string& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
   friend auto operator<=>(const RuneStr& a, const RuneStr& b) noexcept {
     return a.view() <=> b.view();
   }
@@ -72,6 +75,9 @@ class RuneStr {
     return a.view() <=> b;
   }
   friend auto operator<=>(const RuneStr& a, const char* b) noexcept {
+    return a.view() <=> std::string_view(b);
+  }
+  friend auto operator<=>(const RuneStr& a, const std::string& b) noexcept {
     return a.view() <=> std::string_view(b);
   }
 

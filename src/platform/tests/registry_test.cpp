@@ -260,6 +260,7 @@ TEST(RegistryFile, BadInputIsReportedAndNeverCrashes) {
       {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\\A\n\"v\"=\"1\"\n", true, 1},
       {"REGEDIT4\n[HKEY_CLASSES_ROOT\\x]\n\"v\"=\"1\"\n", true, 1},
       {"REGEDIT4\n\"v\"=\"1\"\n", true, 1},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A\\\\B]\n\"v\"=\"1\"\n", true, 1},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"cut\n\"w\"=dword:xyz\n\"u\"=dword:123456789\n", true, 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,0\n\"w\"=hex(7:00\n\"x\"=hex:01,\\\n", true, 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\" \"1\"\nstray\n\"w\"=\"1\" trailing\n\"y\"=other\n", true, 4},

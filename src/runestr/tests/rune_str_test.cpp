@@ -121,6 +121,13 @@ TEST(RuneStr, ExactComparison) {
   EXPECT_EQ(RuneStr(std::string(30, 'a')), RuneStr::from_static(std::string_view("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")));
   EXPECT_LT(RuneStr("abc"), RuneStr("abd"));
   EXPECT_NE(std::hash<RuneStr>{}(RuneStr("Foo")), std::hash<RuneStr>{}(RuneStr("foo")));
+  // Against every text type, from either side.
+  RuneStr unit("Unit1");
+  std::string owned = "Unit1";
+  std::string_view view = "Unit2";
+  EXPECT_TRUE(unit == owned && owned == unit && unit == "Unit1" && "Unit1" == unit);
+  EXPECT_TRUE(unit != view && view != unit && unit < view && view > unit);
+  EXPECT_FALSE(unit < owned);
 }
 
 TEST(RuneStr, NamesIgnoreAsciiCaseOnly) {
