@@ -42,7 +42,7 @@ std::string capture_backtrace() {
 }
 
 int run(int argc, const char* const* argv, const RunServer& run_server) {
-  auto parsed = parse_args(argc, argv);
+  auto parsed = Args::parse(argc, argv);
   if (auto* exit = std::get_if<ParseExit>(&parsed)) {
     std::fwrite(exit->out.data(), 1, exit->out.size(), stdout);
     std::fflush(stdout);
