@@ -104,8 +104,9 @@ class Loader {
     const char c = s[i++];
     if (format_ != RegFileFormat::Wine) {
       // regedit escapes only the backslash and the quote.
+      // Any other backslash is text; the character after it is read again.
       if (c == '\\' || c == '"') out += char16_t(c);
-      else out.append({u'\\', char16_t(static_cast<unsigned char>(c))});
+      else out += u'\\', --i;
       return;
     }
     switch (c) {
@@ -132,7 +133,9 @@ class Loader {
           out += unit;
           return;
         }
-        out += utf8_to_utf16(std::string_view(&c, 1));
+        // Any other escaped character stands for itself.
+        if (static_cast<unsigned char>(c) < 0x80) out += char16_t(c);
+        else --i;
     }
   }
 

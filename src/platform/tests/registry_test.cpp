@@ -195,6 +195,15 @@ TEST(RegistryFile, LoadsRegeditExportsInBothEncodings) {
   }
 }
 
+TEST(RegistryFile, UnknownEscapesKeepTheirText) {
+  Registry r;
+  ASSERT_TRUE(load_registry_text(r, "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\D\\\xC3\xA9\"\n"));
+  EXPECT_EQ(text_of(query(r, RegRoot::CurrentUser, "A", "v")), z("C:\\D\\\xC3\xA9"));
+  Registry w;
+  ASSERT_TRUE(load_registry_text(w, "WINE REGISTRY Version 2\n[A]\n\"v\"=\"\\\xC3\xA9\\q\"\n"));
+  EXPECT_EQ(text_of(query(w, RegRoot::CurrentUser, "A", "v")), z("\xC3\xA9q"));
+}
+
 TEST(RegistryFile, LoadsRegedit4WithSingleByteText) {
   Registry r;
   auto report = load_registry_text(r,
