@@ -82,19 +82,19 @@ std::variant<Filter, Filter::Error> Filter::parse(std::string_view text) {
   Filter filter;
   while (!text.empty()) {
     size_t comma = text.find(',');
-    std::string_view piece = trim(text.substr(0, comma));
+    std::string_view item = trim(text.substr(0, comma));
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    if (piece.empty()) continue;
-    size_t eq = piece.find('=');
-    std::string_view level_text = eq == std::string_view::npos ? piece : trim(piece.substr(eq + 1));
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    std::string_view level_text = eq == std::string_view::npos ? item : trim(item.substr(eq + 1));
     auto level = parse_level(level_text);
     if (auto* error = std::get_if<std::string>(&level)) return Error{*error};
     if (eq == std::string_view::npos) {
       filter.default_level_ = std::get<0>(level);
       continue;
     }
-    std::string_view target = trim(piece.substr(0, eq));
-    if (target.empty()) return Error{fmt::format("a directive has no target: '{}'", piece)};
+    std::string_view target = trim(item.substr(0, eq));
+    if (target.empty()) return Error{fmt::format("a directive has no target: '{}'", item)};
     filter.directives_.push_back(Directive{std::string(target), std::get<0>(level)});
   }
   // Longest first, so the first covering directive is the most specific one;

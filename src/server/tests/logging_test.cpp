@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -177,11 +178,18 @@ TEST(NonBlockingWriter, DropsTheNewestLineWhenFullWithoutWaiting) {
   std::string chunk(70000, 'x');  // more than a pipe holds: the writer thread blocks on it
   std::optional<NonBlockingWriter> writer(std::in_place, fds[1], 3);
   ASSERT_TRUE(writer->push(chunk + "\n"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the thread take it
+  // Wait until the thread has taken it (bytes show in the pipe).
+  int queued = 0;
+  for (int i = 0; i < 10000 && queued == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(::ioctl(fds[0], FIONREAD, &queued), 0);
+  }
+  ASSERT_GT(queued, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(writer->push(fmt::format("q{}\n", i)));
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(writer->push("newest\n"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  // A push that waited for the stuck writer would never return at all.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(writer->dropped(), 1u);
   EXPECT_FALSE(writer->stop(std::chrono::milliseconds(20)));  // still blocked on the pipe
 
