@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 Filter parse(std::string_view text) {
   auto f = Filter::parse(text);
-  EXPECT_TRUE(std::holds_alternative<Filter>(f)) << text;
-  return std::get<Filter>(std::move(f));
+  EXPECT_TRUE(f.ok()) << text;
+  return std::move(f).value();
 }
 
 TEST(LogFilter, ServerFilterText) {
@@ -76,7 +76,7 @@ TEST(LogFilter, DirectivesByLongestTargetPrefix) {
 
 TEST(LogFilter, RefusesUnknownLevelsAndEmptyTargets) {
   for (const char* text : {"verbose", "info,a=loud", "=info", "a="})
-    EXPECT_TRUE(std::holds_alternative<Filter::Error>(Filter::parse(text))) << text;
+    EXPECT_FALSE(Filter::parse(text).ok()) << text;
 }
 
 TEST(LogLine, TimeLevelMessageAndFields) {
@@ -115,7 +115,7 @@ TEST(LogPath, MadeAbsoluteByText) {
       {"a/b/../s.log", cwd + "/a/s.log"},
       {"../s.log", fs::current_path().parent_path().string() + "/s.log"},
   };
-  for (const Case& c : cases) EXPECT_EQ(std::get<std::string>(absolute_log_path(c.in)), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(absolute_log_path(c.in).value(), c.out) << c.in;
 }
 
 fs::path fresh_dir(const char* name) {
@@ -140,8 +140,8 @@ TEST(LogSetup, FailuresBeforeInstalling) {
   for (const Case& c : cases) {
     auto [tx, rx] = make_channel<trace::LogRecord>();
     auto got = setup_logging(c.path, Level::Info, std::move(tx), std::make_shared<trace::TraceCell>());
-    ASSERT_TRUE(std::holds_alternative<SetupError>(got)) << c.path;
-    EXPECT_EQ(std::get<SetupError>(got).message.rfind(c.prefix, 0), 0u) << std::get<SetupError>(got).message;
+    ASSERT_FALSE(got.ok()) << c.path;
+    EXPECT_EQ(got.error().message.rfind(c.prefix, 0), 0u) << got.error().message;
   }
   EXPECT_EQ(utils::log::detail::g_max_level.load(), 0) << "nothing may be installed";
   fs::remove_all(dir);
