@@ -133,4 +133,4 @@ BENCHMARK(BM_GetMutReset100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

@@ -77,7 +77,7 @@ std::unique_ptr<Command> build_command() {
   return cmd;
 }
 
-std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
+std::variant<Args, ParseExit> Args::parse(int argc, const char* const* argv) {
   std::unique_ptr<Command> cmd = build_command();
   CLI::App& app = *cmd->app;
   if (argc <= 1) return ParseExit{2, "", app.help()};
@@ -101,11 +101,16 @@ std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv) {
     return ParseExit{2, "", unknown_subcommand(names[0])};
   }
   // The command requires exactly one subcommand, so it is "lsp" here.
-  Args args;
-  args.cmd.stdio = true;
-  args.cmd.log.log_file = cmd->log_file;
-  args.cmd.log.log_level = *parse_log_level(cmd->log_level);
-  return args;
+  return Args{ServerCmd::from_matches(*cmd)};
+}
+
+ServerCmd ServerCmd::from_matches(const Command& command) {
+  ServerCmd cmd;
+  cmd.stdio = true;
+  cmd.log.log_file = command.log_file;
+  // The option's validator accepted the text (or it is the default).
+  cmd.log.log_level = parse_log_level(command.log_level).value_or(LogLevel::Debug);
+  return cmd;
 }
 
 }  // namespace cli

@@ -24,14 +24,25 @@ struct LogOptions {
   LogLevel log_level = LogLevel::Debug;
 };
 
+struct Command;
+struct ParseExit;
+
 // The one subcommand, "lsp".
 struct ServerCmd {
   bool stdio = true;  // accepted for compatibility, never read
   LogOptions log;
+
+  // The record from a parsed command whose subcommand is "lsp".
+  static ServerCmd from_matches(const Command& command);
 };
 
 struct Args {
   ServerCmd cmd;
+
+  // Builds the command and matches the arguments against it. On help,
+  // version or a usage error the result says what to print and the status
+  // the process ends with.
+  static std::variant<Args, struct ParseExit> parse(int argc, const char* const* argv);
 };
 
 // "error", "warn", "info", "debug", "trace" in any letter case, or 1 to 5
@@ -55,6 +66,5 @@ struct ParseExit {
   std::string out;  // for standard output (help, version)
   std::string err;  // for standard error
 };
-std::variant<Args, ParseExit> parse_args(int argc, const char* const* argv);
 
 }  // namespace cli

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "platform/registry.h"
+#include "utils/result.h"
 
 namespace env {
 
@@ -21,26 +21,6 @@ struct EnvError {
 };
 
 template <typename T>
-class [[nodiscard]] EnvResult {
- public:
-  EnvResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  EnvResult(EnvError error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const noexcept { return v_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
-  // Precondition: ok().
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  // Precondition: !ok().
-  const EnvError& error() const& { return std::get<1>(v_); }
-
- private:
-  std::variant<T, EnvError> v_;
-};
+using EnvResult = utils::Result<T, EnvError>;
 
 }  // namespace env

@@ -13,16 +13,9 @@ namespace {
 using platform::RegType;
 using platform::RegValue;
 
-using ListField = std::vector<std::string> LibraryPaths::*;
-using PathField = std::string LibraryPaths::*;
+using Setting = LibrarySetting;
 
 // The twelve settings, by registry value name, in the record's order.
-struct Setting {
-  std::string_view value_name;
-  std::string_view field_name;
-  ListField list = nullptr;
-  PathField path = nullptr;
-};
 constexpr std::array<Setting, 12> kSettings{{
     {"Browsing Path", "browsing_path", &LibraryPaths::browsing_path},
     {"Debug DCU Path", "debug_dcu_path", &LibraryPaths::debug_dcu_path},
@@ -79,6 +72,8 @@ EnvResult<bool> skip_key(const platform::Registry& registry, platform::RegKey ke
 }
 
 }  // namespace
+
+std::span<const LibrarySetting> library_settings() { return kSettings; }
 
 std::vector<std::string> split_path_list(std::string_view text) {
   std::vector<std::string> out;

@@ -3,7 +3,9 @@
 // where the paths are used.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,17 @@ struct LibraryPaths {
   std::vector<std::string> translated_resource_path;
   friend bool operator==(const LibraryPaths&, const LibraryPaths&) = default;
 };
+
+// One field of the record: its registry value name, its own name, and the
+// member it fills (`list` for list settings, else `path`).
+struct LibrarySetting {
+  std::string_view value_name;
+  std::string_view field_name;
+  std::vector<std::string> LibraryPaths::*list = nullptr;
+  std::string LibraryPaths::*path = nullptr;
+};
+// The twelve fields in the record's order.
+std::span<const LibrarySetting> library_settings();
 
 // "LibraryPaths" and then each field's name and value, one per line.
 std::string debug_text(const LibraryPaths& paths);

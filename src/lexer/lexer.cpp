@@ -7,6 +7,10 @@
 #include "lexer/keyword_lookup.h"
 #include "utils/panic.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lexer {
 namespace {
 
@@ -53,6 +57,15 @@ inline const char* run(const char* p, const char* e, std::uint8_t cls) {
 }
 
 inline const char* find_line_end(const char* p, const char* e) {
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    if (hits) return p + __builtin_ctz(hits);
+    p += 16;
+  }
+#endif
   while (p < e && *p != '\n' && *p != '\r') ++p;
   return p;
 }
@@ -72,12 +85,39 @@ struct Scan {
   Packed token;
 };
 
+// The end of a run of word bytes from q; `high` gets bit 7 set when a byte
+// 0x80-0xFF occurs in it.
+inline const char* word_run(const char* q, const char* e, u8& high) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the range holds them.
+  while (e - q >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+    __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), under);
+    unsigned high_bits = unsigned(_mm_movemask_epi8(v));
+    unsigned word_bits = unsigned(_mm_movemask_epi8(word)) | high_bits;
+    if (word_bits != 0xFFFF) {
+      unsigned n = unsigned(__builtin_ctz(~word_bits));
+      if (high_bits & ((1u << n) - 1)) high = 0x80;
+      return q + n;
+    }
+    if (high_bits) high = 0x80;
+    q += 16;
+  }
+#endif
+  while (q < e && is(u8(*q), kWord)) high |= u8(*q++);
+  return q;
+}
+
 // The word rule: kind from the keyword table unless a byte 0x80-0xFF occurs.
 inline Scan scan_word(const char* start, const char* p, const char* e, const char* text_end,
                       bool lookup) {
-  const char* q = p;
   u8 high = 0;
-  while (q < e && is(u8(*q), kWord)) high |= u8(*q++);
+  const char* q = word_run(p, e, high);
   std::size_t len = std::size_t(q - start);
   if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword) {
     detail::FoldedWord<2> k;
@@ -293,6 +333,10 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
   const char* const e = lexer.text_ + lexer.end_;
   const char* p = start;
   Packed token;
+  auto take = [&](Scan s) {
+    p = s.end;
+    token = s.token;
+  };
   const u8 b = u8(*p);
   switch (b) {
     case '\n':
@@ -306,31 +350,20 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       }
       break;
     case 'A' ... 'Z':
-    case 'a' ... 'z': {
-      Scan s = scan_word(start, p + 1, e, lexer.text_ + lexer.len_, true);
-      p = s.end;
-      token = s.token;
+    case 'a' ... 'z':
+      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, true));
       break;
-    }
     case '_':
-    case 0x80 ... 0xFF: {
-      Scan s = scan_word(start, p + 1, e, lexer.text_ + lexer.len_, false);
-      p = s.end;
-      token = s.token;
+    case 0x80 ... 0xFF:
+      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, false));
       break;
-    }
-    case '0' ... '9': {
-      Scan s = mode == LexMode::Assembler ? assembler_number(p + 1, e) : decimal_number(p + 1, e);
-      p = s.end;
-      token = s.token;
+    case '0' ... '9':
+      take(mode == LexMode::Assembler ? assembler_number(p + 1, e) : decimal_number(p + 1, e));
       break;
-    }
     case '&':
       if (p + 1 < e && unsigned(u8(p[1]) - '0') < 10) {
-        Scan s = mode == LexMode::Assembler ? assembler_number(p + 2, e)
-                                            : decimal_number(p + 2, e);
-        p = s.end;
-        token = s.token;
+        // Octal literals keep the "&".
+        take(mode == LexMode::Assembler ? assembler_number(p + 2, e) : decimal_number(p + 2, e));
       } else {
         ++p;
         while (p < e && *p == '&') ++p;
@@ -346,32 +379,22 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       p = run(p + 1, e, kBinRun);
       token = pack(TokenKind::IntegerLiteral);
       break;
-    case '#': {
-      Scan s = string_chain(p, e);
-      p = s.end;
-      token = s.token;
+    case '#':
+      take(string_chain(p, e));
       break;
-    }
-    case '\'': {
-      Scan s = quote(p, e);
-      p = s.end;
-      token = s.token;
+    case '\'':
+      take(quote(p, e));
       break;
-    }
     case '^':
       if (mode == LexMode::ControlCharacter) {
-        Scan s = string_chain(p, e);
-        p = s.end;
-        token = s.token;
+        take(string_chain(p, e));
       } else {
         token = one(p, TokenKind::Caret);
       }
       break;
     case '"':
       if (mode == LexMode::Assembler) {
-        Scan s = assembler_string(p, e);
-        p = s.end;
-        token = s.token;
+        take(assembler_string(p, e));
       } else {
         token = one(p, TokenKind::Illegal);
       }
@@ -389,18 +412,14 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       if (mode == LexMode::DirectiveBody) {
         token = one(p, TokenKind::Illegal);
       } else {
-        Scan s = block_comment(p + 1, e, false);
-        p = s.end;
-        token = s.token;
+        take(block_comment(p + 1, e, false));
       }
       break;
     case '(':
       if (at(p + 1, e, '.')) {
         token = one(p, TokenKind::OpenBracket, 2);
       } else if (at(p + 1, e, '*') && mode != LexMode::DirectiveBody) {
-        Scan s = block_comment(p + 2, e, true);
-        p = s.end;
-        token = s.token;
+        take(block_comment(p + 2, e, true));
       } else {
         token = one(p, TokenKind::OpenParen);
       }
@@ -412,9 +431,7 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       break;
     case '/':
       if (at(p + 1, e, '/') && mode != LexMode::DirectiveBody) {
-        Scan s = line_comment(p + 2, e);
-        p = s.end;
-        token = s.token;
+        take(line_comment(p + 2, e));
       } else {
         token = one(p, TokenKind::Divide);
       }

@@ -3,6 +3,7 @@
 // lookup folds the word once, hashes it, and compares one slot.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -49,17 +50,37 @@ constexpr bool fold_word(std::string_view text, FoldedWord<Words>& out) {
   return !has_high_byte(high);
 }
 
-// Runtime variant of `fold_word`: one or two unaligned loads per word.
+inline std::uint64_t load_le(const char* p, std::size_t n) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, n);  // little-endian hosts only, as the key layout assumes
+  return v;
+}
+
+// The bytes [p, p + len) as a zero-padded little-endian value, len <= 8,
+// from at most two fixed-size loads that stay inside the bytes.
+inline std::uint64_t load_padded(const char* p, std::size_t len) {
+  if (len >= 4) {
+    std::uint64_t lo = load_le(p, 4);
+    std::uint64_t hi = load_le(p + len - 4, 4);
+    if (len == 8) return lo | (hi << 32);
+    return lo | (hi << (8 * (len - 4)));  // the overlap holds the same bytes
+  }
+  if (len == 0) return 0;
+  std::uint64_t b0 = static_cast<unsigned char>(p[0]);
+  std::uint64_t b1 = static_cast<unsigned char>(p[len / 2]);
+  std::uint64_t b2 = static_cast<unsigned char>(p[len - 1]);
+  return b0 | (b1 << (8 * (len / 2))) | (b2 << (8 * (len - 1)));
+}
+
+// Runtime variant of `fold_word`.
 template <std::size_t Words>
 inline bool fold_word_fast(const char* p, std::size_t len, FoldedWord<Words>& out) {
   if (len > 8 * Words) return false;
   out.len = static_cast<std::uint8_t>(len);
-  char buf[8 * Words] = {};
-  std::memcpy(buf, p, len);
   std::uint64_t high = 0;
   for (std::size_t i = 0; i < Words; ++i) {
-    std::uint64_t v;
-    std::memcpy(&v, buf + 8 * i, 8);
+    std::size_t from = 8 * i;
+    std::uint64_t v = from < len ? load_padded(p + from, std::min<std::size_t>(8, len - from)) : 0;
     high |= v;
     out.w[i] = fold_ascii8(v);
   }

@@ -15,3 +15,4 @@
 #include "quern/storage.h"
 #include "quern/sync.h"
 #include "quern/tracked.h"
+#include "quern/query.h"

@@ -447,6 +447,14 @@ void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId o
 
 void Runtime::unblock_cycle(Database& db, DependencyGraph& graph, DatabaseKeyIndex key, RuntimeId other) {
   QueryStack own = lend_query_stack();
+  // The stack goes back also when an invariant stop unwinds from here.
+  struct ReturnOnExit {
+    Runtime* rt;
+    QueryStack* stack;
+    ~ReturnOnExit() {
+      if (stack) rt->return_query_stack(std::move(*stack));
+    }
+  } restore{this, &own};
   struct Link {
     RuntimeId id;
     DatabaseKeyIndex key;  // the query of `id`'s stack that the previous link waits for
@@ -525,6 +533,7 @@ void Runtime::unblock_cycle(Database& db, DependencyGraph& graph, DatabaseKeyInd
     woke = true;
   }
   return_query_stack(std::move(own));
+  restore.stack = nullptr;
   if (own_marked) cycle.raise();
   if (!woke) cycle.panic();
 }

@@ -6,13 +6,14 @@ std::optional<ClaimGuard> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
   Runtime& runtime = db.runtime();
   Shard& shard = shard_of(key.key_index);
   std::unique_lock lock(shard.mutex);
-  auto [it, inserted] = shard.claims.try_emplace(key.key_index.value, ClaimRecord{runtime.id(), false});
-  if (inserted) {
+  auto* claimed = shard.find(key.key_index.value);
+  if (!claimed) {
+    shard.claims.emplace_back(key.key_index.value, ClaimRecord{runtime.id(), false});
     lock.unlock();
     return ClaimGuard(this, key, &runtime);
   }
-  it->second.anyone_waiting = true;
-  RuntimeId other = it->second.runtime_id;
+  claimed->second.anyone_waiting = true;
+  RuntimeId other = claimed->second.runtime_id;
   runtime.block_on_or_unwind(db, key, other, lock);
   return std::nullopt;
 }
@@ -20,7 +21,7 @@ std::optional<ClaimGuard> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
 bool SyncMap::is_claimed(Id key) {
   Shard& shard = shard_of(key);
   std::lock_guard lock(shard.mutex);
-  return shard.claims.contains(key.value);
+  return shard.find(key.value) != nullptr;
 }
 
 ClaimGuard::~ClaimGuard() {
@@ -30,10 +31,11 @@ ClaimGuard::~ClaimGuard() {
   bool waiting;
   {
     std::lock_guard lock(shard.mutex);
-    auto it = shard.claims.find(key_.key_index.value);
-    if (it == shard.claims.end()) std::terminate();  // a claim released twice: engine defect
-    waiting = it->second.anyone_waiting;
-    shard.claims.erase(it);
+    auto* claimed = shard.find(key_.key_index.value);
+    if (!claimed) std::terminate();  // a claim released twice: engine defect
+    waiting = claimed->second.anyone_waiting;
+    *claimed = shard.claims.back();
+    shard.claims.pop_back();
   }
   if (waiting) runtime_->wake_waiters_of(key_, result);
 }

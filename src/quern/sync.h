@@ -7,7 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "quern/database.h"
 #include "quern/runtime.h"
@@ -45,9 +45,15 @@ class SyncMap {
     RuntimeId runtime_id;
     bool anyone_waiting;
   };
+  // Few keys are claimed at once: a short vector per shard, no allocation per claim.
   struct alignas(64) Shard {
     std::mutex mutex;
-    std::unordered_map<uint32_t, ClaimRecord> claims;
+    std::vector<std::pair<uint32_t, ClaimRecord>> claims;
+    std::pair<uint32_t, ClaimRecord>* find(uint32_t key) {
+      for (auto& c : claims)
+        if (c.first == key) return &c;
+      return nullptr;
+    }
   };
   Shard& shard_of(Id key) { return shards_[(key.value * 0x9E3779B9u) >> 28]; }
   std::array<Shard, 16> shards_;

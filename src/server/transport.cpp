@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxHeaderLine = 8 * 1024;
+constexpr int kMaxHeaderLines = 64;
 
 template <class... F>
 struct Overload : F... {
@@ -254,7 +255,8 @@ std::optional<std::string> FrameReader::read_line(std::string& error) {
 FrameReader::Result FrameReader::next() {
   std::optional<uint64_t> length;
   bool first = true;
-  while (true) {
+  for (int lines = 0;; ++lines) {
+    if (lines > kMaxHeaderLines) return Broken{"a header has too many lines"};
     std::string error;
     std::optional<std::string> line = read_line(error);
     if (!line) {
@@ -282,8 +284,9 @@ FrameReader::Result FrameReader::next() {
   if (*length > kMaxContentLength)
     return Broken{fmt::format("Content-Length {} is above the limit of {}", *length, kMaxContentLength)};
 
+  // Grown as bytes arrive, so a length that the input never delivers costs nothing.
   std::string body;
-  body.reserve(size_t(*length));
+  body.reserve(std::min<size_t>(size_t(*length), kReadChunk));
   while (body.size() < *length) {
     if (pos_ == buffer_.size() && !fill()) {
       if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};

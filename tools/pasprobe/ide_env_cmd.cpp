@@ -20,15 +20,9 @@ int run_ide_env(std::span<const std::string_view> args) {
   auto parsed = pasprobe::parse_toolchain_args(args, false);
   if (!parsed) return pasprobe::usage_error(kUsage);
   auto key = env::read_ide_registry_key(parsed->version, parsed->reg_key);
-  if (!key) {
-    fmt::print(stderr, "pasprobe ide-env: {}\n", key.error().message);
-    return 1;
-  }
+  if (!key) return pasprobe::report_failure("ide-env", key.error().message);
   auto environment = env::discover_ide_environment(*key);
-  if (!environment) {
-    fmt::print(stderr, "pasprobe ide-env: {}\n", environment.error().message);
-    return 1;
-  }
+  if (!environment) return pasprobe::report_failure("ide-env", environment.error().message);
   std::vector<std::pair<std::string, std::string>> sorted;
   for (const auto& [name, value] : *environment) sorted.emplace_back(name.str(), value);
   std::sort(sorted.begin(), sorted.end());

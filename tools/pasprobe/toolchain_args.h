@@ -53,4 +53,10 @@ inline std::optional<ToolchainArgs> parse_toolchain_args(std::span<const std::st
   return out;
 }
 
+// Writes "pasprobe COMMAND: MESSAGE" to stderr; returns the failure status 1.
+inline int report_failure(std::string_view command, std::string_view message) {
+  fmt::print(stderr, "pasprobe {}: {}\n", command, message);
+  return 1;
+}
+
 }  // namespace pasprobe

@@ -24,7 +24,7 @@ TEST(LogLevelText, NamesInAnyCaseOrOneToFive) {
 
 std::variant<Args, ParseExit> parse(std::vector<const char*> argv) {
   argv.insert(argv.begin(), "corvane");
-  return parse_args(int(argv.size()), argv.data());
+  return Args::parse(int(argv.size()), argv.data());
 }
 
 TEST(CommandLine, ParsesTheLspSubcommand) {

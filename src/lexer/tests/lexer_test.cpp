@@ -3,6 +3,7 @@
 #include <random>
 
 #include "lex_helpers.h"
+#include "lexer/keyword_table.h"
 #include "lexer/lexer.h"
 #include "utils/panic_testing.h"
 
@@ -67,6 +68,13 @@ const std::vector<Case>& cases() {
       {"keyword prefix", "ends", LexMode::Normal, {{K::Ident, "ends"}}},
       {"longest keyword", "RESOURCESTRING", LexMode::Normal, {{K::ResourceString, "RESOURCESTRING"}}},
       {"word with digits", "x1y2", LexMode::Normal, {{K::Ident, "x1y2"}}},
+      {"keyword before a long non-ASCII word", "begin \xC3\xA9" "abcdefghijklmnop", LexMode::Normal,
+       {{K::Begin, "begin"}, {K::Whitespace, " "}, {K::Ident, "\xC3\xA9" "abcdefghijklmnop"}}},
+      {"non-ASCII byte after sixteen bytes", "abcdefghijklmnopq\xC3\xA9 x", LexMode::Normal,
+       {{K::Ident, "abcdefghijklmnopq\xC3\xA9"}, {K::Whitespace, " "}, {K::Ident, "x"}}},
+      {"keyword with text behind it", "ResourceString abcdefghijklmnopqrstu", LexMode::Normal,
+       {{K::ResourceString, "ResourceString"}, {K::Whitespace, " "},
+        {K::Ident, "abcdefghijklmnopqrstu"}}},
       // strings
       {"string chain", "'it''s'#13#$0A^M'x'", LexMode::Normal,
        {{K::StringLiteral, "'it''s'#13#$0A^M'x'", kClosed}}},
@@ -111,6 +119,9 @@ const std::vector<Case>& cases() {
       {"doc comment", "///a\n", LexMode::Normal, {{K::DocComment, "///a"}, {K::EndOfLine, "\n", 0}}},
       {"doc comment at the range end", "///", LexMode::Normal, {{K::DocComment, "///"}}},
       {"four slashes", "////a", LexMode::Normal, {{K::LineComment, "////a"}}},
+      {"long comment up to a CR", "// abcdefghijklmnopqrstuvwxyz 0123456789\rb", LexMode::Normal,
+       {{K::LineComment, "// abcdefghijklmnopqrstuvwxyz 0123456789"}, {K::EndOfLine, "\r", 2},
+        {K::Ident, "b"}}},
       {"two slashes", "//a\rb", LexMode::Normal,
        {{K::LineComment, "//a"}, {K::EndOfLine, "\r", 2}, {K::Ident, "b"}}},
       // operators
@@ -140,6 +151,13 @@ const std::vector<Case>& cases() {
       {"directive body: slashes and braces", "//{(*", LexMode::DirectiveBody,
        {{K::Divide, "/"}, {K::Divide, "/"}, {K::Illegal, "{"}, {K::OpenParen, "("},
         {K::Multiply, "*"}}},
+      {"directive body: numbers and labels follow the plain rules", "0FFh @@1 \"a\"", LexMode::DirectiveBody,
+       {{K::IntegerLiteral, "0"}, {K::Ident, "FFh"}, {K::Whitespace, " "}, {K::At, "@"},
+        {K::At, "@"}, {K::IntegerLiteral, "1"}, {K::Whitespace, " "}, {K::Illegal, "\""},
+        {K::Ident, "a"}, {K::Illegal, "\""}}},
+      {"directive body: strings and comments-to-be", "'a'#9 (*x*)", LexMode::DirectiveBody,
+       {{K::StringLiteral, "'a'#9", kClosed}, {K::Whitespace, " "}, {K::OpenParen, "("},
+        {K::Multiply, "*"}, {K::Ident, "x"}, {K::Multiply, "*"}, {K::CloseParen, ")"}}},
       // assembler mode
       {"assembler numbers", "0FFh 101b 0B800h 17o 12 1Bh", LexMode::Assembler,
        {{K::IntegerLiteral, "0FFh"}, {K::Whitespace, " "}, {K::IntegerLiteral, "101b"},
@@ -179,6 +197,8 @@ TEST(Lexer, RangeLimitsEveryRule) {
       {"1.5", 2, {{K::FloatLiteral, "1."}}},
       {"begins", 5, {{K::Begin, "begin"}}},
       {"// x\ny", 3, {{K::LineComment, "// "}}},
+      {"// abcdefghijklmnopqrstuvwxyz\n", 20, {{K::LineComment, "// abcdefghijklmnopq"}}},
+      {"abcdefghijklmnopqrstuvwxyz", 18, {{K::Ident, "abcdefghijklmnopqr"}}},
       {"\r\n", 1, {{K::EndOfLine, "\r", 2}}},
       {"'''\nab'''", 8, {{K::StringLiteral, "'''\nab''", 0x01}}},
   };
@@ -256,6 +276,52 @@ TEST(LexerRandom, MegabyteOfBytesTilesInEveryMode) {
     EXPECT_EQ(covered, text.size());
     EXPECT_GT(count, text.size() / 16);
   }
+}
+
+// Words of random length over word and non-word bytes, often starting with a
+// keyword in random case: the token ends at the first byte that is no letter,
+// digit, "_" or byte 0x80-0xFF, and its kind is the keyword lookup's.
+TEST(LexerRandom, WordsEndAtTheFirstNonWordByte) {
+  std::mt19937 rng(7);
+  auto word_byte = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c >= 0x80;
+  };
+  std::size_t keywords = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(keyword_table[rng() % keyword_table.size()].text);
+    for (char& c : text) {
+      if (rng() % 2) c = static_cast<char>(c ^ 0x20);  // letters only: flip the case
+    }
+    std::size_t len = rng() % 4 == 0 ? rng() % 40 : 0;
+    for (std::size_t i = 0; i < len; ++i) {
+      unsigned r = rng();
+      text += (r % 4 == 0) ? static_cast<char>(r >> 8) : "ab_Z09\x80\xFF"[(r >> 8) % 8];
+    }
+    std::size_t want = 1;
+    bool high = false;
+    while (want < text.size() && word_byte(static_cast<unsigned char>(text[want]))) {
+      high |= static_cast<unsigned char>(text[want]) >= 0x80;
+      ++want;
+    }
+    std::string_view word = std::string_view(text).substr(0, want);
+    std::optional<KeywordMatch> match = lookup_keyword(word);
+    EXPECT_FALSE(high && match) << text;
+    Lexer lex(text);
+    auto t = next_raw_token(lex, LexMode::Normal);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(lex.position().cursor, want) << text;
+    if (match) {
+      ++keywords;
+      EXPECT_EQ(*t, (Token{match->kind, t->kind == K::Directive
+                                             ? static_cast<std::uint8_t>(match->directive)
+                                             : std::uint8_t(0)}))
+          << text;
+    } else {
+      EXPECT_EQ(t->kind, K::Ident) << text;
+    }
+  }
+  EXPECT_GT(keywords, 10000u);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(RegistryExport, LoadsTheUtf16Fixture) {
 
 // Random edits of real files: flipped bytes, cuts, duplicated and dropped
 // spans. The loader must come back every time with a registry it can read.
-TEST(RegistryMutation, MutatedFixturesNeverCrash) {
+TEST(RegistryMutationSlow, MutatedFixturesNeverCrash) {
   std::mt19937 rng(20261215);
   for (const std::string& path : {kExport, kWineUser}) {
     const std::string original = read_bytes(path);

@@ -183,6 +183,12 @@ TEST(FrameReader, RefusesBrokenHeaders) {
       {"Content-Length: 5\r\n\r\n{}", "inside a message body"},
       {"Content-Length: 5\r\n", "inside a header"},
       {std::string(9000, 'a') + ":\r\n\r\n", "too long"},
+      {[] {
+         std::string many;
+         for (int i = 0; i < 100; ++i) many += "X-Pad: 1\r\n";
+         return many + "Content-Length: 2\r\n\r\n{}";
+       }(),
+       "too many lines"},
   };
   for (const Case& c : cases) {
     FrameReader::Result r = read_one(c.bytes);
@@ -235,6 +241,10 @@ class TransportPipes : public ::testing::Test {
   }
   void TearDown() override {
     in.close_write();
+    // The input is closed once the reader is done with the descriptor, which
+    // the next test may reuse.
+    while (conn.receiver.recv()) {
+    }
     threads.finish(1s);
   }
   Pipe in, out;

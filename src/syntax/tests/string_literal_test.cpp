@@ -1,15 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "syntax/string_literal.h"
 
 namespace syntax {
 namespace {
 
+struct Case {
+  std::string_view text;
+  std::optional<std::string_view> value;  // absent: no value
+};
+
+void expect_values(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<std::string> got = decode_string_literal(c.text);
+    ASSERT_EQ(got.has_value(), c.value.has_value());
+    if (got) {
+      EXPECT_EQ(*got, *c.value);
+    }
+  }
+}
+
 TEST(DecodeStringLiteral, Values) {
-  struct Case {
-    std::string_view text;
-    std::optional<std::string_view> value;
-  };
   const Case kCases[] = {
       {"'abc'", "abc"},
       {"'it''s'", "it's"},
@@ -54,19 +68,10 @@ TEST(DecodeStringLiteral, Values) {
       {"'a'x", std::nullopt},
       {"'caf\xC3\xA9'", "caf\xC3\xA9"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    std::optional<std::string> got = decode_string_literal(c.text);
-    ASSERT_EQ(got.has_value(), c.value.has_value());
-    if (got) EXPECT_EQ(*got, *c.value);
-  }
+  expect_values(kCases);
 }
 
 TEST(DecodeStringLiteral, TextBlocks) {
-  struct Case {
-    std::string_view text;
-    std::optional<std::string_view> value;
-  };
   const Case kCases[] = {
       // The closing line's indentation comes off every line; the opening
       // line end and the closing line go.
@@ -88,12 +93,7 @@ TEST(DecodeStringLiteral, TextBlocks) {
       {"'''\nabc''", std::nullopt},
       {"'''\nabc'''x", std::nullopt},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    std::optional<std::string> got = decode_string_literal(c.text);
-    ASSERT_EQ(got.has_value(), c.value.has_value());
-    if (got) EXPECT_EQ(*got, *c.value);
-  }
+  expect_values(kCases);
   // Three quotes not followed by a line end are an ordinary chain.
   EXPECT_EQ(decode_string_literal("'''a'''"), "'a'");
 }
