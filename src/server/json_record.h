@@ -31,6 +31,10 @@
 
 #include "server/url.h"
 
+namespace server {
+using Json = nlohmann::ordered_json;
+}
+
 namespace server::json {
 
 using Json = nlohmann::ordered_json;
