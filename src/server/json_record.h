@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/url.h"
+#include "utils/result.h"
 
 namespace server {
 using Json = nlohmann::ordered_json;
@@ -38,28 +39,6 @@ using Json = nlohmann::ordered_json;
 namespace server::json {
 
 using Json = nlohmann::ordered_json;
-
-struct Error {
-  std::string text;
-};
-
-// A decoded or encoded value, or the failure text.
-template <class T>
-class Result {
- public:
-  Result(T value) : v_(std::move(value)) {}
-  Result(Error error) : v_(std::move(error)) {}
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  const std::string& error() const { return std::get<1>(v_).text; }
-
- private:
-  std::variant<T, Error> v_;
-};
 
 // ---- failure texts ----------------------------------------------------------
 
@@ -487,18 +466,18 @@ struct Codec<E> {
 // ---- entry points -------------------------------------------------------------
 
 template <class T>
-Result<T> decode(const Json& value) {
+utils::Result<T> decode(const Json& value) {
   T out{};
   std::string err;
-  if (!Codec<T>::read(value, out, err)) return Error{std::move(err)};
+  if (!Codec<T>::read(value, out, err)) return utils::Error{std::move(err)};
   return out;
 }
 
 template <class T>
-Result<Json> encode(const T& value) {
+utils::Result<Json> encode(const T& value) {
   Json out;
   std::string err;
-  if (!Codec<T>::write(value, out, err)) return Error{std::move(err)};
+  if (!Codec<T>::write(value, out, err)) return utils::Error{std::move(err)};
   return out;
 }
 

@@ -16,7 +16,7 @@ namespace {
 template <class T>
 std::string read_text(const Json& v) {
   auto r = json::decode<T>(v);
-  return r ? "ok" : r.error();
+  return r ? "ok" : r.error().message;
 }
 
 using Reader = std::function<std::string(const Json&)>;
@@ -225,7 +225,7 @@ TEST(ProtocolRecordRead, FailureTexts) {
 
 TEST(ProtocolRecordRead, KeepsValues) {
   auto p = json::decode<ProjectInfo>(Json::parse(kProject));
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_TRUE(p) << p.error().message;
   EXPECT_EQ(p.value().uri.href(), "file:///C:/P/App.dproj");
   EXPECT_EQ(p.value().application_type, "Application");
   EXPECT_EQ(p.value().main_source.href(), "file:///C:/P/App.dpr");
@@ -256,7 +256,7 @@ TEST(ProtocolRecordRead, KeepsValues) {
 
 TEST(ProtocolRecordRead, EnvVarNamesFoldCase) {
   auto o = json::decode<InitializationOptions>(Json::parse(R"({"envVars":{"Path":"a","PATH":"b","Other":"c"}})"));
-  ASSERT_TRUE(o) << o.error();
+  ASSERT_TRUE(o) << o.error().message;
   ASSERT_TRUE(o.value().env_vars);
   const EnvVars& vars = *o.value().env_vars;
   ASSERT_EQ(vars.size(), 2u);
@@ -287,7 +287,7 @@ TEST(ProtocolRecordRead, UpdateDownloadTokenIsNumberOrString) {
   for (const char* token : {"7", "\"t-1\"", "null"}) {
     std::string text = std::string(R"({"update":)") + update + R"(,"updatesDir":"d","workDoneToken":)" + token + "}";
     auto p = json::decode<UpdateDownloadParams>(Json::parse(text));
-    ASSERT_TRUE(p) << token << ": " << p.error();
+    ASSERT_TRUE(p) << token << ": " << p.error().message;
     EXPECT_EQ(p.value().work_done_token.has_value(), std::string(token) != "null");
   }
   auto p = json::decode<UpdateDownloadParams>(Json::parse(std::string(R"({"update":)") + update + R"(,"updatesDir":"d"})"));
@@ -300,7 +300,7 @@ TEST(ProtocolRecordRead, UpdateDownloadTokenIsNumberOrString) {
 template <class T>
 std::string written(const T& value) {
   auto r = json::encode(value);
-  return r ? r.value().dump() : "error: " + r.error();
+  return r ? r.value().dump() : "error: " + r.error().message;
 }
 
 Url url(std::string_view text) { return std::get<Url>(Url::parse(text)); }
@@ -375,7 +375,7 @@ TEST(ProtocolRecordWrite, ProjectInfoRoundTrips) {
   p.active_configuration = BuildConfiguration{"Debug", "Win32", std::map<std::string, std::string>{{"K", "V"}}};
   std::string once = written(p);
   auto back = json::decode<ProjectInfo>(Json::parse(once));
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(written(back.value()), once);
 }
 
@@ -414,13 +414,13 @@ TEST(ProtocolRecordWrite, UpdateRecords) {
             R"({"version":"1.2.0.0","releaseDate":"2026-01-02","releaseNotes":null,"releaseNotesUrl":null,)"
             R"("downloadUrl":"https://dl.example/s.exe","fileName":"s.exe","fileSize":18446744073709551615,"checksum":"ab"})");
   auto back = json::decode<UpdateInfo>(Json::parse(text));
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(written(back.value()), text);
   info.release_notes = MarkupContent{MarkupKind::Markdown, "# Notes"};
   info.release_notes_url = url("https://example.com/notes");
   text = written(info);
   back = json::decode<UpdateInfo>(Json::parse(text));
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(written(back.value()), text);
   EXPECT_EQ(Json::parse(text)["releaseNotes"].dump(), R"({"kind":"markdown","value":"# Notes"})");
 

@@ -1,0 +1,428 @@
+#include "server/transport.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "server/transport_thread.h"
+#include "utils/log.h"
+
+namespace server {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kMaxHeaderLine = 8 * 1024;
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+// Deepest nesting of arrays and objects, counted without parsing; stops
+// counting once `limit` is passed.
+int json_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"': in_string = true; break;
+      case '{':
+      case '[':
+        if (++depth > deepest) deepest = depth;
+        if (deepest > limit) return deepest;
+        break;
+      case '}':
+      case ']': --depth; break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
+std::optional<RequestId> read_id(const Json& id) {
+  if (id.is_number_unsigned()) {
+    uint64_t v = id.get<uint64_t>();
+    if (v > uint64_t(INT64_MAX)) return std::nullopt;
+    return RequestId{int64_t(v)};
+  }
+  if (id.is_number_integer()) return RequestId{id.get<int64_t>()};
+  if (id.is_string()) return RequestId{id.get<std::string>()};
+  return std::nullopt;
+}
+
+std::optional<ResponseError> read_error(const Json& error) {
+  if (!error.is_object()) return std::nullopt;
+  auto code = error.find("code");
+  auto message = error.find("message");
+  if (code == error.end() || !code->is_number_integer() || message == error.end() ||
+      !message->is_string())
+    return std::nullopt;
+  int64_t c = code->get<int64_t>();
+  if (c < INT32_MIN || c > INT32_MAX) return std::nullopt;
+  ResponseError out{int32_t(c), message->get<std::string>(), std::nullopt};
+  if (auto data = error.find("data"); data != error.end()) out.data = *data;
+  return out;
+}
+
+Response invalid_request(std::optional<RequestId> id) {
+  return make_error(std::move(id), kInvalidRequest, "Invalid Request");
+}
+
+Json take_params(Json& object) {
+  auto it = object.find("params");
+  if (it == object.end()) return nullptr;
+  return std::move(*it);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+Response make_result(RequestId id, Json result) {
+  return Response{std::move(id), std::move(result), std::nullopt};
+}
+
+Response make_error(std::optional<RequestId> id, int32_t code, std::string message) {
+  return Response{std::move(id), std::nullopt, ResponseError{code, std::move(message), std::nullopt}};
+}
+
+Json to_json(const RequestId& id) {
+  return std::visit([](const auto& v) { return Json(v); }, id.value);
+}
+
+Json to_json(const Message& message) {
+  Json out = Json::object();
+  out["jsonrpc"] = "2.0";
+  std::visit(Overload{
+                 [&](const Request& r) {
+                   out["id"] = to_json(r.id);
+                   out["method"] = r.method;
+                   if (!r.params.is_null()) out["params"] = r.params;
+                 },
+                 [&](const Notification& n) {
+                   out["method"] = n.method;
+                   if (!n.params.is_null()) out["params"] = n.params;
+                 },
+                 [&](const Response& r) {
+                   out["id"] = r.id ? to_json(*r.id) : Json(nullptr);
+                   if (r.error) {
+                     Json error = Json::object();
+                     error["code"] = r.error->code;
+                     error["message"] = r.error->message;
+                     if (r.error->data) error["data"] = *r.error->data;
+                     out["error"] = std::move(error);
+                   } else {
+                     out["result"] = r.result ? *r.result : Json(nullptr);
+                   }
+                 },
+             },
+             message);
+  return out;
+}
+
+std::string encode_message(const Message& message) {
+  return to_json(message).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string render(const Message& message) { return encode_message(message); }
+
+Decoded decode_message(std::string_view body) {
+  if (json_depth(body, kMaxJsonDepth) > kMaxJsonDepth)
+    return make_error(std::nullopt, kParseError, "Parse error");
+  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return make_error(std::nullopt, kParseError, "Parse error");
+  if (!value.is_object()) return invalid_request(std::nullopt);
+
+  std::optional<RequestId> id;
+  bool has_id = false, id_valid = false;
+  if (auto it = value.find("id"); it != value.end()) {
+    has_id = true;
+    id = read_id(*it);
+    id_valid = id.has_value() || it->is_null();
+  }
+
+  if (auto method = value.find("method"); method != value.end()) {
+    if (!method->is_string() || (has_id && !id)) return invalid_request(id);
+    std::string name = method->get<std::string>();
+    if (has_id) return Message{Request{std::move(*id), std::move(name), take_params(value)}};
+    return Message{Notification{std::move(name), take_params(value)}};
+  }
+
+  auto result = value.find("result");
+  auto error = value.find("error");
+  if (!has_id || !id_valid || (result == value.end()) == (error == value.end()))
+    return invalid_request(id);
+  if (error != value.end()) {
+    std::optional<ResponseError> e = read_error(*error);
+    if (!e) return invalid_request(id);
+    return Message{Response{std::move(id), std::nullopt, std::move(*e)}};
+  }
+  return Message{Response{std::move(id), std::move(*result), std::nullopt}};
+}
+
+std::string frame(std::string_view body) {
+  std::string out = fmt::format("Content-Length: {}\r\n\r\n", body.size());
+  out.append(body);
+  return out;
+}
+
+bool FrameReader::fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {  // drop what was consumed, so the buffer holds at most one frame's worth
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+  }
+  size_t old = buffer_.size();
+  buffer_.resize(old + kReadChunk);
+  while (true) {
+    ssize_t n = ::read(fd_, buffer_.data() + old, kReadChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) read_error_ = std::strerror(errno);
+      buffer_.resize(old);
+      eof_ = true;
+      return false;
+    }
+    buffer_.resize(old + size_t(n));
+    return true;
+  }
+}
+
+std::optional<std::string> FrameReader::read_line(std::string& error) {
+  size_t scanned = pos_;
+  while (true) {
+    size_t nl = buffer_.find('\n', scanned);
+    if (nl != std::string::npos) {
+      if (nl - pos_ > kMaxHeaderLine) break;
+      std::string line = buffer_.substr(pos_, nl - pos_);
+      pos_ = nl + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (buffer_.size() - pos_ > kMaxHeaderLine) break;
+    scanned = buffer_.size();
+    // `fill` may move the buffer's contents; keep offsets relative to pos_.
+    size_t rel = scanned - pos_;
+    if (!fill()) {
+      error = buffer_.size() == pos_ ? "" : "the input ended inside a header";
+      return std::nullopt;
+    }
+    scanned = pos_ + rel;
+  }
+  error = "a header line is too long";
+  return std::nullopt;
+}
+
+FrameReader::Result FrameReader::next() {
+  std::optional<uint64_t> length;
+  bool first = true;
+  while (true) {
+    std::string error;
+    std::optional<std::string> line = read_line(error);
+    if (!line) {
+      if (first && error.empty() && read_error_.empty()) return End{};
+      if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};
+      return Broken{error.empty() ? "the input ended inside a header" : error};
+    }
+    first = false;
+    if (line->empty()) break;
+    size_t colon = line->find(':');
+    if (colon == std::string::npos) return Broken{"a header line has no colon: " + *line};
+    std::string_view name = trim(std::string_view(*line).substr(0, colon));
+    std::string_view value = trim(std::string_view(*line).substr(colon + 1));
+    if (!iequals(name, "Content-Length")) continue;  // Content-Type and others are ignored
+    if (value.empty() || value.size() > 19) return Broken{"bad Content-Length: " + std::string(value)};
+    uint64_t n = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return Broken{"bad Content-Length: " + std::string(value)};
+      n = n * 10 + uint64_t(c - '0');
+    }
+    if (length && *length != n) return Broken{"conflicting Content-Length headers"};
+    length = n;
+  }
+  if (!length) return Broken{"a header has no Content-Length"};
+  if (*length > kMaxContentLength)
+    return Broken{fmt::format("Content-Length {} is above the limit of {}", *length, kMaxContentLength)};
+
+  std::string body;
+  body.reserve(size_t(*length));
+  while (body.size() < *length) {
+    if (pos_ == buffer_.size() && !fill()) {
+      if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};
+      return Broken{"the input ended inside a message body"};
+    }
+    size_t take = std::min(buffer_.size() - pos_, size_t(*length) - body.size());
+    body.append(buffer_, pos_, take);
+    pos_ += take;
+  }
+  return body;
+}
+
+std::variant<Request, TransportError> Connection::wait_for_initialize() {
+  while (true) {
+    std::optional<Message> message = receiver.recv();
+    if (!message) return TransportError{"disconnected channel"};
+    if (auto* request = std::get_if<Request>(&*message)) {
+      if (request->method == "initialize") return std::move(*request);
+      sender.send(make_error(request->id, kServerNotInitialized,
+                             "expected initialize request, got " + render(*message)));
+      continue;
+    }
+    if (auto* note = std::get_if<Notification>(&*message); note && note->method != "exit") continue;
+    return TransportError{"expected initialize request, got " + render(*message)};
+  }
+}
+
+std::variant<Connection::Shutdown, TransportError> Connection::handle_shutdown(
+    const Request& request, std::chrono::milliseconds wait) {
+  if (request.method != "shutdown") return Shutdown::NotShutdown;
+  sender.send(make_result(request.id, nullptr));  // a failed send shows at the next step
+  auto next = receiver.recv_for(wait);
+  if (std::holds_alternative<RecvTimeout>(next))
+    return TransportError{"timed out waiting for exit notification"};
+  if (std::holds_alternative<RecvDisconnected>(next))
+    return TransportError{"channel disconnected waiting for exit notification"};
+  const Message& message = std::get<Message>(next);
+  if (auto* note = std::get_if<Notification>(&message); note && note->method == "exit")
+    return Shutdown::Exit;
+  return TransportError{"unexpected message during shutdown: " + render(message)};
+}
+
+struct IoThreads::WriterDone {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  bool flushed = false;  // ended at the stop request, with everything before it written
+};
+
+IoThreads::~IoThreads() {
+  if (writer_.joinable() || reader_.joinable()) finish(std::chrono::milliseconds(0));
+}
+
+bool IoThreads::finish(std::chrono::milliseconds wait) {
+  bool flushed = false;
+  if (writer_done_) {
+    stop_sender_.sender_.send(Outgoing{StopWriter{}});
+    stop_sender_.reset();
+    std::unique_lock lock(writer_done_->mutex);
+    bool done = writer_done_->cv.wait_for(lock, wait, [&] { return writer_done_->done; });
+    flushed = done && writer_done_->flushed;
+    lock.unlock();
+    if (writer_.joinable()) {
+      if (done) writer_.join();
+      else writer_.detach();
+    }
+  }
+  if (reader_.joinable()) reader_.detach();
+  return flushed;
+}
+
+std::pair<Connection, IoThreads> open_transport(int in_fd, int out_fd) {
+  auto [in_tx, in_rx] = make_channel<Message>();
+  auto [out_tx, out_rx] = make_channel<Outgoing>();
+  IoThreads threads;
+  threads.writer_done_ = std::make_shared<IoThreads::WriterDone>();
+  threads.stop_sender_ = MessageSender(out_tx);
+  MessageSender reply_sender(out_tx);
+
+  threads.writer_ = spawn_guarded(
+      "transport writer",
+      [out_fd, rx = std::make_shared<Receiver<Outgoing>>(std::move(out_rx)),
+       done = threads.writer_done_] {
+        bool flushed = false;
+        struct MarkDone {
+          const std::shared_ptr<IoThreads::WriterDone>& done;
+          bool& flushed;
+          ~MarkDone() {
+            std::lock_guard lock(done->mutex);
+            done->done = true;
+            done->flushed = flushed;
+            done->cv.notify_all();
+          }
+        } mark{done, flushed};
+        while (std::optional<Outgoing> item = rx->recv()) {
+          if (std::holds_alternative<StopWriter>(*item)) {
+            flushed = true;
+            break;
+          }
+          const Message& message = std::get<Message>(*item);
+          std::string body = encode_message(message);
+          CORVANE_LOG(Debug, kTransportIoTarget, "> {}", body);
+          if (!write_all(out_fd, frame(body))) {
+            CORVANE_LOG(Error, kTransportTarget, "writing a message failed: {}", std::strerror(errno));
+            break;
+          }
+        }
+        rx->reset();  // later sends fail
+      });
+
+  threads.reader_ = spawn_guarded(
+      "transport reader", [in_fd, tx = std::move(in_tx), replies = std::move(reply_sender)]() mutable {
+        FrameReader reader(in_fd);
+        while (true) {
+          FrameReader::Result result = reader.next();
+          if (std::holds_alternative<FrameReader::End>(result)) break;
+          if (auto* broken = std::get_if<FrameReader::Broken>(&result)) {
+            CORVANE_LOG(Error, kTransportTarget, "input closed: {}", broken->reason);
+            break;
+          }
+          const std::string& body = std::get<std::string>(result);
+          CORVANE_LOG(Debug, kTransportIoTarget, "< {}", body);
+          Decoded decoded = decode_message(body);
+          if (auto* reply = std::get_if<Response>(&decoded)) {
+            CORVANE_LOG(Warn, kTransportTarget, "unreadable message answered with {}",
+                        reply->error ? reply->error->code : 0);
+            replies.send(std::move(*reply));
+            continue;
+          }
+          if (!tx.send(std::move(std::get<Message>(decoded)))) break;  // nobody listens
+        }
+        tx.reset();  // the main loop sees the input closed
+      });
+
+  return {Connection{MessageSender(std::move(out_tx)), std::move(in_rx)}, std::move(threads)};
+}
+
+std::pair<Connection, IoThreads> open_stdio_transport() {
+  return open_transport(STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace server

@@ -1,0 +1,52 @@
+// Source text decoding: turns the bytes of a file into UTF-8 by its byte-order
+// mark (UTF-8, UTF-16 and UTF-32 in both byte orders), keeps valid UTF-8
+// as it is, and decodes anything else with a legacy code-page decoder or as
+// UTF-8 with replacement. Malformed input becomes U+FFFD; decoding never fails.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace utils::text_encoding {
+
+// A decoder of one Windows code page (WHATWG-style: every malformed or
+// unmapped sequence becomes U+FFFD). A plain value, usable from any thread.
+class LegacyDecoder {
+ public:
+  // The decoder of a Windows code page (1252, 932, 1251, ...), or none when
+  // the code page is unknown or has no converter.
+  static std::optional<LegacyDecoder> for_code_page(int code_page);
+
+  int code_page() const noexcept { return code_page_; }
+  std::string decode(std::string_view bytes) const;
+
+ private:
+  enum class Kind { Icu, Utf8, Utf16Le, Utf16Be };
+  LegacyDecoder(int code_page, Kind kind, const char* icu_name, bool c1_for_unmapped)
+      : code_page_(code_page), kind_(kind), icu_name_(icu_name), c1_for_unmapped_(c1_for_unmapped) {}
+
+  int code_page_;
+  Kind kind_;
+  const char* icu_name_;  // a static ICU converter name
+  bool c1_for_unmapped_;  // Windows single-byte family (see the code-page table)
+};
+
+bool is_valid_utf8(std::string_view bytes) noexcept;
+
+// UTF-8 with each maximal invalid subsequence replaced by U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+std::string decode_utf16_lossy(std::string_view bytes, bool big_endian);
+std::string decode_utf32_lossy(std::string_view bytes, bool big_endian);
+
+// Takes the file's bytes; valid UTF-8 without a mark comes back in the same
+// buffer, without a copy.
+std::string decode_source_text(std::string bytes, const LegacyDecoder* legacy);
+inline std::string decode_source_text(std::string bytes, const std::optional<LegacyDecoder>& legacy) {
+  return decode_source_text(std::move(bytes), legacy ? &*legacy : nullptr);
+}
+
+// Appends the UTF-8 encoding of a scalar value (no surrogates, <= 0x10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace utils::text_encoding
