@@ -11,12 +11,7 @@ char* RuneStr::allocate_block(std::size_t len) {
   return reinterpret_cast<char*>(block) + sizeof(Block);
 }
 
-RuneStr::RuneStr(std::string_view text) {
-  if (text.size() <= kInlineCapacity) {
-    if (!text.empty()) std::memcpy(rep_.inline_bytes, text.data(), text.size());
-    set_inline_len(text.size());
-    return;
-  }
+void RuneStr::init_shared(std::string_view text) {
   char* bytes = allocate_block(text.size());
   std::memcpy(bytes, text.data(), text.size());
   rep_.ref.ptr = bytes;
@@ -69,12 +64,57 @@ std::size_t RuneStr::share_count() const noexcept {
   return is_shared() ? block_of(rep_.ref.ptr)->refs.load(std::memory_order_relaxed) : 0;
 }
 
+namespace {
+
+std::uint64_t load_word(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// A tail of 0..7 bytes as one word, zero-padded.
+std::uint64_t load_tail(const char* p, std::size_t n) noexcept {
+  std::uint64_t w = 0;
+  if (n) std::memcpy(&w, p, n);
+  return w;
+}
+
+// Folds the ASCII letters A-Z of eight bytes at once to a-z.
+std::uint64_t fold_word(std::uint64_t w) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  std::uint64_t low7 = w & (0x7F * kOnes);
+  std::uint64_t above_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit set where byte > 'Z'
+  std::uint64_t from_a = low7 + (0x80 - 'A') * kOnes;       // high bit set where byte >= 'A'
+  std::uint64_t upper = (from_a ^ above_z) & ~w & (0x80 * kOnes);
+  return w | (upper >> 2);
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
+  h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+template <bool Fold>
+std::size_t hash_words(std::string_view text) noexcept {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h = 0x2545F4914F6CDD1Dull ^ n;
+  for (; n >= 8; p += 8, n -= 8) h = mix(h, Fold ? fold_word(load_word(p)) : load_word(p));
+  if (n) h = mix(h, Fold ? fold_word(load_tail(p, n)) : load_tail(p, n));
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t n = a.size();
+  for (; n >= 8; p += 8, q += 8, n -= 8) {
+    if (fold_word(load_word(p)) != fold_word(load_word(q))) return false;
   }
-  return true;
+  return fold_word(load_tail(p, n)) == fold_word(load_tail(q, n));
 }
 
 int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
@@ -87,20 +127,7 @@ int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-namespace {
-// FNV-1a over 64 bits; `Fold` decides whether ASCII letters are folded first.
-template <bool Fold>
-std::size_t fnv1a(std::string_view text) noexcept {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(Fold ? fold_ascii(c) : c);
-    h *= 0x100000001b3ull;
-  }
-  return static_cast<std::size_t>(h);
-}
-}  // namespace
-
-std::size_t hash_ignore_ascii_case(std::string_view text) noexcept { return fnv1a<true>(text); }
-std::size_t hash_bytes(std::string_view text) noexcept { return fnv1a<false>(text); }
+std::size_t hash_ignore_ascii_case(std::string_view text) noexcept { return hash_words<true>(text); }
+std::size_t hash_bytes(std::string_view text) noexcept { return hash_words<false>(text); }
 
 }  // namespace runestr

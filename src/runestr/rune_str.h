@@ -23,7 +23,14 @@ class RuneStr {
 
   RuneStr() noexcept { set_inline_len(0); }
   // Copies the text (inline when short, else into a fresh shared block).
-  RuneStr(std::string_view text);
+  RuneStr(std::string_view text) {
+    if (text.size() <= kInlineCapacity) {
+      if (!text.empty()) std::memcpy(rep_.inline_bytes, text.data(), text.size());
+      set_inline_len(text.size());
+    } else {
+      init_shared(text);
+    }
+  }
   RuneStr(const char* text) : RuneStr(std::string_view(text)) {}
   RuneStr(const std::string& text) : RuneStr(std::string_view(text)) {}
 
@@ -58,6 +65,9 @@ class RuneStr {
   friend bool operator==(const RuneStr& a, const char* b) noexcept {
     return a.view() == std::string_view(b);
   }
+  friend bool operator==(const RuneStr& a, const std::string& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
   friend auto operator<=>(const RuneStr& a, const RuneStr& b) noexcept {
     return a.view() <=> b.view();
   }
@@ -65,6 +75,9 @@ class RuneStr {
     return a.view() <=> b;
   }
   friend auto operator<=>(const RuneStr& a, const char* b) noexcept {
+    return a.view() <=> std::string_view(b);
+  }
+  friend auto operator<=>(const RuneStr& a, const std::string& b) noexcept {
     return a.view() <=> std::string_view(b);
   }
 
@@ -87,6 +100,7 @@ class RuneStr {
   void set_inline_len(std::size_t len) noexcept {
     rep_.raw[kInlineCapacity] = static_cast<std::uint8_t>(len);
   }
+  void init_shared(std::string_view text);
   void release() noexcept;
 
   union Rep {

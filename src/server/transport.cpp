@@ -282,8 +282,9 @@ FrameReader::Result FrameReader::next() {
   if (*length > kMaxContentLength)
     return Broken{fmt::format("Content-Length {} is above the limit of {}", *length, kMaxContentLength)};
 
+  // Grown as bytes arrive, so a length that the input never delivers costs nothing.
   std::string body;
-  body.reserve(size_t(*length));
+  body.reserve(std::min<size_t>(size_t(*length), kReadChunk));
   while (body.size() < *length) {
     if (pos_ == buffer_.size() && !fill()) {
       if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};
@@ -399,17 +400,20 @@ std::pair<Connection, IoThreads> open_transport(int in_fd, int out_fd) {
         FrameReader reader(in_fd);
         while (true) {
           FrameReader::Result result = reader.next();
-          if (std::holds_alternative<FrameReader::End>(result)) break;
+          if (std::holds_alternative<FrameReader::End>(result)) {
+            CORVANE_LOG(Debug, kTransportTarget, "input ended");
+            break;
+          }
           if (auto* broken = std::get_if<FrameReader::Broken>(&result)) {
-            CORVANE_LOG(Error, kTransportTarget, "input closed: {}", broken->reason);
+            CORVANE_LOG_FIELDS(Error, kTransportTarget, "input closed", {utils::log::field("e", broken->reason)});
             break;
           }
           const std::string& body = std::get<std::string>(result);
           CORVANE_LOG(Debug, kTransportIoTarget, "< {}", body);
           Decoded decoded = decode_message(body);
           if (auto* reply = std::get_if<Response>(&decoded)) {
-            CORVANE_LOG(Warn, kTransportTarget, "unreadable message answered with {}",
-                        reply->error ? reply->error->code : 0);
+            CORVANE_LOG_FIELDS(Warn, kTransportTarget, "unreadable message answered",
+                               {utils::log::field("code", reply->error->code)});
             replies.send(std::move(*reply));
             continue;
           }

@@ -22,7 +22,7 @@ PanicHook panic_hook() { return g_hook.load(); }
 PanicReportingOff::PanicReportingOff() { ++t_reporting_off; }
 PanicReportingOff::~PanicReportingOff() { --t_reporting_off; }
 
-void panic(std::string_view message, std::source_location where) {
+void panic(std::string_view message, SourceLocation where) {
   Panic p;
   p.message = std::string(message);
   p.description = fmt::format("panicked at {}:{}:\n{}", where.file_name(), where.line(), message);

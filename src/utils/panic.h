@@ -34,7 +34,24 @@ class PanicReportingOff {
   PanicReportingOff& operator=(const PanicReportingOff&) = delete;
 };
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// For a standard library without std::source_location under this compiler
+// (clang 14 over libstdc++ 12, which the fuzz build uses).
+struct SourceLocation {
+  const char* file = "";
+  unsigned line_number = 0;
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    return {file, line};
+  }
+  constexpr const char* file_name() const noexcept { return file; }
+  constexpr unsigned line() const noexcept { return line_number; }
+};
+#endif
+
 [[noreturn]] void panic(std::string_view message,
-                        std::source_location where = std::source_location::current());
+                        SourceLocation where = SourceLocation::current());
 
 }  // namespace utils

@@ -13,11 +13,12 @@ struct Error {
   friend bool operator==(const Error&, const Error&) = default;
 };
 
-template <typename T>
+// `E` is the failure type; most callers use the plain message.
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const noexcept { return v_.index() == 0; }
   explicit operator bool() const noexcept { return ok(); }
@@ -27,12 +28,13 @@ class [[nodiscard]] Result {
   T&& value() && { return std::get<0>(std::move(v_)); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   // Precondition: !ok().
-  const Error& error() const& { return std::get<1>(v_); }
+  const E& error() const& { return std::get<1>(v_); }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
 }  // namespace utils

@@ -71,24 +71,6 @@ std::size_t ascii_prefix(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool is_valid_utf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (true) {
@@ -105,71 +87,108 @@ std::string decode_utf8_lossy(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 8);
   std::size_t i = 0;
+  std::size_t run = 0;  // start of the valid bytes not yet copied
   while (i < s.size()) {
-    std::size_t run_end = ascii_prefix(s, i);
-    out.append(s.data() + i, run_end - i);
-    i = run_end;
+    i = ascii_prefix(s, i);
     if (i >= s.size()) break;
     std::size_t bad = 0;
     std::size_t len = utf8_sequence(s, i, &bad);
     if (len) {
-      out.append(s.data() + i, len);
       i += len;
-    } else {
-      out += kReplacement;
-      i += bad;
+      continue;
     }
+    out.append(s.data() + run, i - run);
+    out += kReplacement;
+    i += bad;
+    run = i;
+  }
+  out.append(s.data() + run, s.size() - run);
+  return out;
+}
+
+namespace {
+
+// Writes UTF-8 through a raw pointer into room reserved beforehand.
+char* put_utf8(char* out, char32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   return out;
 }
 
+char* put_replacement(char* out) { return put_utf8(out, 0xFFFD); }
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t cp) {
+  char buf[4];
+  out.append(buf, static_cast<std::size_t>(put_utf8(buf, cp) - buf));
+}
+
 std::string decode_utf16_lossy(std::string_view s, bool big_endian) {
-  std::string out;
-  out.reserve(s.size() + s.size() / 2);
+  // Each 2-byte unit gives at most 3 bytes (a pair of 4 gives 4; a lead
+  // followed by a non-trail gives 3 + 3), plus one final replacement.
+  std::string out(s.size() / 2 * 3 + 3, '\0');
+  char* w = out.data();
   char16_t lead = 0;  // a pending lead surrogate
   std::size_t i = 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   for (; i + 2 <= s.size(); i += 2) {
-    char16_t unit = big_endian ? static_cast<char16_t>(byte_at(s, i) << 8 | byte_at(s, i + 1))
-                               : static_cast<char16_t>(byte_at(s, i + 1) << 8 | byte_at(s, i));
+    char16_t unit = big_endian ? static_cast<char16_t>(b[i] << 8 | b[i + 1])
+                               : static_cast<char16_t>(b[i + 1] << 8 | b[i]);
+    if (unit < 0x80 && lead == 0) {
+      *w++ = static_cast<char>(unit);
+      continue;
+    }
     if (lead != 0) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((static_cast<char32_t>(lead) - 0xD800) << 10) + (unit - 0xDC00));
+        w = put_utf8(w, 0x10000 + ((static_cast<char32_t>(lead) - 0xD800) << 10) + (unit - 0xDC00));
         lead = 0;
         continue;
       }
-      out += kReplacement;  // a lead without its trail; the unit is read afresh
+      w = put_replacement(w);  // a lead without its trail; the unit is read afresh
       lead = 0;
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       lead = unit;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      out += kReplacement;
+      w = put_replacement(w);
     } else {
-      append_utf8(out, unit);
+      w = put_utf8(w, unit);
     }
   }
   // A pending lead surrogate and an odd trailing byte give a single U+FFFD.
-  if (lead != 0 || i < s.size()) out += kReplacement;
+  if (lead != 0 || i < s.size()) w = put_replacement(w);
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 
 std::string decode_utf32_lossy(std::string_view s, bool big_endian) {
-  std::string out;
-  out.reserve(s.size());
+  std::string out(s.size() + 3, '\0');  // 4 bytes give at most 4
+  char* w = out.data();
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t i = 0;
   for (; i + 4 <= s.size(); i += 4) {
-    char32_t v = big_endian
-                     ? (char32_t{byte_at(s, i)} << 24 | char32_t{byte_at(s, i + 1)} << 16 |
-                        char32_t{byte_at(s, i + 2)} << 8 | char32_t{byte_at(s, i + 3)})
-                     : (char32_t{byte_at(s, i + 3)} << 24 | char32_t{byte_at(s, i + 2)} << 16 |
-                        char32_t{byte_at(s, i + 1)} << 8 | char32_t{byte_at(s, i)});
-    if ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) {
-      out += kReplacement;
-    } else {
-      append_utf8(out, v);
-    }
+    char32_t v = big_endian ? (char32_t{b[i]} << 24 | char32_t{b[i + 1]} << 16 |
+                               char32_t{b[i + 2]} << 8 | char32_t{b[i + 3]})
+                            : (char32_t{b[i + 3]} << 24 | char32_t{b[i + 2]} << 16 |
+                               char32_t{b[i + 1]} << 8 | char32_t{b[i]});
+    w = ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) ? put_replacement(w) : put_utf8(w, v);
   }
-  if (i < s.size()) out += kReplacement;
+  if (i < s.size()) w = put_replacement(w);
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 

@@ -121,6 +121,13 @@ TEST(RuneStr, ExactComparison) {
   EXPECT_EQ(RuneStr(std::string(30, 'a')), RuneStr::from_static(std::string_view("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")));
   EXPECT_LT(RuneStr("abc"), RuneStr("abd"));
   EXPECT_NE(std::hash<RuneStr>{}(RuneStr("Foo")), std::hash<RuneStr>{}(RuneStr("foo")));
+  // Against every text type, from either side.
+  RuneStr unit("Unit1");
+  std::string owned = "Unit1";
+  std::string_view view = "Unit2";
+  EXPECT_TRUE(unit == owned && owned == unit && unit == "Unit1" && "Unit1" == unit);
+  EXPECT_TRUE(unit != view && view != unit && unit < view && view > unit);
+  EXPECT_FALSE(unit < owned);
 }
 
 TEST(RuneStr, NamesIgnoreAsciiCaseOnly) {
@@ -149,6 +156,33 @@ TEST(RuneStr, NamesIgnoreAsciiCaseOnly) {
   }
   EXPECT_LT(compare_ignore_ascii_case("apple", "Banana"), 0);
   EXPECT_GT(compare_ignore_ascii_case("ab", "A"), 0);
+}
+
+// Every byte pair at positions inside and across eight-byte words against a
+// byte-at-a-time reference.
+TEST(RuneStr, CaseFoldingMatchesByteReference) {
+  for (std::size_t length : {1u, 8u, 9u, 16u, 23u}) {
+    for (std::size_t pos : {std::size_t{0}, length / 2, length - 1}) {
+      std::string a(length, 'k'), b(length, 'k');
+      for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+          a[pos] = static_cast<char>(x);
+          b[pos] = static_cast<char>(y);
+          bool expected = fold_ascii(a[pos]) == fold_ascii(b[pos]);
+          ASSERT_EQ(eq_ignore_ascii_case(a, b), expected) << length << " " << pos << " " << x << " " << y;
+          if (expected) {
+            ASSERT_EQ(hash_ignore_ascii_case(a), hash_ignore_ascii_case(b)) << x << " " << y;
+          }
+        }
+      }
+    }
+  }
+  // Trailing bytes beyond the text never take part.
+  std::string text = "SysUtilsX";
+  EXPECT_TRUE(eq_ignore_ascii_case(std::string_view(text).substr(0, 8), "sysutils"));
+  EXPECT_EQ(hash_ignore_ascii_case(std::string_view(text).substr(0, 3)), hash_ignore_ascii_case("SYS"));
+  EXPECT_NE(hash_ignore_ascii_case("abc"), hash_ignore_ascii_case("abd"));
+  EXPECT_NE(hash_bytes("abc"), hash_bytes("Abc"));
 }
 
 TEST(RuneStr, NameKeyedMap) {

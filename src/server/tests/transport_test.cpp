@@ -235,6 +235,10 @@ class TransportPipes : public ::testing::Test {
   }
   void TearDown() override {
     in.close_write();
+    // The input is closed once the reader is done with the descriptor, which
+    // the next test may reuse.
+    while (conn.receiver.recv()) {
+    }
     threads.finish(1s);
   }
   Pipe in, out;

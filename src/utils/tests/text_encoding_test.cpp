@@ -149,6 +149,29 @@ TEST(LegacyDecoder, CodePages) {
   }
 }
 
+// Long inputs are converted in chunks; a surrogate pair split by a chunk end
+// must still come out as one character.
+TEST(LegacyDecoder, LongInputsAcrossChunks) {
+  std::optional<LegacyDecoder> gb18030 = LegacyDecoder::for_code_page(54936);
+  ASSERT_TRUE(gb18030.has_value());
+  // The leading "a" puts a lead surrogate at the end of the first 65536-unit chunk.
+  std::string bytes = "a", expected = "a";
+  for (int i = 0; i < 50000; ++i) {
+    bytes += "\x90\x30\x81\x30";  // U+10000
+    expected += "\xF0\x90\x80\x80";
+    if (i % 3 == 0) {
+      bytes += 'a';  // shifts where the chunk ends fall
+      expected += 'a';
+    }
+  }
+  EXPECT_TRUE(gb18030->decode(bytes) == expected);
+
+  std::string latin(300000, '\xE9');
+  std::string out = cp1252().decode(latin);
+  EXPECT_EQ(out.size(), 600000u);
+  EXPECT_EQ(out.find_first_not_of("\xC3\xA9"), std::string::npos);
+}
+
 TEST(LegacyDecoder, EveryListedCodePageOpens) {
   for (int cp : {866, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
                  10000, 10007, 20127, 20866, 20932, 21866, 28591, 28592, 28593, 28594, 28595, 28596,

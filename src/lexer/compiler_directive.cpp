@@ -1,0 +1,232 @@
+#include "lexer/compiler_directive.h"
+
+#include "lexer/word_table.h"
+#include "runestr/rune_str.h"
+
+namespace lexer {
+namespace {
+
+using K = CompilerDirectiveKind;
+using u8 = unsigned char;
+
+constexpr std::array<std::string_view, kCompilerDirectiveKindCount> kNames = {
+#define CORVANE_COMPILER_DIRECTIVE(Name) #Name,
+#include "lexer/compiler_directives.def"
+};
+
+constexpr std::array<DirectiveEntry, kDirectiveTableSize> kEntries = {{
+#define CORVANE_COMPILER_DIRECTIVE(Name) {#Name, K::Name},
+#define CORVANE_DIRECTIVE_ALIAS(Text, Name) {Text, K::Name},
+#include "lexer/compiler_directives.def"
+}};
+
+constexpr std::array<std::string_view, kDirectiveTableSize> entry_texts() {
+  std::array<std::string_view, kDirectiveTableSize> out{};
+  for (std::size_t i = 0; i < kDirectiveTableSize; ++i) out[i] = kEntries[i].text;
+  return out;
+}
+// The longest name, "Native_Cpp_Interfaces", has 21 bytes.
+constexpr auto kDirectiveWords = detail::make_word_table<kDirectiveTableSize, 3, 11>(entry_texts());
+
+struct LetterRow {
+  char letter;
+  K kind;
+};
+constexpr LetterRow kSwitchLetters[] = {
+    {'A', K::Align},        {'O', K::Optimization},
+    {'B', K::BoolEval},     {'P', K::OpenStrings},
+    {'C', K::Assertions},   {'Q', K::OverflowChecks},
+    {'D', K::DebugInfo},    {'R', K::RangeChecks},
+    {'E', K::OldObjWarn},   {'S', K::StackChecks},
+    {'G', K::ImportedData}, {'T', K::TypedAddress},
+    {'H', K::LongStrings},  {'U', K::SafeDivide},
+    {'I', K::IoChecks},     {'V', K::VarStringChecks},
+    {'J', K::WriteableConst}, {'W', K::StackFrames},
+    {'L', K::LocalSymbols}, {'X', K::ExtendedSyntax},
+    {'M', K::TypeInfo},     {'Y', K::DefinitionInfo},
+                            {'Z', K::MinEnumSize},
+};
+
+constexpr std::array<K, kSwitchLetterSpan> make_switch_letters() {
+  std::array<K, kSwitchLetterSpan> t{};
+  t.fill(K::None);
+  for (const LetterRow& row : kSwitchLetters) {
+    t[row.letter - 'A'] = row.kind;
+    t[row.letter + ('a' - 'A') - 'A'] = row.kind;
+  }
+  return t;
+}
+
+bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
+bool is_letter(u8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word_byte(u8 c) { return is_letter(c) || is_digit(c) || c == '_' || c >= 0x80; }
+
+std::uint32_t cursor(const Lexer& lexer) { return lexer.position().cursor; }
+
+// A digit run at the cursor as an unsigned byte: 0 when it exceeds 255.
+std::uint8_t read_byte_number(Lexer& lexer) {
+  std::string_view rest = lexer.rest();
+  std::size_t n = 0;
+  unsigned value = 0;
+  while (n < rest.size() && is_digit(u8(rest[n]))) {
+    if (value <= 255) value = value * 10 + unsigned(rest[n] - '0');
+    ++n;
+  }
+  lexer.advance_to(cursor(lexer) + std::uint32_t(n));
+  return value > 255 ? 0 : std::uint8_t(value);
+}
+
+}  // namespace
+
+const std::array<DirectiveEntry, kDirectiveTableSize> directive_table = kEntries;
+const std::array<CompilerDirectiveKind, kSwitchLetterSpan> switch_letter_table =
+    make_switch_letters();
+
+std::string_view compiler_directive_name(CompilerDirectiveKind kind) {
+  auto i = static_cast<std::size_t>(kind);
+  return i < kNames.size() ? kNames[i] : std::string_view("None");
+}
+
+CompilerDirectiveKind lookup_compiler_directive(std::string_view name) {
+  int i = kDirectiveWords.find(name);
+  return i < 0 ? K::None : kEntries[i].kind;
+}
+
+CompilerDirectiveKind switch_letter_kind(char letter) {
+  unsigned i = u8(letter) - unsigned('A');
+  return i < kSwitchLetterSpan ? switch_letter_table[i] : K::None;
+}
+
+std::string_view directive_body(std::string_view token_text, std::uint8_t payload) {
+  std::size_t form = flag_form(payload) ? 1 : 0;
+  std::size_t start = std::min(token_text.size(), 2 + form);
+  std::size_t end = token_text.size();
+  if (flag_closed(payload)) end = end >= 1 + form ? end - (1 + form) : 0;
+  if (end < start) end = start;
+  return token_text.substr(start, end - start);
+}
+
+SwitchLetter read_switch_letter(Lexer& lexer) {
+  std::string_view rest = lexer.rest();
+  if (rest.empty()) return {0, SwitchArg::Invalid, 0};
+  u8 first = u8(rest[0]);
+  char letter = (first >= 'a' && first <= 'z') ? char(first - ('a' - 'A')) : char(first);
+  if (!is_letter(first) || rest.size() < 2) return {letter, SwitchArg::Invalid, 0};
+  u8 next = u8(rest[1]);
+  if (next == '+' || next == '-') {
+    lexer.advance_to(cursor(lexer) + 2);
+    return {letter, next == '+' ? SwitchArg::On : SwitchArg::Off, 0};
+  }
+  if (is_digit(next)) {
+    lexer.advance_to(cursor(lexer) + 1);
+    return {letter, SwitchArg::Number, read_byte_number(lexer)};
+  }
+  return {letter, SwitchArg::Invalid, 0};
+}
+
+OnOff read_on_off(Lexer& lexer) {
+  std::string_view rest = lexer.rest();
+  if (rest.empty()) return {SwitchArg::Invalid, 0};
+  u8 first = u8(rest[0]);
+  if (first == 'O' || first == 'o') {
+    std::string_view word = read_word(lexer);
+    if (runestr::eq_ignore_ascii_case(word, "off")) return {SwitchArg::Off, 0};
+    if (runestr::eq_ignore_ascii_case(word, "on")) return {SwitchArg::On, 0};
+    return {SwitchArg::Invalid, 0};
+  }
+  if (is_digit(first)) return {SwitchArg::Number, read_byte_number(lexer)};
+  return {SwitchArg::Invalid, 0};
+}
+
+std::variant<std::monostate, runestr::RuneStr, std::uint8_t> read_ident_or_number(Lexer& lexer) {
+  std::string_view rest = lexer.rest();
+  if (rest.empty()) return std::monostate{};
+  u8 first = u8(rest[0]);
+  if (is_letter(first) || first == '_' || first >= 0x80) return runestr::RuneStr(read_word(lexer));
+  if (is_digit(first)) return read_byte_number(lexer);
+  return std::monostate{};
+}
+
+std::string_view read_word(Lexer& lexer) {
+  std::string_view rest = lexer.rest();
+  std::size_t n = 0;
+  while (n < rest.size() && is_word_byte(u8(rest[n]))) ++n;
+  lexer.advance_to(cursor(lexer) + std::uint32_t(n));
+  return rest.substr(0, n);
+}
+
+std::string read_word_string(Lexer& lexer) { return std::string(read_word(lexer)); }
+
+std::string read_quoted_text(Lexer& lexer) {
+  std::string_view rest = lexer.rest();
+  if (rest.empty() || rest[0] != '\'') return {};
+  std::size_t i = 1;
+  for (;;) {
+    while (i < rest.size() && rest[i] != '\'' && rest[i] != '\n' && rest[i] != '\r') ++i;
+    if (i + 1 < rest.size() && rest[i] == '\'' && rest[i + 1] == '\'') {
+      i += 2;  // a doubled quote stays in the text
+      continue;
+    }
+    break;
+  }
+  std::string text(rest.substr(1, i - 1));
+  bool closed = i < rest.size() && rest[i] == '\'';
+  lexer.advance_to(cursor(lexer) + std::uint32_t(i + (closed ? 1 : 0)));
+  return text;
+}
+
+std::optional<FileName> read_file_name(Lexer& lexer, std::uint8_t value) {
+  std::string_view rest = lexer.rest();
+  if (rest.empty()) return FileName{{}, FileNameForm::Plain, value};
+  if (rest[0] == '\'') {
+    std::size_t i = 1;
+    for (;;) {
+      while (i < rest.size() && rest[i] != '\'' && rest[i] != '\n' && rest[i] != '\r') ++i;
+      if (i == rest.size() || rest[i] != '\'') {
+        lexer.advance_to(cursor(lexer) + std::uint32_t(i));
+        return std::nullopt;
+      }
+      if (i + 1 < rest.size() && rest[i + 1] == '\'') {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    lexer.advance_to(cursor(lexer) + std::uint32_t(i + 1));
+    return FileName{std::string(rest.substr(0, i + 1)), FileNameForm::Quoted, value};
+  }
+  std::size_t n = 0;
+  while (n < rest.size() && u8(rest[n]) > 0x20) ++n;
+  lexer.advance_to(cursor(lexer) + std::uint32_t(n));
+  FileNameForm form = rest[0] == '*' ? FileNameForm::Star : FileNameForm::Plain;
+  return FileName{std::string(rest.substr(0, n)), form, value};
+}
+
+std::uint8_t message_severity_word(std::string_view word) {
+  constexpr std::string_view kWords[] = {"hint", "warn", "error", "fatal"};
+  for (std::uint8_t i = 0; i < 4; ++i) {
+    if (runestr::eq_ignore_ascii_case(word, kWords[i])) return i;
+  }
+  return 4;
+}
+
+std::uint8_t text_block_line_ending(std::string_view word) {
+  constexpr std::string_view kWords[] = {"native", "cr", "lf", "crlf"};
+  for (std::uint8_t i = 0; i < 4; ++i) {
+    if (runestr::eq_ignore_ascii_case(word, kWords[i])) return i;
+  }
+  return 4;
+}
+
+std::string_view default_file_extension(std::uint8_t selector) {
+  constexpr std::string_view kExtensions[] = {"pas", "res", "obj"};
+  return selector < 3 ? kExtensions[selector] : std::string_view();
+}
+
+std::uint8_t class_modifier(DirectiveKind word) {
+  if (word == DirectiveKind::Abstract) return 0;
+  if (word == DirectiveKind::Sealed) return 1;
+  return 2;
+}
+
+}  // namespace lexer

@@ -1,0 +1,479 @@
+#include "lexer/lexer.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "lexer/keyword_lookup.h"
+#include "utils/panic.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lexer {
+namespace {
+
+using u8 = unsigned char;
+
+// Byte classes of the scanning loops, one bit each.
+enum : std::uint8_t {
+  kBlank = 1,      // 0x00-0x20 except LF and CR
+  kWord = 2,       // letters, digits, "_", 0x80-0xFF: the rest of an identifier
+  kDigitRun = 4,   // digits and "_"
+  kHexRun = 8,     // hexadecimal digits and "_"
+  kBinRun = 16,    // "0", "1" and "_"
+  kIdentStart = 32,  // letters, "_", 0x80-0xFF
+  kLetter = 64,    // ASCII letters
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c <= 0x20; ++c) {
+    if (c != '\n' && c != '\r') t[c] |= kBlank;
+  }
+  for (int c = 0; c < 256; ++c) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool digit = c >= '0' && c <= '9';
+    bool high = c >= 0x80;
+    bool hex = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (letter) t[c] |= kLetter;
+    if (letter || digit || high || c == '_') t[c] |= kWord;
+    if (letter || high || c == '_') t[c] |= kIdentStart;
+    if (digit || c == '_') t[c] |= kDigitRun;
+    if (hex || c == '_') t[c] |= kHexRun;
+    if (c == '0' || c == '1' || c == '_') t[c] |= kBinRun;
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kClass = make_classes();
+
+inline bool is(u8 c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
+
+// Scanning helpers work on [p, e) and return the new p.
+inline const char* run(const char* p, const char* e, std::uint8_t cls) {
+  while (p < e && is(u8(*p), cls)) ++p;
+  return p;
+}
+
+inline const char* find_line_end(const char* p, const char* e) {
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    if (hits) return p + __builtin_ctz(hits);
+    p += 16;
+  }
+#endif
+  while (p < e && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+inline bool at(const char* p, const char* e, char c) { return p < e && *p == c; }
+
+// Kind and payload packed in one register-sized value: building the token
+// byte by byte on the stack costs a store-forwarding stall per token.
+using Packed = std::uint32_t;
+constexpr Packed pack(TokenKind kind, std::uint8_t payload = 0) {
+  return Packed(kind) | (Packed(payload) << 8);
+}
+constexpr Packed pack(Token t) { return pack(t.kind, t.payload); }
+
+struct Scan {
+  const char* end;  // where the token ends
+  Packed token;
+};
+
+// The end of a run of word bytes from q; `high` gets bit 7 set when a byte
+// 0x80-0xFF occurs in it.
+inline const char* word_run(const char* q, const char* e, u8& high) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the range holds them.
+  while (e - q >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+    __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), under);
+    unsigned high_bits = unsigned(_mm_movemask_epi8(v));
+    unsigned word_bits = unsigned(_mm_movemask_epi8(word)) | high_bits;
+    if (word_bits != 0xFFFF) {
+      unsigned n = unsigned(__builtin_ctz(~word_bits));
+      if (high_bits & ((1u << n) - 1)) high = 0x80;
+      return q + n;
+    }
+    if (high_bits) high = 0x80;
+    q += 16;
+  }
+#endif
+  while (q < e && is(u8(*q), kWord)) high |= u8(*q++);
+  return q;
+}
+
+// The word rule: kind from the keyword table unless a byte 0x80-0xFF occurs.
+inline Scan scan_word(const char* start, const char* p, const char* e, const char* text_end,
+                      bool lookup) {
+  u8 high = 0;
+  const char* q = word_run(p, e, high);
+  std::size_t len = std::size_t(q - start);
+  if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword) {
+    detail::FoldedWord<2> k;
+    if (text_end - start >= 16) {
+      // Enough text behind the word for two plain loads; mask off the tail.
+      std::uint64_t w0, w1;
+      std::memcpy(&w0, start, 8);
+      std::memcpy(&w1, start + 8, 8);
+      if (len < 8) {
+        w0 &= (std::uint64_t(1) << (8 * len)) - 1;
+        w1 = 0;
+      } else if (len < 16) {
+        w1 &= (std::uint64_t(1) << (8 * (len - 8))) - 1;
+      }
+      k.w[0] = detail::fold_ascii8(w0);
+      k.w[1] = detail::fold_ascii8(w1);
+      k.len = static_cast<std::uint8_t>(len);
+    } else {
+      detail::fold_word_fast<2>(start, len, k);
+    }
+    int i = detail::kKeywordWords.find_folded(k);
+    if (i >= 0) {
+      const KeywordEntry& entry = detail::kKeywordEntries[i];
+      return {q, pack(entry.kind, static_cast<std::uint8_t>(entry.directive))};
+    }
+  }
+  return {q, pack(TokenKind::Ident)};
+}
+
+inline Scan decimal_number(const char* p, const char* e) {
+  TokenKind kind = TokenKind::IntegerLiteral;
+  p = run(p, e, kDigitRun);
+  if (at(p, e, '.')) {
+    const char* n = p + 1;
+    if (n < e && (*n == ')' || *n == '.' || is(u8(*n), kIdentStart))) {
+      return {p, pack(TokenKind::IntegerLiteral, 0)};
+    }
+    p = run(n, e, kDigitRun);
+    kind = TokenKind::FloatLiteral;
+  }
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < e && (*p == '+' || *p == '-')) ++p;
+    p = run(p, e, kDigitRun);
+    kind = TokenKind::FloatLiteral;
+  }
+  return {p, pack(kind, 0)};
+}
+
+inline bool is_hex_letter(u8 c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+inline const char* take_h(const char* p, const char* e) {
+  return (p < e && (*p == 'H' || *p == 'h')) ? p + 1 : p;
+}
+
+inline Scan assembler_number(const char* p, const char* e) {
+  p = run(p, e, kDigitRun);
+  if (p < e) {
+    char c = *p;
+    if (c == 'H' || c == 'h' || c == 'O' || c == 'o') {
+      ++p;
+    } else if (c == 'B' || c == 'b') {
+      ++p;
+      if (p < e && is(u8(*p), kHexRun) && *p != '_') p = take_h(run(p, e, kHexRun), e);
+      else p = take_h(p, e);
+    } else if (is_hex_letter(u8(c))) {
+      p = take_h(run(p, e, kHexRun), e);
+    }
+  }
+  return {p, pack(TokenKind::IntegerLiteral, 0)};
+}
+
+// A string chain starting at p, which holds "#", "'" or "^".
+inline Scan string_chain(const char* p, const char* e) {
+  for (;;) {
+    char c = *p;
+    if (c == '#') {
+      ++p;
+      if (at(p, e, '$')) p = run(p + 1, e, kHexRun);
+      else p = run(p, e, kDigitRun);
+    } else if (c == '\'') {
+      ++p;
+      for (;;) {
+        while (p < e && *p != '\'' && *p != '\n' && *p != '\r') ++p;
+        if (p == e || *p != '\'') return {p, pack(string_literal_token(0))};
+        ++p;  // the closing quote, or the first of a doubled one
+        if (!at(p, e, '\'')) break;
+        ++p;
+      }
+    } else {  // '^'
+      ++p;
+      if (p == e || *p == '\n' || *p == '\r') return {p, pack(string_literal_token(kClosedFlag))};
+      ++p;
+    }
+    if (p == e || (*p != '#' && *p != '\'' && *p != '^')) {
+      return {p, pack(string_literal_token(kClosedFlag))};
+    }
+  }
+}
+
+// Text block (three or more quotes, an odd run, then a line end) or chain.
+// q counts the quotes after the opening one.
+// Runs longer than the closing delimiter can hold fall back to a chain.
+constexpr std::size_t kMaxTextBlockQuotes = 63;
+constexpr std::array<char, kMaxTextBlockQuotes> kQuoteRun = [] {
+  std::array<char, kMaxTextBlockQuotes> a{};
+  a.fill('\'');
+  return a;
+}();
+
+inline Scan quote(const char* p, const char* e) {
+  const char* r = p + 1;
+  while (r < e && *r == '\'') ++r;
+  std::size_t q = std::size_t(r - p - 1);
+  if (q >= 2 && q % 2 == 0 && q + 1 <= kMaxTextBlockQuotes && r < e &&
+      (*r == '\n' || *r == '\r')) {
+    const char* body = r + ((*r == '\r' && r + 1 < e && r[1] == '\n') ? 2 : 1);
+    std::string_view rest(body, std::size_t(e - body));
+    std::size_t hit = rest.find(std::string_view(kQuoteRun.data(), q + 1));
+    if (hit == std::string_view::npos) return {e, pack(string_literal_token(kFormFlag))};
+    return {body + hit + q + 1, pack(string_literal_token(kFormFlag | kClosedFlag))};
+  }
+  return string_chain(p, e);
+}
+
+inline Scan assembler_string(const char* p, const char* e) {
+  ++p;
+  for (;;) {
+    while (p < e && *p != '"' && *p != '\n' && *p != '\r') ++p;
+    if (p == e || *p != '"') return {p, pack(string_literal_token(0))};
+    ++p;
+    if (!at(p, e, '"')) return {p, pack(string_literal_token(kClosedFlag))};
+    ++p;
+  }
+}
+
+inline Scan line_comment(const char* p, const char* e) {
+  // p is just past "//".
+  TokenKind kind = TokenKind::LineComment;
+  if (at(p, e, '/')) {
+    ++p;
+    if (!at(p, e, '/')) kind = TokenKind::DocComment;
+  }
+  return {find_line_end(p, e), pack(kind)};
+}
+
+inline const char* find_byte(const char* p, const char* e, char c) {
+  const void* hit = std::memchr(p, c, std::size_t(e - p));
+  return hit ? static_cast<const char*>(hit) : nullptr;
+}
+
+// p is just past the opener; paren is the "(*" form.
+inline Scan block_comment(const char* p, const char* e, bool paren) {
+  TokenKind kind = at(p, e, '$') ? TokenKind::CompilerDirective : TokenKind::BlockComment;
+  if (!paren) {
+    const char* close = find_byte(p, e, '}');
+    if (!close) return {e, pack(kind, token_flags(false, false))};
+    return {close + 1, pack(kind, token_flags(false, true))};
+  }
+  for (;;) {
+    const char* star = find_byte(p, e, '*');
+    if (!star || star + 1 >= e) return {e, pack(kind, token_flags(true, false))};
+    if (star[1] == ')') return {star + 2, pack(kind, token_flags(true, true))};
+    p = star + 1;
+  }
+}
+
+inline Packed one(const char*& p, TokenKind kind, int len = 1, std::uint8_t payload = 0) {
+  p += len;
+  return pack(kind, payload);
+}
+
+}  // namespace
+
+Lexer::Lexer(std::string_view text)
+    : text_(text.data()), len_(0), cursor_(0), end_(0) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    utils::panic("source text longer than 4 GiB");
+  }
+  len_ = static_cast<std::uint32_t>(text.size());
+  end_ = len_;
+}
+
+void Lexer::set_range(std::uint32_t start, std::uint32_t end) {
+  if (start > end || end > len_) utils::panic("Lexer::set_range outside the text");
+  cursor_ = start;
+  end_ = end;
+}
+
+void Lexer::advance_to(std::uint32_t offset) {
+  if (offset < cursor_ || offset > end_) utils::panic("Lexer::advance_to outside the range");
+  cursor_ = offset;
+}
+
+void Lexer::skip_blanks() {
+  while (cursor_ < end_ && u8(text_[cursor_]) <= 0x20) ++cursor_;
+}
+
+bool Lexer::skip_past(std::string_view closing) {
+  std::size_t hit = rest().find(closing);
+  if (hit == std::string_view::npos) {
+    cursor_ = end_;
+    return false;
+  }
+  cursor_ += static_cast<std::uint32_t>(hit + closing.size());
+  return true;
+}
+
+namespace detail {
+
+std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
+  const char* const start = lexer.text_ + lexer.cursor_;
+  const char* const e = lexer.text_ + lexer.end_;
+  const char* p = start;
+  Packed token;
+  auto take = [&](Scan s) {
+    p = s.end;
+    token = s.token;
+  };
+  const u8 b = u8(*p);
+  switch (b) {
+    case '\n':
+      token = one(p, TokenKind::EndOfLine, 1, static_cast<std::uint8_t>(LineEnding::Lf));
+      break;
+    case '\r':
+      if (at(p + 1, e, '\n')) {
+        token = one(p, TokenKind::EndOfLine, 2, static_cast<std::uint8_t>(LineEnding::CrLf));
+      } else {
+        token = one(p, TokenKind::EndOfLine, 1, static_cast<std::uint8_t>(LineEnding::Cr));
+      }
+      break;
+    case 'A' ... 'Z':
+    case 'a' ... 'z':
+      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, true));
+      break;
+    case '_':
+    case 0x80 ... 0xFF:
+      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, false));
+      break;
+    case '0' ... '9':
+      take(mode == LexMode::Assembler ? assembler_number(p + 1, e) : decimal_number(p + 1, e));
+      break;
+    case '&':
+      if (p + 1 < e && unsigned(u8(p[1]) - '0') < 10) {
+        // Octal literals keep the "&".
+        take(mode == LexMode::Assembler ? assembler_number(p + 2, e) : decimal_number(p + 2, e));
+      } else {
+        ++p;
+        while (p < e && *p == '&') ++p;
+        if (p < e && is(u8(*p), kIdentStart)) p = run(p + 1, e, kWord);
+        token = pack(TokenKind::EscapedIdent);
+      }
+      break;
+    case '$':
+      p = run(p + 1, e, kHexRun);
+      token = pack(TokenKind::IntegerLiteral);
+      break;
+    case '%':
+      p = run(p + 1, e, kBinRun);
+      token = pack(TokenKind::IntegerLiteral);
+      break;
+    case '#':
+      take(string_chain(p, e));
+      break;
+    case '\'':
+      take(quote(p, e));
+      break;
+    case '^':
+      if (mode == LexMode::ControlCharacter) {
+        take(string_chain(p, e));
+      } else {
+        token = one(p, TokenKind::Caret);
+      }
+      break;
+    case '"':
+      if (mode == LexMode::Assembler) {
+        take(assembler_string(p, e));
+      } else {
+        token = one(p, TokenKind::Illegal);
+      }
+      break;
+    case '@':
+      if (mode == LexMode::Assembler) {
+        p = p + 1;
+        while (p < e && (is(u8(*p), kLetter | kDigitRun) || *p == '@')) ++p;
+        token = pack(TokenKind::LabelId);
+      } else {
+        token = one(p, TokenKind::At);
+      }
+      break;
+    case '{':
+      if (mode == LexMode::DirectiveBody) {
+        token = one(p, TokenKind::Illegal);
+      } else {
+        take(block_comment(p + 1, e, false));
+      }
+      break;
+    case '(':
+      if (at(p + 1, e, '.')) {
+        token = one(p, TokenKind::OpenBracket, 2);
+      } else if (at(p + 1, e, '*') && mode != LexMode::DirectiveBody) {
+        take(block_comment(p + 2, e, true));
+      } else {
+        token = one(p, TokenKind::OpenParen);
+      }
+      break;
+    case '.':
+      if (at(p + 1, e, ')')) token = one(p, TokenKind::CloseBracket, 2);
+      else if (at(p + 1, e, '.')) token = one(p, TokenKind::DotDot, 2);
+      else token = one(p, TokenKind::Dot);
+      break;
+    case '/':
+      if (at(p + 1, e, '/') && mode != LexMode::DirectiveBody) {
+        take(line_comment(p + 2, e));
+      } else {
+        token = one(p, TokenKind::Divide);
+      }
+      break;
+    case ':':
+      token = at(p + 1, e, '=') ? one(p, TokenKind::Assign, 2) : one(p, TokenKind::Colon);
+      break;
+    case '<':
+      if (at(p + 1, e, '=')) token = one(p, TokenKind::LessThanOrEqual, 2);
+      else if (at(p + 1, e, '>')) token = one(p, TokenKind::NotEqual, 2);
+      else token = one(p, TokenKind::LessThan);
+      break;
+    case '>':
+      if (mode != LexMode::TypeArguments && at(p + 1, e, '=')) {
+        token = one(p, TokenKind::GreaterThanOrEqual, 2);
+      } else {
+        token = one(p, TokenKind::GreaterThan);
+      }
+      break;
+    case ';': token = one(p, TokenKind::Semicolon); break;
+    case ',': token = one(p, TokenKind::Comma); break;
+    case ')': token = one(p, TokenKind::CloseParen); break;
+    case '[': token = one(p, TokenKind::OpenBracket); break;
+    case ']': token = one(p, TokenKind::CloseBracket); break;
+    case '=': token = one(p, TokenKind::Equal); break;
+    case '+': token = one(p, TokenKind::Plus); break;
+    case '-': token = one(p, TokenKind::Minus); break;
+    case '*': token = one(p, TokenKind::Multiply); break;
+    case 0x00 ... 0x09:
+    case 0x0B ... 0x0C:
+    case 0x0E ... 0x20:
+      p = run(p + 1, e, kBlank);
+      token = pack(TokenKind::Whitespace);
+      break;
+    default:  // ! ? \ ` | } ~ and 0x7F
+      token = one(p, TokenKind::Illegal);
+      break;
+  }
+  lexer.cursor_ = static_cast<std::uint32_t>(p - lexer.text_);
+  return token;
+}
+
+}  // namespace detail
+
+}  // namespace lexer

@@ -1,0 +1,80 @@
+// lexer: turns the UTF-8 text of one Pascal source file into raw tokens, one
+// call at a time, and reads the names and arguments of compiler directives.
+// It knows nothing of conditional compilation, include files or the cursor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "lexer/token_kind.h"
+
+namespace lexer {
+
+enum class LexMode : std::uint8_t {
+  Normal = 0,
+  TypeArguments = 1,      // ">" never joins a following "="
+  ControlCharacter = 2,   // "^" starts a string
+  Assembler = 3,          // double-quoted strings, "@" labels, assembler numbers
+  DirectiveBody = 4,      // "{" is Illegal, "(*" and "//" are operators
+};
+
+// A scanner over one text and a range of it. Copying a Lexer gives an
+// independent look-ahead scanner over the same text (three offsets and a
+// pointer); the text must outlive every copy.
+class Lexer;
+namespace detail {
+// The scanner behind next_raw_token: requires the cursor before the range
+// end; gives the kind in the low byte and the payload in the next one.
+std::uint32_t scan_token(Lexer& lexer, LexMode mode);
+}  // namespace detail
+
+class Lexer {
+ public:
+  struct Position {
+    std::uint32_t cursor;
+    std::uint32_t end;
+    friend constexpr bool operator==(Position, Position) = default;
+  };
+
+  // The range is the whole text. Texts are at most 0xFFFFFFFF bytes long
+  // (positions are 32-bit); a longer one is a fatal stop.
+  explicit Lexer(std::string_view text);
+
+  // Requires start <= end <= text length (fatal stop otherwise); puts the
+  // cursor at start.
+  void set_range(std::uint32_t start, std::uint32_t end);
+  Position position() const { return {cursor_, end_}; }
+  bool at_end() const { return cursor_ >= end_; }
+  std::uint32_t text_len() const { return len_; }
+  std::string_view text() const { return {text_, len_}; }
+  // The bytes from the cursor to the range end.
+  std::string_view rest() const { return {text_ + cursor_, std::size_t(end_ - cursor_)}; }
+
+  // Moves the cursor within the range; requires cursor <= offset <= end.
+  void advance_to(std::uint32_t offset);
+  // Moves the cursor over bytes 0x00 to 0x20.
+  void skip_blanks();
+  // Moves the cursor just past the first occurrence of `closing` in the range
+  // and returns true, or to the range end and returns false.
+  bool skip_past(std::string_view closing);
+
+ private:
+  friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
+
+  const char* text_;
+  std::uint32_t len_;
+  std::uint32_t cursor_;
+  std::uint32_t end_;
+};
+
+// Absent exactly when the cursor is at the range end; otherwise scans one
+// token and moves the cursor past it.
+// Inline so that the optional is built in the caller's registers.
+inline std::optional<Token> next_raw_token(Lexer& lexer, LexMode mode) {
+  if (lexer.at_end()) return std::nullopt;
+  std::uint32_t t = detail::scan_token(lexer, mode);
+  return Token{static_cast<TokenKind>(t & 0xFF), static_cast<std::uint8_t>(t >> 8)};
+}
+
+}  // namespace lexer

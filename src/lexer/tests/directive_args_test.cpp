@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "lex_helpers.h"
+#include "lexer/compiler_directive.h"
+
+namespace lexer {
+namespace {
+
+using S = SwitchArg;
+
+TEST(DirectiveBody, BothFormsGiveTheSameBody) {
+  struct Case {
+    std::string_view token;
+    std::string_view body;
+  };
+  const Case kCases[] = {
+      {"{$IFDEF X}", "IFDEF X"},   {"(*$IFDEF X*)", "IFDEF X"}, {"{$R+", "R+"},
+      {"(*$R+", "R+"},             {"{$}", ""},                 {"(*$*)", ""},
+      {"{$", ""},                  {"(*$", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.token);
+    Lexer lex(c.token);
+    auto t = next_raw_token(lex, LexMode::Normal);
+    ASSERT_TRUE(t && t->kind == TokenKind::CompilerDirective);
+    ASSERT_EQ(lex.position().cursor, c.token.size());
+    EXPECT_EQ(directive_body(c.token, t->payload), c.body);
+  }
+}
+
+// A lexer over `text` for a reader, and what is left after it ran.
+struct Reading {
+  explicit Reading(std::string_view text) : lex(text) {}
+  std::string_view rest() const { return lex.rest(); }
+  Lexer lex;
+};
+
+TEST(DirectiveReaders, SwitchLetter) {
+  struct Case {
+    std::string_view input;
+    SwitchLetter want;
+    std::string_view rest;
+  };
+  const Case kCases[] = {
+      {"R+", {'R', S::On, 0}, ""},
+      {"r-,X+", {'R', S::Off, 0}, ",X+"},
+      {"A8", {'A', S::Number, 8}, ""},
+      {"A300 x", {'A', S::Number, 0}, " x"},
+      {"Z004", {'Z', S::Number, 4}, ""},
+      {"R", {'R', S::Invalid, 0}, "R"},
+      {"R*", {'R', S::Invalid, 0}, "R*"},
+      {"RANGECHECKS ON", {'R', S::Invalid, 0}, "RANGECHECKS ON"},
+      {"1+", {'1', S::Invalid, 0}, "1+"},
+      {"", {0, S::Invalid, 0}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    Reading r(c.input);
+    EXPECT_EQ(read_switch_letter(r.lex), c.want);
+    EXPECT_EQ(r.rest(), c.rest);
+  }
+  // F, K and N have no switch.
+  for (char letter : {'F', 'K', 'N', 'f'}) {
+    EXPECT_EQ(switch_letter_kind(letter), CompilerDirectiveKind::None) << letter;
+  }
+}
+
+TEST(DirectiveReaders, OnOff) {
+  struct Case {
+    std::string_view input;
+    OnOff want;
+    std::string_view rest;
+  };
+  const Case kCases[] = {
+      {"ON", {S::On, 0}, ""},          {"On}", {S::On, 0}, "}"},    {"on", {S::On, 0}, ""},
+      {"OFF x", {S::Off, 0}, " x"},    {"onx", {S::Invalid, 0}, ""}, {"o", {S::Invalid, 0}, ""},
+      {"16", {S::Number, 16}, ""},     {"300", {S::Number, 0}, ""}, {"+", {S::Invalid, 0}, "+"},
+      {"yes", {S::Invalid, 0}, "yes"}, {"", {S::Invalid, 0}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    Reading r(c.input);
+    EXPECT_EQ(read_on_off(r.lex), c.want);
+    EXPECT_EQ(r.rest(), c.rest);
+  }
+}
+
+TEST(DirectiveReaders, IdentOrNumber) {
+  Reading word("_Foo\xC3\xA9 9");
+  auto v = read_ident_or_number(word.lex);
+  ASSERT_TRUE(std::holds_alternative<runestr::RuneStr>(v));
+  EXPECT_EQ(std::get<runestr::RuneStr>(v), "_Foo\xC3\xA9");
+  EXPECT_EQ(word.rest(), " 9");
+
+  for (auto [input, number] : {std::pair{"255", 255}, {"256", 0}, {"007x", 7}}) {
+    Reading r(input);
+    auto n = read_ident_or_number(r.lex);
+    ASSERT_TRUE(std::holds_alternative<std::uint8_t>(n)) << input;
+    EXPECT_EQ(std::get<std::uint8_t>(n), number) << input;
+  }
+  for (std::string_view input : {"", " x", "+1", "'a'"}) {
+    Reading r(input);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(read_ident_or_number(r.lex))) << input;
+    EXPECT_EQ(r.rest(), input);
+  }
+}
+
+TEST(DirectiveReaders, WordsAndQuotedText) {
+  Reading r("IfDef_2\xC3\xA9 DEBUG}");
+  EXPECT_EQ(read_word(r.lex), "IfDef_2\xC3\xA9");
+  EXPECT_EQ(read_word(r.lex), "");
+  r.lex.skip_blanks();
+  EXPECT_EQ(read_word_string(r.lex), "DEBUG");
+  EXPECT_EQ(r.rest(), "}");
+
+  struct Case {
+    std::string_view input;
+    std::string_view text;
+    std::string_view rest;
+  };
+  const Case kCases[] = {
+      {"'it''s' x", "it''s", " x"},
+      {"'cut\nx", "cut", "\nx"},
+      {"'to the end", "to the end", ""},
+      {"no quote", "", "no quote"},
+      {"''", "", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    Reading q(c.input);
+    EXPECT_EQ(read_quoted_text(q.lex), c.text);
+    EXPECT_EQ(q.rest(), c.rest);
+  }
+}
+
+TEST(DirectiveReaders, FileName) {
+  struct Case {
+    std::string_view input;
+    std::optional<std::string_view> name;
+    FileNameForm form;
+    std::string_view rest;
+  };
+  const Case kCases[] = {
+      {"'My ''Unit''.inc' x", "'My ''Unit''.inc'", FileNameForm::Quoted, " x"},
+      {"'cut\n'", std::nullopt, FileNameForm::Plain, ""},
+      {"'open", std::nullopt, FileNameForm::Plain, ""},
+      {"*.res x", "*.res", FileNameForm::Star, " x"},
+      {"defs.inc}", "defs.inc}", FileNameForm::Plain, ""},
+      {" defs.inc", "", FileNameForm::Plain, " defs.inc"},
+      {"", "", FileNameForm::Plain, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    Reading r(c.input);
+    std::optional<FileName> got = read_file_name(r.lex, 2);
+    ASSERT_EQ(got.has_value(), c.name.has_value());
+    if (got) {
+      EXPECT_EQ(got->name, *c.name);
+      EXPECT_EQ(got->form, c.form);
+      EXPECT_EQ(got->value, 2);
+      EXPECT_EQ(r.rest(), c.rest);
+    }
+  }
+}
+
+TEST(DirectiveReaders, WordClassifiers) {
+  const std::pair<std::string_view, int> kSeverities[] = {
+      {"hint", 0}, {"WARN", 1}, {"Error", 2}, {"fatal", 3}, {"warning", 4}, {"", 4}, {"err", 4}};
+  for (auto [w, v] : kSeverities) EXPECT_EQ(message_severity_word(w), v) << w;
+  const std::pair<std::string_view, int> kEndings[] = {
+      {"native", 0}, {"CR", 1}, {"Lf", 2}, {"crlf", 3}, {"cr lf", 4}, {"", 4}, {"crlf2", 4}};
+  for (auto [w, v] : kEndings) EXPECT_EQ(text_block_line_ending(w), v) << w;
+  EXPECT_EQ(default_file_extension(0), "pas");
+  EXPECT_EQ(default_file_extension(1), "res");
+  EXPECT_EQ(default_file_extension(2), "obj");
+  EXPECT_EQ(default_file_extension(3), "");
+  EXPECT_EQ(class_modifier(DirectiveKind::Abstract), 0);
+  EXPECT_EQ(class_modifier(DirectiveKind::Sealed), 1);
+  EXPECT_EQ(class_modifier(DirectiveKind::Helper), 2);
+  EXPECT_EQ(class_modifier(DirectiveKind::None), 2);
+}
+
+TEST(DirectiveReaders, BodyReadInDirectiveMode) {
+  // The pump's way: narrow the range to the body, read the name, then lex.
+  std::string_view text = "x {$IF A >= 1 // c} y";
+  Lexer lex(text);
+  lex.set_range(2, 19);
+  auto t = next_raw_token(lex, LexMode::Normal);
+  ASSERT_TRUE(t && t->kind == TokenKind::CompilerDirective && t->payload == 0x80);
+  std::string_view body = directive_body(text.substr(2, 17), t->payload);
+  auto start = std::uint32_t(body.data() - text.data());
+  lex.set_range(start, start + std::uint32_t(body.size()));
+  EXPECT_EQ(lookup_compiler_directive(read_word(lex)), CompilerDirectiveKind::If);
+  lex.skip_blanks();
+  using testing::Lexed;
+  using K = TokenKind;
+  EXPECT_EQ(testing::lex_range(lex, LexMode::DirectiveBody),
+            (std::vector<Lexed>{{K::Ident, "A"}, {K::Whitespace, " "},
+                                {K::GreaterThanOrEqual, ">="}, {K::Whitespace, " "},
+                                {K::IntegerLiteral, "1"}, {K::Whitespace, " "}, {K::Divide, "/"},
+                                {K::Divide, "/"}, {K::Whitespace, " "}, {K::Ident, "c"}}));
+}
+
+}  // namespace
+}  // namespace lexer

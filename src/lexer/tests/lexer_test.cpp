@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "lex_helpers.h"
+#include "lexer/keyword_table.h"
+#include "lexer/lexer.h"
+#include "utils/panic_testing.h"
+
+namespace lexer {
+namespace {
+
+using testing::lex_all;
+using testing::lex_range;
+using testing::Lexed;
+using K = TokenKind;
+
+constexpr std::uint8_t kClosed = 0x80;
+
+struct Case {
+  const char* name;
+  std::string_view input;
+  LexMode mode;
+  std::vector<Lexed> tokens;
+};
+
+Lexed D(DirectiveKind d, std::string text) {
+  return {K::Directive, std::move(text), static_cast<std::uint8_t>(d)};
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> kCases = {
+      // numbers
+      {"range of integers", "1..5", LexMode::Normal,
+       {{K::IntegerLiteral, "1"}, {K::DotDot, ".."}, {K::IntegerLiteral, "5"}}},
+      {"dot before a letter ends the number", "1.e5", LexMode::Normal,
+       {{K::IntegerLiteral, "1"}, {K::Dot, "."}, {K::Ident, "e5"}}},
+      {"exponent without digits", "1.5e", LexMode::Normal, {{K::FloatLiteral, "1.5e"}}},
+      {"exponent without fraction", "12e3", LexMode::Normal, {{K::FloatLiteral, "12e3"}}},
+      {"signed exponent", "1.5E-3", LexMode::Normal, {{K::FloatLiteral, "1.5E-3"}}},
+      {"digit separators", "1_000", LexMode::Normal, {{K::IntegerLiteral, "1_000"}}},
+      {"dot and paren is a bracket", "1.)", LexMode::Normal,
+       {{K::IntegerLiteral, "1"}, {K::CloseBracket, ".)"}}},
+      {"dot before underscore ends the number", "1._", LexMode::Normal,
+       {{K::IntegerLiteral, "1"}, {K::Dot, "."}, {K::Ident, "_"}}},
+      {"dot at the range end joins", "7.", LexMode::Normal, {{K::FloatLiteral, "7."}}},
+      {"dot then blank joins", "7. ", LexMode::Normal,
+       {{K::FloatLiteral, "7."}, {K::Whitespace, " "}}},
+      {"hexadecimal", "$FF_ff", LexMode::Normal, {{K::IntegerLiteral, "$FF_ff"}}},
+      {"dollar alone", "$", LexMode::Normal, {{K::IntegerLiteral, "$"}}},
+      {"binary", "%1012", LexMode::Normal, {{K::IntegerLiteral, "%101"}, {K::IntegerLiteral, "2"}}},
+      {"percent alone", "%", LexMode::Normal, {{K::IntegerLiteral, "%"}}},
+      {"octal keeps the ampersand", "&17", LexMode::Normal, {{K::IntegerLiteral, "&17"}}},
+      {"octal digits not checked", "&89", LexMode::Normal, {{K::IntegerLiteral, "&89"}}},
+      // identifiers and words
+      {"escaped reserved word", "&begin", LexMode::Normal, {{K::EscapedIdent, "&begin"}}},
+      {"doubled ampersand", "&&begin", LexMode::Normal, {{K::EscapedIdent, "&&begin"}}},
+      {"ampersand alone", "& ", LexMode::Normal,
+       {{K::EscapedIdent, "&"}, {K::Whitespace, " "}}},
+      {"keyword in mixed case", "BeGiN end", LexMode::Normal,
+       {{K::Begin, "BeGiN"}, {K::Whitespace, " "}, {K::End, "end"}}},
+      {"directive word", "FORWARD", LexMode::Normal, {D(DirectiveKind::Forward, "FORWARD")}},
+      {"underscore start is never a keyword", "_begin", LexMode::Normal, {{K::Ident, "_begin"}}},
+      {"non-ASCII byte inside", "begin\xC3\xA9", LexMode::Normal, {{K::Ident, "begin\xC3\xA9"}}},
+      {"non-ASCII start", "\xC3\xA9t\xC3\xA9", LexMode::Normal, {{K::Ident, "\xC3\xA9t\xC3\xA9"}}},
+      {"long word", "Initialization_of_everything", LexMode::Normal,
+       {{K::Ident, "Initialization_of_everything"}}},
+      {"keyword prefix", "ends", LexMode::Normal, {{K::Ident, "ends"}}},
+      {"longest keyword", "RESOURCESTRING", LexMode::Normal, {{K::ResourceString, "RESOURCESTRING"}}},
+      {"word with digits", "x1y2", LexMode::Normal, {{K::Ident, "x1y2"}}},
+      {"keyword before a long non-ASCII word", "begin \xC3\xA9" "abcdefghijklmnop", LexMode::Normal,
+       {{K::Begin, "begin"}, {K::Whitespace, " "}, {K::Ident, "\xC3\xA9" "abcdefghijklmnop"}}},
+      {"non-ASCII byte after sixteen bytes", "abcdefghijklmnopq\xC3\xA9 x", LexMode::Normal,
+       {{K::Ident, "abcdefghijklmnopq\xC3\xA9"}, {K::Whitespace, " "}, {K::Ident, "x"}}},
+      {"keyword with text behind it", "ResourceString abcdefghijklmnopqrstu", LexMode::Normal,
+       {{K::ResourceString, "ResourceString"}, {K::Whitespace, " "},
+        {K::Ident, "abcdefghijklmnopqrstu"}}},
+      // strings
+      {"string chain", "'it''s'#13#$0A^M'x'", LexMode::Normal,
+       {{K::StringLiteral, "'it''s'#13#$0A^M'x'", kClosed}}},
+      {"unclosed string stops before the line end", "'abc\nx", LexMode::Normal,
+       {{K::StringLiteral, "'abc", 0}, {K::EndOfLine, "\n", 0}, {K::Ident, "x"}}},
+      {"blank ends a chain", "'a' #13", LexMode::Normal,
+       {{K::StringLiteral, "'a'", kClosed}, {K::Whitespace, " "}, {K::StringLiteral, "#13", kClosed}}},
+      {"empty character code", "#", LexMode::Normal, {{K::StringLiteral, "#", kClosed}}},
+      {"unclosed second part", "'a''", LexMode::Normal, {{K::StringLiteral, "'a''", 0}}},
+      {"caret at the range end", "'a'^", LexMode::Normal, {{K::StringLiteral, "'a'^", kClosed}}},
+      {"caret before a line end", "'a'^\r\n", LexMode::Normal,
+       {{K::StringLiteral, "'a'^", kClosed}, {K::EndOfLine, "\r\n", 1}}},
+      {"single quote and line end is no text block", "'\nabc'\n", LexMode::Normal,
+       {{K::StringLiteral, "'", 0}, {K::EndOfLine, "\n", 0}, {K::Ident, "abc"},
+        {K::StringLiteral, "'", 0}, {K::EndOfLine, "\n", 0}}},
+      {"text block", "'''\n  a'b\n  '''x", LexMode::Normal,
+       {{K::StringLiteral, "'''\n  a'b\n  '''", 0x81}, {K::Ident, "x"}}},
+      {"text block after CR LF", "'''\r\nab'''", LexMode::Normal,
+       {{K::StringLiteral, "'''\r\nab'''", 0x81}}},
+      {"five-quote text block", "'''''\n'''x'''''", LexMode::Normal,
+       {{K::StringLiteral, "'''''\n'''x'''''", 0x81}}},
+      {"unclosed text block", "'''\nab''", LexMode::Normal, {{K::StringLiteral, "'''\nab''", 0x01}}},
+      {"three quotes without a line end", "'''a'''", LexMode::Normal,
+       {{K::StringLiteral, "'''a'''", kClosed}}},
+      {"four quotes and a line end", "''''\n", LexMode::Normal,
+       {{K::StringLiteral, "''''", kClosed}, {K::EndOfLine, "\n", 0}}},
+      {"caret outside mode 2", "^M", LexMode::Normal, {{K::Caret, "^"}, {K::Ident, "M"}}},
+      {"control character in mode 2", "^M^J", LexMode::ControlCharacter,
+       {{K::StringLiteral, "^M^J", kClosed}}},
+      {"double quote outside mode 3", "\"a\"", LexMode::Normal,
+       {{K::Illegal, "\""}, {K::Ident, "a"}, {K::Illegal, "\""}}},
+      // comments and directives
+      {"brace directive", "{$X}", LexMode::Normal, {{K::CompilerDirective, "{$X}", 0x80}}},
+      {"paren directive", "(*$X*)", LexMode::Normal, {{K::CompilerDirective, "(*$X*)", 0x81}}},
+      {"brace comment holding a paren opener", "{ (* }*)", LexMode::Normal,
+       {{K::BlockComment, "{ (* }", 0x80}, {K::Multiply, "*"}, {K::CloseParen, ")"}}},
+      {"unclosed brace comment", "{ a\nb", LexMode::Normal, {{K::BlockComment, "{ a\nb", 0}}},
+      {"unclosed paren comment ending in a star", "(* a *", LexMode::Normal,
+       {{K::BlockComment, "(* a *", 0x01}}},
+      {"paren comment is not closed by its own star", "(*)", LexMode::Normal,
+       {{K::BlockComment, "(*)", 0x01}}},
+      {"doc comment", "///a\n", LexMode::Normal, {{K::DocComment, "///a"}, {K::EndOfLine, "\n", 0}}},
+      {"doc comment at the range end", "///", LexMode::Normal, {{K::DocComment, "///"}}},
+      {"four slashes", "////a", LexMode::Normal, {{K::LineComment, "////a"}}},
+      {"long comment up to a CR", "// abcdefghijklmnopqrstuvwxyz 0123456789\rb", LexMode::Normal,
+       {{K::LineComment, "// abcdefghijklmnopqrstuvwxyz 0123456789"}, {K::EndOfLine, "\r", 2},
+        {K::Ident, "b"}}},
+      {"two slashes", "//a\rb", LexMode::Normal,
+       {{K::LineComment, "//a"}, {K::EndOfLine, "\r", 2}, {K::Ident, "b"}}},
+      // operators
+      {"operators", ":= : <= <> < >= > (. .) ..", LexMode::Normal,
+       {{K::Assign, ":="}, {K::Whitespace, " "}, {K::Colon, ":"}, {K::Whitespace, " "},
+        {K::LessThanOrEqual, "<="}, {K::Whitespace, " "}, {K::NotEqual, "<>"},
+        {K::Whitespace, " "}, {K::LessThan, "<"}, {K::Whitespace, " "},
+        {K::GreaterThanOrEqual, ">="}, {K::Whitespace, " "}, {K::GreaterThan, ">"},
+        {K::Whitespace, " "}, {K::OpenBracket, "(."}, {K::Whitespace, " "},
+        {K::CloseBracket, ".)"}, {K::Whitespace, " "}, {K::DotDot, ".."}}},
+      {"single-byte punctuation", ";,)[]=+-*/@^.", LexMode::Normal,
+       {{K::Semicolon, ";"}, {K::Comma, ","}, {K::CloseParen, ")"}, {K::OpenBracket, "["},
+        {K::CloseBracket, "]"}, {K::Equal, "="}, {K::Plus, "+"}, {K::Minus, "-"},
+        {K::Multiply, "*"}, {K::Divide, "/"}, {K::At, "@"}, {K::Caret, "^"}, {K::Dot, "."}}},
+      {"illegal bytes", "!?\\`|}~\x7F", LexMode::Normal,
+       {{K::Illegal, "!"}, {K::Illegal, "?"}, {K::Illegal, "\\"}, {K::Illegal, "`"},
+        {K::Illegal, "|"}, {K::Illegal, "}"}, {K::Illegal, "~"}, {K::Illegal, "\x7F"}}},
+      {"greater-equal in type arguments", "a>=b", LexMode::TypeArguments,
+       {{K::Ident, "a"}, {K::GreaterThan, ">"}, {K::Equal, "="}, {K::Ident, "b"}}},
+      // blanks and line ends
+      {"blanks include NUL and tabs", std::string_view(" \t\0\x1F x", 6), LexMode::Normal,
+       {{K::Whitespace, std::string(" \t\0\x1F ", 5)}, {K::Ident, "x"}}},
+      {"line ends", "\n\r\n\r\r", LexMode::Normal,
+       {{K::EndOfLine, "\n", 0}, {K::EndOfLine, "\r\n", 1}, {K::EndOfLine, "\r", 2},
+        {K::EndOfLine, "\r", 2}}},
+      // directive-body mode
+      {"directive body: slashes and braces", "//{(*", LexMode::DirectiveBody,
+       {{K::Divide, "/"}, {K::Divide, "/"}, {K::Illegal, "{"}, {K::OpenParen, "("},
+        {K::Multiply, "*"}}},
+      {"directive body: numbers and labels follow the plain rules", "0FFh @@1 \"a\"", LexMode::DirectiveBody,
+       {{K::IntegerLiteral, "0"}, {K::Ident, "FFh"}, {K::Whitespace, " "}, {K::At, "@"},
+        {K::At, "@"}, {K::IntegerLiteral, "1"}, {K::Whitespace, " "}, {K::Illegal, "\""},
+        {K::Ident, "a"}, {K::Illegal, "\""}}},
+      {"directive body: strings and comments-to-be", "'a'#9 (*x*)", LexMode::DirectiveBody,
+       {{K::StringLiteral, "'a'#9", kClosed}, {K::Whitespace, " "}, {K::OpenParen, "("},
+        {K::Multiply, "*"}, {K::Ident, "x"}, {K::Multiply, "*"}, {K::CloseParen, ")"}}},
+      // assembler mode
+      {"assembler numbers", "0FFh 101b 0B800h 17o 12 1Bh", LexMode::Assembler,
+       {{K::IntegerLiteral, "0FFh"}, {K::Whitespace, " "}, {K::IntegerLiteral, "101b"},
+        {K::Whitespace, " "}, {K::IntegerLiteral, "0B800h"}, {K::Whitespace, " "},
+        {K::IntegerLiteral, "17o"}, {K::Whitespace, " "}, {K::IntegerLiteral, "12"},
+        {K::Whitespace, " "}, {K::IntegerLiteral, "1Bh"}}},
+      {"assembler number is no float", "1.5", LexMode::Assembler,
+       {{K::IntegerLiteral, "1"}, {K::Dot, "."}, {K::IntegerLiteral, "5"}}},
+      {"assembler label", "@@1: @x_2@", LexMode::Assembler,
+       {{K::LabelId, "@@1"}, {K::Colon, ":"}, {K::Whitespace, " "}, {K::LabelId, "@x_2@"}}},
+      {"assembler string", "\"a\"\"b\" \"c\n", LexMode::Assembler,
+       {{K::StringLiteral, "\"a\"\"b\"", kClosed}, {K::Whitespace, " "},
+        {K::StringLiteral, "\"c", 0}, {K::EndOfLine, "\n", 0}}},
+      {"octal in assembler mode", "&17h", LexMode::Assembler, {{K::IntegerLiteral, "&17h"}}},
+  };
+  return kCases;
+}
+
+TEST(Lexer, TokensOfEachCase) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lex_all(c.input, c.mode), c.tokens);
+  }
+}
+
+TEST(Lexer, RangeLimitsEveryRule) {
+  // Each rule stops at the range end even when the text goes on.
+  struct RangeCase {
+    std::string_view text;
+    std::uint32_t end;
+    std::vector<Lexed> tokens;
+  };
+  const RangeCase kCases[] = {
+      {"{ abc }", 4, {{K::BlockComment, "{ ab", 0}}},
+      {"(* a *)", 6, {{K::BlockComment, "(* a *", 0x01}}},
+      {"'abc'", 3, {{K::StringLiteral, "'ab", 0}}},
+      {"1.5", 2, {{K::FloatLiteral, "1."}}},
+      {"begins", 5, {{K::Begin, "begin"}}},
+      {"// x\ny", 3, {{K::LineComment, "// "}}},
+      {"// abcdefghijklmnopqrstuvwxyz\n", 20, {{K::LineComment, "// abcdefghijklmnopq"}}},
+      {"abcdefghijklmnopqrstuvwxyz", 18, {{K::Ident, "abcdefghijklmnopqr"}}},
+      {"\r\n", 1, {{K::EndOfLine, "\r", 2}}},
+      {"'''\nab'''", 8, {{K::StringLiteral, "'''\nab''", 0x01}}},
+  };
+  for (const RangeCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Lexer lex(c.text);
+    lex.set_range(0, c.end);
+    EXPECT_EQ(lex_range(lex, LexMode::Normal), c.tokens);
+  }
+}
+
+TEST(Lexer, PositionRangeAndLookAhead) {
+  Lexer lex("begin x end");
+  EXPECT_EQ(lex.text_len(), 11u);
+  EXPECT_EQ(lex.position(), (Lexer::Position{0, 11}));
+  lex.set_range(7, 11);
+  Lexer copy = lex;  // an independent look-ahead scanner
+  EXPECT_EQ(next_raw_token(copy, LexMode::Normal), (Token{K::Whitespace, 0}));
+  EXPECT_EQ(next_raw_token(copy, LexMode::Normal), (Token{K::End, 0}));
+  EXPECT_TRUE(copy.at_end());
+  EXPECT_EQ(next_raw_token(copy, LexMode::Normal), std::nullopt);
+  EXPECT_EQ(lex.position(), (Lexer::Position{7, 11}));
+  EXPECT_FALSE(lex.at_end());
+
+  lex.set_range(5, 5);
+  EXPECT_TRUE(lex.at_end());
+  EXPECT_EQ(next_raw_token(lex, LexMode::Normal), std::nullopt);
+}
+
+TEST(Lexer, SetRangeOutsideTheTextStops) {
+  Lexer lex("abc");
+  EXPECT_PANIC(lex.set_range(2, 1), "Lexer::set_range outside the text");
+  EXPECT_PANIC(lex.set_range(0, 4), "Lexer::set_range outside the text");
+  lex.set_range(3, 3);  // an empty range at the end is fine
+  EXPECT_TRUE(lex.at_end());
+}
+
+TEST(Lexer, SkipPastAndSkipBlanks) {
+  Lexer lex("  \t\x01x*) y *)");
+  lex.skip_blanks();
+  EXPECT_EQ(lex.position().cursor, 4u);
+  EXPECT_TRUE(lex.skip_past("*)"));
+  EXPECT_EQ(lex.position().cursor, 7u);
+  lex.set_range(7, 11);  // the second closer lies outside the range
+  EXPECT_FALSE(lex.skip_past("*)"));
+  EXPECT_EQ(lex.position().cursor, 11u);
+}
+
+// Random bytes, biased towards the bytes that start or end tokens, in every
+// mode: no crash or out-of-range read (run under the sanitizers in CI), and
+// the tokens tile the input.
+TEST(LexerRandom, MegabyteOfBytesTilesInEveryMode) {
+  std::mt19937 rng(20261215);
+  std::string text(1 << 20, '\0');
+  const std::string_view kHot = "'#^\"{}(*)./$%&@\r\n \t01eE_aZ\xC3";
+  for (char& c : text) {
+    unsigned r = rng();
+    c = (r & 1) ? kHot[(r >> 1) % kHot.size()] : static_cast<char>(r >> 8);
+  }
+  for (int mode = 0; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    Lexer lex(text);
+    std::size_t covered = 0;
+    std::size_t count = 0;
+    for (;;) {
+      std::uint32_t start = lex.position().cursor;
+      auto t = next_raw_token(lex, static_cast<LexMode>(mode));
+      if (!t) break;
+      std::uint32_t stop = lex.position().cursor;
+      ASSERT_EQ(start, covered);
+      ASSERT_GT(stop, start);
+      covered = stop;
+      ++count;
+    }
+    EXPECT_EQ(covered, text.size());
+    EXPECT_GT(count, text.size() / 16);
+  }
+}
+
+// Words of random length over word and non-word bytes, often starting with a
+// keyword in random case: the token ends at the first byte that is no letter,
+// digit, "_" or byte 0x80-0xFF, and its kind is the keyword lookup's.
+TEST(LexerRandom, WordsEndAtTheFirstNonWordByte) {
+  std::mt19937 rng(7);
+  auto word_byte = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c >= 0x80;
+  };
+  std::size_t keywords = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(keyword_table[rng() % keyword_table.size()].text);
+    for (char& c : text) {
+      if (rng() % 2) c = static_cast<char>(c ^ 0x20);  // letters only: flip the case
+    }
+    std::size_t len = rng() % 4 == 0 ? rng() % 40 : 0;
+    for (std::size_t i = 0; i < len; ++i) {
+      unsigned r = rng();
+      text += (r % 4 == 0) ? static_cast<char>(r >> 8) : "ab_Z09\x80\xFF"[(r >> 8) % 8];
+    }
+    std::size_t want = 1;
+    bool high = false;
+    while (want < text.size() && word_byte(static_cast<unsigned char>(text[want]))) {
+      high |= static_cast<unsigned char>(text[want]) >= 0x80;
+      ++want;
+    }
+    std::string_view word = std::string_view(text).substr(0, want);
+    std::optional<KeywordMatch> match = lookup_keyword(word);
+    EXPECT_FALSE(high && match) << text;
+    Lexer lex(text);
+    auto t = next_raw_token(lex, LexMode::Normal);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(lex.position().cursor, want) << text;
+    if (match) {
+      ++keywords;
+      EXPECT_EQ(*t, (Token{match->kind, t->kind == K::Directive
+                                             ? static_cast<std::uint8_t>(match->directive)
+                                             : std::uint8_t(0)}))
+          << text;
+    } else {
+      EXPECT_EQ(t->kind, K::Ident) << text;
+    }
+  }
+  EXPECT_GT(keywords, 10000u);
+}
+
+}  // namespace
+}  // namespace lexer

@@ -1,0 +1,234 @@
+// The runtime: one per database handle (the database and each snapshot). It
+// holds the thread-confined active-query stack, on which every read and output
+// of the running query is recorded, and shares with its siblings the revisions
+// table, the cancellation flag and the dependency graph of waiting threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "quern/id.h"
+#include "quern/panic.h"
+
+namespace quern {
+
+class Database;
+class Runtime;
+
+enum class EdgeKind : uint8_t { Input = 0, Output = 1 };
+
+struct QueryEdge {
+  EdgeKind kind;
+  DependencyIndex index;
+  friend bool operator==(const QueryEdge&, const QueryEdge&) = default;
+};
+std::string debug(const QueryEdge& e);
+
+// An immutable, shared edge list in recording order.
+struct QueryEdges {
+  std::shared_ptr<const std::vector<QueryEdge>> input_outputs;
+  std::span<const QueryEdge> as_slice() const { return *input_outputs; }
+};
+
+enum class OriginKind : uint8_t { Assigned = 0, BaseInput = 1, Derived = 2, DerivedUntracked = 3 };
+
+struct QueryOrigin {
+  OriginKind kind = OriginKind::BaseInput;
+  DatabaseKeyIndex assigner{};  // Assigned only
+  QueryEdges edges{};           // Derived and DerivedUntracked only
+
+  static QueryOrigin assigned(DatabaseKeyIndex by) { return {OriginKind::Assigned, by, {}}; }
+  static QueryOrigin base_input() { return {OriginKind::BaseInput, {}, {}}; }
+  // The edges of a Derived or DerivedUntracked origin; empty for the others.
+  std::span<const QueryEdge> edges_span() const {
+    return edges.input_outputs ? edges.as_slice() : std::span<const QueryEdge>{};
+  }
+};
+std::string debug(const QueryOrigin& o);
+
+struct QueryRevisions {
+  Revision changed_at;
+  Durability durability;
+  QueryOrigin origin;
+};
+
+// Insertion-ordered set of edges: a vector, with a hash index once it grows.
+class EdgeSet {
+ public:
+  bool insert(const QueryEdge& e);  // false when already present
+  bool contains(const QueryEdge& e) const;
+  bool remove(const QueryEdge& e);  // keeps the order of the rest
+  void clear();
+  const std::vector<QueryEdge>& items() const { return items_; }
+  size_t size() const { return items_.size(); }
+
+ private:
+  static constexpr size_t kLinearMax = 16;
+  long find(const QueryEdge& e) const;
+  void rebuild_index();
+  std::vector<QueryEdge> items_;
+  std::vector<uint32_t> index_;  // open addressing; slot = position + 1, 0 empty
+};
+
+// One entry of the query stack.
+struct ActiveQuery {
+  EdgeSet edges;
+  std::vector<std::pair<uint64_t, uint32_t>> disambiguators;  // identity hash -> next
+  DatabaseKeyIndex database_key_index{};
+  Revision changed_at{1};
+  std::optional<Cycle> cycle;
+  bool untracked = false;
+  Durability durability = Durability::HIGH;
+  // Whole-table reads already recorded (interned members 0..31, tracked 32..63):
+  // a repeated read skips the edge-set lookup.
+  uint64_t whole_tables = 0;
+
+  static ActiveQuery make(DatabaseKeyIndex key) {
+    ActiveQuery q;
+    q.database_key_index = key;
+    return q;
+  }
+  void reset(DatabaseKeyIndex key);  // as `make`, keeping allocations
+  QueryRevisions revisions(const Runtime& runtime) const;
+  void add_read(DependencyIndex input, Durability d, Revision changed);
+};
+
+// The thread's stack of active queries; entries above `depth` are kept for reuse.
+struct QueryStack {
+  std::vector<ActiveQuery> frames;
+  size_t depth = 0;
+  std::span<ActiveQuery> active() { return {frames.data(), depth}; }
+};
+
+enum class WakeKind : uint8_t { Completed = 0, Panicked = 1, Cycle = 2 };
+struct WakeResult {
+  WakeKind kind;
+  std::optional<Cycle> cycle;
+};
+
+// Who waits for whom; kept under one mutex in RuntimeShared.
+class DependencyGraph {
+ public:
+  struct BlockedEdge {
+    RuntimeId awaited_runtime;
+    DatabaseKeyIndex awaited_key;
+    QueryStack stack;
+    std::shared_ptr<std::condition_variable> signal;
+  };
+  bool depends_on(RuntimeId from, RuntimeId to) const;
+  std::shared_ptr<std::condition_variable> add_edge(RuntimeId from, DatabaseKeyIndex key, RuntimeId to,
+                                                    QueryStack stack);
+  void wake_runtime(RuntimeId id, WakeResult result);
+  void wake_waiters(DatabaseKeyIndex key, WakeResult result);
+  bool empty() const { return blocked_on.empty() && waiters.empty() && wake_results.empty(); }
+
+  std::unordered_map<RuntimeId, BlockedEdge> blocked_on;
+  std::unordered_map<DatabaseKeyIndex, std::vector<RuntimeId>> waiters;
+  std::unordered_map<RuntimeId, std::pair<QueryStack, WakeResult>> wake_results;
+};
+
+struct RuntimeShared {
+  AtomicRevision revisions[3] = {AtomicRevision(Revision{1}), AtomicRevision(Revision{1}),
+                                 AtomicRevision(Revision{1})};
+  QueryEdges empty_edges{std::make_shared<const std::vector<QueryEdge>>()};
+  std::atomic<uint64_t> next_runtime_id{1};
+  std::mutex graph_mutex;
+  DependencyGraph dependency_graph;
+  std::atomic<bool> cancellation_flag{false};
+};
+
+class ActiveQueryGuard;
+
+class Runtime {
+ public:
+  Runtime();  // a fresh shared state: revision 1, runtime id 0
+  Runtime(Runtime&&) noexcept = default;
+  Runtime& operator=(Runtime&&) noexcept = default;
+  Runtime(const Runtime&) = delete;
+
+  Runtime snapshot() const;
+  RuntimeId id() const { return id_; }
+  RuntimeShared& shared() const { return *shared_; }
+
+  Revision current_revision() const { return shared_->revisions[0].load(); }
+  Revision last_changed_revision(Durability d) const { return shared_->revisions[size_t(d)].load(); }
+  bool cancellation_pending() const { return shared_->cancellation_flag.load(std::memory_order_acquire); }
+  void set_cancellation_flag() { shared_->cancellation_flag.store(true, std::memory_order_release); }
+  Revision new_revision();
+  void report_tracked_write(Durability d);
+  // The cancellation test of every fetch and check: unwinds when a write waits.
+  void check_cancelled() {
+    if (cancellation_pending()) unwind_cancelled();
+  }
+  [[noreturn]] void unwind_cancelled();
+
+  void report_tracked_read(DependencyIndex input, Durability durability, Revision changed_at);
+  void report_untracked_read();
+  struct ActiveQueryInfo {
+    DatabaseKeyIndex key;
+    Revision changed_at;
+    Durability durability;
+  };
+  std::optional<ActiveQueryInfo> active_query() const;
+  void add_output(DependencyIndex output);
+  bool is_output_of_active_query(DependencyIndex output) const;
+  // Whether `key` is being executed or verified anywhere on this thread's stack.
+  bool is_active(DatabaseKeyIndex key) const;
+  std::pair<DatabaseKeyIndex, uint32_t> disambiguate(IngredientIndex ingredient, Revision reset_at, uint64_t hash);
+
+  ActiveQueryGuard push_active_query(DatabaseKeyIndex key);
+  QueryStack lend_query_stack();
+  void return_query_stack(QueryStack stack);
+  size_t stack_depth() const;
+
+  // Blocking (claims): waits for `other`, which holds `key`; returns when it
+  // completed, otherwise unwinds. `shard_lock` is released once the wait is recorded.
+  void block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId other,
+                          std::unique_lock<std::mutex>& shard_lock);
+  void wake_waiters_of(DatabaseKeyIndex key, WakeKind result);
+
+ private:
+  friend class ActiveQueryGuard;
+  struct LocalState {
+    mutable bool borrowed = false;
+    bool present = true;
+    QueryStack stack;
+  };
+  class Borrow;
+  void unblock_cycle(Database& db, DependencyGraph& graph, DatabaseKeyIndex key, RuntimeId other);
+
+  std::shared_ptr<RuntimeShared> shared_;
+  RuntimeId id_{};
+  std::unique_ptr<LocalState> local_;
+};
+
+// Proof of a pushed entry: `pop` (execute) or destruction removes it.
+class ActiveQueryGuard {
+ public:
+  ActiveQueryGuard(Runtime* runtime, size_t len, DatabaseKeyIndex key) : runtime_(runtime), len_(len), key_(key) {}
+  ActiveQueryGuard(ActiveQueryGuard&& o) noexcept : runtime_(std::exchange(o.runtime_, nullptr)), len_(o.len_), key_(o.key_) {}
+  ActiveQueryGuard& operator=(ActiveQueryGuard&&) = delete;
+  ~ActiveQueryGuard();
+
+  // Pops the entry and returns it; the entry must carry no cycle.
+  ActiveQuery pop();
+  // Pops the entry and turns it into the revisions of a new memo, reusing the entry.
+  QueryRevisions pop_into_revisions();
+  DatabaseKeyIndex key() const { return key_; }
+
+ private:
+  ActiveQuery& pop_checked(Runtime* rt);
+  Runtime* runtime_;
+  size_t len_;
+  DatabaseKeyIndex key_;
+};
+
+}  // namespace quern

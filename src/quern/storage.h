@@ -1,0 +1,133 @@
+// Storage: the engine's half of a database record. It owns the tables of a
+// schema (`Ingredients`, default-constructible, with `reset_for_new_revision()`),
+// this handle's runtime, and the hand-over between a writer and snapshots:
+// `get_mut` raises the cancellation flag, waits until no snapshot is alive,
+// starts a new revision and resets the tables. Snapshots are read-only handles
+// for other threads; a snapshot belongs to the thread that last used it.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "quern/panic.h"
+#include "quern/runtime.h"
+
+namespace quern {
+
+namespace detail {
+
+struct SnapshotOwner {
+  std::atomic<std::thread::id> thread;
+};
+
+struct StorageShared {
+  std::mutex write_lock;
+  std::condition_variable signal;
+  std::vector<SnapshotOwner*> live;  // under write_lock
+};
+
+inline std::thread::id this_thread_id() {
+  thread_local std::thread::id id = std::this_thread::get_id();
+  return id;
+}
+
+}  // namespace detail
+
+template <class Ingredients>
+class Storage {
+ public:
+  Storage()
+      : ingredients_(std::make_shared<Ingredients>()), shared_(std::make_shared<detail::StorageShared>()) {}
+
+  Storage(Storage&& o) noexcept
+      : ingredients_(std::move(o.ingredients_)),
+        shared_(std::move(o.shared_)),
+        runtime_(std::move(o.runtime_)),
+        owner_(std::move(o.owner_)) {}
+  Storage& operator=(Storage&&) = delete;
+  Storage(const Storage&) = delete;
+
+  ~Storage() {
+    if (!shared_) return;
+    std::lock_guard g(shared_->write_lock);
+    if (owner_) std::erase(shared_->live, owner_.get());
+    ingredients_.reset();
+    shared_->signal.notify_all();
+  }
+
+  // A read-only handle sharing the tables, with a runtime of its own. Not
+  // allowed while a query runs on this handle.
+  Storage snapshot() {
+    Storage s(PrivateTag{});
+    s.runtime_ = runtime_.snapshot();
+    s.ingredients_ = ingredients_;
+    s.shared_ = shared_;
+    s.owner_ = std::make_unique<detail::SnapshotOwner>();
+    s.owner_->thread.store(detail::this_thread_id(), std::memory_order_relaxed);
+    std::lock_guard g(shared_->write_lock);
+    shared_->live.push_back(s.owner_.get());
+    return s;
+  }
+
+  bool is_snapshot() const { return owner_ != nullptr; }
+
+  const Ingredients& ingredients() const {
+    if (!ingredients_) quern::panic("internal error: storage without ingredients");
+    return *ingredients_;
+  }
+  // Tables for reading and appending (interning, entity creation, memo stores).
+  Ingredients& tables() {
+    if (!ingredients_) quern::panic("internal error: storage without ingredients");
+    return *ingredients_;
+  }
+
+  Runtime& runtime() {
+    if (owner_) {
+      std::thread::id me = detail::this_thread_id();
+      if (owner_->thread.load(std::memory_order_relaxed) != me) owner_->thread.store(me, std::memory_order_relaxed);
+    }
+    return runtime_;
+  }
+
+  // The runtime after a new revision has begun (one write).
+  Runtime& runtime_mut() { return get_mut().second; }
+
+  // Mutable access for one write: returns once a new revision has begun.
+  std::pair<Ingredients&, Runtime&> get_mut() {
+    if (owner_) quern::panic("a snapshot cannot write");
+    {
+      // Waiting for a snapshot this very thread holds would never end.
+      std::lock_guard l(shared_->write_lock);
+      std::thread::id me = detail::this_thread_id();
+      for (detail::SnapshotOwner* o : shared_->live)
+        if (o->thread.load(std::memory_order_relaxed) == me)
+          quern::panic("a write would wait forever for a snapshot held by the writing thread");
+    }
+    for (;;) {
+      runtime_.set_cancellation_flag();
+      std::unique_lock l(shared_->write_lock);
+      if (!ingredients_) quern::panic("internal error: storage without ingredients");
+      if (ingredients_.use_count() == 1) break;
+      shared_->signal.wait(l);
+    }
+    runtime_.new_revision();
+    ingredients_->reset_for_new_revision();
+    return {*ingredients_, runtime_};
+  }
+
+ private:
+  struct PrivateTag {};
+  explicit Storage(PrivateTag) {}
+
+  std::shared_ptr<Ingredients> ingredients_;
+  std::shared_ptr<detail::StorageShared> shared_;
+  Runtime runtime_;
+  std::unique_ptr<detail::SnapshotOwner> owner_;
+};
+
+}  // namespace quern

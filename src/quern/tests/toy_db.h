@@ -1,0 +1,321 @@
+// A toy schema over the engine, used by the query tests and by the
+// quern_script driver: file texts (set from outside), their length and
+// parity, a configurable graph of nodes, items created and labelled by a
+// query, and a few queries that misbehave on purpose (cycles, throws).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quern/quern.h"
+#include "quern/testing.h"
+
+namespace quern_toy {
+
+using quern::Id;
+using quern::IngredientIndex;
+using quern::IngredientKind;
+
+struct FileNameTraits {
+  static uint64_t hash(const std::string& s) {
+    quern::Hasher h;
+    h.write_bytes(s);
+    return h.finish();
+  }
+  static bool eq(const std::string& a, const std::string& b) { return a == b; }
+};
+
+class ToyDb;
+
+constexpr IngredientIndex query_index(uint16_t member) { return IngredientIndex::of(IngredientKind::Query, member); }
+constexpr IngredientIndex kFiles = IngredientIndex::of(IngredientKind::Interned, 0);
+constexpr IngredientIndex kItems = IngredientIndex::of(IngredientKind::Tracked, 0);
+
+// One node of the graph query: its value is `base` plus the sum of its inputs'
+// texts' lengths and of its dependencies' values, taken modulo `modulus`
+// (a small modulus makes equal values, hence backdating, frequent).
+struct Node {
+  std::vector<uint32_t> deps;    // node keys (Id values) below this one
+  std::vector<uint32_t> inputs;  // file Ids whose text it reads
+  int64_t modulus = 0;           // 0: no modulo
+};
+
+#define TOY_QUERY(Name, Member, KeyT, ValueT)                          \
+  struct Name {                                                        \
+    static constexpr IngredientIndex kIndex = query_index(Member);     \
+    static constexpr std::string_view kName = #Name;                   \
+    using Key = KeyT;                                                  \
+    using Value = ValueT;                                              \
+    static bool equal(const Value& a, const Value& b) { return a == b; } \
+    static Value execute(ToyDb& db, Key key);                          \
+  }
+
+TOY_QUERY(text, 0, Id, std::string);
+TOY_QUERY(length, 1, Id, int64_t);
+TOY_QUERY(parity, 2, Id, int64_t);
+TOY_QUERY(node, 3, Id, int64_t);
+TOY_QUERY(items, 4, Id, std::vector<Id>);
+TOY_QUERY(selfish, 6, Id, int64_t);
+TOY_QUERY(ring, 7, Id, int64_t);
+TOY_QUERY(steady, 8, Id, int64_t);
+TOY_QUERY(fragile, 9, Id, int64_t);
+TOY_QUERY(group_total, 10, quern::NoKey, int64_t);
+
+// The label of an item, specified by `items` for the items it creates.
+struct item_label {
+  static constexpr IngredientIndex kIndex = query_index(5);
+  static constexpr std::string_view kName = "item_label";
+  static constexpr bool kSpecifiable = true;
+  static constexpr IngredientIndex kKeyIngredient = kItems;
+  using Key = Id;
+  using Value = std::string;
+  static bool equal(const Value& a, const Value& b) { return a == b; }
+  static Value execute(ToyDb& db, Key key);
+};
+#undef TOY_QUERY
+
+struct ToyTables {
+  quern::InternedTable<std::string, FileNameTraits> files{kFiles, "File"};
+  quern::TrackedTable<std::string> item_entities{kItems, "Item"};
+  quern::MemoTable<text> text_memos;
+  quern::MemoTable<length> length_memos;
+  quern::MemoTable<parity> parity_memos;
+  quern::MemoTable<node> node_memos;
+  quern::MemoTable<items> items_memos;
+  quern::MemoTable<item_label> item_label_memos;
+  quern::MemoTable<selfish> selfish_memos;
+  quern::MemoTable<ring> ring_memos;
+  quern::MemoTable<steady> steady_memos;
+  quern::MemoTable<fragile> fragile_memos;
+  quern::MemoTable<group_total> group_total_memos;
+
+  void reset_for_new_revision() {
+    text_memos.reset_for_new_revision();
+    length_memos.reset_for_new_revision();
+    parity_memos.reset_for_new_revision();
+    node_memos.reset_for_new_revision();
+    items_memos.reset_for_new_revision();
+    item_label_memos.reset_for_new_revision();
+    selfish_memos.reset_for_new_revision();
+    ring_memos.reset_for_new_revision();
+    steady_memos.reset_for_new_revision();
+    fragile_memos.reset_for_new_revision();
+    group_total_memos.reset_for_new_revision();
+  }
+};
+
+// What the bodies did, shared by a database and its snapshots.
+struct ExecutionLog {
+  std::mutex mutex;
+  std::vector<std::string> entries;  // "length(f1)"
+  std::vector<quern::DependencyIndex> stale;
+  std::map<uint32_t, Node> graph;  // node key -> node
+  bool fragile_throws = false;
+  bool fragile_waits_for_peer = false;
+  int64_t steady_calls = 0;
+
+  void note(std::string e) {
+    std::lock_guard l(mutex);
+    entries.push_back(std::move(e));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard l(mutex);
+    return std::exchange(entries, {});
+  }
+};
+
+class ToyDb final : public quern::Database {
+ public:
+  ToyDb() : log_(std::make_shared<ExecutionLog>()) {}
+  ToyDb(ToyDb&&) = default;
+
+  ToyDb snapshot() { return ToyDb(storage_.snapshot(), log_); }
+
+  quern::Runtime& runtime() override { return storage_.runtime(); }
+  quern::Runtime& runtime_mut() override { return storage_.runtime_mut(); }
+  ToyTables& tables() { return storage_.tables(); }
+  quern::Storage<ToyTables>& storage() { return storage_; }
+  ExecutionLog& log() { return *log_; }
+
+  // Entry points.
+  Id file(const std::string& name) { return tables().files.intern(runtime(), name); }
+  const std::string& file_name(Id id) { return tables().files.data(runtime(), id); }
+  void set_text(Id f, std::string value) {
+    auto [t, rt] = storage_.get_mut();
+    quern::set(t.text_memos, rt, f, std::move(value));
+  }
+  template <class Q>
+  const typename Q::Value& get(typename Q::Key key) {
+    return quern::fetch(table<Q>(), *this, key);
+  }
+  template <class Q>
+  void evict(typename Q::Key key) {
+    storage_.get_mut();
+    quern::evict(table<Q>(), key);
+  }
+
+  template <class Q>
+  quern::MemoTable<Q>& table();
+
+  bool maybe_changed_after(quern::DependencyIndex input, quern::Revision r) override;
+  quern::CycleRecoveryStrategy cycle_recovery_strategy(IngredientIndex i) override {
+    return quern::panic_strategy_for(i);
+  }
+  void mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) override;
+  void on_stale_output(quern::DatabaseKeyIndex, quern::DependencyIndex output) override {
+    std::lock_guard l(log_->mutex);
+    log_->stale.push_back(output);
+  }
+
+ private:
+  ToyDb(quern::Storage<ToyTables> s, std::shared_ptr<ExecutionLog> log) : storage_(std::move(s)), log_(std::move(log)) {}
+  quern::Storage<ToyTables> storage_;
+  std::shared_ptr<ExecutionLog> log_;
+};
+
+template <> inline quern::MemoTable<text>& ToyDb::table<text>() { return tables().text_memos; }
+template <> inline quern::MemoTable<length>& ToyDb::table<length>() { return tables().length_memos; }
+template <> inline quern::MemoTable<parity>& ToyDb::table<parity>() { return tables().parity_memos; }
+template <> inline quern::MemoTable<node>& ToyDb::table<node>() { return tables().node_memos; }
+template <> inline quern::MemoTable<items>& ToyDb::table<items>() { return tables().items_memos; }
+template <> inline quern::MemoTable<item_label>& ToyDb::table<item_label>() { return tables().item_label_memos; }
+template <> inline quern::MemoTable<selfish>& ToyDb::table<selfish>() { return tables().selfish_memos; }
+template <> inline quern::MemoTable<ring>& ToyDb::table<ring>() { return tables().ring_memos; }
+template <> inline quern::MemoTable<steady>& ToyDb::table<steady>() { return tables().steady_memos; }
+template <> inline quern::MemoTable<fragile>& ToyDb::table<fragile>() { return tables().fragile_memos; }
+template <> inline quern::MemoTable<group_total>& ToyDb::table<group_total>() { return tables().group_total_memos; }
+
+// Calls `f(table)` with the memo table of query member `member`.
+template <class F>
+void with_query_table(ToyDb& db, uint16_t member, F&& f) {
+  switch (member) {
+    case 0: return f(db.table<text>());
+    case 1: return f(db.table<length>());
+    case 2: return f(db.table<parity>());
+    case 3: return f(db.table<node>());
+    case 4: return f(db.table<items>());
+    case 5: return f(db.table<item_label>());
+    case 6: return f(db.table<selfish>());
+    case 7: return f(db.table<ring>());
+    case 8: return f(db.table<steady>());
+    case 9: return f(db.table<fragile>());
+    case 10: return f(db.table<group_total>());
+  }
+  quern::panic(fmt::format("no toy query {}", member));
+}
+
+inline bool ToyDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision r) {
+  switch (input.ingredient_index.kind_number()) {
+    case 0: return tables().files.maybe_changed_after(r);
+    case 3: return tables().item_entities.maybe_changed_after(r);
+    case 4: {
+      if (!input.key_index.present()) quern::missing_key(input);
+      bool changed = false;
+      with_query_table(*this, input.ingredient_index.member(), [&](auto& table) {
+        using Q = typename std::remove_reference_t<decltype(table)>::Query;
+        changed = quern::maybe_changed_after(table, *this, quern::id_to_key<Q>(input.key_index), r);
+      });
+      return changed;
+    }
+    case 1:
+    case 2: quern::panic("the toy schema has no inputs or singletons");
+  }
+  quern::invalid_ingredient_kind(input.ingredient_index.kind_number());
+}
+
+inline void ToyDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) {
+  uint32_t kind = output.ingredient_index.kind_number();
+  if (kind > 4) quern::invalid_ingredient_kind(kind);
+  if (!output.key_index.present()) quern::missing_key(output);
+  if (kind == 3) return;
+  if (kind == 4) {
+    with_query_table(*this, output.ingredient_index.member(), [&](auto& table) {
+      using Q = typename std::remove_reference_t<decltype(table)>::Query;
+      quern::mark_validated_output(table, *this, executor, quern::id_to_key<Q>(output.key_index));
+    });
+    return;
+  }
+  quern::unreachable_mark_validated_output("Interned(File)");
+}
+
+// ---- bodies
+
+inline std::string text::execute(ToyDb& db, Id f) {
+  db.log().note("text(" + db.file_name(f) + ")");
+  return "";
+}
+inline int64_t length::execute(ToyDb& db, Id f) {
+  db.log().note("length(" + db.file_name(f) + ")");
+  return int64_t(db.get<text>(f).size());
+}
+inline int64_t parity::execute(ToyDb& db, Id f) {
+  db.log().note("parity(" + db.file_name(f) + ")");
+  return db.get<length>(f) % 2;
+}
+inline int64_t node::execute(ToyDb& db, Id n) {
+  db.log().note("node(" + std::to_string(n.value) + ")");
+  Node spec;
+  {
+    std::lock_guard l(db.log().mutex);
+    spec = db.log().graph.at(n.value);
+  }
+  int64_t v = n.value;
+  for (uint32_t f : spec.inputs) v += int64_t(db.get<text>(Id{f}).size());
+  for (uint32_t d : spec.deps) v += db.get<node>(Id{d});
+  return spec.modulus ? v % spec.modulus : v;
+}
+// One item per character of the file's text, each labelled with its character.
+inline std::vector<Id> items::execute(ToyDb& db, Id f) {
+  db.log().note("items(" + db.file_name(f) + ")");
+  const std::string& t = db.get<text>(f);
+  std::vector<Id> out;
+  for (char c : t) {
+    Id item = db.tables().item_entities.new_entity(db.runtime(), std::string(1, c));
+    quern::specify(db.table<item_label>(), db, item, std::string("label ") + c);
+    out.push_back(item);
+  }
+  return out;
+}
+inline std::string item_label::execute(ToyDb& db, Id item) {
+  db.log().note("item_label(" + std::to_string(item.value) + ")");
+  return "unlabelled";
+}
+inline int64_t selfish::execute(ToyDb& db, Id k) { return db.get<selfish>(k) + 1; }
+// ring(1) -> ring(2) -> ring(3) -> ring(1)
+inline int64_t ring::execute(ToyDb& db, Id k) { return db.get<ring>(Id{k.value % 3 + 1}) + 1; }
+// Reads nothing: durability HIGH, never re-executed.
+inline int64_t steady::execute(ToyDb& db, Id k) {
+  db.log().note("steady(" + std::to_string(k.value) + ")");
+  return k.value * 10;
+}
+inline int64_t fragile::execute(ToyDb& db, Id f) {
+  db.log().note("fragile(" + db.file_name(f) + ")");
+  int64_t n = int64_t(db.get<text>(f).size());
+  bool throws, wait_for_peer;
+  {
+    std::lock_guard l(db.log().mutex);
+    throws = db.log().fragile_throws;
+    wait_for_peer = db.log().fragile_waits_for_peer;
+  }
+  if (throws) {
+    // Fail only once another runtime waits for this key, to test its wake-up.
+    for (bool waiting = false; !waiting && wait_for_peer;) {
+      std::lock_guard g(db.runtime().shared().graph_mutex);
+      waiting = !db.runtime().shared().dependency_graph.blocked_on.empty();
+    }
+    throw std::runtime_error("fragile body failed");
+  }
+  return n;
+}
+inline int64_t group_total::execute(ToyDb& db, quern::NoKey) {
+  db.log().note("group_total");
+  int64_t total = 0;
+  for (uint32_t i = 1; i <= db.tables().files.size(); ++i) total += db.get<length>(Id{i});
+  return total;
+}
+
+}  // namespace quern_toy

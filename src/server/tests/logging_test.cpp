@@ -1,0 +1,254 @@
+#include "server/logging.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "server/transport.h"
+
+namespace server::logging {
+namespace {
+
+using utils::log::Event;
+namespace fs = std::filesystem;
+
+Filter parse(std::string_view text) {
+  auto f = Filter::parse(text);
+  EXPECT_TRUE(std::holds_alternative<Filter>(f)) << text;
+  return std::get<Filter>(std::move(f));
+}
+
+TEST(LogFilter, ServerFilterText) {
+  EXPECT_EQ(filter_text(Level::Info), "INFO,tessit_quern=off,tessit_server::transport::stdio=off");
+  struct Case {
+    Level filter_level;
+    Level event_level;
+    std::string_view target;
+    bool enabled;
+  } cases[] = {
+      {Level::Info, Level::Info, "tessit_server::server", true},
+      {Level::Info, Level::Debug, "tessit_db::parse", false},
+      {Level::Info, Level::Error, "corvane", true},
+      {Level::Trace, Level::Trace, "tessit_db::parse", true},
+      {Level::Trace, Level::Error, "tessit_quern", false},
+      {Level::Trace, Level::Error, "tessit_quern::runtime", false},
+      {Level::Trace, Level::Error, "tessit_quernx", true},
+      {Level::Trace, Level::Error, kTransportIoTarget, false},
+      {Level::Trace, Level::Error, kTransportTarget, true},
+      {Level::Error, Level::Warn, "corvane", false},
+  };
+  for (const Case& c : cases) {
+    Filter f = parse(filter_text(c.filter_level));
+    EXPECT_EQ(f.enabled(c.event_level, c.target), c.enabled)
+        << filter_text(c.filter_level) << " " << utils::log::level_name(c.event_level) << " " << c.target;
+  }
+}
+
+TEST(LogFilter, DirectivesByLongestTargetPrefix) {
+  Filter f = parse("warn, a=trace ,a::b=off,a::b::c=Info,x=ERROR,x=debug");
+  struct Case {
+    Level level;
+    const char* target;
+    bool enabled;
+  } cases[] = {
+      {Level::Warn, "other", true},     {Level::Info, "other", false},
+      {Level::Trace, "a", true},        {Level::Trace, "a::z", true},
+      {Level::Error, "a::b", false},    {Level::Error, "a::b::d", false},
+      {Level::Info, "a::b::c", true},   {Level::Debug, "a::b::c::e", false},
+      {Level::Debug, "x", true},  // the later of two equal targets wins
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.enabled(c.level, c.target), c.enabled) << c.target;
+  EXPECT_EQ(f.max_level(), Level::Trace);
+  EXPECT_EQ(parse("off,a=off").max_level(), std::nullopt);
+  EXPECT_FALSE(parse("").enabled(Level::Warn, "a"));  // the default is ERROR
+}
+
+TEST(LogFilter, RefusesUnknownLevelsAndEmptyTargets) {
+  for (const char* text : {"verbose", "info,a=loud", "=info", "a="})
+    EXPECT_TRUE(std::holds_alternative<Filter::Error>(Filter::parse(text))) << text;
+}
+
+TEST(LogLine, TimeLevelMessageAndFields) {
+  struct Case {
+    Event event;
+    const char* line;
+  } cases[] = {
+      {{Level::Info, "t", "Starting LSP Server...", {}}, "12:34:56  INFO Starting LSP Server...\n"},
+      {{Level::Warn, "t", "failed", {{"e", "no such file"}}}, "12:34:56  WARN failed e=no such file\n"},
+      {{Level::Error, "t", "m", {{"a", "1"}, {"b", "2"}}}, "12:34:56 ERROR m a=1 b=2\n"},
+      {{Level::Debug, "t", "d", {}}, "12:34:56 DEBUG d\n"},
+      {{Level::Trace, "t", "", {}}, "12:34:56 TRACE \n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_line(c.event, "12:34:56"), c.line);
+
+  EXPECT_TRUE(std::regex_match(format_time(std::time(nullptr)), std::regex(R"(\d\d:\d\d:\d\d)")));
+  EXPECT_EQ(format_time(std::time_t(-1)), "<unknown time>");
+}
+
+TEST(LogLine, NoColorChangesNothing) {
+  Event e{Level::Warn, "t", "same", {{"k", "v"}}};
+  unsetenv("NO_COLOR");
+  std::string plain = format_line(e, format_time(0));
+  setenv("NO_COLOR", "1", 1);
+  EXPECT_EQ(format_line(e, format_time(0)), plain);
+  unsetenv("NO_COLOR");
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+}
+
+TEST(LogPath, MadeAbsoluteByText) {
+  std::string cwd = fs::current_path().string();
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"/var/log/../tmp/./s.log", "/var/tmp/s.log"},
+      {"a/b/../s.log", cwd + "/a/s.log"},
+      {"../s.log", fs::current_path().parent_path().string() + "/s.log"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::get<std::string>(absolute_log_path(c.in)), c.out) << c.in;
+}
+
+fs::path fresh_dir(const char* name) {
+  fs::path dir = fs::temp_directory_path() / fmt::format("corvane-{}-{}", name, ::getpid());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(LogSetup, FailuresBeforeInstalling) {
+  fs::path dir = fresh_dir("setup");
+  std::ofstream(dir / "plain").put('x');
+  struct Case {
+    std::string path;
+    const char* prefix;
+  } cases[] = {
+      {"/", "expected parent directory"},
+      {(dir / "a" / "..").string() + "/", "expected file name"},
+      {(dir / "bad\xff.log").string(), "filename prefix must be a valid UTF-8 string"},
+      {(dir / "plain" / "sub" / "s.log").string(), "initializing rolling file appender failed"},
+  };
+  for (const Case& c : cases) {
+    auto [tx, rx] = make_channel<trace::LogRecord>();
+    auto got = setup_logging(c.path, Level::Info, std::move(tx), std::make_shared<trace::TraceCell>());
+    ASSERT_TRUE(std::holds_alternative<SetupError>(got)) << c.path;
+    EXPECT_EQ(std::get<SetupError>(got).message.rfind(c.prefix, 0), 0u) << std::get<SetupError>(got).message;
+  }
+  EXPECT_EQ(utils::log::detail::g_max_level.load(), 0) << "nothing may be installed";
+  fs::remove_all(dir);
+}
+
+TEST(NonBlockingWriter, AppendsLinesInOrderAndStops) {
+  fs::path dir = fresh_dir("writer");
+  fs::path file = dir / "w.log";
+  std::ofstream(file) << "kept\n";
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+  {
+    NonBlockingWriter writer(fd);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(writer.push(fmt::format("line {}\n", i)));
+    EXPECT_TRUE(writer.stop(std::chrono::seconds(5)));
+    EXPECT_FALSE(writer.push("after stop\n"));
+    EXPECT_EQ(writer.dropped(), 1u);
+  }
+  ::close(fd);
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "kept");
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, fmt::format("line {}", i));
+  }
+  EXPECT_FALSE(std::getline(in, line));
+  fs::remove_all(dir);
+}
+
+TEST(NonBlockingWriter, DropsTheNewestLineWhenFullWithoutWaiting) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string chunk(70000, 'x');  // more than a pipe holds: the writer thread blocks on it
+  std::optional<NonBlockingWriter> writer(std::in_place, fds[1], 3);
+  ASSERT_TRUE(writer->push(chunk + "\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the thread take it
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(writer->push(fmt::format("q{}\n", i)));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(writer->push("newest\n"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_EQ(writer->dropped(), 1u);
+  EXPECT_FALSE(writer->stop(std::chrono::milliseconds(20)));  // still blocked on the pipe
+
+  std::string got;
+  std::thread drain([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+  });
+  writer.reset();  // joins the thread once the pipe drains
+  ::close(fds[1]);
+  drain.join();
+  ::close(fds[0]);
+  EXPECT_EQ(got, chunk + "\nq0\nq1\nq2\n");
+}
+
+// Timing-sensitive, so kept out of the sanitizer pass.
+TEST(LoggingBurstSlow, FourThreadsNeverBlockAndTheFileHoldsWholeLines) {
+  fs::path dir = fresh_dir("burst");
+  fs::path file = dir / "burst.log";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  NonBlockingWriter writer(fd);
+  Subscriber subscriber(parse("TRACE"), &writer, std::nullopt);
+  constexpr int kThreads = 4, kPerThread = 75000;
+  std::vector<std::vector<int64_t>> waits(kThreads);  // ns per call
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      waits[t].reserve(kPerThread);
+      for (int i = 0; i < kPerThread; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        subscriber.write(Event{Level::Info, "bench", "burst line", {{"thread", std::to_string(t)}, {"i", std::to_string(i)}}});
+        waits[t].push_back((std::chrono::steady_clock::now() - start).count());
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_TRUE(writer.stop(std::chrono::seconds(10)));
+  ::close(fd);
+  std::vector<int64_t> all_waits;
+  for (auto& w : waits) all_waits.insert(all_waits.end(), w.begin(), w.end());
+  std::sort(all_waits.begin(), all_waits.end());
+  // The worst single call may include the scheduler taking the core away on a
+  // busy machine; nearly every call must be quick.
+  int64_t p999 = all_waits[all_waits.size() * 999 / 1000];
+  EXPECT_LT(p999, 3'000'000) << "99.9% of calls within " << p999 / 1000 << " us";
+  EXPECT_LT(all_waits.back(), 100'000'000) << "a caller waited " << all_waits.back() / 1000 << " us";
+
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::regex shape(R"(\d\d:\d\d:\d\d  INFO burst line thread=[0-3] i=\d+)");
+  std::istringstream lines(text);
+  std::string line;
+  uint64_t count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    if (!std::regex_match(line, shape)) {
+      ADD_FAILURE() << "broken line " << count << ": " << line;
+      break;
+    }
+  }
+  EXPECT_EQ(count + writer.dropped(), uint64_t(kThreads) * kPerThread);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace server::logging

@@ -1,0 +1,32 @@
+// The product's four-part version number, parsed from and printed as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace server {
+
+struct Version {
+  uint32_t major = 0, minor = 0, patch = 0, build = 0;
+  friend bool operator==(const Version&, const Version&) = default;
+};
+
+// Appends "major.minor.patch.build" to `out` (always four numbers).
+void format_four_part_version(const Version& version, std::string& out);
+
+}  // namespace server
+
+namespace cli {
+
+struct VersionError {
+  std::string message;
+};
+
+// "2.5" → 2.5.0.0, "1.2.3" → 1.2.3.0, "1.1.0.2" → 1.1.0.2; each part an
+// unsigned 32-bit decimal number (an optional leading "+" allowed); any
+// other count of parts is an error.
+std::variant<server::Version, VersionError> version_text(std::string_view text);
+
+}  // namespace cli

@@ -1,0 +1,230 @@
+// Entity ids of the symbol and type model: 32-bit handles into the code
+// database (the table index plus one, so 0 always means none). Each id type
+// says which table it indexes; its data is read through `types::Db`.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace types {
+
+// Indexes at or above this bound cannot become ids (the top values are
+// reserved by the engine).
+inline constexpr uint32_t kMaxIdIndex = 0xFFFFFF00u;
+
+[[noreturn]] void id_index_overflow();
+
+// The shared shape of every id: `value` is index + 1, 0 is none.
+template <class Self>
+struct IdBase {
+  uint32_t value = 0;
+
+  static constexpr Self from_index(uint32_t index) {
+    if (index >= kMaxIdIndex) id_index_overflow();
+    Self id;
+    id.value = index + 1;
+    return id;
+  }
+  static constexpr Self from_value(uint32_t value) {
+    Self id;
+    id.value = value;
+    return id;
+  }
+  constexpr uint32_t index() const { return value - 1; }
+  constexpr bool is_none() const { return value == 0; }
+  constexpr explicit operator bool() const { return value != 0; }
+  friend constexpr bool operator==(Self a, Self b) { return a.value == b.value; }
+  friend constexpr auto operator<=>(Self a, Self b) { return a.value <=> b.value; }
+};
+
+class Db;
+struct SymData;
+struct SymKind;
+struct SymFlags;
+struct TyRecord;
+struct TyData;
+struct ObjectDefData;
+struct EnumDefData;
+struct ProcDefData;
+class ConstValue;
+class SymTable;
+enum class Visibility : uint8_t;
+enum class ObjectKind : uint8_t;
+enum class EnumScoping : uint8_t;
+struct ParamCounts;
+
+#define CORVANE_PLAIN_ID(Name)                       \
+  struct Name : IdBase<Name> {                       \
+    static constexpr std::string_view kKind = #Name; \
+  };
+
+// Ids whose records the code database owns; the model passes them around.
+CORVANE_PLAIN_ID(Package)
+CORVANE_PLAIN_ID(UnitModule)
+CORVANE_PLAIN_ID(UnitRef)
+CORVANE_PLAIN_ID(UnitInfo)
+CORVANE_PLAIN_ID(SourceFile)
+CORVANE_PLAIN_ID(NameEntry)
+CORVANE_PLAIN_ID(DirPath)
+CORVANE_PLAIN_ID(Unit)
+CORVANE_PLAIN_ID(Project)
+#undef CORVANE_PLAIN_ID
+
+struct SymName : IdBase<SymName> {
+  static constexpr std::string_view kKind = "SymName";
+  static SymName create(Db& db, std::string_view text);
+  std::string_view text(Db& db) const;
+};
+
+struct SymKey : IdBase<SymKey> {
+  static constexpr std::string_view kKind = "SymKey";
+  static SymKey create(Db& db, std::string_view text);
+  std::string_view data(Db& db) const;
+};
+
+struct Ty;
+struct ObjectDef;
+struct ProcDef;
+struct EnumDef;
+
+struct TypeArgs : IdBase<TypeArgs> {
+  static constexpr std::string_view kKind = "TypeArgs";
+  static TypeArgs create(Db& db, std::span<const Ty> items);
+  std::span<const Ty> items(Db& db) const;
+  std::size_t len(Db& db) const;
+};
+
+struct Sym : IdBase<Sym> {
+  static constexpr std::string_view kKind = "Sym";
+
+  static Sym create(Db& db, SymName name, SymKind kind, Visibility visibility, SymFlags flags,
+                    Ty ty, Sym parent);
+  const SymData& data(Db& db) const;
+  SymName name(Db& db) const;
+  std::string_view name_text(Db& db) const;
+  Ty ty(Db& db) const;
+  Sym parent(Db& db) const;
+  SymFlags flags(Db& db) const;
+  Visibility visibility(Db& db) const;
+  // For the creating query only.
+  void set_ty(Db& db, Ty ty) const;
+
+  std::span<const Sym> type_params(Db& db) const;
+  std::size_t type_param_count(Db& db) const;
+  void set_type_params(Db& db, std::vector<Sym> params) const;
+  void set_attrs(Db& db, std::optional<std::vector<struct Attribute>> attrs) const;
+  const std::optional<std::string>& doc(Db& db) const;
+
+  Ty type_ty(Db& db) const;
+  Ty unit_or_type_ty(Db& db) const;
+  Ty namespace_or_type_ty(Db& db) const;
+  ObjectDef type_object_def(Db& db) const;
+  Ty method_ty(Db& db) const;
+  Sym next_overload(Db& db) const;
+  bool is_overload(Db& db) const;
+  bool is_class_member(Db& db) const;
+  // The value of a Constant or ResourceString, the default of a Param; else null.
+  const ConstValue* const_value(Db& db) const;
+  ProcDef callable_signature(Db& db) const;
+  Unit containing_unit(Db& db) const;
+};
+
+struct ObjectDef : IdBase<ObjectDef> {
+  static constexpr std::string_view kKind = "ObjectDef";
+  static ObjectDef create(Db& db, ObjectDefData data);
+  const ObjectDefData& data(Db& db) const;
+  ObjectKind kind(Db& db) const;
+  Ty ancestor(Db& db) const;
+  Ty helped_ty(Db& db) const;
+  const SymTable& members(Db& db) const;
+  Sym default_property(Db& db) const;
+  bool is_anonymous_method(Db& db) const;
+  // The signature of the "Invoke" member of a method-reference interface.
+  ProcDef invoke_method(Db& db) const;
+};
+
+struct EnumDef : IdBase<EnumDef> {
+  static constexpr std::string_view kKind = "EnumDef";
+  static EnumDef create(Db& db, EnumDefData data);
+  const SymTable& members(Db& db) const;
+  EnumScoping scoping(Db& db) const;
+};
+
+struct ProcDef : IdBase<ProcDef> {
+  static constexpr std::string_view kKind = "ProcDef";
+  static ProcDef create(Db& db, ProcDefData data);
+  const ProcDefData& data(Db& db) const;
+  Ty result_ty(Db& db) const;
+  uint16_t flags(Db& db) const;
+  uint32_t param_counts(Db& db) const;
+};
+
+template <class Def>
+struct WithArgs {
+  Def def;
+  TypeArgs args;
+  friend bool operator==(const WithArgs&, const WithArgs&) = default;
+};
+
+struct GenericInstanceRef;
+
+struct Ty : IdBase<Ty> {
+  static constexpr std::string_view kKind = "Ty";
+  static Ty create(Db& db, Sym sym, TyData data, Ty owner);
+  const TyData& data(Db& db) const;
+  Sym sym(Db& db) const;
+  Ty owner(Db& db) const;
+  bool is_untyped(Db& db) const;
+  Unit unit(Db& db) const;
+  WithArgs<ObjectDef> object_def(Db& db) const;
+  ProcDef proc_def_id(Db& db) const;
+  WithArgs<ProcDef> proc_def(Db& db) const;
+  EnumDef ordinal_enum_def(Db& db) const;
+  EnumDef enum_def(Db& db) const;
+  TypeArgs type_args(Db& db) const;
+  std::optional<GenericInstanceRef> generic_instance_ref(Db& db) const;
+  WithArgs<ProcDef> call_signature(Db& db) const;
+  // One resolution step: a generic instance becomes its concrete type; any
+  // other type, and an instance that does not resolve, comes back unchanged.
+  Ty resolve(Db& db) const;
+  // The members of an enumeration (not a subrange), object, unit or namespace.
+  const SymTable* member_table(Db& db) const;
+};
+
+struct GenericInstanceRef {
+  SymName name;
+  TypeArgs args;
+  friend bool operator==(const GenericInstanceRef&, const GenericInstanceRef&) = default;
+};
+
+struct GenericInstance : IdBase<GenericInstance> {
+  static constexpr std::string_view kKind = "GenericInstance";
+  // ty when args is none, else the concrete type of {ty, args}.
+  static Ty resolve_ty(Db& db, Ty ty, TypeArgs args);
+};
+
+template <class T>
+concept EntityId = std::is_base_of_v<IdBase<T>, T>;
+
+}  // namespace types
+
+template <types::EntityId T>
+struct std::hash<T> {
+  std::size_t operator()(T id) const noexcept { return std::hash<uint32_t>{}(id.value); }
+};
+
+// Debug form: the kind around the number, "Sym(5)".
+template <types::EntityId T>
+struct fmt::formatter<T> : fmt::formatter<std::string_view> {
+  auto format(T id, format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "{}({})", T::kKind, id.value);
+  }
+};

@@ -1,0 +1,124 @@
+// SymTable: the insertion-ordered symbol table of every declaration container,
+// keyed by NameKey {name, arity}. Names compare ASCII-case-insensitively, so
+// TList and TLIST are one key, while TList and TList<T> (arity 1) are two.
+// Small tables are scanned; larger ones keep an open-addressed hash index.
+// Lookups borrow the probe text and never allocate.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "runestr/rune_str.h"
+#include "types/ids.h"
+
+namespace types {
+
+struct NameKey {
+  runestr::RuneStr name;
+  uint8_t arity = 0;
+
+  friend bool operator==(const NameKey& a, const NameKey& b) {
+    return a.arity == b.arity && runestr::eq_ignore_ascii_case(a.name, b.name);
+  }
+};
+
+// Hash of the folded name bytes followed by the arity.
+uint32_t name_key_hash(std::string_view name, uint8_t arity);
+
+class SymTable {
+ public:
+  struct Entry {
+    NameKey key;
+    Sym value;
+    uint32_t hash;
+  };
+
+  // A slot for `key`, occupied or vacant, for callers that insert or update in place.
+  class Slot {
+   public:
+    bool occupied() const { return pos_ != kNone; }
+    // The symbol of an occupied slot, 0 for a vacant one.
+    Sym get() const { return occupied() ? table_->entries_[pos_].value : Sym{}; }
+    // Occupied: replaces the symbol in place. Vacant: appends the key.
+    void set(Sym value);
+
+   private:
+    friend class SymTable;
+    Slot(SymTable* table, NameKey key, uint32_t hash, uint32_t pos)
+        : table_(table), key_(std::move(key)), hash_(hash), pos_(pos) {}
+    SymTable* table_;
+    NameKey key_;
+    uint32_t hash_;
+    uint32_t pos_;
+  };
+
+  SymTable() = default;
+
+  // Returns the previous symbol of the key or 0; an existing key keeps its place.
+  Sym insert(NameKey key, Sym value);
+  // Like insert, but an existing key's entry moves to the end of the order.
+  Sym insert_as_last(NameKey key, Sym value);
+  Slot entry(NameKey key);
+
+  // The entry's symbol for {name, arity}, or nullptr.
+  const Sym* find(std::string_view name, uint8_t arity) const;
+  Sym get(std::string_view name, uint8_t arity) const {
+    const Sym* s = find(name, arity);
+    return s ? *s : Sym{};
+  }
+  // The symbol stored as name + "attribute" with arity 0 (an attribute written Foo
+  // names the class FooAttribute).
+  Sym get_attribute(std::string_view name) const;
+
+  std::span<const Entry> iter() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  // Same entries regardless of order: equal names (folding case), arities and symbols.
+  friend bool operator==(const SymTable& a, const SymTable& b);
+
+ private:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  // Up to this many entries a lookup scans; beyond, the hash index serves.
+  static constexpr std::size_t kScanLimit = 8;
+
+  template <class Match>
+  uint32_t locate(uint32_t hash, Match&& match) const;
+  uint32_t scan(std::string_view name, uint8_t arity) const;
+  uint32_t position(std::string_view name, uint8_t arity, uint32_t hash) const;
+  void append(NameKey key, Sym value, uint32_t hash);
+  void index_insert(uint32_t hash, uint32_t pos);
+  void rebuild_index();
+
+  std::vector<Entry> entries_;
+  // Slots hold entry position + 1; 0 is empty. Empty while entries_ is small.
+  std::vector<uint32_t> index_;
+};
+
+// A hash map keyed by Pascal names (compact texts, ASCII case folded).
+template <class V>
+using TextMap = std::unordered_map<runestr::RuneStr, V, runestr::NameHash, runestr::NameEq>;
+
+// Inserts or replaces; returns the previous value, if any.
+template <class V>
+std::optional<V> text_map_insert(TextMap<V>& map, runestr::RuneStr key, V value) {
+  auto [it, inserted] = map.try_emplace(std::move(key), value);
+  if (inserted) return std::nullopt;
+  std::optional<V> old(std::move(it->second));
+  it->second = std::move(value);
+  return old;
+}
+
+}  // namespace types
+
+template <>
+struct fmt::formatter<types::NameKey> : fmt::formatter<std::string_view> {
+  auto format(const types::NameKey& k, format_context& ctx) const {
+    return fmt::format_to(ctx.out(), "NameKey {{ name: \"{}\", arity: {} }}", k.name.view(), k.arity);
+  }
+};

@@ -1,0 +1,10 @@
+## Log lines: time, level in five, message and fields; the transport's message trace is off at every level.
+#args lsp --log-level info --log-file {tmp}/a/b/s.log
+#env NO_COLOR=1
+#log {tmp}/a/b/s.log
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}
+#wait 1
+{"jsonrpc":"2.0","method":"initialized","params":{}}
+#raw b'Content-Length: 5\r\n\r\n{oops'
+#wait 2
+#close

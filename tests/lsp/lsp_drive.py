@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Drives a language server through a script and prints what it answers.
+
+    lsp_drive.py [--check EXPECTED] SCRIPT -- COMMAND [ARG...]
+
+Each script line is one JSON message, sent with a "Content-Length" header.
+Lines that begin with "#" are directives:
+
+    #args ARG...        arguments appended to COMMAND (shell-split); {tmp} is
+                        replaced by a fresh folder of this run
+    #env NAME=VALUE     set in the server's environment ({tmp} replaced)
+    #unset NAME         removed from the server's environment
+    #raw LITERAL        send the bytes of a Python bytes literal as they are
+    #sleep MS           wait MS milliseconds
+    #wait N             wait (at most 10 s) until N messages have arrived
+    #close              close the server's standard input
+    #log PATH           after the run, print the lines of PATH ({tmp} replaced)
+                        with the leading time shown as hh:mm:ss
+    ## ...              a comment
+
+Directives #args, #env and #unset must come before the first message.
+Standard input is closed after the last line when no #close came.
+
+Output: every framed message received, as compact JSON, one a line; then
+"exit=N"; then the "#log" lines as "log: LINE". With --check the output is
+compared with the EXPECTED file and a difference fails the run.
+"""
+
+import ast
+import difflib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TIMEOUT_S = 30
+
+
+class FrameError(Exception):
+    pass
+
+
+def read_frames(stream, received, cond):
+    """Reads frames from the server's stdout, checking each length."""
+    try:
+        while True:
+            headers = {}
+            while True:
+                line = stream.readline()
+                if not line:
+                    if headers:
+                        raise FrameError("end of output inside a header")
+                    return
+                if not line.endswith(b"\r\n"):
+                    raise FrameError("header line without CRLF: %r" % line)
+                line = line[:-2]
+                if not line:
+                    break
+                name, sep, value = line.partition(b":")
+                if not sep:
+                    raise FrameError("header without colon: %r" % line)
+                headers[name.strip().lower()] = value.strip()
+            if b"content-length" not in headers:
+                raise FrameError("frame without Content-Length: %r" % headers)
+            length = int(headers[b"content-length"])
+            body = stream.read(length)
+            if len(body) != length:
+                raise FrameError("body shorter than its Content-Length")
+            text = body.decode("utf-8")  # raises on invalid UTF-8
+            message = json.loads(text)
+            with cond:
+                received.append(json.dumps(message, separators=(",", ":"), ensure_ascii=False))
+                cond.notify_all()
+    except (FrameError, ValueError, UnicodeDecodeError) as e:
+        with cond:
+            received.append("bad-frame: %s" % e)
+            cond.notify_all()
+
+
+def frame(body):
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def run(script_path, command):
+    tmp = tempfile.mkdtemp(prefix="lsp-drive-")
+    env = dict(os.environ)
+    args = []
+    logs = []
+    with open(script_path, encoding="utf-8") as f:
+        lines = [line.rstrip("\n") for line in f]
+
+    def subst(text):
+        return text.replace("{tmp}", tmp)
+
+    # Set-up directives before the first message.
+    body_start = 0
+    for i, line in enumerate(lines):
+        stripped = line.strip()
+        if not stripped or stripped.startswith("##"):
+            continue
+        if stripped.startswith("#args"):
+            args += [subst(a) for a in shlex.split(stripped[len("#args"):])]
+        elif stripped.startswith("#env"):
+            name, _, value = stripped[len("#env"):].strip().partition("=")
+            env[name] = subst(value)
+        elif stripped.startswith("#unset"):
+            env.pop(stripped[len("#unset"):].strip(), None)
+        elif stripped.startswith("#log"):
+            logs.append(subst(stripped[len("#log"):].strip()))
+        else:
+            body_start = i
+            break
+    else:
+        body_start = len(lines)
+
+    if os.sep in command[0]:
+        command = [os.path.abspath(command[0])] + command[1:]  # the server runs in {tmp}
+    proc = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+    received = []
+    cond = threading.Condition()
+    reader = threading.Thread(target=read_frames, args=(proc.stdout, received, cond), daemon=True)
+    reader.start()
+
+    def send(data):
+        try:
+            proc.stdin.write(data)
+            proc.stdin.flush()
+        except (BrokenPipeError, ValueError):
+            pass
+
+    closed = False
+    for line in lines[body_start:]:
+        stripped = line.strip()
+        if not stripped or stripped.startswith("##"):
+            continue
+        if stripped == "#close":
+            if not closed:
+                proc.stdin.close()
+                closed = True
+        elif stripped.startswith("#sleep"):
+            time.sleep(int(stripped[len("#sleep"):]) / 1000.0)
+        elif stripped.startswith("#wait"):
+            want = int(stripped[len("#wait"):])
+            with cond:
+                cond.wait_for(lambda: len(received) >= want, timeout=10)
+        elif stripped.startswith("#raw"):
+            send(ast.literal_eval(stripped[len("#raw"):].strip()))
+        elif stripped.startswith("#log"):
+            logs.append(subst(stripped[len("#log"):].strip()))
+        elif stripped.startswith("#"):
+            raise SystemExit("unknown directive: " + stripped)
+        else:
+            send(frame(stripped.encode("utf-8")))
+    if not closed:
+        try:
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    try:
+        status = proc.wait(timeout=TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        status = "timeout"
+    reader.join(timeout=5)
+
+    out = list(received)
+    out.append("exit=%s" % status)
+    for path in logs:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    out.append("log: " + re.sub(r"^\d\d:\d\d:\d\d ", "hh:mm:ss ", line.rstrip("\n")))
+        except OSError as e:
+            out.append("log: <%s>" % e.strerror)
+    return out
+
+
+def main(argv):
+    check = None
+    if len(argv) >= 2 and argv[0] == "--check":
+        check, argv = argv[1], argv[2:]
+    if len(argv) < 3 or argv[1] != "--":
+        raise SystemExit(__doc__)
+    out = run(argv[0], argv[2:])
+    text = "".join(line + "\n" for line in out)
+    sys.stdout.write(text)
+    if check is not None:
+        with open(check, encoding="utf-8") as f:
+            expected = f.read()
+        if expected != text:
+            sys.stdout.write("--- differs from %s:\n" % check)
+            sys.stdout.writelines(difflib.unified_diff(
+                expected.splitlines(True), text.splitlines(True), "expected", "actual"))
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
