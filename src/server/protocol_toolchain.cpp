@@ -10,12 +10,6 @@ namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-std::string lower_text(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 // Quoted the way the log shows texts: "a\"b".
 std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
@@ -32,19 +26,6 @@ std::string debug_quoted(std::string_view s) {
 template <class T, class F>
 std::string optional_text(const std::optional<T>& v, F&& show) {
   return v ? "Some(" + show(*v) + ")" : std::string("None");
-}
-
-// The x86 candidates of installations before "2007" are not offered.
-bool before_2007(std::string_view version) {
-  return version == "7" || version == "2005" || version == "2006";
-}
-
-// Joins a relative part to a Windows folder path.
-std::string join_windows(std::string_view root, std::string_view rest) {
-  std::string out(root);
-  if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
-  out += rest;
-  return out;
 }
 
 }  // namespace
@@ -98,44 +79,28 @@ std::string format_diagnostic(const InitializationOptions& o) {
                      optional_text(o.env_vars, env));
 }
 
-Toolchain toolchain_record(std::string_view version, ToolchainArch arch,
-                           const std::optional<std::string>& reg_key, const ToolchainPaths& paths) {
+Toolchain protocol_toolchain(const env::Toolchain& found) {
   Toolchain t;
-  std::string_view arch_text = json::wire_text(arch);
-  t.id = fmt::format("delphi-{}-{}", lower_text(version), arch_text);
-  std::string label = fmt::format("Delphi {}", version);
-  if (arch == ToolchainArch::X64) label += " (x64)";
-  if (reg_key) {
-    t.id += "-" + lower_text(*reg_key);
-    label += " - " + *reg_key;
-  }
-  t.label = std::move(label);
+  t.id = found.id;
+  t.label = found.label;
   t.kind = ToolchainKind::Delphi;
-  t.version = std::string(version);
-  t.arch = arch;
-  t.reg_key = reg_key;
-  // Registry values are Windows paths whatever the server runs on.
-  t.app = file_uri_from_windows_path(paths.app);
-  if (paths.root_dir) {
-    t.root_dir = file_uri_from_windows_path(*paths.root_dir);
-    t.rsvars = file_uri_from_windows_path(join_windows(
-        *paths.root_dir, arch == ToolchainArch::X64 ? "bin64\\rsvars64.bat" : "bin\\rsvars.bat"));
+  t.version = std::string(options::DelphiVersion::name(found.version));
+  switch (found.arch) {
+    case env::ToolchainArch::X86: t.arch = ToolchainArch::X86; break;
+    case env::ToolchainArch::X64: t.arch = ToolchainArch::X64; break;
+    case env::ToolchainArch::Arm64: t.arch = ToolchainArch::Arm64; break;
   }
+  t.reg_key = found.reg_key;
+  // Registry values are Windows paths whatever the server runs on.
+  t.app = file_uri_from_windows_path(found.app);
+  if (found.root_dir) t.root_dir = file_uri_from_windows_path(*found.root_dir);
+  if (found.rsvars) t.rsvars = file_uri_from_windows_path(*found.rsvars);
   return t;
 }
 
-std::vector<Toolchain> compose_toolchain_scan(std::span<const ToolchainInstall> installs,
-                                              const ToolchainLookup& lookup) {
+std::vector<Toolchain> scan_toolchains() {
   std::vector<Toolchain> out;
-  auto add = [&](const ToolchainInstall& install, ToolchainArch arch) {
-    if (auto paths = lookup(install.version, arch, install.reg_key))
-      out.push_back(toolchain_record(install.version, arch, install.reg_key, *paths));
-  };
-  for (const ToolchainInstall& install : installs) {
-    if (before_2007(install.version)) continue;
-    add(install, ToolchainArch::X86);
-    if (install.version == "12" || install.version == "13") add(install, ToolchainArch::X64);
-  }
+  for (const env::Toolchain& found : env::handle_toolchain_scan()) out.push_back(protocol_toolchain(found));
   return out;
 }
 

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "env/toolchains.h"
 #include "server/json_record.h"
 #include "server/url.h"
 
@@ -84,33 +83,13 @@ std::string format_diagnostic(const InitializationOptions& options);
 
 // ---- the toolchain scan ----
 
-// One installation as the registry scan finds it.
-struct ToolchainInstall {
-  std::string version;                 // IDE version name: "12", "10.4", "XE7", "2007" ...
-  std::optional<std::string> reg_key;  // product key name, when not the standard one
-};
+// The wire record of one scanned toolchain: its registry paths become file
+// URIs, and a path that has none leaves its member out.
+Toolchain protocol_toolchain(const env::Toolchain& found);
 
-// What the registry holds for one candidate: the application path ("App",
-// or "App x64" for x64) and the root folder ("RootDir"), both Windows paths.
-struct ToolchainPaths {
-  std::string app;
-  std::optional<std::string> root_dir;
-};
-
-// The toolchain record of one candidate, with id, label and file URIs.
-Toolchain toolchain_record(std::string_view version, ToolchainArch arch,
-                           const std::optional<std::string>& reg_key, const ToolchainPaths& paths);
-
-// Looks up one candidate's registry values; none when its key or its
-// application value is missing.
-using ToolchainLookup = std::function<std::optional<ToolchainPaths>(
-    std::string_view version, ToolchainArch arch, const std::optional<std::string>& reg_key)>;
-
-// The scan answer: each installation from "2007" on as an x86 candidate,
-// "12" and "13" also as x64 right after it, candidates without registry
-// values skipped, in candidate order.
-std::vector<Toolchain> compose_toolchain_scan(std::span<const ToolchainInstall> installs,
-                                              const ToolchainLookup& lookup);
+// The answer of "halvik/toolchain/scan": every toolchain of the registry,
+// read afresh, in scan order.
+std::vector<Toolchain> scan_toolchains();
 
 // ---- JSON mapping ----
 
