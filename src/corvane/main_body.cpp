@@ -62,11 +62,11 @@ int run(int argc, const char* const* argv, const RunServer& run_server) {
   if (args.cmd.log.log_file) {
     auto setup = server::logging::setup_logging(*args.cmd.log.log_file, args.cmd.log.log_level,
                                                 std::move(log_sender), trace);
-    if (auto* error = std::get_if<server::logging::SetupError>(&setup)) {
-      write_stderr(error_report(RunError{error->message, {}}));
+    if (!setup) {
+      write_stderr(error_report(RunError{setup.error().message, {}}));
       return kExitServerError;
     }
-    log_guard.emplace(std::move(std::get<server::logging::WriterGuard>(setup)));
+    log_guard.emplace(std::move(setup).value());
   } else {
     log_sender.reset();  // the forwarding thread finds the channel closed
   }

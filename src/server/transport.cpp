@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxHeaderLine = 8 * 1024;
+constexpr int kMaxHeaderLines = 64;
 
 template <class... F>
 struct Overload : F... {
@@ -254,7 +255,8 @@ std::optional<std::string> FrameReader::read_line(std::string& error) {
 FrameReader::Result FrameReader::next() {
   std::optional<uint64_t> length;
   bool first = true;
-  while (true) {
+  for (int lines = 0;; ++lines) {
+    if (lines > kMaxHeaderLines) return Broken{"a header has too many lines"};
     std::string error;
     std::optional<std::string> line = read_line(error);
     if (!line) {

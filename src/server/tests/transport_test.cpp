@@ -183,6 +183,12 @@ TEST(FrameReader, RefusesBrokenHeaders) {
       {"Content-Length: 5\r\n\r\n{}", "inside a message body"},
       {"Content-Length: 5\r\n", "inside a header"},
       {std::string(9000, 'a') + ":\r\n\r\n", "too long"},
+      {[] {
+         std::string many;
+         for (int i = 0; i < 100; ++i) many += "X-Pad: 1\r\n";
+         return many + "Content-Length: 2\r\n\r\n{}";
+       }(),
+       "too many lines"},
   };
   for (const Case& c : cases) {
     FrameReader::Result r = read_one(c.bytes);
