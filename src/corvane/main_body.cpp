@@ -91,12 +91,22 @@ int run(int argc, const char* const* argv, const RunServer& run_server) {
 }  // namespace
 
 void panic_hook(std::string_view description) {
+  // A panic raised while this thread logs a panic is only written to stderr,
+  // so a fault in the log path cannot recurse.
+  thread_local bool in_hook = false;
   std::string trace;
   bool with_trace = backtrace_enabled();
   if (with_trace) trace = capture_backtrace();
   write_stderr(fmt::format("{}\n", description));
+  if (in_hook) return;
+  in_hook = true;
   std::string trace_text = with_trace ? "\n\nStack backtrace:\n" + trace : std::string();
-  CORVANE_LOG(Error, kTarget, "{}{}", description, trace_text);
+  try {
+    CORVANE_LOG(Error, kTarget, "{}{}", description, trace_text);
+  } catch (...) {
+    // The panic itself goes on unwinding from its own point.
+  }
+  in_hook = false;
 }
 
 std::string error_report(const RunError& error) {
