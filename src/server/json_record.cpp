@@ -1,0 +1,139 @@
+#include "server/json_record.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace server::json {
+
+namespace {
+
+std::string float_text(double d) {
+  std::string s = fmt::format("{}", d);
+  // Whole numbers keep a decimal point, so 1.0 does not read as an integer.
+  if (std::isfinite(d) && s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+}  // namespace
+
+std::string detail::integer_text(const Json& v) {
+  if (v.is_number_unsigned()) return fmt::format("integer `{}`", v.get<uint64_t>());
+  return fmt::format("integer `{}`", v.get<int64_t>());
+}
+
+std::string describe_string(std::string_view text) {
+  std::string out = "string \"";
+  for (char ch : text) {
+    uint8_t c = uint8_t(ch);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
+        else out += ch;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return detail::integer_text(v);
+    case Json::value_t::number_float: return "floating point `" + float_text(v.get<double>()) + "`";
+    case Json::value_t::string: return describe_string(v.get_ref<const std::string&>());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    case Json::value_t::binary: return "byte array";
+    case Json::value_t::discarded: return "discarded value";
+  }
+  return "value";
+}
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe(value), expected);
+}
+
+std::string invalid_value(std::string_view unexpected, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", unexpected, expected);
+}
+
+std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+
+std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+
+std::string invalid_length(size_t length, std::string_view expected) {
+  return fmt::format("invalid length {}, expected {}", length, expected);
+}
+
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> expected) {
+  std::string out = fmt::format("unknown variant `{}`, expected ", text);
+  if (expected.empty()) return out + "nothing";
+  if (expected.size() == 1) return out + fmt::format("`{}`", expected[0]);
+  if (expected.size() == 2) return out + fmt::format("`{}` or `{}`", expected[0], expected[1]);
+  out += "one of ";
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (i) out += ", ";
+    out += fmt::format("`{}`", expected[i]);
+  }
+  return out;
+}
+
+std::string array_text(std::string_view expecting, size_t members) {
+  return fmt::format("{} with {} element{}", expecting, members, members == 1 ? "" : "s");
+}
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t c = uint8_t(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+    else return false;
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      uint8_t d = uint8_t(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+bool Codec<Url>::read(const Json& v, Url& out, std::string& err) {
+  if (!v.is_string()) return err = invalid_type(v, expecting()), false;
+  const std::string& text = v.get_ref<const std::string&>();
+  auto parsed = Url::parse(text);
+  if (auto* e = std::get_if<UrlError>(&parsed)) {
+    err = invalid_value(describe_string(text), url_error_text(*e));
+    return false;
+  }
+  out = std::get<Url>(std::move(parsed));
+  return true;
+}
+
+bool Codec<FilePath>::write(const FilePath& v, Json& out, std::string& err) {
+  if (!is_valid_utf8(v.text)) return err = "path contains invalid UTF-8 characters", false;
+  out = v.text;
+  return true;
+}
+
+}  // namespace server::json

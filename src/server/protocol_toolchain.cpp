@@ -1,0 +1,107 @@
+#include "server/protocol_toolchain.h"
+
+#include <fmt/format.h>
+
+#include "server/uri_path.h"
+
+namespace server {
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Quoted the way the log shows texts: "a\"b".
+std::string debug_quoted(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+template <class T, class F>
+std::string optional_text(const std::optional<T>& v, F&& show) {
+  return v ? "Some(" + show(*v) + ")" : std::string("None");
+}
+
+}  // namespace
+
+size_t AsciiCaselessHash::operator()(std::string_view s) const {
+  size_t h = 1469598103934665603ull;
+  for (char c : s) h = (h ^ uint8_t(ascii_lower(c))) * 1099511628211ull;
+  return h;
+}
+
+bool AsciiCaselessEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+std::string_view diagnostic_name(ToolchainKind kind) {
+  return kind == ToolchainKind::Fpc ? "Fpc" : "Delphi";
+}
+
+std::string_view diagnostic_name(ToolchainArch arch) {
+  switch (arch) {
+    case ToolchainArch::X86: return "X86";
+    case ToolchainArch::X64: return "X64";
+    case ToolchainArch::Arm64: return "Arm64";
+  }
+  return "X86";
+}
+
+std::string format_diagnostic(const ToolchainOptions& o) {
+  return fmt::format("ToolchainOptions {{ kind: {}, version: {}, arch: {}, reg_key: {} }}",
+                     diagnostic_name(o.kind), debug_quoted(o.version),
+                     optional_text(o.arch, [](ToolchainArch a) { return std::string(diagnostic_name(a)); }),
+                     optional_text(o.reg_key, [](const std::string& s) { return debug_quoted(s); }));
+}
+
+std::string format_diagnostic(const InitializationOptions& o) {
+  auto env = [](const EnvVars& vars) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [k, v] : vars) {
+      out += first ? "" : ", ";
+      out += debug_quoted(k) + ": " + debug_quoted(v);
+      first = false;
+    }
+    return out + "}";
+  };
+  return fmt::format("InitializationOptions {{ toolchain: {}, env_vars: {} }}",
+                     optional_text(o.toolchain, [](const ToolchainOptions& t) { return format_diagnostic(t); }),
+                     optional_text(o.env_vars, env));
+}
+
+Toolchain protocol_toolchain(const env::Toolchain& found) {
+  Toolchain t;
+  t.id = found.id;
+  t.label = found.label;
+  t.kind = ToolchainKind::Delphi;
+  t.version = std::string(options::DelphiVersion::name(found.version));
+  switch (found.arch) {
+    case env::ToolchainArch::X86: t.arch = ToolchainArch::X86; break;
+    case env::ToolchainArch::X64: t.arch = ToolchainArch::X64; break;
+    case env::ToolchainArch::Arm64: t.arch = ToolchainArch::Arm64; break;
+  }
+  t.reg_key = found.reg_key;
+  // Registry values are Windows paths whatever the server runs on.
+  t.app = file_uri_from_windows_path(found.app);
+  if (found.root_dir) t.root_dir = file_uri_from_windows_path(*found.root_dir);
+  if (found.rsvars) t.rsvars = file_uri_from_windows_path(*found.rsvars);
+  return t;
+}
+
+std::vector<Toolchain> scan_toolchains() {
+  std::vector<Toolchain> out;
+  for (const env::Toolchain& found : env::handle_toolchain_scan()) out.push_back(protocol_toolchain(found));
+  return out;
+}
+
+}  // namespace server
