@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "options/compiler_options.h"
+#include "db/query_values.h"
+#include "quern/id.h"
+#include "quern/query.h"
 #include "source/line_map.h"
 #include "source/source_map.h"
 #include "types/db.h"
@@ -19,12 +22,13 @@
 
 namespace db {
 
-enum class IngredientKind : uint16_t { Interned = 0, Input = 1, Singleton = 2, Tracked = 3, Query = 4 };
+using quern::IngredientKind;
 
 // Kind in the high 16 bits, member in the low 16.
 constexpr uint32_t ingredient_index(IngredientKind kind, uint16_t member) {
-  return (uint32_t(kind) << 16) | member;
+  return quern::IngredientIndex::of(kind, member).value;
 }
+
 
 enum class QueryKind : uint16_t {
 #define QUERY(name, key, value, slot) name,
@@ -59,42 +63,62 @@ inline constexpr auto kIngredients = std::to_array<IngredientRow>({
 static_assert(kIngredients.size() == 62);
 
 std::optional<IngredientRow> find_ingredient(uint32_t index);
+// The ingredient's debug text: kind and name, "Interned(SymName)".
+std::string ingredient_debug(uint32_t index);
 
-// The key of the three keyless queries.
-struct NoKey {
-  friend bool operator==(NoKey, NoKey) = default;
-};
+using quern::NoKey;
 
-// Value types that later work defines (parse results, indexes, relations,
-// the project model). Named here so each query's signature is fixed now.
-struct PackageUnits;
-struct Builtins;
-struct PackageProjects;
-struct ProjectNames;
-struct ParseStateValue;
-struct SyntaxTreeValue;
-struct PackageGraph;
-struct UnitSymbolIndex;
-struct SymKeyMap;
-struct InheritedMembers;
-struct TypeRelations;
-struct DirectoryUnitMap;
-struct SearchPaths;
-struct UnitParseMode;
-struct ProjectInfo;
-struct MemberRelations;
+class Database;
 
 enum class SpecifySlot : uint8_t { Specifies, Refuses, Empty };
 
+// Key <-> engine Id.
+inline quern::Id key_to_id(types::OrdRepr r) { return quern::Id::from_index(uint8_t(r)); }
+template <class K>
+  requires requires(K k) { k.value; }
+quern::Id key_to_id(K k) {
+  return quern::Id::from_value(k.value);
+}
+template <class K>
+K key_from_id(quern::Id id) {
+  if constexpr (std::same_as<K, types::OrdRepr>)
+    return types::OrdRepr(id.index());
+  else {
+    K k;
+    k.value = id.value;
+    return k;
+  }
+}
+
+// The tracked table whose entities key a specifiable query.
+template <class K>
+constexpr quern::IngredientIndex key_ingredient() {
+  if constexpr (std::same_as<K, types::Unit>) return quern::IngredientIndex::of(IngredientKind::Tracked, 1);
+  else if constexpr (std::same_as<K, types::Package>) return quern::IngredientIndex::of(IngredientKind::Tracked, 0);
+  else if constexpr (std::same_as<K, types::Sym>) return quern::IngredientIndex::of(IngredientKind::Tracked, 3);
+  else return quern::IngredientIndex{};
+}
+
 namespace queries {
-#define QUERY(name_, key, value, slot_)                                             \
-  struct name_ {                                                                    \
-    static constexpr QueryKind kKind = QueryKind::name_;                            \
-    static constexpr std::string_view kName = #name_;                               \
-    static constexpr uint32_t kIndex = ingredient_index(IngredientKind::Query, uint16_t(kKind)); \
-    static constexpr SpecifySlot kSlot = SpecifySlot::slot_;                        \
-    using Key = key;                                                                \
-    using Value = value;                                                            \
+#define QUERY(name_, key, value, slot_)                                                     \
+  struct name_ {                                                                            \
+    static constexpr QueryKind kKind = QueryKind::name_;                                    \
+    static constexpr std::string_view kName = #name_;                                       \
+    static constexpr quern::IngredientIndex kIndex =                                        \
+        quern::IngredientIndex::of(IngredientKind::Query, uint16_t(kKind));                 \
+    static constexpr SpecifySlot kSlot = SpecifySlot::slot_;                                \
+    static constexpr bool kSpecifiable = kSlot == SpecifySlot::Specifies;                   \
+    using Key = key;                                                                        \
+    using Value = value;                                                                    \
+    static constexpr quern::IngredientIndex kKeyIngredient = key_ingredient<Key>();         \
+    static bool equal(const Value& a, const Value& b) { return a == b; }                    \
+    template <class K = Key>                                                                \
+      requires(!std::same_as<K, quern::NoKey>)                                              \
+    static quern::Id to_id(const K& k) { return key_to_id(k); }                             \
+    template <class K = Key>                                                                \
+      requires(!std::same_as<K, quern::NoKey>)                                              \
+    static K from_id(quern::Id id) { return key_from_id<K>(id); }                           \
+    static Value execute(Database& db, Key k);                                              \
   };
 #include "db/queries.def"
 #undef QUERY

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "source/positions.h"
+
 namespace types {
 
 // Indexes at or above this bound cannot become ids (the top values are
@@ -66,12 +68,14 @@ struct ParamCounts;
     static constexpr std::string_view kKind = #Name; \
   };
 
+// The database's id of one source file is the front end's own.
+using SourceFile = source::SourceFile;
+
 // Ids whose records the code database owns; the model passes them around.
 CORVANE_PLAIN_ID(Package)
 CORVANE_PLAIN_ID(UnitModule)
 CORVANE_PLAIN_ID(UnitRef)
 CORVANE_PLAIN_ID(UnitInfo)
-CORVANE_PLAIN_ID(SourceFile)
 CORVANE_PLAIN_ID(NameEntry)
 CORVANE_PLAIN_ID(DirPath)
 CORVANE_PLAIN_ID(Unit)

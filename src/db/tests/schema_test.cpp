@@ -63,8 +63,8 @@ TEST(Schema, IngredientTableInStorageOrder) {
 }
 
 TEST(Schema, QueryDescriptors) {
-  static_assert(queries::unit::kIndex == 0x40000);
-  static_assert(queries::package_member_relations::kIndex == 0x40028);
+  static_assert(queries::unit::kIndex.value == 0x40000);
+  static_assert(queries::package_member_relations::kIndex.value == 0x40028);
   static_assert(uint16_t(QueryKind::package_member_relations) + 1 == kQueryCount);
   static_assert(std::same_as<queries::Unit_ty::Key, types::Unit>);
   static_assert(std::same_as<queries::Unit_ty::Value, types::Ty>);

@@ -1,0 +1,142 @@
+// The bodies of the database's queries. A specified query's body runs only
+// when nobody gave the key a value; bodies that later work provides stop
+// with "not implemented: <query>" rather than answer a made-up default.
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "db/database.h"
+#include "platform/ansi_code_page.h"
+#include "quern/panic.h"
+#include "utils/log.h"
+#include "utils/text_encoding.h"
+
+namespace db {
+
+namespace {
+
+[[noreturn]] void not_implemented(std::string_view query) {
+  quern::panic(fmt::format("not implemented: {}", query));
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The text of a documentation comment at {start, length} of the unit's source map.
+std::optional<std::string> doc_text(Database& db, types::Unit unit, const types::DocSpan& span) {
+  const std::optional<source::SourceMap>& map = db.Unit_source_map(unit);
+  if (!map) return std::nullopt;
+  source::FileSpan file_span = map->resolve_pos_len(source::SourcePos{span.start}, span.length);
+  const std::string& text = db.SourceFile_text(file_span.file);
+  if (file_span.offset > text.size() || file_span.length > text.size() - file_span.offset)
+    return std::nullopt;
+  std::string_view bytes(text.data() + file_span.offset, file_span.length);
+  if (!utils::text_encoding::is_valid_utf8(bytes)) return std::nullopt;
+  return types::sym::doc_comment_text(bytes);
+}
+
+}  // namespace
+
+namespace queries {
+
+#define NOT_IMPLEMENTED(name, key)                                    \
+  name::Value name::execute(Database&, key) { not_implemented(kName); }
+
+NOT_IMPLEMENTED(unit, types::UnitInfo)
+NOT_IMPLEMENTED(unit_module, types::Unit)
+NOT_IMPLEMENTED(package_deps, types::Package)
+NOT_IMPLEMENTED(package_units, types::Package)
+NOT_IMPLEMENTED(ProjectGroup_package_projects, quern::NoKey)
+NOT_IMPLEMENTED(ProjectGroup_project_names, quern::NoKey)
+NOT_IMPLEMENTED(Project_package, types::Project)
+NOT_IMPLEMENTED(Project_compiler_options, types::Project)
+NOT_IMPLEMENTED(package_source_project, types::Package)
+NOT_IMPLEMENTED(Project_contained_source_files, types::Project)
+NOT_IMPLEMENTED(new_error_package, types::SymName)
+NOT_IMPLEMENTED(syntax_tree, types::Unit)
+NOT_IMPLEMENTED(package_resolve_unit, types::UnitRef)
+NOT_IMPLEMENTED(package_resolve_file, types::NameEntry)
+NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
+NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
+NOT_IMPLEMENTED(Unit_sym_key_map, types::Unit)
+NOT_IMPLEMENTED(ObjectDef_inherited_members, types::ObjectDef)
+NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
+NOT_IMPLEMENTED(package_type_relations, types::Package)
+NOT_IMPLEMENTED(directory_unit_map, types::DirPath)
+NOT_IMPLEMENTED(package_unit_search_paths, types::Package)
+NOT_IMPLEMENTED(GenericInstance_resolve, types::GenericInstance)
+NOT_IMPLEMENTED(unit_parse_mode, types::UnitInfo)
+NOT_IMPLEMENTED(parse_project_info, types::UnitInfo)
+NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)
+NOT_IMPLEMENTED(package_member_relations, types::Package)
+#undef NOT_IMPLEMENTED
+
+// Values only the analysis gives: asking for one that was never given is a fault.
+types::Ty Unit_ty::execute(Database& db, types::Unit unit) {
+  quern::panic(fmt::format("Expect ty for unit {}", db.unit_name(unit)));
+}
+Builtins Unit_builtin_types::execute(Database& db, types::Unit unit) {
+  quern::panic(fmt::format("Expect builtin types for the unit {}", db.unit_name(unit)));
+}
+types::SpecialTypes Unit_special_types::execute(Database& db, types::Unit unit) {
+  quern::panic(fmt::format("Expect special types for the unit {}", db.unit_name(unit)));
+}
+types::UnitInfo package_main_source::execute(Database&, types::Package) {
+  quern::panic("package_main_source unspecified");
+}
+ParseStateValue parse_state::execute(Database& db, types::Unit unit) {
+  quern::panic(fmt::format("Parse state unspecified for the unit '{}'", db.unit_name(unit)));
+}
+options::CompilerOptions package_options::execute(Database& db, types::Package package) {
+  quern::panic(fmt::format("package_options is not specified for the package {}",
+                           db.Package_data(package).name));
+}
+
+// Only the implementation analysis of a unit has an interface record.
+types::Unit Unit_intf::execute(Database&, types::Unit) { return types::Unit{}; }
+std::optional<source::SourceMap> Unit_source_map::execute(Database&, types::Unit) {
+  return std::nullopt;
+}
+types::SymTypeParams sym_type_params::execute(Database&, types::Sym) { return std::nullopt; }
+types::SymAttrs Sym_attrs::execute(Database&, types::Sym) { return std::nullopt; }
+
+types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) {
+  types::Unit unit = sym.containing_unit(db);
+  if (!unit) return std::nullopt;
+  const auto& comments = db.Unit_data(unit).doc_comments;
+  auto it = comments.find(sym);
+  if (it == comments.end()) return std::nullopt;
+  return doc_text(db, unit, it->second);
+}
+
+std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
+  std::string path = db.SourceFile_data(file).str();
+  std::optional<std::string> bytes = read_file(path);
+  if (!bytes) {
+    CORVANE_LOG(Error, "tessit_db::database", "Failed to read file `{}` (SourceFile({}))", path,
+                file.value);
+    return std::string();
+  }
+  return utils::text_encoding::decode_source_text(std::move(*bytes), platform::ansi_decoder());
+}
+
+source::LineMap SourceFile_line_map::execute(Database& db, types::SourceFile file) {
+  return source::LineMap::from_text(db.SourceFile_text(file));
+}
+
+// The index type of open arrays: an anonymous Int ordinal with bounds 0 and -1.
+types::Ty open_index_type::execute(Database& db, types::OrdRepr repr) {
+  return db.new_Ty(types::TyRecord{
+      types::TyData{types::TyOrdinal{repr, 0, -1, types::OrdClass::Int, 0, types::EnumDef{}}},
+      types::Sym{}, types::Ty{}});
+}
+
+}  // namespace queries
+
+}  // namespace db

@@ -1,0 +1,64 @@
+// Value types of the database's queries. Those whose contents the project
+// model, resolution, parsing and the features define are empty records until
+// that code exists; their query bodies stop with "not implemented: <query>".
+#pragma once
+
+#include <array>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runestr/rune_str.h"
+#include "types/ids.h"
+#include "types/sym_table.h"
+
+namespace db {
+
+// A package's units by name (ASCII case folded).
+struct PackageUnits {
+  types::TextMap<types::UnitInfo> units;
+  friend bool operator==(const PackageUnits&, const PackageUnits&) = default;
+};
+
+// The System unit's builtin types.
+inline constexpr std::size_t kBuiltinTypeCount = 43;
+struct Builtins {
+  std::array<types::Ty, kBuiltinTypeCount> types{};
+  friend bool operator==(const Builtins&, const Builtins&) = default;
+};
+
+// The projects of the group that own a package, in the group's own order.
+struct PackageProjects {
+  std::vector<types::Project> projects;
+  friend bool operator==(const PackageProjects&, const PackageProjects&) = default;
+};
+
+struct SymKeyMap {
+  std::unordered_map<types::SymKey, types::Sym> map;
+  friend bool operator==(const SymKeyMap&, const SymKeyMap&) = default;
+};
+
+// Search directories of a package, each with its library flag.
+struct SearchPaths {
+  std::vector<std::pair<types::DirPath, bool>> dirs;
+  friend bool operator==(const SearchPaths&, const SearchPaths&) = default;
+};
+
+#define CORVANE_OPAQUE_VALUE(Name) \
+  struct Name {                    \
+    friend bool operator==(const Name&, const Name&) = default; \
+  };
+CORVANE_OPAQUE_VALUE(ProjectNames)
+CORVANE_OPAQUE_VALUE(ParseStateValue)
+CORVANE_OPAQUE_VALUE(SyntaxTreeValue)
+CORVANE_OPAQUE_VALUE(PackageGraph)
+CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
+CORVANE_OPAQUE_VALUE(InheritedMembers)
+CORVANE_OPAQUE_VALUE(TypeRelations)
+CORVANE_OPAQUE_VALUE(DirectoryUnitMap)
+CORVANE_OPAQUE_VALUE(UnitParseMode)
+CORVANE_OPAQUE_VALUE(ProjectInfo)
+CORVANE_OPAQUE_VALUE(MemberRelations)
+#undef CORVANE_OPAQUE_VALUE
+
+}  // namespace db

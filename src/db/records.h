@@ -1,0 +1,74 @@
+// Records the code database keeps of its own: packages, unit modules, the
+// inputs the server writes (projects, the project group, open files, the
+// environment options) and the code-insight cursor field.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "options/version.h"
+#include "runestr/rune_str.h"
+#include "types/ids.h"
+
+namespace db {
+
+struct MainSource {
+  types::SourceFile file;
+  bool program = false;  // the file is a program or library (".dpr")
+  friend bool operator==(const MainSource&, const MainSource&) = default;
+};
+
+struct PackageData {
+  std::optional<MainSource> main_source;
+  runestr::RuneStr name;
+  friend bool operator==(const PackageData&, const PackageData&) = default;
+};
+
+// The implementation-part analysis of a unit.
+struct UnitModuleData {
+  types::Unit unit;  // the implementation's unit record
+  types::Unit intf;  // the interface part's record
+  friend bool operator==(const UnitModuleData&, const UnitModuleData&) = default;
+};
+
+// A file name as written, asked for by a package.
+struct NameEntryData {
+  runestr::RuneStr name;
+  types::Package package;
+  friend bool operator==(const NameEntryData&, const NameEntryData&) = default;
+};
+
+struct ProjectData {
+  types::SourceFile main_source;
+  friend bool operator==(const ProjectData&, const ProjectData&) = default;
+};
+
+struct ProjectGroupData {
+  std::vector<types::Project> projects;  // the group's own order
+  friend bool operator==(const ProjectGroupData&, const ProjectGroupData&) = default;
+};
+
+struct OpenFilesData {
+  std::vector<types::SourceFile> files;
+  friend bool operator==(const OpenFilesData&, const OpenFilesData&) = default;
+};
+
+struct EnvOptionsData {
+  options::DelphiVersion version{};
+  options::Platform platform{};
+  std::vector<std::pair<std::string, std::string>> env_vars;  // for $(NAME) expansion
+  friend bool operator==(const EnvOptionsData&, const EnvOptionsData&) = default;
+};
+
+// The code-insight cursor; mode 7 means no cursor.
+struct Kibitz {
+  types::Unit unit;
+  uint32_t pos = 0;
+  uint8_t mode = 7;
+  friend bool operator==(const Kibitz&, const Kibitz&) = default;
+};
+
+}  // namespace db
