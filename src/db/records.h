@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "env/library_paths.h"
 #include "options/version.h"
 #include "runestr/rune_str.h"
 #include "types/ids.h"
@@ -60,6 +61,7 @@ struct EnvOptionsData {
   options::DelphiVersion version{};
   options::Platform platform{};
   std::vector<std::pair<std::string, std::string>> env_vars;  // for $(NAME) expansion
+  ::env::LibraryPaths library_paths;  // the IDE's settings for that version and platform
   friend bool operator==(const EnvOptionsData&, const EnvOptionsData&) = default;
 };
 
