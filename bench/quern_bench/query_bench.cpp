@@ -73,10 +73,14 @@ class BenchDb final : public Database {
   }
   bool maybe_changed_after(DependencyIndex d, Revision r) override {
     switch (d.ingredient_index.member()) {
-      case 0: return quern::maybe_changed_after(t().input, *this, d.key_index, r);
-      case 1: return quern::maybe_changed_after(t().wide, *this, d.key_index, r);
-      case 2: return quern::maybe_changed_after(t().chain, *this, d.key_index, r);
-      default: return quern::maybe_changed_after(t().constant, *this, d.key_index, r);
+      case 0:
+        return quern::maybe_changed_after(t().input, *this, d.key_index, r);
+      case 1:
+        return quern::maybe_changed_after(t().wide, *this, d.key_index, r);
+      case 2:
+        return quern::maybe_changed_after(t().chain, *this, d.key_index, r);
+      default:
+        return quern::maybe_changed_after(t().constant, *this, d.key_index, r);
     }
   }
   CycleRecoveryStrategy cycle_recovery_strategy(IngredientIndex i) override { return panic_strategy_for(i); }

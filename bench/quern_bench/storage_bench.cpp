@@ -132,5 +132,3 @@ void BM_GetMutReset100k(benchmark::State& state) {
 BENCHMARK(BM_GetMutReset100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-

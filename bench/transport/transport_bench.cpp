@@ -44,7 +44,7 @@ void BM_LogLine(benchmark::State& state) {
   int fd = ::open("/dev/null", O_WRONLY);
   server::logging::NonBlockingWriter writer(fd);
   auto filter = server::logging::Filter::parse("INFO");
-  server::logging::Subscriber subscriber(std::get<server::logging::Filter>(std::move(filter)), &writer, std::nullopt);
+  server::logging::Subscriber subscriber(std::move(filter).value(), &writer, std::nullopt);
   utils::log::Event event{utils::log::Level::Info, "tessit_db::parse", "parsed unit", {{"unit", "Main.Forms"}, {"ms", "3"}}};
   for (auto _ : state) subscriber.write(event);
   state.SetItemsProcessed(int64_t(state.iterations()));

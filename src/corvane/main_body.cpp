@@ -62,11 +62,11 @@ int run(int argc, const char* const* argv, const RunServer& run_server) {
   if (args.cmd.log.log_file) {
     auto setup = server::logging::setup_logging(*args.cmd.log.log_file, args.cmd.log.log_level,
                                                 std::move(log_sender), trace);
-    if (auto* error = std::get_if<server::logging::SetupError>(&setup)) {
-      write_stderr(error_report(RunError{error->message, {}}));
+    if (!setup) {
+      write_stderr(error_report(RunError{setup.error().message, {}}));
       return kExitServerError;
     }
-    log_guard.emplace(std::move(std::get<server::logging::WriterGuard>(setup)));
+    log_guard.emplace(std::move(setup).value());
   } else {
     log_sender.reset();  // the forwarding thread finds the channel closed
   }
@@ -91,12 +91,22 @@ int run(int argc, const char* const* argv, const RunServer& run_server) {
 }  // namespace
 
 void panic_hook(std::string_view description) {
+  // A panic raised while this thread logs a panic is only written to stderr,
+  // so a fault in the log path cannot recurse.
+  thread_local bool in_hook = false;
   std::string trace;
   bool with_trace = backtrace_enabled();
   if (with_trace) trace = capture_backtrace();
   write_stderr(fmt::format("{}\n", description));
+  if (in_hook) return;
+  in_hook = true;
   std::string trace_text = with_trace ? "\n\nStack backtrace:\n" + trace : std::string();
-  CORVANE_LOG(Error, kTarget, "{}{}", description, trace_text);
+  try {
+    CORVANE_LOG(Error, kTarget, "{}{}", description, trace_text);
+  } catch (...) {
+    // The panic itself goes on unwinding from its own point.
+  }
+  in_hook = false;
 }
 
 std::string error_report(const RunError& error) {

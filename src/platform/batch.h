@@ -3,8 +3,9 @@
 // batch file, and inside a batch file the lines "@", "echo", "rem" and "::"
 // comments, labels, "set NAME=VALUE", "set "NAME=VALUE"" with %NAME%
 // expansion, and "exit [/b] [N]". Anything else is reported on standard
-// error as cmd does for an unknown program. Batch paths are Windows paths,
-// found on the host through host_path().
+// error as cmd does for an unknown program. Command lines are never echoed,
+// as under "@echo off". Batch paths are Windows paths, found on the host
+// through host_path().
 #pragma once
 
 #include <string>

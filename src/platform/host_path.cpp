@@ -38,11 +38,12 @@ std::optional<std::filesystem::path> find_case_insensitive(const std::filesystem
       current = std::move(exact);
       continue;
     }
+    // Of several spellings (possible on this file system) the smallest by
+    // bytes wins, so that the answer does not depend on directory order.
     std::optional<fs::path> found;
     for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
-      if (same_ascii_ci(it->path().filename().native(), name)) {
+      if (same_ascii_ci(it->path().filename().native(), name) && (!found || it->path() < *found)) {
         found = it->path();
-        break;
       }
     }
     if (!found) return std::nullopt;

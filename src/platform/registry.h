@@ -127,12 +127,14 @@ class Registry {
 // ASCII-case-insensitive equality, the rule for key and value names.
 bool reg_name_equal(std::string_view a, std::string_view b) noexcept;
 
-// The process registry, loaded on first use from the files named by
-// CORVANE_REGISTRY (separated by ":"), else from the Wine prefix's hives when
-// they exist, else empty. Problems with a file are logged and skip the file.
+// The process registry, loaded from the files named by CORVANE_REGISTRY
+// (separated by ":"), else from the Wine prefix's hives when they exist, else
+// empty. Problems with a file are logged and skip the file. Each call checks
+// the files and loads them again when the list, a size or a modification time
+// changed, as a live registry would show the change; keys opened in an
+// earlier load stay valid.
 Registry& process_registry();
-// Loads the process registry again from the current settings. Only for use
-// while no handle of the old one is open (tests, probes).
+// Loads the process registry again whether or not its files changed.
 void reload_process_registry();
 
 // Closes the key when dropped. Never owns a predefined root.

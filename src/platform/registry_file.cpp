@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
@@ -103,8 +104,9 @@ class Loader {
     const char c = s[i++];
     if (format_ != RegFileFormat::Wine) {
       // regedit escapes only the backslash and the quote.
+      // Any other backslash is text; the character after it is read again.
       if (c == '\\' || c == '"') out += char16_t(c);
-      else out.append({u'\\', char16_t(static_cast<unsigned char>(c))});
+      else out += u'\\', --i;
       return;
     }
     switch (c) {
@@ -131,7 +133,9 @@ class Loader {
           out += unit;
           return;
         }
-        out += utf8_to_utf16(std::string_view(&c, 1));
+        // Any other escaped character stands for itself.
+        if (static_cast<unsigned char>(c) < 0x80) out += char16_t(c);
+        else --i;
     }
   }
 
@@ -385,29 +389,75 @@ std::vector<std::string> process_registry_files() {
 
 namespace {
 
-std::unique_ptr<Registry> load_process_registry() {
+// What the process registry was loaded from: each file with its size and
+// modification time, so that a changed, added or removed file is noticed.
+struct Source {
+  std::string path;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified{};
+  bool exists = false;
+  friend bool operator==(const Source&, const Source&) = default;
+};
+
+std::vector<Source> current_sources() {
+  std::vector<Source> sources;
+  for (std::string& file : process_registry_files()) {
+    Source source{std::move(file)};
+    std::error_code ec;
+    source.size = std::filesystem::file_size(source.path, ec);
+    source.exists = !ec;
+    if (source.exists) source.modified = std::filesystem::last_write_time(source.path, ec);
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+std::unique_ptr<Registry> load_process_registry(const std::vector<Source>& sources) {
   auto registry = std::make_unique<Registry>();
-  for (const std::string& file : process_registry_files()) {
-    auto report = load_registry_file(*registry, file);
+  for (const Source& source : sources) {
+    if (!source.exists) {
+      CORVANE_LOG(Warn, kLogTarget, "Skipped the registry file {}: it cannot be read", source.path);
+      continue;
+    }
+    auto report = load_registry_file(*registry, source.path);
     if (!report) {
-      CORVANE_LOG(Warn, kLogTarget, "Skipped the registry file {}: {}", file, report.error().message);
+      CORVANE_LOG(Warn, kLogTarget, "Skipped the registry file {}: {}", source.path, report.error().message);
     } else if (!report->problems.empty()) {
-      CORVANE_LOG(Warn, kLogTarget, "Registry file {}: {} lines skipped, the first at {}", file,
+      CORVANE_LOG(Warn, kLogTarget, "Registry file {}: {} lines skipped, the first at {}", source.path,
                   report->problems.size(), report->problems.front());
     }
   }
   return registry;
 }
 
-std::unique_ptr<Registry>& process_registry_slot() {
-  static std::unique_ptr<Registry> registry = load_process_registry();
-  return registry;
+struct ProcessRegistry {
+  std::mutex mutex;
+  std::vector<Source> sources;
+  std::unique_ptr<Registry> current;
+  // Replaced registries stay alive: keys opened in them may still be in use.
+  std::vector<std::unique_ptr<Registry>> retired;
+
+  Registry& refresh(bool force) {
+    std::lock_guard lock(mutex);
+    std::vector<Source> now = current_sources();
+    if (force || !current || now != sources) {
+      if (current) retired.push_back(std::move(current));
+      current = load_process_registry(now);
+      sources = std::move(now);
+    }
+    return *current;
+  }
+};
+
+ProcessRegistry& process_registry_state() {
+  static ProcessRegistry state;
+  return state;
 }
 
 }  // namespace
 
-Registry& process_registry() { return *process_registry_slot(); }
+Registry& process_registry() { return process_registry_state().refresh(false); }
 
-void reload_process_registry() { process_registry_slot() = load_process_registry(); }
+void reload_process_registry() { process_registry_state().refresh(true); }
 
 }  // namespace platform

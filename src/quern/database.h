@@ -28,7 +28,7 @@ class Database {
 };
 
 // Stops of the dispatch, with their fixed texts.
-[[noreturn]] void invalid_ingredient_kind(uint32_t kind);           // "Invalid ingredient kind {}"
+[[noreturn]] void invalid_ingredient_kind(uint32_t kind);                          // "Invalid ingredient kind {}"
 [[noreturn]] void unreachable_mark_validated_output(std::string_view ingredient);  // e.g. "Input(Project)"
 [[noreturn]] void missing_key(DependencyIndex input);
 // The key of a keyless query must be the first Id.

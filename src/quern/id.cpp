@@ -8,11 +8,16 @@ void panic_text(const char* text) { quern::panic(text); }
 
 std::string_view ingredient_kind_name(IngredientKind kind) {
   switch (kind) {
-    case IngredientKind::Interned: return "Interned";
-    case IngredientKind::Input: return "Input";
-    case IngredientKind::Singleton: return "Singleton";
-    case IngredientKind::Tracked: return "Tracked";
-    case IngredientKind::Query: return "Query";
+    case IngredientKind::Interned:
+      return "Interned";
+    case IngredientKind::Input:
+      return "Input";
+    case IngredientKind::Singleton:
+      return "Singleton";
+    case IngredientKind::Tracked:
+      return "Tracked";
+    case IngredientKind::Query:
+      return "Query";
   }
   return "Invalid";
 }

@@ -3,13 +3,13 @@
 // texts are fixed because the engine's log events print them.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <compare>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace quern {
 

@@ -7,12 +7,12 @@
 // which must agree (case-folding keys hash folded bytes).
 #pragma once
 
+#include <fmt/format.h>
+
 #include <array>
 #include <mutex>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quern/id.h"
 #include "quern/runtime.h"

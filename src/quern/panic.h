@@ -18,8 +18,7 @@ namespace quern {
 
 using Panic = utils::Panic;
 
-[[noreturn]] inline void panic(std::string_view message,
-                               std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void panic(std::string_view message, std::source_location where = std::source_location::current()) {
   utils::panic(message, where);
 }
 

@@ -14,14 +14,14 @@
 // `DbT` derives from quern::Database; the body receives it as it is.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "quern/database.h"
 #include "quern/deferred.h"
@@ -263,15 +263,17 @@ Fetched<typename Q::Value> execute(MemoTable<Q>& table, DbT& db, ActiveQueryGuar
   QueryRevisions revisions = guard.pop_into_revisions();
   Revision now = rt.current_revision();
   if (now != start)
-    quern::panic(fmt::format("assertion `left == right` failed: revision altered during query execution\n  left: {}\n right: {}",
-                             debug(now), debug(start)));
+    quern::panic(
+        fmt::format("assertion `left == right` failed: revision altered during query execution\n  left: {}\n right: {}",
+                    debug(now), debug(start)));
   if (old) {
     backdate<Q>(*old, value, revisions);
     compare_outputs(db, key, old->revisions.origin, revisions.origin);
   }
   Revision changed = revisions.changed_at;
   Durability durability = revisions.durability;
-  const Memo<V>* stored = table.store_deferred(key.key_index, new Memo<V>(std::move(value), start, std::move(revisions)));
+  const Memo<V>* stored =
+      table.store_deferred(key.key_index, new Memo<V>(std::move(value), start, std::move(revisions)));
   return {&*stored->value, changed, durability};
 }
 
@@ -377,15 +379,15 @@ template <class Q>
 void set(MemoTable<Q>& table, Runtime& rt, typename Q::Key key, typename Q::Value value,
          Durability durability = Durability::LOW) {
   Revision r = rt.current_revision();
-  auto* memo = new Memo<typename Q::Value>(std::move(value), r, QueryRevisions{r, durability, QueryOrigin::base_input()});
+  auto* memo =
+      new Memo<typename Q::Value>(std::move(value), r, QueryRevisions{r, durability, QueryOrigin::base_input()});
   MemoRef<typename Q::Value> old = table.swap(key_to_id<Q>(key), memo);
   if (old) rt.report_tracked_write(old->revisions.durability);
 }
 
 // Assigns the value of `key`, an entity the running query created in this execution.
 template <class Q, class DbT>
-  requires(Q::kSpecifiable)
-void specify(MemoTable<Q>& table, DbT& db, typename Q::Key key, typename Q::Value value) {
+requires(Q::kSpecifiable) void specify(MemoTable<Q>& table, DbT& db, typename Q::Key key, typename Q::Value value) {
   using V = typename Q::Value;
   Runtime& rt = db.runtime();
   auto active = rt.active_query();

@@ -13,8 +13,8 @@ constexpr std::string_view kLocalStateTarget = "tessit_quern::runtime::local_sta
 constexpr std::string_view kCycleTarget = "tessit_quern::cycle";
 
 uint64_t edge_hash(const QueryEdge& e) {
-  uint64_t x = (uint64_t(e.index.ingredient_index.value) << 33) ^ (uint64_t(e.index.key_index.value) << 1) ^
-               uint64_t(e.kind);
+  uint64_t x =
+      (uint64_t(e.index.ingredient_index.value) << 33) ^ (uint64_t(e.index.key_index.value) << 1) ^ uint64_t(e.kind);
   x ^= x >> 31;
   x *= 0x9E3779B97F4A7C15ull;
   return x ^ (x >> 29);
@@ -46,10 +46,14 @@ std::string debug(const QueryOrigin& o) {
     return s + "] }";
   };
   switch (o.kind) {
-    case OriginKind::Assigned: return fmt::format("Assigned({})", debug(o.assigner));
-    case OriginKind::BaseInput: return "BaseInput";
-    case OriginKind::Derived: return fmt::format("Derived({})", edges());
-    case OriginKind::DerivedUntracked: return fmt::format("DerivedUntracked({})", edges());
+    case OriginKind::Assigned:
+      return fmt::format("Assigned({})", debug(o.assigner));
+    case OriginKind::BaseInput:
+      return "BaseInput";
+    case OriginKind::Derived:
+      return fmt::format("Derived({})", edges());
+    case OriginKind::DerivedUntracked:
+      return fmt::format("DerivedUntracked({})", edges());
   }
   return "Invalid";
 }
@@ -439,9 +443,12 @@ void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId o
   g.unlock();
   return_query_stack(std::move(stack));
   switch (result.kind) {
-    case WakeKind::Completed: return;
-    case WakeKind::Panicked: throw Cancelled{Cancelled::PeerPanicked};
-    case WakeKind::Cycle: result.cycle->raise();
+    case WakeKind::Completed:
+      return;
+    case WakeKind::Panicked:
+      throw Cancelled{Cancelled::PeerPanicked};
+    case WakeKind::Cycle:
+      result.cycle->raise();
   }
 }
 

@@ -136,8 +136,7 @@ class DependencyGraph {
 };
 
 struct RuntimeShared {
-  AtomicRevision revisions[3] = {AtomicRevision(Revision{1}), AtomicRevision(Revision{1}),
-                                 AtomicRevision(Revision{1})};
+  AtomicRevision revisions[3] = {AtomicRevision(Revision{1}), AtomicRevision(Revision{1}), AtomicRevision(Revision{1})};
   QueryEdges empty_edges{std::make_shared<const std::vector<QueryEdge>>()};
   std::atomic<uint64_t> next_runtime_id{1};
   std::mutex graph_mutex;
@@ -214,7 +213,8 @@ class Runtime {
 class ActiveQueryGuard {
  public:
   ActiveQueryGuard(Runtime* runtime, size_t len, DatabaseKeyIndex key) : runtime_(runtime), len_(len), key_(key) {}
-  ActiveQueryGuard(ActiveQueryGuard&& o) noexcept : runtime_(std::exchange(o.runtime_, nullptr)), len_(o.len_), key_(o.key_) {}
+  ActiveQueryGuard(ActiveQueryGuard&& o) noexcept
+      : runtime_(std::exchange(o.runtime_, nullptr)), len_(o.len_), key_(o.key_) {}
   ActiveQueryGuard& operator=(ActiveQueryGuard&&) = delete;
   ~ActiveQueryGuard();
 

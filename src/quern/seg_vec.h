@@ -4,6 +4,8 @@
 // life of the vector. New segments are zero-filled.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <new>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "quern/id.h"
 #include "quern/panic.h"

@@ -41,8 +41,7 @@ inline std::thread::id this_thread_id() {
 template <class Ingredients>
 class Storage {
  public:
-  Storage()
-      : ingredients_(std::make_shared<Ingredients>()), shared_(std::make_shared<detail::StorageShared>()) {}
+  Storage() : ingredients_(std::make_shared<Ingredients>()), shared_(std::make_shared<detail::StorageShared>()) {}
 
   Storage(Storage&& o) noexcept
       : ingredients_(std::move(o.ingredients_)),

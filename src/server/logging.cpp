@@ -14,6 +14,7 @@
 
 #include "server/transport.h"
 #include "server/transport_thread.h"
+#include "utils/text_encoding.h"
 
 namespace server::logging {
 namespace {
@@ -28,7 +29,7 @@ std::string lower(std::string_view s) {
 }
 
 // nullopt for "off"; an error for anything else unknown.
-std::variant<std::optional<Level>, std::string> parse_level(std::string_view text) {
+utils::Result<std::optional<Level>> parse_level(std::string_view text) {
   static constexpr std::pair<std::string_view, Level> kNames[] = {
       {"error", Level::Error}, {"warn", Level::Warn}, {"info", Level::Info},
       {"debug", Level::Debug}, {"trace", Level::Trace},
@@ -37,7 +38,7 @@ std::variant<std::optional<Level>, std::string> parse_level(std::string_view tex
   if (name == "off") return std::optional<Level>();
   for (auto [n, level] : kNames)
     if (name == n) return std::optional<Level>(level);
-  return fmt::format("unknown log level '{}'", text);
+  return utils::Error{fmt::format("unknown log level '{}'", text)};
 }
 
 std::string_view trim(std::string_view s) {
@@ -51,25 +52,6 @@ bool covers(std::string_view directive, std::string_view target) {
          (target.size() == directive.size() || target.substr(directive.size(), 2) == "::");
 }
 
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = s[i];
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) > s.size() - 1) return false;
-    uint32_t cp = extra == 0 ? c : c & (0x3f >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char d = s[i + k];
-      if ((d & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3f);
-    }
-    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += size_t(extra) + 1;
-  }
-  return true;
-}
-
 std::atomic<bool> g_installed{false};
 
 }  // namespace
@@ -78,7 +60,7 @@ std::string filter_text(Level level) {
   return fmt::format("{},tessit_quern=off,{}=off", utils::log::level_name(level), kTransportIoTarget);
 }
 
-std::variant<Filter, Filter::Error> Filter::parse(std::string_view text) {
+utils::Result<Filter> Filter::parse(std::string_view text) {
   Filter filter;
   while (!text.empty()) {
     size_t comma = text.find(',');
@@ -88,14 +70,14 @@ std::variant<Filter, Filter::Error> Filter::parse(std::string_view text) {
     size_t eq = item.find('=');
     std::string_view level_text = eq == std::string_view::npos ? item : trim(item.substr(eq + 1));
     auto level = parse_level(level_text);
-    if (auto* error = std::get_if<std::string>(&level)) return Error{*error};
+    if (!level) return level.error();
     if (eq == std::string_view::npos) {
-      filter.default_level_ = std::get<0>(level);
+      filter.default_level_ = *level;
       continue;
     }
     std::string_view target = trim(item.substr(0, eq));
-    if (target.empty()) return Error{fmt::format("a directive has no target: '{}'", item)};
-    filter.directives_.push_back(Directive{std::string(target), std::get<0>(level)});
+    if (target.empty()) return utils::Error{fmt::format("a directive has no target: '{}'", item)};
+    filter.directives_.push_back(Directive{std::string(target), *level});
   }
   // Longest first, so the first covering directive is the most specific one;
   // among equal targets the later directive wins.
@@ -227,26 +209,26 @@ WriterGuard::~WriterGuard() {
   if (writer_) writer_->stop(std::chrono::seconds(1));
 }
 
-std::variant<std::string, SetupError> absolute_log_path(std::string_view path) {
+utils::Result<std::string> absolute_log_path(std::string_view path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(std::string(path)), ec);
-  if (ec) return SetupError{fmt::format("log file path {:?}: {}", std::string(path), ec.message())};
+  if (ec) return utils::Error{fmt::format("log file path {:?}: {}", std::string(path), ec.message())};
   return absolute.lexically_normal().string();
 }
 
-std::variant<WriterGuard, SetupError> setup_logging(std::string_view path, Level level,
-                                                    Sender<trace::LogRecord> log_sender,
-                                                    std::shared_ptr<const trace::TraceCell> trace) {
+utils::Result<WriterGuard> setup_logging(std::string_view path, Level level,
+                                         Sender<trace::LogRecord> log_sender,
+                                         std::shared_ptr<const trace::TraceCell> trace) {
   auto absolute = absolute_log_path(path);
-  if (auto* error = std::get_if<SetupError>(&absolute)) return *error;
-  fs::path file_path(std::get<std::string>(absolute));
+  if (!absolute) return absolute.error();
+  fs::path file_path(*absolute);
   if (file_path == file_path.root_path())
-    return SetupError{fmt::format("expected parent directory: {}", file_path.string())};
+    return utils::Error{fmt::format("expected parent directory: {}", file_path.string())};
   fs::path folder = file_path.parent_path();
   std::string name = file_path.filename().string();
   if (name.empty() || name == "." || name == "..")
-    return SetupError{fmt::format("expected file name: {}", file_path.string())};
-  if (!valid_utf8(name)) return SetupError{"filename prefix must be a valid UTF-8 string"};
+    return utils::Error{fmt::format("expected file name: {}", file_path.string())};
+  if (!utils::text_encoding::is_valid_utf8(name)) return utils::Error{"filename prefix must be a valid UTF-8 string"};
 
   int fd = ::open(file_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -255,22 +237,22 @@ std::variant<WriterGuard, SetupError> setup_logging(std::string_view path, Level
     fd = ::open(file_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   }
   if (fd < 0)
-    return SetupError{fmt::format("initializing rolling file appender failed: {}: {}",
+    return utils::Error{fmt::format("initializing rolling file appender failed: {}: {}",
                                   file_path.string(), std::strerror(errno))};
 
   auto filter = Filter::parse(filter_text(level));
-  if (auto* error = std::get_if<Filter::Error>(&filter)) {
+  if (!filter) {
     ::close(fd);
-    return SetupError{"bad log filter: " + error->message};
+    return utils::Error{"bad log filter: " + filter.error().message};
   }
   if (g_installed.exchange(true)) {
     ::close(fd);
-    return SetupError{"failed to set global default subscriber"};
+    return utils::Error{"failed to set global default subscriber"};
   }
-  std::optional<Level> max = std::get<Filter>(filter).max_level();
+  std::optional<Level> max = filter->max_level();
   // Never freed: threads that are not joined may log until the process ends.
   auto* writer = new NonBlockingWriter(fd);
-  auto* subscriber = new Subscriber(std::move(std::get<Filter>(filter)), writer,
+  auto* subscriber = new Subscriber(std::move(*filter), writer,
                                     trace::ForwardingLayer(std::move(log_sender), std::move(trace)));
   utils::log::set_sink(subscriber, max.value_or(Level::Error));
   return WriterGuard(writer);

@@ -19,6 +19,7 @@
 
 #include "server/trace.h"
 #include "utils/log.h"
+#include "utils/result.h"
 
 namespace server::logging {
 
@@ -34,10 +35,7 @@ std::string filter_text(Level level);
 // Levels: off, error, warn, info, debug, trace, in any letter case.
 class Filter {
  public:
-  struct Error {
-    std::string message;
-  };
-  static std::variant<Filter, Error> parse(std::string_view text);
+  static utils::Result<Filter> parse(std::string_view text);
 
   bool enabled(Level level, std::string_view target) const;
   // The most verbose level that any target passes; nullopt when all are off.
@@ -120,20 +118,17 @@ class WriterGuard {
   NonBlockingWriter* writer_;
 };
 
-struct SetupError {
-  std::string message;  // begins with the fixed text of the failed step
-};
-
 // The log file path made absolute against the current directory, with "."
 // and ".." resolved by text.
-std::variant<std::string, SetupError> absolute_log_path(std::string_view path);
+utils::Result<std::string> absolute_log_path(std::string_view path);
 
 // Opens (creating its folder when needed) the log file for appending, starts
 // the writer and installs the subscriber as the process-wide sink. The
 // subscriber and writer live until the process ends, so threads that are
-// never joined can log to the last moment. At most once per process.
-std::variant<WriterGuard, SetupError> setup_logging(std::string_view path, Level level,
-                                                    Sender<trace::LogRecord> log_sender,
-                                                    std::shared_ptr<const trace::TraceCell> trace);
+// never joined can log to the last moment. At most once per process. An
+// error's text begins with the fixed text of the step that failed.
+utils::Result<WriterGuard> setup_logging(std::string_view path, Level level,
+                                         Sender<trace::LogRecord> log_sender,
+                                         std::shared_ptr<const trace::TraceCell> trace);
 
 }  // namespace server::logging

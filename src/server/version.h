@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "utils/result.h"
 
 namespace server {
 
@@ -20,13 +21,9 @@ void format_four_part_version(const Version& version, std::string& out);
 
 namespace cli {
 
-struct VersionError {
-  std::string message;
-};
-
 // "2.5" → 2.5.0.0, "1.2.3" → 1.2.3.0, "1.1.0.2" → 1.1.0.2; each part an
 // unsigned 32-bit decimal number (an optional leading "+" allowed); any
 // other count of parts is an error.
-std::variant<server::Version, VersionError> version_text(std::string_view text);
+utils::Result<server::Version> version_text(std::string_view text);
 
 }  // namespace cli

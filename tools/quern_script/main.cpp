@@ -27,7 +27,8 @@ using Before = std::map<std::string, uint64_t>;
 template <class Q>
 void note_memo(ToyDb& db, Before& out, Id f) {
   auto* m = db.table<Q>().peek(f);
-  if (m && m->value) out[std::string(Q::kName) + "(" + db.tables().files.lookup(f) + ")"] = m->revisions.changed_at.value;
+  if (m && m->value)
+    out[std::string(Q::kName) + "(" + db.tables().files.lookup(f) + ")"] = m->revisions.changed_at.value;
 }
 
 Before memos_before(ToyDb& db) {
@@ -99,7 +100,8 @@ bool run(ToyDb& db, const std::string& line) {
   if (query == "text") value = quoted(db.get<text>(f));
   if (query == "length") value = std::to_string(db.get<length>(f));
   if (query == "parity") value = std::to_string(db.get<parity>(f));
-  std::cout << rev(db) << " get " << query << "(" << file << ") = " << value << "; executed: " << executed(db, before) << "\n";
+  std::cout << rev(db) << " get " << query << "(" << file << ") = " << value << "; executed: " << executed(db, before)
+            << "\n";
   return true;
 }
 

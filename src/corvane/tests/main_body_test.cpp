@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "server/transport_thread.h"
+#include "utils/log.h"
 #include "utils/panic.h"
 
 namespace cli {
@@ -214,6 +215,37 @@ TEST_F(MainBody, ServerErrorIsLoggedAndReportedWithItsCauses) {
   EXPECT_EXIT(std::exit(body(&fail_with_causes)), ::testing::ExitedWithCode(1),
               HasSubstr("Error: failed to run\n\nCaused by:\n    first cause\n    second cause\n"));
   EXPECT_TRUE(std::regex_search(slurp(log_), std::regex(R"(\d\d:\d\d:\d\d ERROR failed to run\n)")));
+}
+
+}  // namespace
+}  // namespace cli
+
+namespace cli {
+namespace {
+
+// A sink whose writing panics, as a fault in the log path would.
+class PanickingSink final : public utils::log::Sink {
+ public:
+  bool enabled(utils::log::Level, std::string_view) const override { return true; }
+  void write(const utils::log::Event&) override {
+    ++writes;
+    utils::panic("the sink broke");
+  }
+  int writes = 0;
+};
+
+TEST(PanicHook, AFaultWhileLoggingThePanicDoesNotRecurse) {
+  PanickingSink sink;
+  utils::log::set_sink(&sink, utils::log::Level::Trace);
+  utils::set_panic_hook(&panic_hook);
+  ::testing::internal::CaptureStderr();
+  panic_hook("panicked at a.cpp:1:\nouter");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  utils::set_panic_hook(nullptr);
+  utils::log::set_sink(nullptr, utils::log::Level::Error);
+  EXPECT_EQ(sink.writes, 1);
+  EXPECT_EQ(count_of(err, "outer"), 1u) << err;
+  EXPECT_EQ(count_of(err, "the sink broke"), 1u) << err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -438,10 +439,17 @@ TEST(EvaluateLargeSlow, TenMegabytesInWellUnderASecond) {
     ++groups;
   }
   ASSERT_GE(groups, 10000);
-  auto start = std::chrono::steady_clock::now();
+  // CPU time of this thread: the bound is about the work, not about how
+  // busy the machine running the tests is.
+  auto cpu_now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  };
+  auto start = cpu_now();
   PropertyMap map = evaluate(files, "/w/Big.dproj",
                              {{"Config", "Debug"}, {"Platform", "Win64"}, {"Cfg_3", "true"}});
-  auto elapsed = std::chrono::steady_clock::now() - start;
+  auto elapsed = cpu_now() - start;
   EXPECT_LT(elapsed, std::chrono::seconds(1));
   EXPECT_EQ(map.get("Cfg_3_Win64"), "true");
   EXPECT_FALSE(map.get("Cfg_4_Win64"));

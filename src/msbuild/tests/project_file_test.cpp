@@ -68,6 +68,14 @@ TEST(ReadDproj, FirstPropertyGroupFields) {
   }
 }
 
+TEST(ReadDproj, ByteOrderMarkAndDeclarationAreAccepted) {
+  // The IDE writes both; the text is UTF-8 by the time it is read, whatever
+  // the declaration names.
+  ProjectFileInfo info = dproj("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n" +
+                               wrap("<MainSource>\xC3\x84pp.dpr</MainSource>"));
+  EXPECT_EQ(info.name, "\xC3\x84pp");
+}
+
 TEST(ReadDproj, MainSourceAndName) {
   struct Case {
     std::string_view group, main_source, name;

@@ -113,7 +113,12 @@ TEST_F(BatchTest, WindowsPathsResolveInsideTheWinePrefix) {
   // A path that does not exist keeps its letter case.
   EXPECT_EQ(host_path("C:\\studio\\missing\\x"), (dir_ / "drive_c/studio/missing/x").string());
   EXPECT_EQ(host_path("c:"), (dir_ / "drive_c").string());
-  EXPECT_EQ(host_path("Q:\\x"), "Q:/x");
+  EXPECT_EQ(host_path("Q:\\x"), "Q:/x");  // no such drive
+  // Other drives are the prefix's dosdevices links.
+  fs::create_directories(dir_ / "dosdevices");
+  fs::create_directories(dir_ / "elsewhere" / "Lib");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "dosdevices" / "d:");
+  EXPECT_EQ(host_path("D:\\lib"), (dir_ / "dosdevices/d:/Lib").string());
   EXPECT_EQ(host_path("rel\\a"), "rel/a");
   const auto out = run("C:\\Studio\\bin\\rsvars.bat", {});
   EXPECT_EQ(out.standard_output, "FOUND=yes\r\n");

@@ -70,6 +70,11 @@ TEST(HostPath, CaseInsensitiveLookup) {
     EXPECT_EQ(find_case_insensitive(root, c.relative), c.expected) << c.relative;
   }
   EXPECT_EQ(find_case_insensitive("/nonexistent-dir", "a"), std::nullopt);
+  // Two spellings of one name: the smallest by bytes, whatever the directory order.
+  std::ofstream(root / "unit.PAS") << "";
+  std::ofstream(root / "Unit.pas") << "";
+  EXPECT_EQ(find_case_insensitive(root, "UNIT.pas"), root / "Unit.pas");
+  EXPECT_EQ(find_case_insensitive(root, "unit.PAS"), root / "unit.PAS");  // an exact match first
   EXPECT_EQ(find_case_insensitive(fs::path("/ignored"), root / "SOURCE"), root / "Source");
   fs::remove_all(root);
 }

@@ -195,6 +195,15 @@ TEST(RegistryFile, LoadsRegeditExportsInBothEncodings) {
   }
 }
 
+TEST(RegistryFile, UnknownEscapesKeepTheirText) {
+  Registry r;
+  ASSERT_TRUE(load_registry_text(r, "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\D\\\xC3\xA9\"\n"));
+  EXPECT_EQ(text_of(query(r, RegRoot::CurrentUser, "A", "v")), z("C:\\D\\\xC3\xA9"));
+  Registry w;
+  ASSERT_TRUE(load_registry_text(w, "WINE REGISTRY Version 2\n[A]\n\"v\"=\"\\\xC3\xA9\\q\"\n"));
+  EXPECT_EQ(text_of(query(w, RegRoot::CurrentUser, "A", "v")), z("\xC3\xA9q"));
+}
+
 TEST(RegistryFile, LoadsRegedit4WithSingleByteText) {
   Registry r;
   auto report = load_registry_text(r,
@@ -324,6 +333,24 @@ TEST(ProcessRegistry, FilesComeFromTheSettingElseTheWinePrefix) {
     EXPECT_EQ(process_registry_files().size(), 4u);
     reload_process_registry();
     EXPECT_EQ(text_of(query(process_registry(), RegRoot::CurrentUser, "Software\\U", "v")), z("a"));
+  }
+  {
+    // A changed file shows at the next use; a key opened before stays usable.
+    const std::string file = (dir / "live.reg").string();
+    std::ofstream(file) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\L]\n\"v\"=\"old\"\n";
+    EnvGuard setting("CORVANE_REGISTRY", file.c_str());
+    Registry& before = process_registry();
+    EXPECT_EQ(text_of(query(before, RegRoot::CurrentUser, "Software\\L", "v")), z("old"));
+    OwnedKey held;
+    ASSERT_EQ(open_owned_key(before, kHkeyCurrentUser, "Software\\L", &held), kErrorSuccess);
+    EXPECT_EQ(&process_registry(), &before);  // unchanged files: the same registry
+    std::ofstream(file) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\L]\n\"v\"=\"newer\"\n";
+    EXPECT_EQ(text_of(query(process_registry(), RegRoot::CurrentUser, "Software\\L", "v")), z("newer"));
+    RegValue value;
+    EXPECT_EQ(held.registry()->query_value(held.get(), "v", &value), kErrorSuccess);
+    EXPECT_EQ(text_of(value), z("old"));
+    held.reset();
+    EXPECT_EQ(before.open_key_count(), 0u);
   }
   {
     EnvGuard setting("CORVANE_REGISTRY", nullptr);

@@ -88,7 +88,8 @@ TEST(Differential, RandomGraphsAgreeWithRecomputationAndRunOnlyWhatChanged) {
       std::vector<uint32_t> order;
       for (uint32_t n = 1; n <= kNodes; ++n) order.push_back(n);
       std::shuffle(order.begin(), order.end(), rng);
-      for (uint32_t n : order) ASSERT_EQ(db.get<node>(Id{n}), ref.values[n]) << "seed " << seed << " rev " << rev << " node " << n;
+      for (uint32_t n : order)
+        ASSERT_EQ(db.get<node>(Id{n}), ref.values[n]) << "seed " << seed << " rev " << rev << " node " << n;
       std::set<uint32_t> ran = executed_nodes(db);
       if (rev == 0)
         EXPECT_EQ(ran.size(), kNodes);

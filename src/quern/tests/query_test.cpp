@@ -16,11 +16,6 @@ using quern::OriginKind;
 using quern::Revision;
 using Log = std::vector<std::string>;
 
-template <class Q>
-quern::Memo<typename Q::Value>* memo_of(ToyDb& db, typename Q::Key key) {
-  return db.table<Q>().peek(quern::key_to_id<Q>(key));
-}
-
 uint64_t rev(ToyDb& db) { return db.runtime().current_revision().value; }
 
 TEST(Fetch, ExecutesOnceThenBackdatesAndStopsTheChange) {
@@ -133,10 +128,10 @@ TEST(Verify, DeepVerificationMarksOutputsUpToTheFirstChangedInput) {
   db.set_text(f2, "changed");
   Revision verified{rev(db) - 1};
   // A hand-made memo of items(f1): [output label A, input text(f2) (changed), output label B].
-  auto edges = std::make_shared<const std::vector<quern::QueryEdge>>(std::vector<quern::QueryEdge>{
-      {quern::EdgeKind::Output, DependencyIndex(item_label::kIndex, items_of_f1[0])},
-      {quern::EdgeKind::Input, DependencyIndex(text::kIndex, f2)},
-      {quern::EdgeKind::Output, DependencyIndex(item_label::kIndex, items_of_f1[1])}});
+  auto edges = std::make_shared<const std::vector<quern::QueryEdge>>(
+      std::vector<quern::QueryEdge>{{quern::EdgeKind::Output, DependencyIndex(item_label::kIndex, items_of_f1[0])},
+                                    {quern::EdgeKind::Input, DependencyIndex(text::kIndex, f2)},
+                                    {quern::EdgeKind::Output, DependencyIndex(item_label::kIndex, items_of_f1[1])}});
   quern::QueryRevisions r{Revision{1}, Durability::LOW, {}};
   r.origin.kind = OriginKind::Derived;
   r.origin.edges = quern::QueryEdges{edges};
@@ -209,12 +204,12 @@ TEST(Set, OldDurabilityIsReported) {
   db.get<steady>(Id{1});  // a HIGH memo
   {
     auto [t, rt] = db.storage().get_mut();
-    quern::set(t.steady_memos, rt, Id{1}, int64_t(5));
+    quern::set(std::get<quern::MemoTable<steady>>(t.memos), rt, Id{1}, int64_t(5));
   }
   EXPECT_EQ(db.runtime().last_changed_revision(Durability::HIGH).value, 2u);
   {
     auto [t, rt] = db.storage().get_mut();
-    quern::set(t.steady_memos, rt, Id{1}, int64_t(6));  // the old memo is LOW
+    quern::set(std::get<quern::MemoTable<steady>>(t.memos), rt, Id{1}, int64_t(6));  // the old memo is LOW
   }
   EXPECT_EQ(db.runtime().last_changed_revision(Durability::HIGH).value, 2u);
   EXPECT_EQ(db.runtime().last_changed_revision(Durability::MEDIUM).value, 2u);
@@ -320,10 +315,11 @@ TEST(MarkValidatedOutput, WrongOriginOrAssignerStops) {
   db.set_text(f1, "a");
   std::vector<Id> ids = db.get<items>(f1);
   DatabaseKeyIndex other{items::kIndex, Id{9}};
-  EXPECT_PANIC(quern::mark_validated_output(db.table<item_label>(), db, other, ids[0]),
-               "assertion `left == right` failed\n  left: DatabaseKeyIndex { ingredient_index: IngredientIndex(262148), "
-               "key_index: Id { value: 1 } }\n right: DatabaseKeyIndex { ingredient_index: IngredientIndex(262148), "
-               "key_index: Id { value: 9 } }");
+  EXPECT_PANIC(
+      quern::mark_validated_output(db.table<item_label>(), db, other, ids[0]),
+      "assertion `left == right` failed\n  left: DatabaseKeyIndex { ingredient_index: IngredientIndex(262148), "
+      "key_index: Id { value: 1 } }\n right: DatabaseKeyIndex { ingredient_index: IngredientIndex(262148), "
+      "key_index: Id { value: 9 } }");
   db.get<length>(f1);
   EXPECT_PANIC(quern::mark_validated_output(db.table<length>(), db, other, f1),
                "expected a query assigned by `DatabaseKeyIndex { ingredient_index: IngredientIndex(262148), key_index: "

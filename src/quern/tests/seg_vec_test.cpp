@@ -1,3 +1,5 @@
+#include "quern/seg_vec.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "quern/seg_vec.h"
 #include "utils/panic_testing.h"
 #include "watchdog.h"
 
@@ -15,7 +16,8 @@ namespace {
 TEST(SegVec, IndexToSegmentAndSlot) {
   struct Case {
     uint32_t index, segment, slot;
-  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 0}, {3, 2, 3}, {4, 2, 0}, {6, 2, 2}, {7, 3, 7}, {0x7FFFFFFE, 30, 0x3FFFFFFE}};
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 0}, {3, 2, 3},
+               {4, 2, 0}, {6, 2, 2}, {7, 3, 7}, {0x7FFFFFFE, 30, 0x3FFFFFFE}};
   for (const Case& c : cases) {
     auto p = SegVec<int>::locate(c.index);
     EXPECT_EQ(p.segment, c.segment) << c.index;

@@ -88,7 +88,8 @@ TEST(Interned, ReadsRecordTheWholeTableAndNeverChange) {
   t.names.intern(rt, "y");
   (void)t.names.data(rt, id);
   QueryRevisions r = guard.pop_into_revisions();
-  EXPECT_EQ(edges_of(r), (std::vector<QueryEdge>{{EdgeKind::Input, DependencyIndex::whole(t.names.ingredient_index())}}));
+  EXPECT_EQ(edges_of(r),
+            (std::vector<QueryEdge>{{EdgeKind::Input, DependencyIndex::whole(t.names.ingredient_index())}}));
   EXPECT_EQ(r.durability, Durability::HIGH);
   EXPECT_EQ(r.changed_at.value, 1u);
   for (uint64_t rev : {1, 2, 100}) EXPECT_FALSE(t.names.maybe_changed_after(Revision{rev}));
@@ -116,9 +117,10 @@ TEST(Tracked, CreationRecordsTableReadAndOutputAndGivesFreshIds) {
     r = guard.pop_into_revisions();
   }
   DependencyIndex table = DependencyIndex::whole(t.syms.ingredient_index());
-  EXPECT_EQ(edges_of(r), (std::vector<QueryEdge>{{EdgeKind::Input, table},
-                                                 {EdgeKind::Output, DependencyIndex(t.syms.ingredient_index(), ids[0])},
-                                                 {EdgeKind::Output, DependencyIndex(t.syms.ingredient_index(), ids[1])}}));
+  EXPECT_EQ(edges_of(r),
+            (std::vector<QueryEdge>{{EdgeKind::Input, table},
+                                    {EdgeKind::Output, DependencyIndex(t.syms.ingredient_index(), ids[0])},
+                                    {EdgeKind::Output, DependencyIndex(t.syms.ingredient_index(), ids[1])}}));
   EXPECT_EQ(ids[0].value, 1u);
   EXPECT_EQ(ids[1].value, 2u);
   EXPECT_EQ(t.syms.record(ids[1]).creator, creator);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "quern/quern.h"
@@ -44,14 +45,14 @@ struct Node {
   int64_t modulus = 0;           // 0: no modulo
 };
 
-#define TOY_QUERY(Name, Member, KeyT, ValueT)                          \
-  struct Name {                                                        \
-    static constexpr IngredientIndex kIndex = query_index(Member);     \
-    static constexpr std::string_view kName = #Name;                   \
-    using Key = KeyT;                                                  \
-    using Value = ValueT;                                              \
+#define TOY_QUERY(Name, Member, KeyT, ValueT)                            \
+  struct Name {                                                          \
+    static constexpr IngredientIndex kIndex = query_index(Member);       \
+    static constexpr std::string_view kName = #Name;                     \
+    using Key = KeyT;                                                    \
+    using Value = ValueT;                                                \
     static bool equal(const Value& a, const Value& b) { return a == b; } \
-    static Value execute(ToyDb& db, Key key);                          \
+    static Value execute(ToyDb& db, Key key);                            \
   }
 
 TOY_QUERY(text, 0, Id, std::string);
@@ -81,30 +82,13 @@ struct item_label {
 struct ToyTables {
   quern::InternedTable<std::string, FileNameTraits> files{kFiles, "File"};
   quern::TrackedTable<std::string> item_entities{kItems, "Item"};
-  quern::MemoTable<text> text_memos;
-  quern::MemoTable<length> length_memos;
-  quern::MemoTable<parity> parity_memos;
-  quern::MemoTable<node> node_memos;
-  quern::MemoTable<items> items_memos;
-  quern::MemoTable<item_label> item_label_memos;
-  quern::MemoTable<selfish> selfish_memos;
-  quern::MemoTable<ring> ring_memos;
-  quern::MemoTable<steady> steady_memos;
-  quern::MemoTable<fragile> fragile_memos;
-  quern::MemoTable<group_total> group_total_memos;
+  std::tuple<quern::MemoTable<text>, quern::MemoTable<length>, quern::MemoTable<parity>, quern::MemoTable<node>,
+             quern::MemoTable<items>, quern::MemoTable<item_label>, quern::MemoTable<selfish>, quern::MemoTable<ring>,
+             quern::MemoTable<steady>, quern::MemoTable<fragile>, quern::MemoTable<group_total>>
+      memos;
 
   void reset_for_new_revision() {
-    text_memos.reset_for_new_revision();
-    length_memos.reset_for_new_revision();
-    parity_memos.reset_for_new_revision();
-    node_memos.reset_for_new_revision();
-    items_memos.reset_for_new_revision();
-    item_label_memos.reset_for_new_revision();
-    selfish_memos.reset_for_new_revision();
-    ring_memos.reset_for_new_revision();
-    steady_memos.reset_for_new_revision();
-    fragile_memos.reset_for_new_revision();
-    group_total_memos.reset_for_new_revision();
+    std::apply([](auto&... table) { (table.reset_for_new_revision(), ...); }, memos);
   }
 };
 
@@ -146,7 +130,7 @@ class ToyDb final : public quern::Database {
   const std::string& file_name(Id id) { return tables().files.data(runtime(), id); }
   void set_text(Id f, std::string value) {
     auto [t, rt] = storage_.get_mut();
-    quern::set(t.text_memos, rt, f, std::move(value));
+    quern::set(std::get<quern::MemoTable<text>>(t.memos), rt, f, std::move(value));
   }
   template <class Q>
   const typename Q::Value& get(typename Q::Key key) {
@@ -159,7 +143,9 @@ class ToyDb final : public quern::Database {
   }
 
   template <class Q>
-  quern::MemoTable<Q>& table();
+  quern::MemoTable<Q>& table() {
+    return std::get<quern::MemoTable<Q>>(tables().memos);
+  }
 
   bool maybe_changed_after(quern::DependencyIndex input, quern::Revision r) override;
   quern::CycleRecoveryStrategy cycle_recovery_strategy(IngredientIndex i) override {
@@ -172,46 +158,30 @@ class ToyDb final : public quern::Database {
   }
 
  private:
-  ToyDb(quern::Storage<ToyTables> s, std::shared_ptr<ExecutionLog> log) : storage_(std::move(s)), log_(std::move(log)) {}
+  ToyDb(quern::Storage<ToyTables> s, std::shared_ptr<ExecutionLog> log)
+      : storage_(std::move(s)), log_(std::move(log)) {}
   quern::Storage<ToyTables> storage_;
   std::shared_ptr<ExecutionLog> log_;
 };
 
-template <> inline quern::MemoTable<text>& ToyDb::table<text>() { return tables().text_memos; }
-template <> inline quern::MemoTable<length>& ToyDb::table<length>() { return tables().length_memos; }
-template <> inline quern::MemoTable<parity>& ToyDb::table<parity>() { return tables().parity_memos; }
-template <> inline quern::MemoTable<node>& ToyDb::table<node>() { return tables().node_memos; }
-template <> inline quern::MemoTable<items>& ToyDb::table<items>() { return tables().items_memos; }
-template <> inline quern::MemoTable<item_label>& ToyDb::table<item_label>() { return tables().item_label_memos; }
-template <> inline quern::MemoTable<selfish>& ToyDb::table<selfish>() { return tables().selfish_memos; }
-template <> inline quern::MemoTable<ring>& ToyDb::table<ring>() { return tables().ring_memos; }
-template <> inline quern::MemoTable<steady>& ToyDb::table<steady>() { return tables().steady_memos; }
-template <> inline quern::MemoTable<fragile>& ToyDb::table<fragile>() { return tables().fragile_memos; }
-template <> inline quern::MemoTable<group_total>& ToyDb::table<group_total>() { return tables().group_total_memos; }
-
 // Calls `f(table)` with the memo table of query member `member`.
 template <class F>
 void with_query_table(ToyDb& db, uint16_t member, F&& f) {
-  switch (member) {
-    case 0: return f(db.table<text>());
-    case 1: return f(db.table<length>());
-    case 2: return f(db.table<parity>());
-    case 3: return f(db.table<node>());
-    case 4: return f(db.table<items>());
-    case 5: return f(db.table<item_label>());
-    case 6: return f(db.table<selfish>());
-    case 7: return f(db.table<ring>());
-    case 8: return f(db.table<steady>());
-    case 9: return f(db.table<fragile>());
-    case 10: return f(db.table<group_total>());
-  }
-  quern::panic(fmt::format("no toy query {}", member));
+  bool found = false;
+  std::apply(
+      [&](auto&... table) {
+        ((!found && table.ingredient_index().member() == member ? (found = true, f(table)) : void()), ...);
+      },
+      db.tables().memos);
+  if (!found) quern::panic(fmt::format("no toy query {}", member));
 }
 
 inline bool ToyDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision r) {
   switch (input.ingredient_index.kind_number()) {
-    case 0: return tables().files.maybe_changed_after(r);
-    case 3: return tables().item_entities.maybe_changed_after(r);
+    case 0:
+      return tables().files.maybe_changed_after(r);
+    case 3:
+      return tables().item_entities.maybe_changed_after(r);
     case 4: {
       if (!input.key_index.present()) quern::missing_key(input);
       bool changed = false;
@@ -222,7 +192,8 @@ inline bool ToyDb::maybe_changed_after(quern::DependencyIndex input, quern::Revi
       return changed;
     }
     case 1:
-    case 2: quern::panic("the toy schema has no inputs or singletons");
+    case 2:
+      quern::panic("the toy schema has no inputs or singletons");
   }
   quern::invalid_ingredient_kind(input.ingredient_index.kind_number());
 }
@@ -240,6 +211,12 @@ inline void ToyDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern
     return;
   }
   quern::unreachable_mark_validated_output("Interned(File)");
+}
+
+// The memo currently stored for a key, for tests that look inside.
+template <class Q>
+quern::Memo<typename Q::Value>* memo_of(ToyDb& db, typename Q::Key key) {
+  return db.table<Q>().peek(quern::key_to_id<Q>(key));
 }
 
 // ---- bodies

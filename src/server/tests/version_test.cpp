@@ -16,8 +16,8 @@ TEST(VersionText, ParsesTwoToFourParts) {
   };
   for (const Case& c : cases) {
     auto got = cli::version_text(c.text);
-    ASSERT_TRUE(std::holds_alternative<server::Version>(got)) << c.text;
-    EXPECT_EQ(std::get<server::Version>(got), c.version) << c.text;
+    ASSERT_TRUE(got.ok()) << c.text;
+    EXPECT_EQ(*got, c.version) << c.text;
   }
 }
 
@@ -33,9 +33,8 @@ TEST(VersionText, RefusesBadTexts) {
   };
   for (const Case& c : cases) {
     auto got = cli::version_text(c.text);
-    ASSERT_TRUE(std::holds_alternative<cli::VersionError>(got)) << c.text;
-    EXPECT_NE(std::get<cli::VersionError>(got).message.find(c.message_part), std::string::npos)
-        << std::get<cli::VersionError>(got).message;
+    ASSERT_FALSE(got.ok()) << c.text;
+    EXPECT_NE(got.error().message.find(c.message_part), std::string::npos) << got.error().message;
   }
 }
 
@@ -44,7 +43,7 @@ TEST(FormatFourPartVersion, AlwaysWritesFourNumbers) {
   server::format_four_part_version({2, 5, 0, 0}, out);
   EXPECT_EQ(out, "v2.5.0.0");
   out.clear();
-  server::format_four_part_version(std::get<server::Version>(cli::version_text("1.1.0.2")), out);
+  server::format_four_part_version(cli::version_text("1.1.0.2").value(), out);
   EXPECT_EQ(out, "1.1.0.2");
 }
 
