@@ -51,13 +51,13 @@ std::optional<ServerError> run_server(Connection& connection, Receiver<trace::Lo
   if (!key) return ServerError{"Failed to build the update signing key", {key.error().message}};
 
   auto version = cli::version_text(kProductVersion);
-  if (std::holds_alternative<cli::VersionError>(version)) utils::panic("the product version does not parse");
+  if (!version) utils::panic("the product version does not parse");
 
   ServerConfig config;
   config.log_receiver = std::move(log_receiver);
   config.update_signing_key = std::move(key).value();
   config.capabilities = std::move(capabilities);
-  config.version = std::get<Version>(version);
+  config.version = *version;
   config.trace = std::move(trace);
 
   std::optional<ServerError> result;
