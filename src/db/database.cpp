@@ -244,9 +244,7 @@ types::UnitInfo Database::package_resolve_unit(types::UnitRef ref) {
   return fetch<queries::package_resolve_unit>(ref);
 }
 
-std::string_view Database::unit_name(types::Unit unit) {
-  return UnitInfo_data(Unit_data(unit).key).name;
-}
+std::string_view Database::unit_name(types::Unit unit) { return types::unit_name(*this, unit); }
 
 namespace {
 

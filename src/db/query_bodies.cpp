@@ -70,7 +70,6 @@ NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
 NOT_IMPLEMENTED(directory_unit_map, types::DirPath)
 NOT_IMPLEMENTED(package_unit_search_paths, types::Package)
-NOT_IMPLEMENTED(GenericInstance_resolve, types::GenericInstance)
 NOT_IMPLEMENTED(unit_parse_mode, types::UnitInfo)
 NOT_IMPLEMENTED(parse_project_info, types::UnitInfo)
 NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)
@@ -135,6 +134,10 @@ types::Ty open_index_type::execute(Database& db, types::OrdRepr repr) {
   return db.new_Ty(types::TyRecord{
       types::TyData{types::TyOrdinal{repr, 0, -1, types::OrdClass::Int, 0, types::EnumDef{}}},
       types::Sym{}, types::Ty{}});
+}
+
+types::Ty GenericInstance_resolve::execute(Database& db, types::GenericInstance instance) {
+  return types::ty::generic_instance_resolve_query(db, instance);
 }
 
 }  // namespace queries

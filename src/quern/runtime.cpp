@@ -13,11 +13,13 @@ constexpr std::string_view kLocalStateTarget = "tessit_quern::runtime::local_sta
 constexpr std::string_view kCycleTarget = "tessit_quern::cycle";
 
 uint64_t edge_hash(const QueryEdge& e) {
-  uint64_t x =
-      (uint64_t(e.index.ingredient_index.value) << 33) ^ (uint64_t(e.index.key_index.value) << 1) ^ uint64_t(e.kind);
-  x ^= x >> 31;
-  x *= 0x9E3779B97F4A7C15ull;
-  return x ^ (x >> 29);
+  uint64_t x = ((uint64_t(e.index.ingredient_index.value) << 32) | e.index.key_index.value) ^
+               (uint64_t(e.kind) * 0x9E3779B97F4A7C15ull);
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
 }
 
 // Bit of a whole-table read in ActiveQuery::whole_tables, or 64 for none.
@@ -80,46 +82,44 @@ void Cycle::panic() const {
 // ---- EdgeSet
 
 long EdgeSet::find(const QueryEdge& e) const {
-  if (index_.empty()) {
+  if (items_.size() <= kLinearMax) {
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i] == e) return long(i);
     return -1;
   }
+  sync_index();
+  uint64_t h = edge_hash(e);
+  uint32_t tag = uint32_t(h >> 32);
   size_t mask = index_.size() - 1;
-  for (size_t p = edge_hash(e) & mask;; p = (p + 1) & mask) {
-    uint32_t s = index_[p];
+  for (size_t p = h & mask;; p = (p + 1) & mask) {
+    uint64_t s = index_[p];
     if (s == 0) return -1;
-    if (items_[s - 1] == e) return long(s - 1);
+    if (uint32_t(s >> 32) == tag && items_[uint32_t(s) - 1] == e) return long(uint32_t(s) - 1);
   }
 }
 
-void EdgeSet::rebuild_index() {
-  size_t cap = 64;
-  while (cap < items_.size() * 2) cap *= 2;
-  index_.assign(cap, 0);
-  size_t mask = cap - 1;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    size_t p = edge_hash(items_[i]) & mask;
-    while (index_[p] != 0) p = (p + 1) & mask;
-    index_[p] = uint32_t(i + 1);
-  }
+void EdgeSet::place(uint64_t h, uint32_t position) const {
+  size_t mask = index_.size() - 1;
+  size_t p = h & mask;
+  while (index_[p] != 0) p = (p + 1) & mask;
+  index_[p] = (h & 0xFFFFFFFF00000000ull) | (uint64_t(position) + 1);
 }
+
+void EdgeSet::sync_index() const {
+  if (items_.size() * 2 > index_.size()) {
+    size_t cap = 64;
+    while (cap < items_.size() * 4) cap *= 2;
+    index_.assign(cap, 0);
+    indexed_ = 0;
+  }
+  for (; indexed_ < items_.size(); ++indexed_) place(edge_hash(items_[indexed_]), uint32_t(indexed_));
+}
+
+void EdgeSet::insert_new(const QueryEdge& e) { items_.push_back(e); }
 
 bool EdgeSet::insert(const QueryEdge& e) {
   if (find(e) >= 0) return false;
   items_.push_back(e);
-  if (index_.empty()) {
-    if (items_.size() > kLinearMax) rebuild_index();
-    return true;
-  }
-  if (items_.size() * 2 > index_.size()) {
-    rebuild_index();
-    return true;
-  }
-  size_t mask = index_.size() - 1;
-  size_t p = edge_hash(e) & mask;
-  while (index_[p] != 0) p = (p + 1) & mask;
-  index_[p] = uint32_t(items_.size());
   return true;
 }
 
@@ -129,13 +129,15 @@ bool EdgeSet::remove(const QueryEdge& e) {
   long at = find(e);
   if (at < 0) return false;
   items_.erase(items_.begin() + at);
-  if (!index_.empty()) rebuild_index();
+  index_.clear();
+  indexed_ = 0;
   return true;
 }
 
 void EdgeSet::clear() {
   items_.clear();
   index_.clear();
+  indexed_ = 0;
 }
 
 // ---- ActiveQuery
@@ -265,6 +267,14 @@ std::optional<Runtime::ActiveQueryInfo> Runtime::active_query() const {
   if (st.depth == 0) return std::nullopt;
   const ActiveQuery& top = st.frames[st.depth - 1];
   return ActiveQueryInfo{top.database_key_index, top.changed_at, top.durability};
+}
+
+void Runtime::add_new_output(DependencyIndex output) {
+  Borrow b(*local_);
+  if (!local_->present) quern::panic("query stack taken");
+  QueryStack& st = local_->stack;
+  if (st.depth == 0) return;
+  st.frames[st.depth - 1].edges.insert_new({EdgeKind::Output, output});
 }
 
 void Runtime::add_output(DependencyIndex output) {

@@ -64,6 +64,8 @@ struct QueryRevisions {
 class EdgeSet {
  public:
   bool insert(const QueryEdge& e);  // false when already present
+  // Appends an edge the caller knows is new (the output edge of a fresh entity).
+  void insert_new(const QueryEdge& e);
   bool contains(const QueryEdge& e) const;
   bool remove(const QueryEdge& e);  // keeps the order of the rest
   void clear();
@@ -73,9 +75,14 @@ class EdgeSet {
  private:
   static constexpr size_t kLinearMax = 16;
   long find(const QueryEdge& e) const;
-  void rebuild_index();
+  void sync_index() const;
+  void place(uint64_t hash, uint32_t position) const;
   std::vector<QueryEdge> items_;
-  std::vector<uint32_t> index_;  // open addressing; slot = position + 1, 0 empty
+  // Built lazily at the first lookup of a large set, so that appending the
+  // outputs of fresh entities costs no probe. Open addressing: high 32 bits the
+  // edge's hash tag, low 32 its position + 1; 0 empty.
+  mutable std::vector<uint64_t> index_;
+  mutable size_t indexed_ = 0;
 };
 
 // One entry of the query stack.
@@ -178,6 +185,8 @@ class Runtime {
   };
   std::optional<ActiveQueryInfo> active_query() const;
   void add_output(DependencyIndex output);
+  // As add_output, for an output that cannot be recorded yet (a fresh entity).
+  void add_new_output(DependencyIndex output);
   bool is_output_of_active_query(DependencyIndex output) const;
   // Whether `key` is being executed or verified anywhere on this thread's stack.
   bool is_active(DatabaseKeyIndex key) const;

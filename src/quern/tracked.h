@@ -32,7 +32,7 @@ class TrackedTable {
     new (entities_.get_or_alloc(index)) Record{std::move(data), creator, disambiguator};
     Id id = Id::from_index(index);
     runtime.report_tracked_read(DependencyIndex::whole(index_), Durability::HIGH, reset_revision_);
-    runtime.add_output(DependencyIndex(index_, id));
+    runtime.add_new_output(DependencyIndex(index_, id));
     return id;
   }
 

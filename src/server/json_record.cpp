@@ -22,8 +22,10 @@ std::string detail::integer_text(const Json& v) {
   return fmt::format("integer `{}`", v.get<int64_t>());
 }
 
-std::string describe_string(std::string_view text) {
-  std::string out = "string \"";
+std::string describe_string(std::string_view text) { return "string " + quoted_text(text); }
+
+std::string quoted_text(std::string_view text) {
+  std::string out = "\"";
   for (char ch : text) {
     uint8_t c = uint8_t(ch);
     switch (ch) {

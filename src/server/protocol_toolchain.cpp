@@ -10,19 +10,6 @@ namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-// Quoted the way the log shows texts: "a\"b".
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
-  }
-  return out + "\"";
-}
-
 template <class T, class F>
 std::string optional_text(const std::optional<T>& v, F&& show) {
   return v ? "Some(" + show(*v) + ")" : std::string("None");
@@ -58,9 +45,9 @@ std::string_view diagnostic_name(ToolchainArch arch) {
 
 std::string format_diagnostic(const ToolchainOptions& o) {
   return fmt::format("ToolchainOptions {{ kind: {}, version: {}, arch: {}, reg_key: {} }}",
-                     diagnostic_name(o.kind), debug_quoted(o.version),
+                     diagnostic_name(o.kind), json::quoted_text(o.version),
                      optional_text(o.arch, [](ToolchainArch a) { return std::string(diagnostic_name(a)); }),
-                     optional_text(o.reg_key, [](const std::string& s) { return debug_quoted(s); }));
+                     optional_text(o.reg_key, [](const std::string& s) { return json::quoted_text(s); }));
 }
 
 std::string format_diagnostic(const InitializationOptions& o) {
@@ -69,7 +56,7 @@ std::string format_diagnostic(const InitializationOptions& o) {
     bool first = true;
     for (const auto& [k, v] : vars) {
       out += first ? "" : ", ";
-      out += debug_quoted(k) + ": " + debug_quoted(v);
+      out += json::quoted_text(k) + ": " + json::quoted_text(v);
       first = false;
     }
     return out + "}";

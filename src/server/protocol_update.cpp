@@ -5,14 +5,9 @@
 namespace server {
 
 std::string format_diagnostic(const UpdateCheckRequestParams& p) {
-  std::string dir = "\"";
-  for (char c : p.updates_dir.text) {
-    if (c == '"' || c == '\\') dir += '\\';
-    dir += c;
-  }
-  dir += '"';
   return fmt::format("UpdateCheckRequestParams {{ mode: {}, auto_download: {}, updates_dir: {} }}",
-                     p.mode == UpdateCheckMode::Manual ? "Manual" : "Auto", p.auto_download, dir);
+                     p.mode == UpdateCheckMode::Manual ? "Manual" : "Auto", p.auto_download,
+                     json::quoted_text(p.updates_dir.text));
 }
 
 }  // namespace server

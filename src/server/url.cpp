@@ -433,6 +433,15 @@ class UrlParser {
       const int c = p < n ? uint8_t(input[size_t(p)]) : kEof;
       auto remaining = [&](int64_t k) -> int { return p + k < n ? uint8_t(input[size_t(p + k)]) : kEof; };
       const bool special = url.is_special();
+      // A slash (either kind) moves on to `next`; anything else starts the path.
+      auto slash_or_path = [&](State next) {
+        if (c == '/' || c == '\\') {
+          state = next;
+        } else {
+          state = State::Path;
+          --p;
+        }
+      };
       switch (state) {
         case State::SchemeStart:
           if (c != kEof && is_alpha(char(c))) {
@@ -547,20 +556,10 @@ class UrlParser {
           url.scheme_ = "file";
           url.host_kind_ = HostKind::Empty;
           url.host_.clear();
-          if (c == '/' || c == '\\') {
-            state = State::FileSlash;
-          } else {
-            state = State::Path;
-            --p;
-          }
+          slash_or_path(State::FileSlash);
           break;
         case State::FileSlash:
-          if (c == '/' || c == '\\') {
-            state = State::FileHost;
-          } else {
-            state = State::Path;
-            --p;
-          }
+          slash_or_path(State::FileHost);
           break;
         case State::FileHost:
           if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {

@@ -202,20 +202,57 @@ Sym resolve_generic_instance(Db& db, Ty instance, SymName name, TypeArgs args) {
     }
   }
   if (!unit) return Sym{};
-  const auto arity = static_cast<uint8_t>(args.len(db));
-  std::string_view text = name.text(db);
-  auto search = [&](Unit in) -> Sym {
-    const std::vector<UnitInfo>& used = db.Unit_data(in).used_units;
-    for (auto it = used.rbegin(); it != used.rend(); ++it) {
-      db.check_cancelled();
-      if (Sym hit = db.Unit_data(db.unit(*it)).symbols.get(text, arity)) return hit;
-    }
-    return Sym{};
-  };
-  Sym hit = search(unit);
-  if (!hit)
-    if (Unit intf = db.Unit_intf(unit)) hit = search(intf);
+  Sym hit = find_in_used_units(db, unit, name.text(db), static_cast<uint8_t>(args.len(db)));
   return hit && hit.data(db).kind.is_type() ? hit : Sym{};
+}
+
+namespace {
+
+// Substitutes into a component type; an instance component is resolved first.
+Ty substitute(Db& db, Ty component, TypeArgs args) {
+  if (!component) return component;
+  return GenericInstance::resolve_ty(db, component.resolve(db), args);
+}
+
+}  // namespace
+
+Ty generic_instance_resolve_query(Db& db, GenericInstance instance) {
+  const GenericInstanceData key = db.GenericInstance_data(instance);
+  const Ty g = key.generic;
+  const TypeArgs args = key.args;
+  const TyRecord r = db.Ty_data(g);
+  const TyData& d = r.data;
+  switch (d.tag()) {
+    case TyTag::Array: {
+      TyArray a = *d.get<TyArray>();
+      Ty element = substitute(db, a.element, args);
+      if (element == a.element) return g;
+      return Ty::create(db, r.sym, TyData{TyArray{a.index, element}}, r.owner);
+    }
+    case TyTag::Pointer: {
+      Ty target = d.get<TyPointer>()->target;
+      Ty substituted = substitute(db, target, args);
+      if (substituted == target) return g;
+      return Ty::create(db, r.sym, TyData{TyPointer{substituted}}, r.owner);
+    }
+    case TyTag::Object:
+    case TyTag::Proc: {
+      TypeArgs own = d.type_args();
+      if (!own || own == args) return g;
+      std::vector<Ty> items;
+      for (Ty e : own.items(db)) items.push_back(e ? GenericInstance::resolve_ty(db, e, args) : e);
+      TypeArgs replaced = TypeArgs::create(db, items);
+      if (replaced == own) return g;
+      if (const auto* o = d.get<TyObject>()) return Ty::create(db, r.sym, TyData{TyObject{replaced, o->def}}, r.owner);
+      return Ty::create(db, r.sym, TyData{TyProc{replaced, d.get<TyProc>()->def}}, r.owner);
+    }
+    case TyTag::GenParam: {
+      std::span<const Ty> items = args.items(db);
+      uint8_t index = d.get<TyGenParam>()->index;
+      return index < items.size() ? items[index] : g;
+    }
+    default: return g;
+  }
 }
 
 std::string_view special_type_name(uint8_t number) {

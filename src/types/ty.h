@@ -230,6 +230,11 @@ TyData boolean_ty_data(uint8_t index);
 // by the unit it was written in (later uses entries first), or none.
 Sym resolve_generic_instance(Db& db, Ty instance, SymName name, TypeArgs args);
 
+// Body of the query GenericInstance_resolve: the concrete type of
+// {generic, args}, substituting the arguments into arrays, pointers, the type
+// arguments of object and procedural types and generic parameters.
+Ty generic_instance_resolve_query(Db& db, GenericInstance instance);
+
 // The classification of a type; generic instances are classified as what they resolve to.
 TyKind ty_kind(Db& db, Ty ty);
 

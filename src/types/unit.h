@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,5 +58,30 @@ struct UnitData {
   UnitInfo key;
   friend bool operator==(const UnitData&, const UnitData&) = default;
 };
+
+class Db;
+
+// Small readers over the unit records, so callers need not know their layout.
+std::string_view unit_name(Db& db, UnitInfo key);
+std::string_view unit_name(Db& db, Unit unit);
+// "System" / "SysInit", ASCII case folded, exact length.
+bool is_system_unit(Db& db, UnitInfo key);
+bool is_system_unit(Db& db, Unit unit);
+bool is_sysinit_unit(Db& db, UnitInfo key);
+bool is_sysinit_unit(Db& db, Unit unit);
+Package unit_package(Db& db, Unit unit);
+// The file of a source unit; stops with "Expect source file" for any other kind.
+SourceFile unit_file(Db& db, UnitInfo key);
+
+// The heading keyword of a module kind: "unit", "program", "library", "package".
+std::string_view module_kind_keyword(ModuleKind kind);
+constexpr bool is_unit_kind(ModuleKind k) { return k == ModuleKind::Unit; }
+constexpr bool is_program_kind(ModuleKind k) { return k == ModuleKind::Program || k == ModuleKind::Library; }
+constexpr bool is_package_kind(ModuleKind k) { return k == ModuleKind::Package; }
+
+// The first symbol of {name, arity} declared by a unit the given unit uses:
+// its uses list from the last entry to the first, then its interface part's
+// uses list, again from the last; 0 when none declares it.
+Sym find_in_used_units(Db& db, Unit unit, std::string_view name, uint8_t arity);
 
 }  // namespace types

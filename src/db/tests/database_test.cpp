@@ -261,14 +261,59 @@ TEST(Queries, LaterBodiesStop) {
   } rows[] = {
       {[&] { db.unit(types::UnitInfo::from_value(1)); }, "not implemented: unit"},
       {[&] { db.package_resolve_unit(types::UnitRef::from_value(1)); }, "not implemented: package_resolve_unit"},
-      {[&] { db.GenericInstance_resolve(types::GenericInstance::from_value(1)); },
-       "not implemented: GenericInstance_resolve"},
       {[&] { db.fetch<queries::unit_symbol_index>(types::Unit::from_value(1)); },
        "not implemented: unit_symbol_index"},
       {[&] { db.fetch<queries::package_main_source>(types::Package::from_value(1)); },
        "package_main_source unspecified"},
   };
   for (const auto& r : rows) EXPECT_PANIC(r.call(), r.text);
+}
+
+TEST(Queries, GenericInstancesResolveBySubstitution) {
+  Database db;
+  with_active_query(db, [&] {
+    auto make = [&](types::TyData d, Sym sym = {}) { return db.new_Ty(types::TyRecord{std::move(d), sym, Ty{}}); };
+    Ty integer = make(types::TyData{types::TyOrdinal{}});
+    Ty str = make(types::TyData{types::TyString{}});
+    Ty t0 = make(types::TyData{types::TyGenParam{0}});
+    Ty t1 = make(types::TyData{types::TyGenParam{1}});
+    Ty args_items[] = {integer, str};
+    types::TypeArgs args = db.intern_TypeArgs(args_items);
+    auto resolve = [&](Ty g) { return types::GenericInstance::resolve_ty(db, g, args); };
+
+    EXPECT_EQ(resolve(t0), integer);
+    EXPECT_EQ(resolve(t1), str);
+    Ty t5 = make(types::TyData{types::TyGenParam{5}});
+    EXPECT_EQ(resolve(t5), t5);  // beyond the arguments: unchanged
+    EXPECT_EQ(types::GenericInstance::resolve_ty(db, t0, types::TypeArgs{}), t0);  // no args
+
+    Sym named = db.new_Sym(var_named(db.intern_SymName("TArr")));
+    Ty dyn = make(types::TyData{types::TyArray{Ty{}, t1}}, named);
+    Ty concrete = resolve(dyn);
+    ASSERT_NE(concrete, dyn);
+    EXPECT_EQ(db.Ty_data(concrete).data.get<types::TyArray>()->element, str);
+    EXPECT_EQ(db.Ty_data(concrete).sym, named);
+    EXPECT_EQ(resolve(dyn), concrete);  // memoised: one type per instance
+    EXPECT_EQ(types::ty::ty_kind(db, concrete), types::TyKind::DynArray);
+
+    Ty plain = make(types::TyData{types::TyArray{Ty{}, integer}});
+    EXPECT_EQ(resolve(plain), plain);  // nothing to substitute
+    Ty ptr = make(types::TyData{types::TyPointer{t0}});
+    EXPECT_EQ(db.Ty_data(resolve(ptr)).data.get<types::TyPointer>()->target, integer);
+
+    Ty own_items[] = {t1, t0};
+    types::TypeArgs own = db.intern_TypeArgs(own_items);
+    types::ObjectDef def = db.new_ObjectDef(types::ObjectDefData{});
+    Ty list = make(types::TyData{types::TyObject{own, def}});
+    Ty list_concrete = resolve(list);
+    const auto* o = db.Ty_data(list_concrete).data.get<types::TyObject>();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->def, def);
+    ASSERT_EQ(db.TypeArgs_data(o->args).size(), 2u);
+    EXPECT_EQ(db.TypeArgs_data(o->args)[0], str);
+    EXPECT_EQ(db.TypeArgs_data(o->args)[1], integer);
+    EXPECT_EQ(resolve(integer), integer);
+  });
 }
 
 TEST(Queries, OpenIndexTypeIsMemoised) {
@@ -366,6 +411,21 @@ TEST(Snapshot, AnswersReadsAndCopiesFields) {
   EXPECT_TRUE(snap.default_parse_flag());
   // Interning through either handle gives one id.
   EXPECT_EQ(snap.intern_SymKey("K"), db.intern_SymKey("k"));
+}
+
+TEST(Snapshot, AnswersQueriesOfItsRevision) {
+  Database db;
+  types::SourceFile f = db.intern_SourceFile("/virtual/a.pas");
+  db.set_SourceFile_text(f, "unit A;\nend.");
+  {
+    Database snap = db.snapshot();
+    EXPECT_EQ(snap.SourceFile_text(f), "unit A;\nend.");
+    EXPECT_EQ(snap.SourceFile_line_map(f).line_count(), 2u);
+    EXPECT_EQ(snap.runtime().current_revision(), db.runtime().current_revision());
+  }
+  db.set_SourceFile_text(f, "unit A;");
+  Database later = db.snapshot();
+  EXPECT_EQ(later.SourceFile_line_map(f).line_count(), 1u);
 }
 
 TEST(Snapshot, WriteWaitsAndCancelsAPollingQuery) {

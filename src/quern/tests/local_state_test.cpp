@@ -217,3 +217,28 @@ TEST(TestingHelper, WithActiveQueryPushesAndPops) {
 
 }  // namespace
 }  // namespace quern
+
+namespace quern {
+namespace {
+
+TEST(ActiveQueryStack, FreshOutputsAppendedUnindexedAreStillFound) {
+  Runtime rt;
+  auto guard = rt.push_active_query(q(1));
+  for (uint32_t k = 1; k <= 1000; ++k) {
+    rt.add_new_output(DependencyIndex(kTracked, Id{k}));
+    if (k % 100 == 0) {  // lookups in between, as specify makes them
+      EXPECT_TRUE(rt.is_output_of_active_query(DependencyIndex(kTracked, Id{k})));
+      EXPECT_FALSE(rt.is_output_of_active_query(DependencyIndex(kTracked, Id{k + 1})));
+      rt.report_tracked_read(in(k), Durability::HIGH, Revision{1});
+    }
+  }
+  rt.add_output(DependencyIndex(kTracked, Id{500}));  // already there: nothing added
+  for (uint32_t k = 1; k <= 1000; k += 37) EXPECT_TRUE(rt.is_output_of_active_query(DependencyIndex(kTracked, Id{k})));
+  auto e = edges_of(guard.pop_into_revisions());
+  EXPECT_EQ(e.size(), 1010u);
+  EXPECT_EQ(e[99], (QueryEdge{EdgeKind::Output, DependencyIndex(kTracked, Id{100})}));
+  EXPECT_EQ(e[100], (QueryEdge{EdgeKind::Input, in(100)}));
+}
+
+}  // namespace
+}  // namespace quern
