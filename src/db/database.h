@@ -200,21 +200,25 @@ class Database final : public types::Db, public quern::Database {
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
 
   // Named entry points of queries beyond the model's.
-  const Builtins& Unit_builtin_types(types::Unit unit) { return fetch<queries::Unit_builtin_types>(unit); }
-  void specify_Unit_builtin_types(types::Unit unit, Builtins value) {
+  const Builtins& Unit_builtin_types(types::Unit unit) override {
+    return fetch<queries::Unit_builtin_types>(unit);
+  }
+  void specify_Unit_builtin_types(types::Unit unit, Builtins value) override {
     specify<queries::Unit_builtin_types>(unit, std::move(value));
   }
-  const std::optional<source::SourceMap>& Unit_source_map(types::Unit unit) {
+  const std::optional<source::SourceMap>& Unit_source_map(types::Unit unit) override {
     return fetch<queries::Unit_source_map>(unit);
   }
-  void specify_Unit_source_map(types::Unit unit, source::SourceMap map) {
+  void specify_Unit_source_map(types::Unit unit, source::SourceMap map) override {
     specify<queries::Unit_source_map>(unit, std::move(map));
   }
-  const std::string& SourceFile_text(types::SourceFile file) { return fetch<queries::SourceFile_text>(file); }
+  const std::string& SourceFile_text(types::SourceFile file) override {
+    return fetch<queries::SourceFile_text>(file);
+  }
   void set_SourceFile_text(types::SourceFile file, std::string text) {
     set<queries::SourceFile_text>(file, std::move(text));
   }
-  const source::LineMap& SourceFile_line_map(types::SourceFile file) {
+  const source::LineMap& SourceFile_line_map(types::SourceFile file) override {
     return fetch<queries::SourceFile_line_map>(file);
   }
   // The unit's name from its key record.
@@ -222,7 +226,7 @@ class Database final : public types::Db, public quern::Database {
 
   // The rest of the interned and tracked groups.
   types::SourceFile intern_SourceFile(std::string_view path);
-  const runestr::RuneStr& SourceFile_data(types::SourceFile id);
+  const runestr::RuneStr& SourceFile_data(types::SourceFile id) override;
   types::NameEntry intern_NameEntry(NameEntryData data);
   const NameEntryData& NameEntry_data(types::NameEntry id);
   const types::UnitRefData& UnitRef_data(types::UnitRef id);

@@ -28,19 +28,6 @@ std::optional<std::string> read_file(const std::string& path) {
   return bytes;
 }
 
-// The text of a documentation comment at {start, length} of the unit's source map.
-std::optional<std::string> doc_text(Database& db, types::Unit unit, const types::DocSpan& span) {
-  const std::optional<source::SourceMap>& map = db.Unit_source_map(unit);
-  if (!map) return std::nullopt;
-  source::FileSpan file_span = map->resolve_pos_len(source::SourcePos{span.start}, span.length);
-  const std::string& text = db.SourceFile_text(file_span.file);
-  if (file_span.offset > text.size() || file_span.length > text.size() - file_span.offset)
-    return std::nullopt;
-  std::string_view bytes(text.data() + file_span.offset, file_span.length);
-  if (!utils::text_encoding::is_valid_utf8(bytes)) return std::nullopt;
-  return types::sym::doc_comment_text(bytes);
-}
-
 }  // namespace
 
 namespace queries {
@@ -105,14 +92,7 @@ std::optional<source::SourceMap> Unit_source_map::execute(Database&, types::Unit
 types::SymTypeParams sym_type_params::execute(Database&, types::Sym) { return std::nullopt; }
 types::SymAttrs Sym_attrs::execute(Database&, types::Sym) { return std::nullopt; }
 
-types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) {
-  types::Unit unit = sym.containing_unit(db);
-  if (!unit) return std::nullopt;
-  const auto& comments = db.Unit_data(unit).doc_comments;
-  auto it = comments.find(sym);
-  if (it == comments.end()) return std::nullopt;
-  return doc_text(db, unit, it->second);
-}
+types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) { return types::sym::doc_query(db, sym); }
 
 std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
   std::string path = db.SourceFile_data(file).str();

@@ -11,6 +11,7 @@
 #include "runestr/rune_str.h"
 #include "types/ids.h"
 #include "types/sym_table.h"
+#include "types/ty.h"
 
 namespace db {
 
@@ -20,12 +21,7 @@ struct PackageUnits {
   friend bool operator==(const PackageUnits&, const PackageUnits&) = default;
 };
 
-// The System unit's builtin types.
-inline constexpr std::size_t kBuiltinTypeCount = 43;
-struct Builtins {
-  std::array<types::Ty, kBuiltinTypeCount> types{};
-  friend bool operator==(const Builtins&, const Builtins&) = default;
-};
+using types::Builtins;
 
 // The projects of the group that own a package, in the group's own order.
 struct PackageProjects {

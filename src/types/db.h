@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "runestr/rune_str.h"
+#include "source/line_map.h"
+#include "source/source_map.h"
 #include "types/ids.h"
 #include "types/sym.h"
 #include "types/ty.h"
@@ -59,6 +61,11 @@ class Db {
   virtual UnitRef intern_UnitRef(UnitRefData data) = 0;
   virtual const UnitInfoData& UnitInfo_data(UnitInfo id) = 0;
 
+  // Source files: the path, the decoded text and its line map.
+  virtual const runestr::RuneStr& SourceFile_data(SourceFile file) = 0;
+  virtual const std::string& SourceFile_text(SourceFile file) = 0;
+  virtual const source::LineMap& SourceFile_line_map(SourceFile file) = 0;
+
   // Queries.
   virtual Unit unit(UnitInfo key) = 0;
   virtual Ty Unit_ty(Unit unit) = 0;
@@ -67,6 +74,10 @@ class Db {
   virtual void specify_Unit_intf(Unit unit, Unit intf) = 0;
   virtual const SpecialTypes& Unit_special_types(Unit unit) = 0;
   virtual void specify_Unit_special_types(Unit unit, SpecialTypes types) = 0;
+  virtual const Builtins& Unit_builtin_types(Unit unit) = 0;
+  virtual void specify_Unit_builtin_types(Unit unit, Builtins builtins) = 0;
+  virtual const std::optional<source::SourceMap>& Unit_source_map(Unit unit) = 0;
+  virtual void specify_Unit_source_map(Unit unit, source::SourceMap map) = 0;
   virtual Ty open_index_type(OrdRepr repr) = 0;
   virtual Ty GenericInstance_resolve(GenericInstance instance) = 0;
   virtual const SymTypeParams& sym_type_params(Sym sym) = 0;

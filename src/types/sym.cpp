@@ -3,6 +3,7 @@
 #include "types/db.h"
 #include "types/operator_kind.h"
 #include "utils/log.h"
+#include "utils/text_encoding.h"
 
 namespace types {
 
@@ -187,6 +188,24 @@ std::string_view trim_start(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<std::string> doc_query(Db& db, Sym sym) {
+  Unit unit = sym.containing_unit(db);
+  if (!unit) return std::nullopt;
+  const auto& comments = db.Unit_data(unit).doc_comments;
+  auto it = comments.find(sym);
+  if (it == comments.end()) return std::nullopt;
+  const DocSpan span = it->second;
+  const std::optional<source::SourceMap>& map = db.Unit_source_map(unit);
+  if (!map) return std::nullopt;
+  source::FileSpan file_span = map->resolve_pos_len(source::SourcePos{span.start}, span.length);
+  const std::string& text = db.SourceFile_text(file_span.file);
+  if (file_span.offset > text.size() || file_span.length > text.size() - file_span.offset)
+    return std::nullopt;
+  std::string_view bytes(text.data() + file_span.offset, file_span.length);
+  if (!utils::text_encoding::is_valid_utf8(bytes)) return std::nullopt;
+  return doc_comment_text(bytes);
+}
 
 std::optional<std::string> doc_comment_text(std::string_view raw) {
   std::vector<std::string_view> lines;

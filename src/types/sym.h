@@ -143,6 +143,10 @@ std::optional<runestr::RuneStr> special_member_name(uint8_t group, std::string_v
 // "///" after leading white space; none (and a logged error) otherwise.
 std::optional<std::string> doc_comment_text(std::string_view raw);
 
+// Body of the query Sym_doc: the symbol's documentation comment, read through
+// its unit's source map; absent when any piece is missing.
+std::optional<std::string> doc_query(Db& db, Sym sym);
+
 }  // namespace sym
 
 }  // namespace types

@@ -218,6 +218,13 @@ enum class SpecialType : uint8_t {
 inline constexpr uint8_t kSpecialTypeCount = 9;
 using SpecialTypes = std::array<Ty, kSpecialTypeCount>;  // 0 where System declared none
 
+// The System unit's builtin types, by slot.
+inline constexpr std::size_t kBuiltinTypeCount = 43;
+struct Builtins {
+  std::array<Ty, kBuiltinTypeCount> types{};
+  friend bool operator==(const Builtins&, const Builtins&) = default;
+};
+
 namespace ty {
 
 // Any number outside 0..8 gives "TGuid".

@@ -52,6 +52,15 @@ class TestDb final : public Db {
   UnitRef intern_UnitRef(UnitRefData d) override { return intern<UnitRef>(unit_refs, d); }
   const UnitInfoData& UnitInfo_data(UnitInfo id) override { return at(unit_infos, id); }
 
+  const runestr::RuneStr& SourceFile_data(SourceFile f) override { return paths.at(f.value); }
+  const std::string& SourceFile_text(SourceFile f) override { return texts.at(f.value); }
+  const source::LineMap& SourceFile_line_map(SourceFile f) override {
+    return line_maps.try_emplace(f.value, source::LineMap::from_text(texts.at(f.value))).first->second;
+  }
+  const Builtins& Unit_builtin_types(Unit u) override { return builtins[u]; }
+  void specify_Unit_builtin_types(Unit u, Builtins b) override { builtins[u] = b; }
+  const std::optional<source::SourceMap>& Unit_source_map(Unit u) override { return source_maps[u]; }
+  void specify_Unit_source_map(Unit u, source::SourceMap m) override { source_maps[u] = std::move(m); }
   Unit unit(UnitInfo key) override { return lookup(unit_of, key); }
   Ty Unit_ty(Unit u) override { return lookup(unit_ty, u); }
   void specify_Unit_ty(Unit u, Ty t) override { unit_ty[u] = t; }
@@ -102,6 +111,11 @@ class TestDb final : public Db {
   std::map<Sym, SymAttrs> attrs;
   std::map<Sym, SymDoc> docs;
   std::map<UnitRef, UnitInfo> resolve_unit;
+  std::map<uint32_t, runestr::RuneStr> paths;
+  std::map<uint32_t, std::string> texts;
+  std::map<uint32_t, source::LineMap> line_maps;
+  std::map<Unit, Builtins> builtins;
+  std::map<Unit, std::optional<source::SourceMap>> source_maps;
 
  private:
   template <class Id, class V>

@@ -74,3 +74,34 @@ TEST(UnitReaders, FindInUsedUnitsSearchesLastUsesFirstThenInterface) {
 
 }  // namespace
 }  // namespace types
+
+namespace types {
+namespace {
+
+TEST(DocQuery, AbsentWheneverAPieceIsMissing) {
+  testing::TestDb db;
+  UnitInfo key = db.add_unit_info(UnitInfoData{{}, "U", {}, 0});
+  Unit unit = db.add_unit(key);
+  Ty unit_ty = Ty::create(db, Sym{}, TyData{TyUnit{unit}}, Ty{});
+  Sym unit_sym = Sym::create(db, SymName::create(db, "U"), SymKind{SymUnit{}}, Visibility::Public, {}, unit_ty, Sym{});
+  auto member = [&](const char* n) {
+    return Sym::create(db, SymName::create(db, n), SymKind{SymVar{}}, Visibility::Public, {}, Ty{}, unit_sym);
+  };
+  SourceFile file{1};
+  db.paths[1] = "/u.pas";
+  db.texts[1] = std::string("/// ok\n/// \xff\xfe\n");
+  Sym good = member("Good"), bad_utf8 = member("BadUtf8"), outside = member("Outside"), none = member("None");
+  db.Unit_data_mut(unit).doc_comments[good] = DocSpan{1, 6};
+  db.Unit_data_mut(unit).doc_comments[bad_utf8] = DocSpan{8, 6};
+  db.Unit_data_mut(unit).doc_comments[outside] = DocSpan{10, 100};
+  // Without a source map nothing resolves.
+  EXPECT_EQ(sym::doc_query(db, good), std::nullopt);
+  db.specify_Unit_source_map(unit, source::SourceMap(file, 400));
+  EXPECT_EQ(sym::doc_query(db, good), std::optional<std::string>("ok"));
+  EXPECT_EQ(sym::doc_query(db, bad_utf8), std::nullopt);
+  EXPECT_EQ(sym::doc_query(db, outside), std::nullopt);
+  EXPECT_EQ(sym::doc_query(db, none), std::nullopt);
+}
+
+}  // namespace
+}  // namespace types
