@@ -14,13 +14,14 @@ namespace {
 constexpr int kCount = 1'000'000;
 
 void BM_CreateSymAndTy(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     auto database_owner = std::make_unique<db::Database>();
     db::Database& database = *database_owner;
     types::Db& db = database;
     quern::testing::with_active_query(database, [&] {
       types::SymName name = db.intern_SymName("Value");
-      for (int i = 0; i < kCount; ++i) {
+      for (int i = 0; i < count; ++i) {
         types::Ty ty = db.new_Ty(types::TyRecord{types::TyData{types::TyPointer{}}, types::Sym{}, types::Ty{}});
         types::SymData d;
         d.name = name;
@@ -33,9 +34,10 @@ void BM_CreateSymAndTy(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["ns/sym+ty"] = benchmark::Counter(
-      double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CreateSymAndTy)->Unit(benchmark::kMillisecond);
+// 10^4 and 10^5 show how the cost grows with the number of entities one query makes.
+BENCHMARK(BM_CreateSymAndTy)->Arg(10'000)->Arg(100'000)->Arg(kCount)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSymAndTy(benchmark::State& state) {
   db::Database database;
