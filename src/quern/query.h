@@ -145,7 +145,7 @@ class MemoTable {
   IngredientIndex ingredient_index() const { return index_; }
 
  private:
-  SegVec<std::atomic<MemoT*>> slots_;
+  SegVec<std::atomic<MemoT*>, true> slots_;
   SyncMap sync_;
   DeferredQueue<MemoRef<Value>> deferred_;
   IngredientIndex index_;

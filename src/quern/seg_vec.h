@@ -1,7 +1,8 @@
 // A growable array that never moves its elements: 31 segments of doubling
 // size, each allocated on first touch and installed with a compare-and-swap.
 // Readers and appenders need no lock; an element's address is stable for the
-// life of the vector. New segments are zero-filled.
+// life of the vector. Slots are raw storage that the owner constructs, except
+// with `kZeroFill` (slots of atomic pointers that start null).
 #pragma once
 
 #include <fmt/format.h>
@@ -19,7 +20,7 @@
 
 namespace quern {
 
-template <class T>
+template <class T, bool kZeroFill = false>
 class SegVec {
  public:
   static constexpr uint32_t kSegments = 31;
@@ -87,7 +88,7 @@ class SegVec {
   T* install(uint32_t k) {
     size_t n = size_t(1) << k;
     T* fresh = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
-    std::memset(static_cast<void*>(fresh), 0, n * sizeof(T));
+    if constexpr (kZeroFill) std::memset(static_cast<void*>(fresh), 0, n * sizeof(T));
     T* expected = nullptr;
     if (segments_[k].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) {
       installed_.fetch_add(1, std::memory_order_relaxed);
