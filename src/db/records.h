@@ -61,7 +61,7 @@ struct EnvOptionsData {
   options::DelphiVersion version{};
   options::Platform platform{};
   std::vector<std::pair<std::string, std::string>> env_vars;  // for $(NAME) expansion
-  env::LibraryPaths library_paths;                            // the IDE's library settings
+  ::env::LibraryPaths library_paths;                           // the IDE's library settings
   friend bool operator==(const EnvOptionsData&, const EnvOptionsData&) = default;
 };
 

@@ -42,6 +42,18 @@ fs::path fresh_dir(const char* name) {
   return dir;
 }
 
+std::string frame(const std::string& body) { return fmt::format("Content-Length: {}\r\n\r\n{}", body.size(), body); }
+
+// The input of a client that completes the handshake and then closes it.
+std::string handshake_input(const fs::path& dir) {
+  fs::path file = dir / "handshake.in";
+  std::ofstream(file, std::ios::binary)
+      << frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{},)"
+               R"("initializationOptions":{"envVars":{}}}})")
+      << frame(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+  return file.string();
+}
+
 struct ProgramRun {
   int status;
   std::string out, err;
@@ -56,12 +68,14 @@ ProgramRun run_program(const std::string& args, const fs::path& dir, const std::
   return ProgramRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
 }
 
+const std::string kAnswer = "<the initialize answer>";
+
 TEST(Program, ExitStatusesOfTheCommandLine) {
   fs::path dir = fresh_dir("cli");
   struct Case {
     std::string args;
     int status;
-    std::string out;  // exact standard output
+    std::string out;  // exact standard output; kAnswer: the initialize answer
   } cases[] = {
       {"", 2, ""},
       {"--version", 0, "corvane 1.1.0.2\n"},
@@ -69,15 +83,26 @@ TEST(Program, ExitStatusesOfTheCommandLine) {
       {"foo", 2, ""},
       {"lsp --log-level 0", 2, ""},
       {"lsp --log-level verbose", 2, ""},
-      {"lsp --log-level INFO", 0, ""},
-      {"lsp --stdio --log-level 3", 0, ""},
+      {"lsp --log-level INFO", 0, kAnswer},
+      {"lsp --stdio --log-level 3", 0, kAnswer},
   };
+  // The server runs until its input ends after the handshake.
+  const std::string input = handshake_input(dir);
   for (const Case& c : cases) {
-    ProgramRun r = run_program(c.args, dir);
+    ProgramRun r = run_program(c.args, dir, "", input);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
-    EXPECT_EQ(r.out, c.out) << c.args;
+    if (c.out == kAnswer) {
+      EXPECT_THAT(r.out, ::testing::StartsWith("Content-Length: ")) << c.args;
+      EXPECT_THAT(r.out, HasSubstr(R"("id":1,"result":{"capabilities":)")) << c.args;
+    } else {
+      EXPECT_EQ(r.out, c.out) << c.args;
+    }
   }
   EXPECT_THAT(run_program("", dir).err, HasSubstr("Usage: corvane"));
+  // An input that ends before "initialize" is a failed run.
+  ProgramRun early = run_program("lsp", dir);
+  EXPECT_EQ(early.status, 1);
+  EXPECT_THAT(early.err, HasSubstr("Error: disconnected channel"));
   ProgramRun help = run_program("lsp --help", dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("--log-file"));
@@ -88,26 +113,33 @@ TEST(Program, ExitStatusesOfTheCommandLine) {
 TEST(Program, LogFileFoldersAreCreatedAndTheFileAppendedTo) {
   fs::path dir = fresh_dir("logfile");
   fs::path log = dir / "x" / "a" / "b" / "s.log";
-  ASSERT_EQ(run_program("lsp --log-file " + log.string(), dir).status, 0);
+  const std::string input = handshake_input(dir);
+  ASSERT_EQ(run_program("lsp --log-file " + log.string(), dir, "", input).status, 0);
   std::string first = slurp(log);
   ASSERT_FALSE(first.empty());
-  ASSERT_EQ(run_program("lsp --log-level debug", dir, "CORVANE_LOG_FILE=" + log.string()).status, 0);
+  ASSERT_EQ(run_program("lsp --log-level debug", dir, "CORVANE_LOG_FILE=" + log.string(), input).status, 0);
   std::string both = slurp(log);
   EXPECT_EQ(both.substr(0, first.size()), first) << "appended, never truncated";
   EXPECT_GT(both.size(), first.size());
   std::regex line(R"(\d\d:\d\d:\d\d (TRACE|DEBUG| INFO| WARN|ERROR) .*)");
   std::istringstream lines(both);
-  for (std::string l; std::getline(lines, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  // Multi-line messages (the environment listings) continue on indented lines.
+  std::regex continuation(R"(  .*)");
+  for (std::string l; std::getline(lines, l);)
+    EXPECT_TRUE(std::regex_match(l, line) || std::regex_match(l, continuation)) << l;
 
   // A relative path resolves against the current directory, ".." by text.
   fs::create_directories(dir / "cwd");
   std::string rel = fmt::format("cd {} && ", (dir / "cwd").string());
-  ASSERT_EQ(run_program("lsp --log-file ../rel/../r.log", dir, rel).status, 0);
+  ASSERT_EQ(run_program("lsp --log-file ../rel/../r.log", dir, rel, input).status, 0);
   EXPECT_TRUE(fs::exists(dir / "r.log"));
 
   // An unreadable body gives a warning and the end of input a debug event;
   // at INFO only the warning is written.
-  std::ofstream(dir / "bad.in") << "Content-Length: 4\r\n\r\n{bad";
+  {
+    std::ifstream hs(input, std::ios::binary);
+    std::ofstream(dir / "bad.in", std::ios::binary) << hs.rdbuf() << "Content-Length: 4\r\n\r\n{bad";
+  }
   for (const char* level : {"info", "debug"}) {
     fs::path file = dir / fmt::format("{}.log", level);
     ASSERT_EQ(run_program(fmt::format("lsp --log-level {} --log-file {}", level, file.string()), dir, "",
