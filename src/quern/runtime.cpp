@@ -22,14 +22,6 @@ uint64_t edge_hash(const QueryEdge& e) {
   return x ^ (x >> 33);
 }
 
-// Bit of a whole-table read in ActiveQuery::whole_tables, or 64 for none.
-unsigned whole_table_bit(IngredientIndex table) {
-  if (table.member() >= 32) return 64;
-  if (table.kind() == IngredientKind::Interned) return table.member();
-  if (table.kind() == IngredientKind::Tracked) return 32 + table.member();
-  return 64;
-}
-
 }  // namespace
 
 std::string debug(const QueryEdge& e) {
@@ -154,15 +146,11 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
 }
 
 void ActiveQuery::add_read(DependencyIndex input, Durability d, Revision changed) {
-  if (!input.key_index.present()) {
-    unsigned bit = whole_table_bit(input.ingredient_index);
-    if (bit < 64) {
-      uint64_t m = uint64_t(1) << bit;
-      if (!(whole_tables & m)) {
-        whole_tables |= m;
-        edges.insert({EdgeKind::Input, input});
-      }
-    } else {
+  unsigned bit = whole_table_bit(input);
+  if (bit < 64) {
+    uint64_t m = uint64_t(1) << bit;
+    if (!(whole_tables & m)) {
+      whole_tables |= m;
       edges.insert({EdgeKind::Input, input});
     }
   } else {
@@ -230,7 +218,7 @@ void Runtime::unwind_cancelled() {
   throw Cancelled{Cancelled::WritePending};
 }
 
-void Runtime::report_tracked_read(DependencyIndex input, Durability durability, Revision changed_at) {
+void Runtime::record_read(DependencyIndex input, Durability durability, Revision changed_at) {
   CORVANE_LOG(Debug, kLocalStateTarget,
               "report_query_read_and_unwind_if_cycle_resulted(input={}, durability={}, changed_at={})", debug(input),
               debug(durability), debug(changed_at));

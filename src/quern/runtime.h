@@ -17,6 +17,7 @@
 
 #include "quern/id.h"
 #include "quern/panic.h"
+#include "utils/log.h"
 
 namespace quern {
 
@@ -85,6 +86,16 @@ class EdgeSet {
   mutable size_t indexed_ = 0;
 };
 
+// Bit of a whole-table read in ActiveQuery::whole_tables (interned members
+// 0..31, tracked 32..63), or 64 for any other read.
+inline unsigned whole_table_bit(DependencyIndex read) {
+  IngredientIndex table = read.ingredient_index;
+  if (read.key_index.present() || table.member() >= 32) return 64;
+  if (table.kind() == IngredientKind::Interned) return table.member();
+  if (table.kind() == IngredientKind::Tracked) return 32 + table.member();
+  return 64;
+}
+
 // One entry of the query stack.
 struct ActiveQuery {
   EdgeSet edges;
@@ -94,8 +105,7 @@ struct ActiveQuery {
   std::optional<Cycle> cycle;
   bool untracked = false;
   Durability durability = Durability::HIGH;
-  // Whole-table reads already recorded (interned members 0..31, tracked 32..63):
-  // a repeated read skips the edge-set lookup.
+  // Whole-table reads already recorded: a repeated read skips the edge-set lookup.
   uint64_t whole_tables = 0;
 
   static ActiveQuery make(DatabaseKeyIndex key) {
@@ -176,7 +186,22 @@ class Runtime {
   }
   [[noreturn]] void unwind_cancelled();
 
-  void report_tracked_read(DependencyIndex input, Durability durability, Revision changed_at);
+  void report_tracked_read(DependencyIndex input, Durability durability, Revision changed_at) {
+    if (utils::log::detail::g_max_level.load(std::memory_order_relaxed) < uint8_t(utils::log::Level::Debug) &&
+        local_->present && !local_->borrowed) {
+      QueryStack& st = local_->stack;
+      if (st.depth == 0) return;  // outside any query a read records nothing
+      // A whole table read again by the running query: its edge is there already.
+      ActiveQuery& top = st.frames[st.depth - 1];
+      unsigned bit = whole_table_bit(input);
+      if (bit < 64 && (top.whole_tables >> bit & 1) && !top.cycle) {
+        if (durability < top.durability) top.durability = durability;
+        if (changed_at > top.changed_at) top.changed_at = changed_at;
+        return;
+      }
+    }
+    record_read(input, durability, changed_at);
+  }
   void report_untracked_read();
   struct ActiveQueryInfo {
     DatabaseKeyIndex key;
@@ -211,6 +236,7 @@ class Runtime {
     QueryStack stack;
   };
   class Borrow;
+  void record_read(DependencyIndex input, Durability durability, Revision changed_at);
   void unblock_cycle(Database& db, DependencyGraph& graph, DatabaseKeyIndex key, RuntimeId other);
 
   std::shared_ptr<RuntimeShared> shared_;
