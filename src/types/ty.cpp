@@ -259,6 +259,14 @@ std::string_view special_type_name(uint8_t number) {
   return number < kSpecialTypeCount ? kSpecialTypeNames[number] : kSpecialTypeNames[0];
 }
 
+Ty string_char_type(const Builtins& builtins, StringKind kind) {
+  constexpr std::size_t kAnsiCharSlot = 25, kWideCharSlot = 26;
+  return kind == StringKind::Short || kind == StringKind::Ansi ? builtins.types[kAnsiCharSlot]
+                                                               : builtins.types[kWideCharSlot];
+}
+
+Ty open_index_ty(Db& db, OrdRepr repr) { return db.open_index_type(repr); }
+
 TyData boolean_ty_data(uint8_t index) {
   static constexpr OrdRepr kReprs[] = {OrdRepr::UInt8, OrdRepr::UInt8, OrdRepr::UInt16,
                                        OrdRepr::UInt32};

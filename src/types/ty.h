@@ -230,6 +230,13 @@ namespace ty {
 // Any number outside 0..8 gives "TGuid".
 std::string_view special_type_name(uint8_t number);
 
+// The character type of a string kind: the AnsiChar slot (25) of the
+// builtins for short and ansi strings, the WideChar slot (26) for the others.
+Ty string_char_type(const Builtins& builtins, StringKind kind);
+
+// The index type of open arrays (the query open_index_type).
+Ty open_index_ty(Db& db, OrdRepr repr);
+
 // The boolean types by index: Boolean, ByteBool, WordBool, LongBool.
 TyData boolean_ty_data(uint8_t index);
 

@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "env/ide_environment.h"
 #include "env/library_paths.h"
+#include "env/tests/env_fixture.h"
 #include "env/toolchains.h"
 #include "platform/registry.h"
 #include "utils/log.h"
@@ -19,22 +20,7 @@ namespace {
 using options::DelphiVersion;
 using options::Platform;
 
-class Variable {
- public:
-  Variable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~Variable() { set(old_); }
-
- private:
-  void set(const std::optional<std::string>& v) {
-    if (v) setenv(name_.c_str(), v->c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using ::env::testing::ScopedEnv;
 
 class Warnings : public utils::log::Sink {
  public:
@@ -65,10 +51,10 @@ class EnvOptionsFromToolchain : public ::testing::Test {
     return paths ? *paths : ::env::LibraryPaths{};
   }
 
-  Variable prefix_{"WINEPREFIX", std::string(CORVANE_SOURCE_DIR) + "/src/env/tests/fixtures/wine"};
-  Variable files_{"CORVANE_REGISTRY", std::nullopt};
-  Variable appdata_{"APPDATA", "C:\\users\\dev\\AppData\\Roaming"};
-  Variable path_{"PATH", "/usr/bin:/bin"};
+  ScopedEnv prefix_{"WINEPREFIX", std::string(CORVANE_SOURCE_DIR) + "/src/env/tests/fixtures/wine"};
+  ScopedEnv files_{"CORVANE_REGISTRY", std::nullopt};
+  ScopedEnv appdata_{"APPDATA", ::env::testing::kAppData};
+  ScopedEnv path_{"PATH", "/usr/bin:/bin"};
   Database db;
 };
 

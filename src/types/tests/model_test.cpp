@@ -184,6 +184,32 @@ TEST(Types, SmallTables) {
   EXPECT_EQ((ParamCounts{0, 2, 3}).packed(), 0x030200u);
 }
 
+TEST(Types, StringCharTypeAndTypeArgs) {
+  Builtins b;
+  b.types[25] = Ty::from_value(125);
+  b.types[26] = Ty::from_value(126);
+  EXPECT_EQ(ty::string_char_type(b, StringKind::Short), Ty::from_value(125));
+  EXPECT_EQ(ty::string_char_type(b, StringKind::Ansi), Ty::from_value(125));
+  EXPECT_EQ(ty::string_char_type(b, StringKind::Wide), Ty::from_value(126));
+  EXPECT_EQ(ty::string_char_type(b, StringKind::Unicode), Ty::from_value(126));
+
+  World w;
+  Ty items[] = {w.integer};
+  TypeArgs args = TypeArgs::create(w.db, items);
+  EXPECT_EQ(TypeArgs::create(w.db, items), args);  // interned
+  Ty obj = w.anon(TyData{TyObject{args, ObjectDef::create(w.db, {})}});
+  Ty inst = w.anon(TyData{TyGenericInstance{std::nullopt, w.name("TList"), args}});
+  EXPECT_EQ(obj.type_args(w.db), args);
+  EXPECT_EQ(inst.type_args(w.db), args);
+  EXPECT_EQ(w.integer.type_args(w.db), TypeArgs{});
+  EXPECT_EQ(inst.generic_instance_ref(w.db), (GenericInstanceRef{w.name("TList"), args}));
+  EXPECT_EQ(obj.generic_instance_ref(w.db), std::nullopt);
+  EXPECT_EQ(args.len(w.db), 1u);
+  EXPECT_EQ(TypeArgs{}.len(w.db), 0u);
+  w.db.open_index[OrdRepr::Int64] = Ty::from_value(64);
+  EXPECT_EQ(ty::open_index_ty(w.db, OrdRepr::Int64), Ty::from_value(64));
+}
+
 TEST(Types, MemberTablesAndEnumDefs) {
   World w;
   EnumDefData ed;
