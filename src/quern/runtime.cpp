@@ -67,7 +67,8 @@ void Cycle::raise() const {
 }
 
 void Cycle::panic() const {
-  utils::panic_hook()(fmt::format("panicked with a query cycle: {}", debug()));
+  if (utils::panic_reporting_on())
+    utils::panic_hook()(fmt::format("panicked with a query cycle: {}", debug()));
   throw *this;
 }
 

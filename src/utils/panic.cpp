@@ -19,6 +19,8 @@ thread_local int t_reporting_off = 0;
 void set_panic_hook(PanicHook hook) { g_hook.store(hook ? hook : &default_hook); }
 PanicHook panic_hook() { return g_hook.load(); }
 
+bool panic_reporting_on() { return t_reporting_off == 0; }
+
 PanicReportingOff::PanicReportingOff() { ++t_reporting_off; }
 PanicReportingOff::~PanicReportingOff() { --t_reporting_off; }
 

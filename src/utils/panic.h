@@ -51,6 +51,10 @@ struct SourceLocation {
 };
 #endif
 
+// False while a PanicReportingOff guard lives on this thread. Code that
+// unwinds with its own value after calling the hook checks it too.
+bool panic_reporting_on();
+
 [[noreturn]] void panic(std::string_view message,
                         SourceLocation where = SourceLocation::current());
 

@@ -87,6 +87,20 @@ TEST(Claims, SelfCycleGivesCycleOfItself) {
   EXPECT_EQ(g_hook_calls.load(), 1);  // a cycle stops through the panic hook
   EXPECT_EQ(db.rt.stack_depth(), 0u);
   EXPECT_FALSE(sync.is_claimed(Id{3}));
+
+  // A caller that handles the unwinding itself silences the report.
+  {
+    utils::PanicReportingOff quiet;
+    try {
+      auto c = sync.claim(db, q(3));
+      auto g = db.rt.push_active_query(q(3));
+      (void)sync.claim(db, q(3));
+      FAIL();
+    } catch (const Cycle&) {
+    }
+  }
+  EXPECT_EQ(g_hook_calls.load(), 1);
+  EXPECT_FALSE(sync.is_claimed(Id{3}));
 }
 
 TEST(Claims, ThreeQueryCycleRotatesSmallestFirst) {
