@@ -403,7 +403,7 @@ TEST(Queries, FindUnitInGroupWalksTheGroupInItsOrder) {
 TEST(Snapshot, AnswersReadsAndCopiesFields) {
   Database db;
   Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("Shared"))); });
-  Database snap = db.snapshot();
+  DatabaseSnapshot snap = db.snapshot();
   EXPECT_TRUE(snap.is_snapshot());
   EXPECT_EQ(snap.Sym_data(s).name, db.intern_SymName("Shared"));
   EXPECT_EQ(snap.SymName_data(snap.Sym_data(s).name), "Shared");
@@ -418,13 +418,13 @@ TEST(Snapshot, AnswersQueriesOfItsRevision) {
   types::SourceFile f = db.intern_SourceFile("/virtual/a.pas");
   db.set_SourceFile_text(f, "unit A;\nend.");
   {
-    Database snap = db.snapshot();
+    DatabaseSnapshot snap = db.snapshot();
     EXPECT_EQ(snap.SourceFile_text(f), "unit A;\nend.");
     EXPECT_EQ(snap.SourceFile_line_map(f).line_count(), 2u);
     EXPECT_EQ(snap.runtime().current_revision(), db.runtime().current_revision());
   }
   db.set_SourceFile_text(f, "unit A;");
-  Database later = db.snapshot();
+  DatabaseSnapshot later = db.snapshot();
   EXPECT_EQ(later.SourceFile_line_map(f).line_count(), 1u);
 }
 
@@ -435,8 +435,8 @@ TEST(Snapshot, WriteWaitsAndCancelsAPollingQuery) {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> write_done{false};
   std::atomic<bool> write_done_seen_by_reader{false};
-  auto reader = std::async(std::launch::async, [&, held = std::optional<Database>(db.snapshot())]() mutable {
-    Database& snap = *held;
+  auto reader = std::async(std::launch::async, [&, held = std::optional<DatabaseSnapshot>(db.snapshot())]() mutable {
+    DatabaseSnapshot& snap = *held;
     try {
       with_active_query(snap, [&] {
         started.set_value();
@@ -471,7 +471,7 @@ TEST(Snapshot, WriterBlocksWhileASnapshotLives) {
   std::promise<void> release;
   std::promise<void> holding;
   std::atomic<bool> wrote{false};
-  auto holder = std::async(std::launch::async, [&, held = std::optional<Database>(db.snapshot())]() mutable {
+  auto holder = std::async(std::launch::async, [&, held = std::optional<DatabaseSnapshot>(db.snapshot())]() mutable {
     holding.set_value();
     release.get_future().wait();
     EXPECT_FALSE(wrote.load());
