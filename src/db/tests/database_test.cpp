@@ -413,6 +413,37 @@ TEST(Snapshot, AnswersReadsAndCopiesFields) {
   EXPECT_EQ(snap.intern_SymKey("K"), db.intern_SymKey("k"));
 }
 
+// A snapshot has no write entries: each of these compiles on the database only.
+template <class D>
+concept SetsASingleton = requires(D& d) { d.set_OpenFiles(OpenFilesData{}); };
+template <class D>
+concept SetsAQuery = requires(D& d, types::SourceFile f) { d.template set<queries::SourceFile_text>(f, ""); };
+template <class D>
+concept SetsANamedQuery = requires(D& d, types::SourceFile f) { d.set_SourceFile_text(f, ""); };
+template <class D>
+concept EvictsAQuery = requires(D& d, types::SourceFile f) { d.template evict<queries::SourceFile_text>(f); };
+template <class D>
+concept CreatesAProject = requires(D& d) { d.new_Project(ProjectData{}); };
+template <class D>
+concept SetsAProjectField = requires(D& d) { d.set_Project_main_source(types::Project{}, types::SourceFile{}); };
+template <class D>
+concept TakesASnapshot = requires(D& d) { d.snapshot(); };
+static_assert(SetsASingleton<Database> && !SetsASingleton<DatabaseSnapshot>);
+static_assert(SetsAQuery<Database> && !SetsAQuery<DatabaseSnapshot>);
+static_assert(SetsANamedQuery<Database> && !SetsANamedQuery<DatabaseSnapshot>);
+static_assert(EvictsAQuery<Database> && !EvictsAQuery<DatabaseSnapshot>);
+static_assert(CreatesAProject<Database> && !CreatesAProject<DatabaseSnapshot>);
+static_assert(SetsAProjectField<Database> && !SetsAProjectField<DatabaseSnapshot>);
+static_assert(TakesASnapshot<Database> && !TakesASnapshot<DatabaseSnapshot>);
+
+TEST(Snapshot, TheEngineStillRefusesAWriteThroughOne) {
+  Database db;
+  DatabaseSnapshot snap = db.snapshot();
+  // The engine's own entry to a write, reached through its interface.
+  quern::Database& engine = snap.as_quern_database();
+  EXPECT_PANIC(engine.runtime_mut(), "a snapshot cannot write");
+}
+
 TEST(Snapshot, AnswersQueriesOfItsRevision) {
   Database db;
   types::SourceFile f = db.intern_SourceFile("/virtual/a.pas");
