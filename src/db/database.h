@@ -64,11 +64,11 @@ struct GenericInstanceKey {
 
 // The tables, in storage order.
 struct Ingredients {
-#define INTERNED(name, key, rule, side) \
+#define INTERNED(name, key, rule, side, id_kind) \
   quern::InternedTable<key, keys::rule> name{ingredient_of(InternedKind::name), #name};
-#define TRACKED(name, data, side) quern::TrackedTable<data> name{ingredient_of(TrackedKind::name), #name};
+#define TRACKED(name, data, side, id_kind) quern::TrackedTable<data> name{ingredient_of(TrackedKind::name), #name};
 #define SINGLETON(name, data) quern::SingletonCell<data> name{ingredient_of(SingletonKind::name)};
-#define INPUT(name, data) quern::InputTable<data> name{ingredient_of(InputKind::name), #name};
+#define INPUT(name, data, id_kind) quern::InputTable<data> name{ingredient_of(InputKind::name), #name};
 #include "db/ingredients.def"
 
   // The memo tables, in member order.
@@ -126,16 +126,16 @@ class QueryDb : public types::Db, public quern::Database {
   void check_cancelled() override { storage_.runtime().check_cancelled(); }
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
 
-#define INTERNED(name, key, rule, side)                                                            \
+#define INTERNED(name, key, rule, side, id_kind)                                                            \
   types::name intern_##name(types::InternedKey<key>::Arg key_) CORVANE_DB_OVERRIDE_##side;         \
   types::InternedKey<key>::View name##_data(types::name id) CORVANE_DB_OVERRIDE_##side;
-#define TRACKED(name, data, side)                                                \
+#define TRACKED(name, data, side, id_kind)                                                \
   types::name new_##name(data fields) CORVANE_DB_OVERRIDE_##side;                \
   const data& name##_data(types::name id) CORVANE_DB_OVERRIDE_##side;            \
   data& name##_data_mut(types::name id) CORVANE_DB_OVERRIDE_##side;              \
   quern::DatabaseKeyIndex name##_key(types::name id) const;
 #define SINGLETON(name, data) const data& name();
-#define INPUT(name, data) const data& name##_data(types::name id);
+#define INPUT(name, data, id_kind) const data& name##_data(types::name id);
 #include "db/ingredients.def"
 
 #define QUERY(name, key, value, slot, side)                          \
@@ -223,7 +223,7 @@ class Database final : public QueryDb {
 #include "db/queries.def"
 
 #define SINGLETON(name, data) void set_##name(data value);
-#define INPUT(name, data) types::name new_##name(data fields);
+#define INPUT(name, data, id_kind) types::name new_##name(data fields);
 #include "db/ingredients.def"
   void set_Project_main_source(types::Project id, types::SourceFile file);
 

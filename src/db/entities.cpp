@@ -30,14 +30,14 @@ Key stored_key(Arg&& arg) {
 
 }  // namespace
 
-#define INTERNED(name, key, rule, side)                                                        \
+#define INTERNED(name, key, rule, side, id_kind)                                                        \
   types::name QueryDb::intern_##name(types::InternedKey<key>::Arg key_) {                     \
     return from_qid<types::name>(t().name.intern(rt(), stored_key<key>(std::move(key_))));    \
   }                                                                                           \
   types::InternedKey<key>::View QueryDb::name##_data(types::name id) {                        \
     return t().name.data(rt(), qid(id));                                                      \
   }
-#define TRACKED(name, Data, side)                                                                 \
+#define TRACKED(name, Data, side, id_kind)                                                                 \
   types::name QueryDb::new_##name(Data fields) {                                                 \
     return from_qid<types::name>(t().name.new_entity(rt(), std::move(fields)));                  \
   }                                                                                              \
@@ -50,7 +50,7 @@ Key stored_key(Arg&& arg) {
     auto [tables, runtime] = storage_.get_mut();                        \
     tables.name.set(runtime, std::move(value));                         \
   }
-#define INPUT(name, Data)                                                                \
+#define INPUT(name, Data, id_kind)                                                                \
   const Data& QueryDb::name##_data(types::name id) { return t().name.data(rt(), qid(id)); } \
   types::name Database::new_##name(Data fields) {                                        \
     auto [tables, runtime] = storage_.get_mut();                                         \

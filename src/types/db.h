@@ -61,10 +61,10 @@ class Db {
   // Unwinds the running query with the engine's cancellation when a write is pending.
   virtual void check_cancelled() = 0;
 
-#define INTERNED(name, key, rule, side)                                               \
+#define INTERNED(name, key, rule, side, id_kind)                                               \
   CORVANE_DB_SIDE_##side(virtual name intern_##name(InternedKey<key>::Arg key_) = 0; \
                          virtual InternedKey<key>::View name##_data(name id) = 0;)
-#define TRACKED(name, data, side)                                 \
+#define TRACKED(name, data, side, id_kind)                                 \
   CORVANE_DB_SIDE_##side(virtual name new_##name(data fields) = 0; \
                          virtual const data& name##_data(name id) = 0; \
                          virtual data& name##_data_mut(name id) = 0;)

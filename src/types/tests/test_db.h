@@ -18,12 +18,12 @@ class TestDb final : public Db {
  public:
   void check_cancelled() override { ++cancel_checks; }
 
-#define INTERNED(name, key, rule, side)                                                                   \
+#define INTERNED(name, key, rule, side, id_kind)                                                                   \
   CORVANE_DB_SIDE_##side(                                                                                 \
       std::deque<key> name##_keys;                                                                        \
       name intern_##name(InternedKey<key>::Arg k) override { return intern<name>(name##_keys, k); }     \
       InternedKey<key>::View name##_data(name id) override { return at(name##_keys, id); })
-#define TRACKED(name, data, side)                                                              \
+#define TRACKED(name, data, side, id_kind)                                                              \
   CORVANE_DB_SIDE_##side(                                                                      \
       std::deque<data> name##_rows;                                                            \
       name new_##name(data d) override { return push<name>(name##_rows, std::move(d)); }      \
