@@ -102,7 +102,9 @@ bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, T
     Ty tb = pb.params[i] ? pb.params[i].ty(db) : Ty{};
     if (!ta && !tb) continue;
     if (!ta || !tb) return false;
-    Ty sa = substitute(db, ta, args_a);
+    // Both sides resolved before substitution, as the results are: an
+    // instance on one side only would never equal its resolved twin.
+    Ty sa = substitute(db, resolve_step(db, ta), args_a);
     Ty sb = substitute(db, resolve_step(db, tb), args_b);
     if (sa == sb) continue;
     if (sa != resolve_step(db, sb)) return false;
