@@ -47,10 +47,13 @@ ProcDef method_proc(Db& db, Sym s) {
   return d.ty.proc_def_id(db);
 }
 
-// The inherited method that an overriding method with signature `p`
-// redeclares, searched from the object type `start` upwards.
-Sym overridden_method(Db& db, Ty start, std::string_view name, uint8_t arity, ProcDef p) {
+// The inherited method that an overriding method of `owner` with signature
+// `p` redeclares, searched from the object type `start` upwards; meeting
+// `owner` again is a cycle.
+Sym overridden_method(Db& db, ObjectDef owner, Ty start, std::string_view name, uint8_t arity,
+                      ProcDef p) {
   Visited<ObjectDef> seen;
+  seen.insert(owner);
   for (Ty t = start; t;) {
     ObjectDef def = object_def_of(db, t);
     if (!def || !seen.insert(def)) return Sym{};
@@ -70,8 +73,9 @@ Sym overridden_method(Db& db, Ty start, std::string_view name, uint8_t arity, Pr
   return Sym{};
 }
 
-Sym overridden_property(Db& db, Ty start, std::string_view name, uint8_t arity) {
+Sym overridden_property(Db& db, ObjectDef owner, Ty start, std::string_view name, uint8_t arity) {
   Visited<ObjectDef> seen;
+  seen.insert(owner);
   for (Ty t = start; t;) {
     ObjectDef def = object_def_of(db, t);
     if (!def || !seen.insert(def)) return Sym{};
@@ -136,13 +140,13 @@ Sym Sym::overridden(Db& db) const {
   ObjectDef owner = parent ? object_def_of(db, parent.type_ty(db)) : ObjectDef{};
   if (!owner) return Sym{};
   Ty ancestor = owner.ancestor(db);
-  if (!is_method) return overridden_property(db, resolve_step(db, ancestor), name.text(db), arity);
+  if (!is_method) return overridden_property(db, owner, resolve_step(db, ancestor), name.text(db), arity);
   ProcDef p = own_ty ? own_ty.proc_def_id(db) : ProcDef{};
   if (!p || !ancestor) return Sym{};
   // The generic declaration itself: overrides match its unsubstituted parameters.
   Sym base = ancestor.resolved_sym(db);
   if (!base) return Sym{};
-  return overridden_method(db, base.ty(db), name.text(db), arity, p);
+  return overridden_method(db, owner, base.ty(db), name.text(db), arity, p);
 }
 
 Sym Sym::overload_root(Db& db, ProcDef params, Sym member) {
