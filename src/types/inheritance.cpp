@@ -199,10 +199,9 @@ bool is_derived_from(Db& db, Ty a, Ty b) {
     if (def == def_b && oc->args == args_b) return true;
     if (!seen.insert(def)) return false;
     if (interface) {
-      // Copied: resolving may create types.
-      const std::vector<Ty> listed = def.data(db).interfaces;
-      for (Ty entry : listed)
-        if (resolve_step(db, entry) == b) return true;
+      // By index: resolving creates types, never object definitions.
+      for (std::size_t i = 0; i < def.data(db).interfaces.size(); ++i)
+        if (resolve_step(db, def.data(db).interfaces[i]) == b) return true;
     }
     c = resolve_step(db, def.ancestor(db));
   }

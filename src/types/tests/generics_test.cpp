@@ -102,6 +102,22 @@ TEST(GenericInstances, ResolvedSymAndStrip) {
   EXPECT_EQ(Ty{}.strip_generic_instances(m.db), Ty{});
 }
 
+TEST(GenericInstances, SubstitutionLeavesIndexSetsAndClassReferences) {
+  GenericsModel m;
+  Ty t = m.anon(TyData{TyGenParam{0}});
+  TypeArgs ints = m.type_args({m.integer});
+  Ty index = m.anon(TyData{TyOrdinal{OrdRepr::Int32, 0, 9, OrdClass::Int}});
+  Ty arr = m.array(index, t);
+  Ty concrete = GenericInstance::resolve_ty(m.db, arr, ints);
+  ASSERT_NE(concrete, arr);
+  EXPECT_EQ(concrete.data(m.db).get<TyArray>()->index, index);
+  EXPECT_EQ(concrete.data(m.db).get<TyArray>()->element, m.integer);
+  Ty set = m.anon(TyData{TySet{t}});
+  Ty class_ref = m.anon(TyData{TyClassRef{t}});
+  EXPECT_EQ(GenericInstance::resolve_ty(m.db, set, ints), set);
+  EXPECT_EQ(GenericInstance::resolve_ty(m.db, class_ref, ints), class_ref);
+}
+
 TEST(Signatures, MatchUnderSubstitution) {
   GenericsModel m;
   using P = ModelBuilder::Param;

@@ -251,6 +251,20 @@ TEST(Cycles, EveryWalkEnds) {
   EXPECT_EQ(lists_iy.implemented_interfaces(m.db), std::vector<Ty>{});
 }
 
+TEST(Cycles, ALongChainClosingOnItself) {
+  HierarchyModel m;
+  std::vector<Ty> chain;
+  for (int i = 0; i < 40; ++i)
+    chain.push_back(m.object("T" + std::to_string(i), ObjectKind::Class, i ? chain.back() : Ty{}));
+  m.def_mut(chain.front()).ancestor = chain.back();
+  Sym deep = m.add_field(chain.front(), "FDeep", m.integer);
+  EXPECT_TRUE(ty::is_derived_from(m.db, chain.back(), chain.front()));
+  EXPECT_TRUE(ty::is_derived_from(m.db, chain.front(), chain[20]));
+  EXPECT_FALSE(ty::is_derived_from(m.db, chain.front(), m.tobject));
+  EXPECT_EQ(m.def(chain.back()).inherited_members(m.db), std::vector<Sym>{deep});
+  EXPECT_EQ(m.def(chain.front()).inherited_members(m.db), std::vector<Sym>{});
+}
+
 TEST(RelationTable, BothDirectionsAsSets) {
   RelationTable t;
   t.insert_all({{10, 20, 0}, {10, 21, 0}, {11, 20, 1}, {10, 20, 0}});
