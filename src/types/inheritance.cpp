@@ -111,8 +111,8 @@ bool inheritable(Db& db, Sym v) {
 }
 
 // Whether the own members of `def` hide or override the inherited `v`.
-bool hidden_by(Db& db, ObjectDef def, Sym v) {
-  Sym h = def.members(db).get(v.name_text(db), arity_of(db, v));
+bool hidden_by(Db& db, ObjectDef def, Sym v, std::string_view name, uint8_t arity) {
+  Sym h = def.members(db).get(name, arity);
   if (!h) return false;
   if (kind_of(db, h) != kind_of(db, v)) return true;
   return h.flags(db).has(SymFlag::Override) && h.overridden(db) == v;
@@ -222,8 +222,10 @@ std::vector<Sym> object_def_inherited_members_query(Db& db, ObjectDef def) {
     for (const SymTable::Entry& entry : chain[k].members(db).iter()) {
       Sym v = entry.value;
       if (!v || !inheritable(db, v)) continue;
+      const std::string_view name = v.name_text(db);
+      const uint8_t arity = arity_of(db, v);
       bool kept = true;
-      for (std::size_t j = 0; j < k && kept; ++j) kept = !hidden_by(db, chain[j], v);
+      for (std::size_t j = 0; j < k && kept; ++j) kept = !hidden_by(db, chain[j], v, name, arity);
       if (kept) out.push_back(v);
     }
   }
