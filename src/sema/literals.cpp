@@ -1,6 +1,8 @@
 #include "sema/literals.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 
 #include "sema/builtins.h"
@@ -55,6 +57,31 @@ bool is_single_bmp_char(std::string_view utf8) {
   return length != 0 && utf8.size() == length;
 }
 
+// The correctly rounded value of well-formed decimal text beyond the range
+// of a double: infinity when its magnitude is at least 1, else zero.
+double out_of_range_value(std::string_view text) {
+  const bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::size_t e = text.find_first_of("eE");
+  std::string_view mantissa = text.substr(0, e);
+  int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool minus = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (char c : digits) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    if (minus) exponent = -exponent;
+  }
+  // The decimal exponent of the leading nonzero digit.
+  std::size_t point = mantissa.find('.');
+  std::size_t int_digits = point == std::string_view::npos ? mantissa.size() : point;
+  std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+  int64_t lead = first < int_digits ? int64_t(int_digits - first - 1) : -int64_t(first - int_digits);
+  double magnitude = lead + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
 LiteralValue integer_literal(std::string_view text, const types::Builtins& b) {
   std::optional<uint64_t> parsed = parse_integer_text(text);
   if (!parsed) return {ConstValue::error(), builtin_ty(b, BuiltinType::Integer)};
@@ -97,7 +124,9 @@ std::optional<double> parse_float_text(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  if (text.empty() || ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) return out_of_range_value(text);
+  if (ec != std::errc()) return std::nullopt;
   return value;
 }
 

@@ -18,8 +18,8 @@ enum class LiteralKind : uint8_t { Integer, Float, String, Nil };
 // may follow the prefix. None for any other text or a value beyond 64 bits.
 std::optional<uint64_t> parse_integer_text(std::string_view text);
 
-// Decimal float text (or "NaN", "inf", "infinity"), correctly rounded; the
-// whole text must be consumed.
+// Decimal float text (or "NaN", "inf", "infinity"), correctly rounded, so
+// beyond a double's range infinity or zero; the whole text must be consumed.
 std::optional<double> parse_float_text(std::string_view text);
 
 struct LiteralValue {

@@ -73,7 +73,9 @@ TEST(FloatText, CorrectlyRoundedAndWhole) {
       {"2.5E-3", 0.0025}, {"1E10", 1e10}, {"7", 7.0},
       {"inf", INFINITY}, {"infinity", INFINITY},
       {"1.5x", std::nullopt}, {"1.5E", std::nullopt}, {"", std::nullopt}, {" 1.5", std::nullopt},
-      {"1e400", std::nullopt},
+      {"1e400", INFINITY}, {"999e306", INFINITY}, {"1.7976931348623159e308", INFINITY},
+      {"1e99999999999999999999", INFINITY}, {"1e-400", 0.0}, {"2e-324", 0.0},
+      {"0.0001e-320", 0.0}, {"1000e-330", 0.0}, {"4e-324", 4.94065645841246544e-324},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_float_text(c.text), c.value) << c.text;
   std::optional<double> nan = parse_float_text("NaN");
