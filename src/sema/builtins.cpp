@@ -1,6 +1,7 @@
 #include "sema/builtins.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 
 #include "types/const_value.h"
@@ -40,7 +41,7 @@ constexpr IntegerType kIntegerTypes[] = {
     {T::ShortInt, OrdRepr::Int8, -128, 127},
     {T::SmallInt, OrdRepr::Int16, -32768, 32767},
     {T::Integer, OrdRepr::Int32, -2147483648LL, 2147483647},
-    {T::Int64, OrdRepr::Int64, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()},
+    {T::Int64, OrdRepr::Int64, INT64_MIN, INT64_MAX},
     {T::Byte, OrdRepr::UInt8, 0, 255},
     {T::Word, OrdRepr::UInt16, 0, 65535},
     {T::Cardinal, OrdRepr::UInt32, 0, 4294967295LL},
@@ -136,14 +137,18 @@ class Registrar {
     sym.set_ty(db_, ty);
     return ty;
   }
-  Ty named(BuiltinType slot, TyData data) { return (*this)[slot] = named(kSlotNames[int(slot)], std::move(data)); }
+  Ty named(BuiltinType slot, TyData data) {
+    return (*this)[slot] = named(kSlotNames[int(slot)], std::move(data));
+  }
 
   // A Type symbol for an existing type.
   Ty alias(std::string_view name, Ty target) {
     declare(name, SymKind{types::SymType{}}, target);
     return target;
   }
-  Ty alias(BuiltinType slot, Ty target) { return (*this)[slot] = alias(kSlotNames[int(slot)], target); }
+  Ty alias(BuiltinType slot, Ty target) {
+    return (*this)[slot] = alias(kSlotNames[int(slot)], target);
+  }
 
   void constant(std::string_view name, ConstValue value, Ty ty) {
     declare(name, SymKind{types::SymConstant{std::move(value)}}, ty);

@@ -53,7 +53,7 @@ bool is_text_block(std::string_view text) {
 bool is_single_bmp_char(std::string_view utf8) {
   if (utf8.empty()) return false;
   auto lead = static_cast<unsigned char>(utf8[0]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+  std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
   return length != 0 && utf8.size() == length;
 }
 
@@ -87,9 +87,10 @@ LiteralValue integer_literal(std::string_view text, const types::Builtins& b) {
   if (!parsed) return {ConstValue::error(), builtin_ty(b, BuiltinType::Integer)};
   const uint64_t v = *parsed;
   auto integer = [&](BuiltinType slot) {
-    return LiteralValue{ConstValue::integer(static_cast<int32_t>(static_cast<uint32_t>(v))), builtin_ty(b, slot)};
+    auto low32 = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return LiteralValue{ConstValue::integer(low32), builtin_ty(b, slot)};
   };
-  if (v >> 63) return {ConstValue::int64(static_cast<int64_t>(v)), builtin_ty(b, BuiltinType::UInt64)};
+  if (v >> 63) return {ConstValue::int64(int64_t(v)), builtin_ty(b, BuiltinType::UInt64)};
   if (v <= 127) return integer(BuiltinType::ShortInt);
   if (v <= 255) return integer(BuiltinType::Byte);
   if (v <= 32767) return integer(BuiltinType::SmallInt);

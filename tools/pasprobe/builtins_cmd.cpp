@@ -34,8 +34,10 @@ struct Printer {
   std::string name(Ty ty) {
     if (!ty) return "none";
     if (types::Sym sym = ty.sym(db)) return std::string(sym.name_text(db));
-    for (BuiltinType slot : {BuiltinType::Untyped, BuiltinType::Fallback})
-      if (ty == sema::builtins::builtin_ty(builtins, slot)) return std::string(sema::builtins::builtin_type_name(slot));
+    for (BuiltinType slot : {BuiltinType::Untyped, BuiltinType::Fallback}) {
+      if (ty == sema::builtins::builtin_ty(builtins, slot))
+        return std::string(sema::builtins::builtin_type_name(slot));
+    }
     return "anonymous";
   }
 
