@@ -160,6 +160,27 @@ TEST_F(LiteralValues, Table) {
   }
 }
 
+// Every short text over the literal alphabet gives a typed value, and an
+// integer fails exactly when its text does not parse.
+TEST_F(LiteralValues, AnyTextIsTyped) {
+  constexpr std::string_view kAlphabet = "0189_$%&+.eE'#x\n";
+  std::string text;
+  for (std::size_t n = 0; n < kAlphabet.size() * kAlphabet.size() * kAlphabet.size(); ++n) {
+    text.assign({kAlphabet[n % kAlphabet.size()], kAlphabet[n / kAlphabet.size() % kAlphabet.size()],
+                 kAlphabet[n / kAlphabet.size() / kAlphabet.size()]});
+    for (std::size_t len = 0; len <= 3; ++len) {
+      std::string_view t = std::string_view(text).substr(0, len);
+      for (LiteralKind kind : {LiteralKind::Integer, LiteralKind::Float, LiteralKind::String}) {
+        LiteralValue v = literal_value(kind, t, builtins());
+        ASSERT_TRUE(v.ty) << t;
+        if (kind == LiteralKind::Integer) {
+          EXPECT_EQ(v.value.tag() == ConstValue::Tag::Error, !parse_integer_text(t)) << t;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(LiteralValues, TypesComeFromTheGivenBuiltins) {
   // A pre-Unicode System: Char is the 8-bit type, string the Ansi one.
   types::testing::TestDb db;
