@@ -88,9 +88,9 @@ Ty substitute(Db& db, Ty t, TypeArgs args) {
 
 bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, TypeArgs args_b) {
   if (!a || !b) return false;
-  // Copied: substitution may create types and grow the tables.
-  const ProcDefData pa = a.data(db);
-  const ProcDefData pb = b.data(db);
+  // Substitution creates types, never procedure definitions: the records stay put.
+  const ProcDefData& pa = a.data(db);
+  const ProcDefData& pb = b.data(db);
   if (pa.routine_kind != pb.routine_kind || pa.calling_convention != pb.calling_convention ||
       pa.params.size() != pb.params.size())
     return false;
