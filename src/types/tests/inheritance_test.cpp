@@ -103,6 +103,11 @@ TEST(InheritedMembers, VisibilityKindsHidingAndOverrides) {
             (std::vector<Sym>{protected_method, count, max, items, class_fn}));
   EXPECT_EQ(m.def(leaf).inherited_members(m.db),
             (std::vector<Sym>{run_field, paint, extra, protected_method, max, items, class_fn}));
+  // Through a generic ancestor: the generic declaration's members.
+  Ty gen = m.generic_class("TGen", m.tobject);
+  Sym gen_field = m.add_field(gen, "FItem", m.integer, Visibility::Protected);
+  Ty from_gen = m.object("TFromGen", ObjectKind::Class, m.instance("TGen", {m.str}));
+  EXPECT_EQ(m.def(from_gen).inherited_members(m.db), std::vector<Sym>{gen_field});
   // A record without ancestor inherits nothing.
   EXPECT_EQ(m.def(m.object("TRec", ObjectKind::Record)).inherited_members(m.db), std::vector<Sym>{});
 }
@@ -197,6 +202,14 @@ TEST(ImplementedInterfaces, BaseInterfacesFirst) {
   EXPECT_EQ(cls.implemented_interfaces(m.db), (std::vector<Ty>{m.iinterface, ifoo, ibar, iother}));
   EXPECT_EQ(base.implemented_interfaces(m.db), (std::vector<Ty>{m.iinterface, ifoo}));
   EXPECT_EQ(m.object("TRec", ObjectKind::Record, {}, {ifoo}).implemented_interfaces(m.db), std::vector<Ty>{});
+  // A generic interface listed as an instance counts as its concrete type.
+  Ty igen = m.object("IGen", ObjectKind::Interface, ifoo);
+  m.db.Ty_data_mut(igen).data = TyData{TyObject{m.type_args({m.anon(TyData{TyGenParam{0}})}), m.def(igen)}};
+  m.db.Unit_data_mut(m.generics).symbols.insert({"IGen", 1}, igen.sym(m.db));
+  Ty listed = m.instance("IGen", {m.integer});
+  Ty with_gen = m.object("TWithGen", ObjectKind::Class, m.tobject, {listed});
+  EXPECT_EQ(with_gen.implemented_interfaces(m.db), (std::vector<Ty>{m.iinterface, ifoo, listed.resolve(m.db)}));
+  EXPECT_NE(listed.resolve(m.db), listed);
   EXPECT_EQ(ibar.implemented_interfaces(m.db), std::vector<Ty>{});
   EXPECT_EQ(m.integer.implemented_interfaces(m.db), std::vector<Ty>{});
 }
