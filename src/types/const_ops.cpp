@@ -323,7 +323,7 @@ void ansi_char_display(uint8_t c, std::string& out) {
 }
 
 void wide_char_display(uint16_t c, std::string& out) {
-  bool quoted = (c >= 32 && c < 127) || (c >= 127 && fmt::printable::is_printable(c));
+  bool quoted = (c >= 32 && c < 127) || fmt::printable::is_printable(c);
   if (!quoted) {
     out.push_back('#');
     out += std::to_string(c);

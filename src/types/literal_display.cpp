@@ -8,9 +8,8 @@ namespace types::fmt {
 
 namespace printable {
 
-bool is_printable(char32_t c) {
+bool is_printable(uint16_t c) {
   if (c < 128) return c >= 32 && c <= 126;
-  if (c > 0x10FFFF) return false;
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
@@ -29,6 +28,10 @@ bool is_printable(char32_t c) {
 namespace {
 
 constexpr uint32_t kInvalid = 0xFFFFFFFFu;
+
+bool printable_char(uint32_t c) {
+  return c <= 0xFFFF && printable::is_printable(static_cast<uint16_t>(c));
+}
 
 // Decodes one character at `pos` and advances past it; surrogates encoded as
 // three bytes (as lone UTF-16 units are kept) decode to their unit. An
@@ -75,7 +78,7 @@ void write_string_literal(std::string& out, std::string_view text) {
   bool plain = true;
   for (std::size_t pos = 0; pos < text.size() && plain;) {
     uint32_t c = next_char(text, pos);
-    plain = c != kInvalid && c != '\'' && printable::is_printable(c);
+    plain = c != '\'' && printable_char(c);
   }
   if (plain) {
     out.push_back('\'');
@@ -87,7 +90,7 @@ void write_string_literal(std::string& out, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t start = pos;
     uint32_t c = next_char(text, pos);
-    if (c != kInvalid && printable::is_printable(c)) {
+    if (printable_char(c)) {
       if (!quoted) out.push_back('\'');
       quoted = true;
       if (c == '\'') out += "''";

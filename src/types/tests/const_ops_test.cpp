@@ -216,7 +216,8 @@ TEST(StringLiteral, Forms) {
       {"\xE2\x80\xA8", "#$2028"},                                 // line separator
       {"\xE2\x80\x8B", "#$200B"},                                 // zero-width space: a format
       {"\xEE\x80\x80", "#$E000"},                                 // private use
-      {"\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80'"},                 // U+1F600 is printable
+      {"\xF0\x9F\x98\x80", "#$D83D#$DE00"},                         // beyond U+FFFF: a surrogate pair
+      {"a\xF0\x9F\x98\x80", "'a'#$D83D#$DE00"},
       {"x\xF3\xA0\x80\x81", "'x'#$DB40#$DC01"},                   // U+E0001, a format
       {"\xED\xA0\x80", "#$D800"},                                 // a lone surrogate unit
       {"a\xFF" "b", "'a'#$FF'b'"},                                // not UTF-8
@@ -229,8 +230,8 @@ TEST(StringLiteral, Forms) {
 }
 
 TEST(Printable, CodeUnits) {
-  EXPECT_TRUE(fmt::printable::is_printable(U' '));
-  EXPECT_TRUE(fmt::printable::is_printable(U'~'));
+  EXPECT_TRUE(fmt::printable::is_printable(' '));
+  EXPECT_TRUE(fmt::printable::is_printable('~'));
   EXPECT_FALSE(fmt::printable::is_printable(0x1F));
   EXPECT_FALSE(fmt::printable::is_printable(0x7F));
   EXPECT_FALSE(fmt::printable::is_printable(0x85));
