@@ -173,6 +173,11 @@ TEST(SymDisplay, ConstantsAndProperties) {
   EXPECT_EQ(decl(w, typed), "const Names: array of string");
   EXPECT_EQ(decl(w, items), "property Items[Index: Integer]: string");
   EXPECT_EQ(decl(w, plain), "property Name");
+  // The property's own signature type: brackets, no keyword.
+  EXPECT_EQ(structure(w, items.ty(w.db)), "[Index: Integer]: string");
+  std::string sig;
+  tf::display_signature(w.db, items.ty(w.db), items.ty(w.db).proc_def_id(w.db), TypeArgs{}, true, sig);
+  EXPECT_EQ(sig, "function[Index: Integer]: string");
 }
 
 TEST(SymDisplay, TypeDeclarations) {
