@@ -16,7 +16,7 @@ struct ModelWorld {
   Unit unit;
   Sym unit_sym;
   Ty unit_ty;
-  Ty integer, byte, int64, cardinal, untyped, string_ty, char_ty, wide_char, boolean, double_ty;
+  Ty integer, byte, int64, untyped, string_ty, double_ty;
 
   explicit ModelWorld(std::string_view unit_name = "U") {
     UnitInfo info = db.add_unit_info(UnitInfoData{{}, runestr::RuneStr(unit_name), Package{}, 0});
@@ -29,10 +29,6 @@ struct ModelWorld {
     integer = ordinal_type("Integer", OrdRepr::Int32, OrdClass::Int, -2147483648LL, 2147483647LL);
     byte = ordinal_type("Byte", OrdRepr::UInt8, OrdClass::Int, 0, 255);
     int64 = ordinal_type("Int64", OrdRepr::Int64, OrdClass::Int, INT64_MIN, INT64_MAX);
-    cardinal = ordinal_type("Cardinal", OrdRepr::UInt32, OrdClass::Int, 0, 4294967295LL);
-    char_ty = ordinal_type("AnsiChar", OrdRepr::UInt8, OrdClass::Char, 0, 255);
-    wide_char = ordinal_type("Char", OrdRepr::UInt16, OrdClass::WChar, 0, 65535);
-    boolean = type("Boolean", ty::boolean_ty_data(0)).ty(db);
     untyped = Ty::create(db, Sym{}, TyData{TyUntyped{}}, unit_ty);
     string_ty = type("string", TyData{TyString{StringKind::Unicode}}).ty(db);
     double_ty = type("Double", TyData{TyReal{RealKind::Double}}).ty(db);
@@ -59,7 +55,6 @@ struct ModelWorld {
   Ty ordinal_type(std::string_view n, OrdRepr r, OrdClass c, int64_t lo, int64_t hi) {
     return type(n, TyData{TyOrdinal{r, lo, hi, c, 0, EnumDef{}}}).ty(db);
   }
-  Ty object_ty(Sym s) { return s.ty(db); }
   ObjectDef def_of(Sym type_sym) { return type_sym.ty(db).object_def(db).def; }
   ObjectDefData& object_data(Sym type_sym) { return db.ObjectDef_data_mut(def_of(type_sym)); }
   // A class, record, ... type; members are added with method()/field().
