@@ -28,12 +28,12 @@ struct CompatModel : ModelBuilder {
   Ty dyn_ints2 = array(Ty{}, integer);
   Ty static_ints = array(anon(TyData{TyOrdinal{OrdRepr::Int32, 0, 3, OrdClass::Int}}), integer);
   Ty open_ints = array(open_index(OrdRepr::Int32), integer);
-  Ty tobject = object("TObject", ObjectKind::Class);
-  Ty iinterface = object("IInterface", ObjectKind::Interface);
-  Ty ifoo = object("IFoo", ObjectKind::Interface, iinterface);
-  Ty tbase = object("TBase", ObjectKind::Class, tobject, {ifoo});
-  Ty tderived = object("TDerived", ObjectKind::Class, tbase);
-  Ty trecord = object("TRec", ObjectKind::Record);
+  Ty tobject = object_type("TObject", ObjectKind::Class);
+  Ty iinterface = object_type("IInterface", ObjectKind::Interface);
+  Ty ifoo = object_type("IFoo", ObjectKind::Interface, iinterface);
+  Ty tbase = object_type("TBase", ObjectKind::Class, tobject, {ifoo});
+  Ty tderived = object_type("TDerived", ObjectKind::Class, tbase);
+  Ty trecord = object_type("TRec", ObjectKind::Record);
   Ty base_class = anon(TyData{TyClassRef{tbase}});
   Ty derived_class = anon(TyData{TyClassRef{tderived}});
   Ty colors = enumeration("TColor");
@@ -64,19 +64,19 @@ TEST(AssignCompat, Table) {
   const Row rows[] = {
       {"Integer to Integer", m.integer, m.integer, L::Identical},
       {"Byte to Integer", m.integer, m.byte, L::Compatible},
-      {"Integer to Double", m.dbl, m.integer, L::IntToReal},
-      {"Double to Integer", m.integer, m.dbl, L::Incompatible},
-      {"Boolean to Double", m.dbl, m.boolean, L::Incompatible},
+      {"Integer to Double", m.double_ty, m.integer, L::IntToReal},
+      {"Double to Integer", m.integer, m.double_ty, L::Incompatible},
+      {"Boolean to Double", m.double_ty, m.boolean, L::Incompatible},
       {"Integer to Boolean", m.boolean, m.integer, L::Incompatible},
       {"enum subrange to its enum", m.colors, m.color_range(), L::Compatible},
       {"enum to another enum", m.colors, m.shapes, L::Incompatible},
-      {"Char to string", m.str, m.chr, L::Conversion},
-      {"AnsiChar to string", m.str, m.ansi_char, L::Conversion},
-      {"string to Char", m.chr, m.str, L::Incompatible},
-      {"ShortString to string", m.str, m.short_str, L::Compatible},
-      {"PChar to string", m.str, m.pchar, L::Compatible},
+      {"Char to string", m.string_ty, m.chr, L::Conversion},
+      {"AnsiChar to string", m.string_ty, m.ansi_char, L::Conversion},
+      {"string to Char", m.chr, m.string_ty, L::Incompatible},
+      {"ShortString to string", m.string_ty, m.short_str, L::Compatible},
+      {"PChar to string", m.string_ty, m.pchar, L::Compatible},
       {"PChar to ShortString", m.short_str, m.pchar, L::Incompatible},
-      {"string to PChar", m.pchar, m.str, L::Conversion},
+      {"string to PChar", m.pchar, m.string_ty, L::Conversion},
       {"zero-based char array to PChar", m.pchar, m.zero_based, L::Conversion},
       {"one-based char array to PChar", m.pchar, m.one_based, L::Incompatible},
       {"derived to base", m.tbase, m.tderived, L::Compatible},
@@ -88,7 +88,7 @@ TEST(AssignCompat, Table) {
       {"Variant to interface", m.ifoo, m.variant, L::VariantConversion},
       {"Variant to class", m.tbase, m.variant, L::Incompatible},
       {"Integer to Variant", m.variant, m.integer, L::VariantConversion},
-      {"Variant to string", m.str, m.variant, L::VariantConversion},
+      {"Variant to string", m.string_ty, m.variant, L::VariantConversion},
       {"dynamic array to Variant", m.variant, m.dyn_ints, L::VariantConversion},
       {"static array to Variant", m.variant, m.static_ints, L::Incompatible},
       {"Variant to static array", m.static_ints, m.variant, L::Incompatible},
@@ -102,7 +102,7 @@ TEST(AssignCompat, Table) {
       {"class to Pointer", m.untyped_ptr, m.tbase, L::Conversion},
       {"interface to Pointer", m.untyped_ptr, m.ifoo, L::Conversion},
       {"class reference to Pointer", m.untyped_ptr, m.base_class, L::Conversion},
-      {"string to Pointer", m.untyped_ptr, m.str, L::Conversion},
+      {"string to Pointer", m.untyped_ptr, m.string_ty, L::Conversion},
       {"ShortString to Pointer", m.untyped_ptr, m.short_str, L::Incompatible},
       {"Integer to Pointer", m.untyped_ptr, m.integer, L::Incompatible},
       {"PInteger to Pointer", m.untyped_ptr, m.int_ptr, L::Compatible},
@@ -145,16 +145,16 @@ TEST(AssignCompat, ProceduralValues) {
   CompatModel m;
   ProcDef by_int = m.signature({{m.integer}});
   ProcDef by_const_int = m.signature({{m.integer, ParamModifier::Const}});
-  ProcDef by_str = m.signature({{m.str}});
+  ProcDef by_str = m.signature({{m.string_ty}});
   Ty proc_int = m.proc_ty(by_int);
   Ty proc_const_int = m.proc_ty(by_const_int);
   Ty proc_str = m.proc_ty(by_str);
   // "reference to procedure(A: Integer)": an interface with flag Reference and an Invoke method.
-  Ty ref = m.object("TIntProc", ObjectKind::Interface, {}, {}, kReference);
+  Ty ref = m.object_type("TIntProc", ObjectKind::Interface, {}, {}, kReference);
   m.add_member(ref, "Invoke", SymKind{SymMethod{RoutineKind::Procedure, Sym{}}}, m.proc_ty(by_int));
-  Ty plain = m.object("IPlain", ObjectKind::Interface);
+  Ty plain = m.object_type("IPlain", ObjectKind::Interface);
   // A reference type still being built has no Invoke yet.
-  Ty half_built = m.object("THalf", ObjectKind::Interface, {}, {}, kReference);
+  Ty half_built = m.object_type("THalf", ObjectKind::Interface, {}, {}, kReference);
 
   struct Row {
     const char* what;

@@ -18,7 +18,7 @@ struct GenericsModel : ModelBuilder {
     UnitInfo info = db.add_unit_info(UnitInfoData{{}, "Generics", Package{}, 0});
     Unit generics = db.add_unit(info);
     Ty t = anon(TyData{TyGenParam{0}});
-    list_generic = object("TList", ObjectKind::Class);
+    list_generic = object_type("TList", ObjectKind::Class);
     db.Ty_data_mut(list_generic).data = TyData{TyObject{type_args({t}), def(list_generic)}};
     list_sym = list_generic.sym(db);
     db.Unit_data_mut(generics).symbols.insert({"TList", 1}, list_sym);
@@ -33,7 +33,7 @@ TEST(SameType, Table) {
   Ty index2 = m.anon(TyData{TyOrdinal{OrdRepr::Int32, 0, 9, OrdClass::Int}});
   Ty refs_a = m.anon(TyData{TyGenericInstance{std::vector<Ty>{m.integer}, m.name("TList"),
                                               m.type_args({m.integer})}});
-  Ty refs_b = m.anon(TyData{TyGenericInstance{std::vector<Ty>{m.str}, m.name("TList"),
+  Ty refs_b = m.anon(TyData{TyGenericInstance{std::vector<Ty>{m.string_ty}, m.name("TList"),
                                               m.type_args({m.integer})}});
   struct Row {
     const char* what;
@@ -43,20 +43,20 @@ TEST(SameType, Table) {
   const Row rows[] = {
       {"one id", m.integer, m.integer, true},
       {"TList<Integer> and tlist<Integer>", m.instance("TList", {m.integer}), m.instance("tlist", {m.integer}), true},
-      {"TList<Integer> and TList<string>", m.instance("TList", {m.integer}), m.instance("TList", {m.str}), false},
+      {"TList<Integer> and TList<string>", m.instance("TList", {m.integer}), m.instance("TList", {m.string_ty}), false},
       {"other arity", m.instance("TList", {m.integer}), m.instance("TList", {m.integer, m.integer}), false},
       {"other name", m.instance("TList", {m.integer}), m.instance("TStack", {m.integer}), false},
       {"nested, case folded", m.instance("TList", {m.instance("TList", {m.integer})}),
        m.instance("TLIST", {m.instance("tList", {m.integer})}), true},
       {"nested, other argument", m.instance("TList", {m.instance("TList", {m.integer})}),
-       m.instance("TList", {m.instance("TList", {m.str})}), false},
+       m.instance("TList", {m.instance("TList", {m.string_ty})}), false},
       {"extra lists differ", refs_a, refs_b, false},
       {"equal contents, two ids", m.integer, other_int, false},
       {"arrays of one index, elements identical", m.array(index, m.instance("TList", {m.integer})),
        m.array(index, m.instance("tlist", {m.integer})), true},
       {"arrays of two index ids", m.array(index, m.integer), m.array(index2, m.integer), false},
       {"dynamic arrays of one element", m.array(Ty{}, m.integer), m.array(Ty{}, m.integer), true},
-      {"dynamic arrays of other elements", m.array(Ty{}, m.integer), m.array(Ty{}, m.str), false},
+      {"dynamic arrays of other elements", m.array(Ty{}, m.integer), m.array(Ty{}, m.string_ty), false},
       {"type parameters of one index", m.anon(TyData{TyGenParam{1}}), m.anon(TyData{TyGenParam{1}}), true},
       {"type parameters of two indices", m.anon(TyData{TyGenParam{0}}), m.anon(TyData{TyGenParam{1}}), false},
       {"instance and its class", m.instance("TList", {m.integer}), m.list_generic, false},
@@ -123,7 +123,7 @@ TEST(Signatures, MatchUnderSubstitution) {
   using P = ModelBuilder::Param;
   Ty t = m.anon(TyData{TyGenParam{0}});
   TypeArgs ints = m.type_args({m.integer});
-  ProcDef base = m.signature({{m.integer}, {m.str}}, m.integer, RoutineKind::Function);
+  ProcDef base = m.signature({{m.integer}, {m.string_ty}}, m.integer, RoutineKind::Function);
   struct Row {
     const char* what;
     ProcDef a;
@@ -133,21 +133,21 @@ TEST(Signatures, MatchUnderSubstitution) {
   };
   const Row rows[] = {
       {"only a modifier differs", base, {},
-       m.signature({P{m.integer, ParamModifier::Var}, P{m.str, ParamModifier::Const}}, m.integer,
+       m.signature({P{m.integer, ParamModifier::Var}, P{m.string_ty, ParamModifier::Const}}, m.integer,
                    RoutineKind::Function),
        true, true},
       {"other parameter type", base, {}, m.signature({{m.integer}, {m.integer}}, m.integer, RoutineKind::Function),
        false, false},
       {"other count", base, {}, m.signature({{m.integer}}, m.integer, RoutineKind::Function), false, false},
-      {"other result", base, {}, m.signature({{m.integer}, {m.str}}, m.str, RoutineKind::Function), false, true},
-      {"other kind", base, {}, m.signature({{m.integer}, {m.str}}, m.integer, RoutineKind::Procedure), false,
+      {"other result", base, {}, m.signature({{m.integer}, {m.string_ty}}, m.string_ty, RoutineKind::Function), false, true},
+      {"other kind", base, {}, m.signature({{m.integer}, {m.string_ty}}, m.integer, RoutineKind::Procedure), false,
        false},
       {"other calling convention", base, {},
-       m.signature({{m.integer}, {m.str}}, m.integer, RoutineKind::Function, CallingConvention::Stdcall), false,
+       m.signature({{m.integer}, {m.string_ty}}, m.integer, RoutineKind::Function, CallingConvention::Stdcall), false,
        true},
-      {"type parameter substituted", m.signature({{t}, {m.str}}, t, RoutineKind::Function), ints, base, true,
+      {"type parameter substituted", m.signature({{t}, {m.string_ty}}, t, RoutineKind::Function), ints, base, true,
        false},
-      {"untyped on one side only", m.signature({{Ty{}}, {m.str}}, m.integer, RoutineKind::Function), {}, base,
+      {"untyped on one side only", m.signature({{Ty{}}, {m.string_ty}}, m.integer, RoutineKind::Function), {}, base,
        false, false},
       {"both untyped", m.signature({{Ty{}}}), {}, m.signature({{Ty{}}}), true, true},
       {"instances of one generic, case folded", m.signature({{m.instance("TList", {m.integer})}}), {},

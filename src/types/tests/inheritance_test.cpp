@@ -17,8 +17,8 @@ const SymFlags kOverrideOverload{SymFlag::Override, SymFlag::Overload};
 // A second unit declares generic classes; Main uses it.
 struct HierarchyModel : ModelBuilder {
   Unit generics;
-  Ty tobject = object("TObject", ObjectKind::Class);
-  Ty iinterface = object("IInterface", ObjectKind::Interface);
+  Ty tobject = object_type("TObject", ObjectKind::Class);
+  Ty iinterface = object_type("IInterface", ObjectKind::Interface);
 
   HierarchyModel() {
     UnitInfo info = db.add_unit_info(UnitInfoData{{}, "Generics", Package{}, 0});
@@ -27,7 +27,7 @@ struct HierarchyModel : ModelBuilder {
   }
   // A generic class Name<T> declared in Generics.
   Ty generic_class(std::string_view n, Ty ancestor) {
-    Ty t = object(n, ObjectKind::Class, ancestor);
+    Ty t = object_type(n, ObjectKind::Class, ancestor);
     Ty param = anon(TyData{TyGenParam{0}});
     db.Ty_data_mut(t).data = TyData{TyObject{type_args({param}), def(t)}};
     db.Unit_data_mut(generics).symbols.insert({n, 1}, t.sym(db));
@@ -37,13 +37,13 @@ struct HierarchyModel : ModelBuilder {
 
 TEST(DerivedFrom, Table) {
   HierarchyModel m;
-  Ty iparent = m.object("IParent", ObjectKind::Interface, m.iinterface);
-  Ty ichild = m.object("IChild", ObjectKind::Interface, iparent);
-  Ty ta = m.object("TA", ObjectKind::Class, m.tobject, {ichild});
-  Ty tb = m.object("TB", ObjectKind::Class, ta);
-  Ty tc = m.object("TC", ObjectKind::Class, tb, {iparent});
+  Ty iparent = m.object_type("IParent", ObjectKind::Interface, m.iinterface);
+  Ty ichild = m.object_type("IChild", ObjectKind::Interface, iparent);
+  Ty ta = m.object_type("TA", ObjectKind::Class, m.tobject, {ichild});
+  Ty tb = m.object_type("TB", ObjectKind::Class, ta);
+  Ty tc = m.object_type("TC", ObjectKind::Class, tb, {iparent});
   Ty gen = m.generic_class("TGen", m.tobject);
-  Ty td = m.object("TD", ObjectKind::Class, m.instance("TGen", {m.integer}));
+  Ty td = m.object_type("TD", ObjectKind::Class, m.instance("TGen", {m.integer}));
   struct Row {
     const char* what;
     Ty a, b;
@@ -75,7 +75,7 @@ TEST(DerivedFrom, Table) {
 
 TEST(InheritedMembers, VisibilityKindsHidingAndOverrides) {
   HierarchyModel m;
-  Ty base = m.object("TBase", ObjectKind::Class, m.tobject);
+  Ty base = m.object_type("TBase", ObjectKind::Class, m.tobject);
   m.add_field(base, "FPriv", m.integer, Visibility::Private);
   m.add_field(base, "FStrict", m.integer, Visibility::StrictPrivate);
   Sym protected_method = m.add_method(base, "DoProtected", {}, {}, Visibility::Protected);
@@ -89,12 +89,12 @@ TEST(InheritedMembers, VisibilityKindsHidingAndOverrides) {
   Sym items = m.add_member(base, "Items", SymKind{SymProperty{false, Sym{}}}, m.integer);
   Sym class_fn = m.add_method(base, "Make", {}, {}, Visibility::Public, RoutineKind::ClassFunction);
 
-  Ty derived = m.object("TDerived", ObjectKind::Class, base);
-  Sym run_field = m.add_field(derived, "Run", m.str);                // hides the method Run
+  Ty derived = m.object_type("TDerived", ObjectKind::Class, base);
+  Sym run_field = m.add_field(derived, "Run", m.string_ty);                // hides the method Run
   Sym paint = m.add_method(derived, "Paint", {{m.integer}}, kOverride);  // overrides Paint
   Sym extra = m.add_method(derived, "Extra", {});
 
-  Ty leaf = m.object("TLeaf", ObjectKind::Class, derived);
+  Ty leaf = m.object_type("TLeaf", ObjectKind::Class, derived);
   m.add_member(leaf, "Count", SymKind{SymProperty{false, Sym{}}}, m.integer);  // hides the field
   m.add_method(leaf, "Extra", {});  // redeclared without override: both stay
 
@@ -106,31 +106,31 @@ TEST(InheritedMembers, VisibilityKindsHidingAndOverrides) {
   // Through a generic ancestor: the generic declaration's members.
   Ty gen = m.generic_class("TGen", m.tobject);
   Sym gen_field = m.add_field(gen, "FItem", m.integer, Visibility::Protected);
-  Ty from_gen = m.object("TFromGen", ObjectKind::Class, m.instance("TGen", {m.str}));
+  Ty from_gen = m.object_type("TFromGen", ObjectKind::Class, m.instance("TGen", {m.string_ty}));
   EXPECT_EQ(m.def(from_gen).inherited_members(m.db), std::vector<Sym>{gen_field});
   // A record without ancestor inherits nothing.
-  EXPECT_EQ(m.def(m.object("TRec", ObjectKind::Record)).inherited_members(m.db), std::vector<Sym>{});
+  EXPECT_EQ(m.def(m.object_type("TRec", ObjectKind::Record)).inherited_members(m.db), std::vector<Sym>{});
 }
 
 TEST(Overrides, FindTheOverriddenMember) {
   HierarchyModel m;
-  Ty base = m.object("TBase", ObjectKind::Class, m.tobject);
+  Ty base = m.object_type("TBase", ObjectKind::Class, m.tobject);
   Sym draw_int = m.add_method(base, "Draw", {{m.integer}}, kOverload);
-  Sym draw_str = m.add_method(base, "Draw", {{m.str}}, kOverload);  // heads the chain
+  Sym draw_str = m.add_method(base, "Draw", {{m.string_ty}}, kOverload);  // heads the chain
   Sym paint = m.add_method(base, "Paint", {});
   Sym items = m.add_member(base, "Items", SymKind{SymProperty{false, Sym{}}}, m.integer);
   m.add_method(base, "Run", {});
-  Ty mid = m.object("TMid", ObjectKind::Class, base);
-  Ty derived = m.object("TDerived", ObjectKind::Class, mid);
+  Ty mid = m.object_type("TMid", ObjectKind::Class, base);
+  Ty derived = m.object_type("TDerived", ObjectKind::Class, mid);
   Sym over_int = m.add_method(derived, "Draw", {{m.integer, ParamModifier::Const}}, kOverrideOverload);
-  Sym over_dbl = m.add_method(derived, "Draw", {{m.dbl}}, kOverrideOverload);
+  Sym over_dbl = m.add_method(derived, "Draw", {{m.double_ty}}, kOverrideOverload);
   Sym over_paint = m.add_method(derived, "Paint", {}, kOverride);
   Sym redeclared = m.add_method(derived, "Redeclared", {});
   Sym over_items = m.add_member(derived, "Items", SymKind{SymProperty{false, Sym{}}}, Ty{}, Visibility::Public, kOverride);
   Sym over_run = m.add_member(derived, "Run", SymKind{SymProperty{false, Sym{}}}, Ty{}, Visibility::Public, kOverride);
   Ty gen = m.generic_class("TGen", m.tobject);
   Sym reset = m.add_method(gen, "Reset", {});
-  Ty from_gen = m.object("TFromGen", ObjectKind::Class, m.instance("TGen", {m.integer}));
+  Ty from_gen = m.object_type("TFromGen", ObjectKind::Class, m.instance("TGen", {m.integer}));
   Sym over_reset = m.add_method(from_gen, "Reset", {}, kOverride);
 
   struct Row {
@@ -152,17 +152,17 @@ TEST(Overrides, FindTheOverriddenMember) {
 
 TEST(Overrides, OverrideChainsAndOverloadRoots) {
   HierarchyModel m;
-  Ty base = m.object("TBase", ObjectKind::Class, m.tobject);
+  Ty base = m.object_type("TBase", ObjectKind::Class, m.tobject);
   Sym draw_int = m.add_method(base, "Draw", {{m.integer}}, kOverload);
-  Sym draw_str = m.add_method(base, "Draw", {{m.str}}, kOverload);
+  Sym draw_str = m.add_method(base, "Draw", {{m.string_ty}}, kOverload);
   Sym go = m.add_method(base, "Go", {});
-  Ty impl = m.object("TImpl", ObjectKind::Class, base);
+  Ty impl = m.object_type("TImpl", ObjectKind::Class, base);
   Sym stop = m.add_method(impl, "Stop", {});
   m.add_field(impl, "Go", m.integer);  // not callable: the ancestor's Go implements
-  Ty intf = m.object("IFoo", ObjectKind::Interface, m.iinterface);
+  Ty intf = m.object_type("IFoo", ObjectKind::Interface, m.iinterface);
   Sym i_draw_int = m.add_method(intf, "Draw", {{m.integer}});
-  Sym i_draw_str = m.add_method(intf, "draw", {{m.str}});  // other case, own chain in the test
-  Sym i_draw_dbl = m.add_method(m.object("IBar", ObjectKind::Interface), "Draw", {{m.dbl}});
+  Sym i_draw_str = m.add_method(intf, "draw", {{m.string_ty}});  // other case, own chain in the test
+  Sym i_draw_dbl = m.add_method(m.object_type("IBar", ObjectKind::Interface), "Draw", {{m.double_ty}});
   Sym i_stop = m.add_method(intf, "Stop", {});
   Sym i_go = m.add_method(intf, "Go", {});
   Sym i_missing = m.add_method(intf, "Missing", {});
@@ -183,7 +183,7 @@ TEST(Overrides, OverrideChainsAndOverloadRoots) {
     EXPECT_EQ(Sym::find_override_chain(m.db, m.def(impl), r.member), r.found) << r.what;
 
   ProcDef by_int = m.signature({{m.integer}});
-  ProcDef by_dbl = m.signature({{m.dbl}});
+  ProcDef by_dbl = m.signature({{m.double_ty}});
   Sym field = m.add_field(base, "FValue", m.integer);
   EXPECT_EQ(Sym::overload_root(m.db, by_int, draw_str), draw_int);
   EXPECT_EQ(Sym::overload_root(m.db, by_dbl, draw_str), draw_str);
@@ -194,20 +194,20 @@ TEST(Overrides, OverrideChainsAndOverloadRoots) {
 
 TEST(ImplementedInterfaces, BaseInterfacesFirst) {
   HierarchyModel m;
-  Ty ifoo = m.object("IFoo", ObjectKind::Interface, m.iinterface);
-  Ty ibar = m.object("IBar", ObjectKind::Interface, ifoo);
-  Ty iother = m.object("IOther", ObjectKind::Interface, m.iinterface);
-  Ty base = m.object("TBase", ObjectKind::Class, m.tobject, {ifoo});
-  Ty cls = m.object("TFoo", ObjectKind::Class, base, {ibar, iother});
+  Ty ifoo = m.object_type("IFoo", ObjectKind::Interface, m.iinterface);
+  Ty ibar = m.object_type("IBar", ObjectKind::Interface, ifoo);
+  Ty iother = m.object_type("IOther", ObjectKind::Interface, m.iinterface);
+  Ty base = m.object_type("TBase", ObjectKind::Class, m.tobject, {ifoo});
+  Ty cls = m.object_type("TFoo", ObjectKind::Class, base, {ibar, iother});
   EXPECT_EQ(cls.implemented_interfaces(m.db), (std::vector<Ty>{m.iinterface, ifoo, ibar, iother}));
   EXPECT_EQ(base.implemented_interfaces(m.db), (std::vector<Ty>{m.iinterface, ifoo}));
-  EXPECT_EQ(m.object("TRec", ObjectKind::Record, {}, {ifoo}).implemented_interfaces(m.db), std::vector<Ty>{});
+  EXPECT_EQ(m.object_type("TRec", ObjectKind::Record, {}, {ifoo}).implemented_interfaces(m.db), std::vector<Ty>{});
   // A generic interface listed as an instance counts as its concrete type.
-  Ty igen = m.object("IGen", ObjectKind::Interface, ifoo);
+  Ty igen = m.object_type("IGen", ObjectKind::Interface, ifoo);
   m.db.Ty_data_mut(igen).data = TyData{TyObject{m.type_args({m.anon(TyData{TyGenParam{0}})}), m.def(igen)}};
   m.db.Unit_data_mut(m.generics).symbols.insert({"IGen", 1}, igen.sym(m.db));
   Ty listed = m.instance("IGen", {m.integer});
-  Ty with_gen = m.object("TWithGen", ObjectKind::Class, m.tobject, {listed});
+  Ty with_gen = m.object_type("TWithGen", ObjectKind::Class, m.tobject, {listed});
   EXPECT_EQ(with_gen.implemented_interfaces(m.db), (std::vector<Ty>{m.iinterface, ifoo, listed.resolve(m.db)}));
   EXPECT_NE(listed.resolve(m.db), listed);
   EXPECT_EQ(ibar.implemented_interfaces(m.db), std::vector<Ty>{});
@@ -217,23 +217,23 @@ TEST(ImplementedInterfaces, BaseInterfacesFirst) {
 // Wrong source that must not hang: every walk returns.
 TEST(Cycles, EveryWalkEnds) {
   HierarchyModel m;
-  Ty self = m.object("TSelf", ObjectKind::Class);
+  Ty self = m.object_type("TSelf", ObjectKind::Class);
   m.def_mut(self).ancestor = self;
-  Ty ta = m.object("TA", ObjectKind::Class);
-  Ty tb = m.object("TB", ObjectKind::Class, ta);
+  Ty ta = m.object_type("TA", ObjectKind::Class);
+  Ty tb = m.object_type("TB", ObjectKind::Class, ta);
   m.def_mut(ta).ancestor = tb;
-  Ty helper = m.object("THelper", ObjectKind::ClassHelper);
+  Ty helper = m.object_type("THelper", ObjectKind::ClassHelper);
   m.def_mut(helper).ancestor = helper;
   m.def_mut(helper).helped_ty = helper;
   Ty gen = m.generic_class("TCyc", Ty{});
   m.def_mut(gen).ancestor = m.instance("TCyc", {gen.type_args(m.db).items(m.db)[0]});
-  Ty ix = m.object("IX", ObjectKind::Interface);
+  Ty ix = m.object_type("IX", ObjectKind::Interface);
   m.def_mut(ix).ancestor = ix;
-  Ty iy = m.object("IY", ObjectKind::Interface);
-  Ty iz = m.object("IZ", ObjectKind::Interface, iy);
+  Ty iy = m.object_type("IY", ObjectKind::Interface);
+  Ty iz = m.object_type("IZ", ObjectKind::Interface, iy);
   m.def_mut(iy).ancestor = iz;
-  Ty lists_ix = m.object("TListsIX", ObjectKind::Class, ta, {ix});
-  Ty lists_iy = m.object("TListsIY", ObjectKind::Class, self, {iy});
+  Ty lists_ix = m.object_type("TListsIX", ObjectKind::Class, ta, {ix});
+  Ty lists_iy = m.object_type("TListsIY", ObjectKind::Class, self, {iy});
 
   Sym b_field = m.add_field(tb, "FB", m.integer);
   for (Ty t : {self, ta, tb, helper, gen, ix, iy, lists_ix, lists_iy}) {
@@ -268,7 +268,7 @@ TEST(Cycles, ALongChainClosingOnItself) {
   HierarchyModel m;
   std::vector<Ty> chain;
   for (int i = 0; i < 40; ++i)
-    chain.push_back(m.object("T" + std::to_string(i), ObjectKind::Class, i ? chain.back() : Ty{}));
+    chain.push_back(m.object_type("T" + std::to_string(i), ObjectKind::Class, i ? chain.back() : Ty{}));
   m.def_mut(chain.front()).ancestor = chain.back();
   Sym deep = m.add_field(chain.front(), "FDeep", m.integer);
   EXPECT_TRUE(ty::is_derived_from(m.db, chain.back(), chain.front()));

@@ -1,54 +1,28 @@
-// Builds small type models by hand over the TestDb: a unit with the common
-// builtin-like types, named classes and interfaces, and methods with
-// parameters (a second declaration of a name chains as an overload).
+// Type hierarchies on top of ModelWorld: named classes and interfaces with
+// ancestors and listed interfaces, members with visibility (a second
+// declaration of a name chains as an overload), signatures, arrays,
+// pointers and generic instances.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "types/db.h"
-#include "types/tests/test_db.h"
+#include "types/tests/model_world.h"
 
 namespace types::testing {
 
-struct ModelBuilder {
-  TestDb db;
-  Unit unit;
-  Sym unit_sym;
-  Ty unit_ty;
-  Ty integer, byte, int64, dbl, chr, str, short_str, untyped, error, variant;
+struct ModelBuilder : ModelWorld {
+  Ty chr, short_str, error, variant;
 
-  ModelBuilder() {
-    UnitInfo info = db.add_unit_info(UnitInfoData{{}, "Main", Package{}, 0});
-    unit = db.add_unit(info);
-    unit_ty = Ty::create(db, Sym{}, TyData{TyUnit{unit}}, Ty{});
-    unit_sym = Sym::create(db, name("Main"), SymKind{SymUnit{}}, Visibility::Public,
-                           {SymFlag::Interface}, unit_ty, Sym{});
-    integer = named("Integer", TyData{TyOrdinal{OrdRepr::Int32, INT32_MIN, INT32_MAX, OrdClass::Int}});
-    byte = named("Byte", TyData{TyOrdinal{OrdRepr::UInt8, 0, 255, OrdClass::Int}});
-    int64 = named("Int64", TyData{TyOrdinal{OrdRepr::Int64, INT64_MIN, INT64_MAX, OrdClass::Int}});
-    dbl = named("Double", TyData{TyReal{RealKind::Double}});
+  ModelBuilder() : ModelWorld("Main") {
     chr = named("Char", TyData{TyOrdinal{OrdRepr::UInt16, 0, 65535, OrdClass::WChar}});
-    str = named("string", TyData{TyString{StringKind::Unicode}});
     short_str = named("ShortString", TyData{TyString{StringKind::Short, 255, 0}});
-    untyped = anon(TyData{TyUntyped{}});
     error = anon(TyData{TyError{}});
     variant = named("Variant", TyData{TyVariant{}});
   }
 
-  SymName name(std::string_view t) { return SymName::create(db, t); }
-  Ty anon(TyData d) { return Ty::create(db, Sym{}, std::move(d), unit_ty); }
-  Sym sym(std::string_view n, SymKind k, Ty ty = {}, Sym parent = {},
-          Visibility vis = Visibility::Public, SymFlags flags = {}) {
-    return Sym::create(db, name(n), std::move(k), vis, flags, ty, parent ? parent : unit_sym);
-  }
-  // A named type: a Type symbol whose type names it back.
-  Ty named(std::string_view n, TyData d) {
-    Sym s = sym(n, SymKind{SymType{}});
-    Ty t = Ty::create(db, s, std::move(d), unit_ty);
-    s.set_ty(db, t);
-    return t;
-  }
+  Ty named(std::string_view n, TyData d) { return type(n, std::move(d)).ty(db); }
   Ty array(Ty index, Ty element) { return anon(TyData{TyArray{index, element}}); }
   Ty pointer(Ty target) { return anon(TyData{TyPointer{target}}); }
   Ty instance(std::string_view generic, std::vector<Ty> args) {
@@ -59,14 +33,13 @@ struct ModelBuilder {
   }
 
   // A named object type with the given ancestor and listed interfaces.
-  Ty object(std::string_view n, ObjectKind kind, Ty ancestor = {}, std::vector<Ty> interfaces = {},
-            uint8_t flags = 0) {
-    ObjectDefData d;
-    d.kind = kind;
-    d.flags = flags;
-    d.ancestor = ancestor;
+  Ty object_type(std::string_view n, ObjectKind kind, Ty ancestor = {},
+                 std::vector<Ty> interfaces = {}, uint8_t flags = 0) {
+    Sym s = object(n, kind, ancestor);
+    ObjectDefData& d = object_data(s);
     d.interfaces = std::move(interfaces);
-    return named(n, TyData{TyObject{TypeArgs{}, ObjectDef::create(db, std::move(d))}});
+    d.flags = flags;
+    return s.ty(db);
   }
   ObjectDef def(Ty object_ty) { return object_ty.object_def(db).def; }
   ObjectDefData& def_mut(Ty object_ty) { return db.ObjectDef_data_mut(def(object_ty)); }
@@ -82,10 +55,8 @@ struct ModelBuilder {
     d.routine_kind = kind;
     d.result = result;
     d.calling_convention = cc;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      std::string n = "P" + std::to_string(i);
-      d.params.push_back(sym(n, SymKind{SymParam{params[i].modifier, std::nullopt}}, params[i].ty));
-    }
+    for (std::size_t i = 0; i < params.size(); ++i)
+      d.params.push_back(param("P" + std::to_string(i), params[i].ty, params[i].modifier));
     d.counts = ParamCounts{0, uint8_t(params.size()), uint8_t(params.size())};
     return ProcDef::create(db, std::move(d));
   }
@@ -99,7 +70,7 @@ struct ModelBuilder {
     Sym previous = members.get(n, 0);
     if (auto* m = std::get_if<SymMethod>(&kind.v)) m->next_overload = previous;
     if (auto* p = std::get_if<SymProperty>(&kind.v)) p->next_overload = previous;
-    Sym s = sym(n, std::move(kind), ty, owner.sym(db), vis, flags);
+    Sym s = Sym::create(db, name(n), std::move(kind), vis, flags, ty, owner.sym(db));
     members.insert({n, 0}, s);
     return s;
   }
