@@ -1,7 +1,8 @@
 // A plain in-memory Db for the model's own tests: entities in vectors, keys
-// interned byte-exactly, query values in maps the test fills (a value never
-// given reads as the value type's default). It records no dependencies and
-// knows no revisions (the code database does that).
+// interned byte-exactly, query values in maps the test fills. A value never
+// given comes from the model's own body where it has one (memoised), else
+// reads as the value type's default. It records no dependencies and knows no
+// revisions (the code database does that).
 #pragma once
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "types/db.h"
+#include "types/inheritance.h"
 #include "utils/panic.h"
 
 namespace types::testing {
@@ -31,19 +33,35 @@ class TestDb final : public Db {
       data& name##_data_mut(name id) override { return at(name##_rows, id); })
 #include "db/ingredients.def"
 
-#define QUERY(name, key, value, slot, side)                                      \
-  CORVANE_DB_SIDE_##side(                                                        \
-      std::map<key, value> name##_values;                                        \
-      QueryResult<value> name(key k) override { return name##_values[k]; }       \
-      CORVANE_DB_SPECIFY_##slot(void specify_##name(key k, value v) override {   \
-        name##_values[k] = std::move(v);                                         \
+#define QUERY(name, key, value, slot, side)                                                \
+  CORVANE_DB_SIDE_##side(                                                                  \
+      struct name##_query { using Value = value; };                                        \
+      std::map<key, value> name##_values;                                                  \
+      QueryResult<value> name(key k) override {                                            \
+        if (auto it = name##_values.find(k); it != name##_values.end()) return it->second; \
+        value computed = body(name##_query{}, k);                                          \
+        return name##_values[k] = std::move(computed);                                     \
+      }                                                                                    \
+      CORVANE_DB_SPECIFY_##slot(void specify_##name(key k, value v) override {             \
+        name##_values[k] = std::move(v);                                                   \
       }))
 #include "db/queries.def"
+
+  // The model's own bodies; every other query answers its value's default.
+  template <class Q, class K>
+  typename Q::Value body(Q, K) {
+    return typename Q::Value{};
+  }
+  Ty body(GenericInstance_resolve_query, GenericInstance g) { return ty::generic_instance_resolve_query(*this, g); }
+  std::vector<Sym> body(ObjectDef_inherited_members_query, ObjectDef d) {
+    return ty::object_def_inherited_members_query(*this, d);
+  }
 
   UnitInfo find_unit_in_group(std::string_view, Package) override { return UnitInfo{}; }
 
   // Test set-up helpers.
-  UnitInfo add_unit_info(UnitInfoData d) { return intern_UnitInfo(std::move(d)); }
+  // A new key even when an equal one exists.
+  UnitInfo add_unit_info(UnitInfoData d) { return push<UnitInfo>(UnitInfo_keys, std::move(d)); }
   Unit add_unit(UnitInfo key) {
     UnitData d;
     d.key = key;
