@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "platform/ansi_code_page.h"
 #include "quern/panic.h"
+#include "types/doc_keys.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -51,7 +52,6 @@ NOT_IMPLEMENTED(package_resolve_unit, types::UnitRef)
 NOT_IMPLEMENTED(package_resolve_file, types::NameEntry)
 NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
 NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
-NOT_IMPLEMENTED(Unit_sym_key_map, types::Unit)
 NOT_IMPLEMENTED(ObjectDef_inherited_members, types::ObjectDef)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
@@ -93,6 +93,12 @@ types::SymTypeParams sym_type_params::execute(Database&, types::Sym) { return st
 types::SymAttrs Sym_attrs::execute(Database&, types::Sym) { return std::nullopt; }
 
 types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) { return types::sym::doc_query(db, sym); }
+
+SymKeyMap Unit_sym_key_map::execute(Database& db, types::Unit unit) {
+  SymKeyMap keys;
+  types::sym::visit_members(db, unit, keys.map);
+  return keys;
+}
 
 std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
   std::string path = db.SourceFile_data(file).str();

@@ -62,6 +62,7 @@ enum class Visibility : uint8_t;
 enum class ObjectKind : uint8_t;
 enum class EnumScoping : uint8_t;
 struct ParamCounts;
+struct DocIdDisplay;
 
 #define CORVANE_PLAIN_ID(Name)                       \
   struct Name : IdBase<Name> {                       \
@@ -139,6 +140,8 @@ struct Sym : IdBase<Sym> {
   const ConstValue* const_value(Db& db) const;
   ProcDef callable_signature(Db& db) const;
   Unit containing_unit(Db& db) const;
+  // Writes the documentation id: kind prefix and qualified name (types/doc_keys.h).
+  DocIdDisplay doc_id_prefix(Db& db) const;
 };
 
 struct ObjectDef : IdBase<ObjectDef> {
