@@ -65,8 +65,16 @@ HttpFailure failure(CURLcode code, const Transfer& t) {
   return f;
 }
 
+struct Collected {
+  std::string body;
+  size_t limit = 0;
+  bool too_long = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto& c = *static_cast<Collected*>(user);
+  if (size * count > c.limit - c.body.size()) return (c.too_long = true), 0;
+  c.body.append(data, size * count);
   return size * count;
 }
 
@@ -88,11 +96,18 @@ utils::Result<HttpResponse, HttpFailure> http_post_json(const std::string& url, 
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-  HttpResponse response;
+  Collected collected{{}, options.max_body};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
-  if (CURLcode code = curl_easy_perform(c); code != CURLE_OK) return failure(code, t);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &collected);
+  if (CURLcode code = curl_easy_perform(c); code != CURLE_OK) {
+    if (collected.too_long)
+      return HttpFailure{HttpFailureKind::Other,
+                         "the response body is longer than " + std::to_string(options.max_body) + " bytes"};
+    return failure(code, t);
+  }
+  HttpResponse response;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  response.body = std::move(collected.body);
   return response;
 }
 

@@ -18,6 +18,7 @@ struct HttpOptions {
   std::chrono::milliseconds time_limit{5000};
   std::string ca_file;               // empty: the system's authorities
   std::string protocols = "https";   // libcurl's scheme list, e.g. "http,https"
+  size_t max_body = 4 << 20;         // bytes kept of a collected answer
 };
 
 enum class HttpFailureKind : uint8_t { TimedOut, Connect, Other };
@@ -32,7 +33,8 @@ struct HttpResponse {
   std::string body;
 };
 
-// POSTs `body` as "application/json" and collects the answer.
+// POSTs `body` as "application/json" and collects the answer; an answer
+// longer than `max_body` fails (Other) once that much has arrived.
 utils::Result<HttpResponse, HttpFailure> http_post_json(const std::string& url, std::string_view body,
                                                        const HttpOptions& options);
 

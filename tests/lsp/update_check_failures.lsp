@@ -1,5 +1,5 @@
-## Update checks that fail: an answer without updates still succeeds with four nulls and creates the folder; a flipped byte in the major update's signature fails (the minor one is valid) and writes no page; status 503; a member given twice in the answer. Each failure is logged; nothing is written into the second folder.
-#service python3 {dir}/update_service.py --dir {tmp} --checks none,badsig,503,dup
+## Update checks that fail: an answer without updates still succeeds with four nulls and creates the folder; a flipped byte in the major update's signature fails (the minor one is valid) and writes no page; status 503; a member given twice in the answer; an answer longer than 4 MiB. Each failure is logged; nothing is written into the second folder.
+#service python3 {dir}/update_service.py --dir {tmp} --checks none,badsig,503,dup,huge
 #args lsp --log-file {tmp}/s.log --log-level debug
 #env WINEPREFIX={tmp}/no-wine
 #unset CORVANE_REGISTRY
@@ -18,7 +18,8 @@
 {"jsonrpc":"2.0","id":3,"method":"halvik/update/check","params":{"mode":0,"autoDownload":true,"updatesDir":"{tmp}/failed"}}
 {"jsonrpc":"2.0","id":4,"method":"halvik/update/check","params":{"mode":0,"autoDownload":true,"updatesDir":"{tmp}/failed"}}
 {"jsonrpc":"2.0","id":5,"method":"halvik/update/check","params":{"mode":0,"autoDownload":true,"updatesDir":"{tmp}/failed"}}
-#wait 5
-{"jsonrpc":"2.0","id":6,"method":"shutdown"}
+{"jsonrpc":"2.0","id":6,"method":"halvik/update/check","params":{"mode":0,"autoDownload":true,"updatesDir":"{tmp}/failed"}}
 #wait 6
+{"jsonrpc":"2.0","id":7,"method":"shutdown"}
+#wait 7
 {"jsonrpc":"2.0","method":"exit"}

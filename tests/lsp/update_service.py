@@ -18,6 +18,7 @@ POST /v1/updates/check answers with the next scenario of --checks:
   dup     the offer with "status" given twice
   503     status 503
   sleep   answers after 8 seconds
+  huge    an answer of 5 MiB
 GET /files/NAME serves the installer, /short/NAME its first half,
 /long/NAME the installer twice. Every request is appended to DIR/hits.log,
 a check with its mode, whether its HMAC signature matched, its member order
@@ -161,6 +162,8 @@ class Service:
             return 503, b"{}"
         if scenario == "sleep":
             time.sleep(8)
+        if scenario == "huge":
+            return 200, b" " * (5 << 20) + b"{}"
         if scenario == "none" or scenario == "sleep":
             answer = {"app_id": "corvane", "channel": "vantry", "current_version": "1.1.0.2", "status": "up-to-date"}
             return 200, json.dumps(answer).encode()
