@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "server/server.h"
@@ -34,14 +35,13 @@ std::string service_address(std::string_view base) {
 void write_release_notes(const std::filesystem::path& path, const std::optional<std::string>& notes) {
   auto page = update::render_release_notes_page(notes);
   std::string_view content = page ? std::string_view(*page) : update::kNoReleaseNotes;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(content.data(), std::streamsize(content.size()));
-  if (out) out.close();
-  if (!out) {
-    std::string reason = std::error_code(errno, std::generic_category()).message();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file != nullptr && std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  int error = errno;
+  if (file != nullptr && std::fclose(file) != 0 && ok) ok = false, error = errno;
+  if (!ok)
     CORVANE_LOG_FIELDS(Error, kUpdateTarget, "Failed to write release notes to `" + path.string() + "`.",
-                       {utils::log::field("e", reason)});
-  }
+                       {utils::log::field("e", std::error_code(error, std::generic_category()).message())});
 }
 
 }  // namespace
@@ -88,6 +88,7 @@ RequestResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateChe
   if (!answer) {
     const auto& failure = answer.error();
     switch (failure.kind) {
+      case update::HttpFailureKind::Setup: return Failure(failure.description);
       case update::HttpFailureKind::TimedOut:
         return check_failure("Update check timed out after " + std::to_string(kCheckTimeLimit.count()) + " seconds");
       case update::HttpFailureKind::Connect: return check_failure("Failed to connect to update server");

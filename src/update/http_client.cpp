@@ -83,7 +83,7 @@ size_t forward(char* data, size_t size, size_t count, void* user) {
   return sink(std::span<const char>(data, size * count)) ? size * count : 0;
 }
 
-HttpFailure no_client() { return HttpFailure{HttpFailureKind::Other, "the HTTP client cannot be created"}; }
+HttpFailure no_client() { return HttpFailure{HttpFailureKind::Setup, "the HTTP client cannot be created"}; }
 
 }  // namespace
 

@@ -21,7 +21,8 @@ struct HttpOptions {
   size_t max_body = 4 << 20;         // bytes kept of a collected answer
 };
 
-enum class HttpFailureKind : uint8_t { TimedOut, Connect, Other };
+// Setup: the client could not be built; nothing was sent.
+enum class HttpFailureKind : uint8_t { Setup, TimedOut, Connect, Other };
 
 struct HttpFailure {
   HttpFailureKind kind = HttpFailureKind::Other;

@@ -3,7 +3,8 @@
 
     update_service.py --dir DIR [--checks SCENARIO,...]
 
-Makes, inside DIR, a certificate authority, a server certificate for
+Makes, inside DIR, a folder "blocked" whose ReleaseNotes.html is a folder,
+a certificate authority, a server certificate for
 127.0.0.1 signed by it, a second authority that signed nothing, an Ed25519
 key pair and an HMAC key, then serves on 127.0.0.1 and prints one JSON line:
 url, closed_url (a port nobody listens on), ca, other_ca, vkey (the
@@ -225,6 +226,7 @@ def main():
     args = parser.parse_args()
     d = os.path.join(args.dir, "service")
     os.makedirs(d, exist_ok=True)
+    os.makedirs(os.path.join(args.dir, "blocked", "ReleaseNotes.html"), exist_ok=True)
     key, pem = make_certificates(d)
     skey = os.urandom(18)
     service = Service(args.dir, [c for c in args.checks.split(",") if c], skey)
