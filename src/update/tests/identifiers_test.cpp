@@ -111,6 +111,25 @@ TEST(Smbios, HardwareIdFromCraftedTables) {
   }
 }
 
+// Tables cut at every length and with random bytes stay inside their bounds.
+TEST(Smbios, DamagedTablesFailCleanly) {
+  auto whole = table({structure(0, {1, 2, 3}, {"BIOS"}), structure(1, system_information(counting_uuid()), {"M"})});
+  for (size_t n = 0; n < whole.size(); ++n) {
+    auto id = hardware_id_from_smbios(std::span(whole.data(), n));
+    EXPECT_FALSE(id) << n;
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 500; ++round) {
+    std::vector<uint8_t> bytes(size_t(round % 97));
+    for (auto& b : bytes) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    if (!bytes.empty()) bytes[0] = uint8_t(round % 3);  // types 0, 1 and 2
+    auto id = hardware_id_from_smbios(bytes);
+    if (!id) {
+      EXPECT_EQ(id.error().message, "Failed to get BIOS system information");
+    }
+  }
+}
+
 TEST(DeviceId, HashesSaltMachineIdAndHardwareId) {
   auto machine_file = write_temp("machine", "  abc  \n");
   auto machine = read_machine_id(machine_file);
