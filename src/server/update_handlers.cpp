@@ -105,15 +105,12 @@ RequestResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateChe
     return Failure("Failed to parse update response: error decoding response body: " + response.error().message);
 
   const update::VerifyingKey& key = update_verifying_key_init(server);
-  if (response->minor_update) {
-    if (auto failed = update::verify_signed_update(response->minor_update->signature,
-                                                   update_facts(*response->minor_update), key))
-      return Failure("Failed to verify minor update signature", Failure(failed->message));
-  }
-  if (response->major_update) {
-    if (auto failed = update::verify_signed_update(response->major_update->signature,
-                                                   update_facts(*response->major_update), key))
-      return Failure("Failed to verify major update signature", Failure(failed->message));
+  // The minor update first; the first failure ends the check before anything is written.
+  for (auto [slot, text] : {std::pair{&response->minor_update, "Failed to verify minor update signature"},
+                              std::pair{&response->major_update, "Failed to verify major update signature"}}) {
+    if (!*slot) continue;
+    if (auto failed = update::verify_signed_update((*slot)->signature, update_facts(**slot), key))
+      return Failure(text, Failure(failed->message));
   }
 
   const std::filesystem::path folder(params.updates_dir.text);
