@@ -3,6 +3,9 @@
 #include <algorithm>
 
 namespace halvik {
+
+void split_humps(std::u16string_view text, std::vector<TTextSpan>& humps);
+
 namespace {
 
 constexpr size_t npos = std::u16string_view::npos;
@@ -61,7 +64,8 @@ bool match_substring(std::u16string_view text, std::u16string_view word, std::u1
 bool match_camel_humps(std::u16string_view text, std::u16string_view word, const std::vector<TTextSpan>& humps,
                        TPatternMatch& match) {
   const int hump_count = int(humps.size());
-  std::vector<THumpMatchSpan> spans;
+  thread_local std::vector<THumpMatchSpan> spans;  // reused: this runs once per candidate
+  spans.clear();
   int last = -1;
   size_t p = 0;
   while (p < word.size()) {
@@ -140,7 +144,8 @@ bool match_word(std::u16string_view text, std::u16string_view word, std::u16stri
     match = std::move(m);
     return true;
   }
-  const std::vector<TTextSpan> humps = SplitHumps(text);
+  thread_local std::vector<TTextSpan> humps;  // reused: this runs once per candidate
+  split_humps(text, humps);
   if (pos != npos && match_substring(text, word, word_lower, pos, humps, match)) return true;
   return match_camel_humps(text, word, humps, match);
 }
@@ -174,6 +179,12 @@ bool CharsMatch(char16_t patternChar, char16_t textChar) { return lower(patternC
 
 std::vector<TTextSpan> SplitHumps(std::u16string_view text) {
   std::vector<TTextSpan> humps;
+  split_humps(text, humps);
+  return humps;
+}
+
+void split_humps(std::u16string_view text, std::vector<TTextSpan>& humps) {
+  humps.clear();
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
@@ -197,7 +208,6 @@ std::vector<TTextSpan> SplitHumps(std::u16string_view text) {
     }
     humps.push_back({int(start), int(i - start)});
   }
-  return humps;
 }
 
 TPatternMatcher::TPatternMatcher(std::u16string pattern, std::string_view separators)
