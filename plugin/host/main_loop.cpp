@@ -1,6 +1,7 @@
 #include "host/main_loop.h"
 
 #include <algorithm>
+#include <string>
 
 namespace host {
 
@@ -55,7 +56,12 @@ void MainLoop::synchronize(std::function<void()> fn) {
   if (!state->done) throw MainLoopClosed();
 }
 
+void MainLoop::check_main_thread(const char* what) const {
+  if (!is_main_thread()) throw std::logic_error(std::string(what) + " off the main thread");
+}
+
 size_t MainLoop::process_idle() {
+  check_main_thread("process_idle");
   std::deque<Item> batch;
   {
     std::lock_guard lock(mutex_);
@@ -106,12 +112,14 @@ size_t MainLoop::process_idle() {
 }
 
 TimerId MainLoop::set_timer(Millis interval, std::function<void()> fn, bool repeat) {
+  check_main_thread("set_timer");
   TimerId id{++next_timer_};
   timers_.push_back(Timer{id, interval, clock_.now() + interval, repeat, std::move(fn)});
   return id;
 }
 
 void MainLoop::kill_timer(TimerId id) {
+  check_main_thread("kill_timer");
   std::erase_if(timers_, [&](const Timer& t) { return t.id == id; });
 }
 

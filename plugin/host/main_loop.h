@@ -52,12 +52,14 @@ public:
   // is rethrown at the end. Returns how many items ran.
   size_t process_idle();
 
+  // Timers belong to the main thread; other threads get std::logic_error.
   TimerId set_timer(Millis interval, std::function<void()> fn, bool repeat = true);
   void kill_timer(TimerId id);
   size_t pending_posts() const;
   size_t timer_count() const;
 
 private:
+  void check_main_thread(const char* what) const;
   struct SyncState;
   struct Item {
     std::function<void()> fn;

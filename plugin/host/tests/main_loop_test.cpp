@@ -32,8 +32,21 @@ TEST(MainLoop, ThreadIdentity) {
   MainLoop loop(clock);
   EXPECT_TRUE(loop.is_main_thread());
   bool other = true;
-  std::thread([&] { other = loop.is_main_thread(); }).join();
+  int refused = 0;
+  std::thread([&] {
+    other = loop.is_main_thread();
+    for (auto call : {+[](MainLoop& l) { l.process_idle(); }, +[](MainLoop& l) { l.set_timer(Millis(1), [] {}); },
+                      +[](MainLoop& l) { l.kill_timer(TimerId{1}); }}) {
+      try {
+        call(loop);
+      } catch (const std::logic_error&) {
+        ++refused;
+      }
+    }
+  }).join();
   EXPECT_FALSE(other);
+  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(loop.timer_count(), 0u);
 }
 
 TEST(MainLoop, FailingItemDoesNotStopTheOthers) {
