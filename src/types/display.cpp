@@ -325,9 +325,7 @@ void Writer::structure(Ty t, int depth) {
     case TyTag::Array: {
       const TyArray& a = *d.get<TyArray>();
       put("array");
-      const TyOrdinal* index = a.index ? a.index.data(db_).get<TyOrdinal>() : nullptr;
-      bool open = index && index->cls == OrdClass::Int && index->low == 0 && index->high == -1;
-      if (a.index && !open) {
+      if (a.index && !ty::is_open_index(db_, a.index)) {
         put("[");
         ty(a.index, depth + 1);
         put("]");
