@@ -1,4 +1,6 @@
-// The engine's calls back into the database, dispatched by ingredient.
+// The engine's change question for any recorded input, dispatched by
+// ingredient. The output re-validation (validated_outputs.cpp) compiles apart:
+// each instantiates an engine routine per query.
 #include "db/database.h"
 
 #include "quern/panic.h"
@@ -45,31 +47,6 @@ bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision 
   case QueryKind::name:                                                                          \
     return quern::maybe_changed_after<queries::name>(                                             \
         t().memo<queries::name>(), *this, quern::id_to_key<queries::name>(input.key_index), revision);
-#include "db/queries.def"
-      }
-      quern::invalid_ingredient_kind(ingredient.kind_number());
-    default: quern::invalid_ingredient_kind(ingredient.kind_number());
-  }
-}
-
-quern::CycleRecoveryStrategy QueryDb::cycle_recovery_strategy(quern::IngredientIndex ingredient) {
-  return quern::panic_strategy_for(ingredient);
-}
-
-void QueryDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) {
-  const quern::IngredientIndex ingredient = output.ingredient_index;
-  switch (ingredient.kind_number()) {
-    case uint32_t(IngredientKind::Tracked): return;
-    case uint32_t(IngredientKind::Interned):
-    case uint32_t(IngredientKind::Input):
-    case uint32_t(IngredientKind::Singleton):
-      quern::unreachable_mark_validated_output(ingredient_debug(ingredient.value));
-    case uint32_t(IngredientKind::Query):
-      switch (QueryKind(ingredient.member())) {
-#define QUERY(name, ...)                                                                           \
-  case QueryKind::name:                                                                          \
-    return quern::mark_validated_output<queries::name>(                                           \
-        t().memo<queries::name>(), *this, executor, quern::id_to_key<queries::name>(output.key_index));
 #include "db/queries.def"
       }
       quern::invalid_ingredient_kind(ingredient.kind_number());
