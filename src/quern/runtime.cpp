@@ -144,6 +144,17 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
   untracked = false;
   durability = Durability::HIGH;
   whole_tables = 0;
+  built.clear();
+}
+
+void ActiveQuery::finish_entities(Revision now, bool unwinding) {
+  for (const BuiltEntity& e : built) {
+    if (unwinding)
+      e.table->abandon_entity(e.index);
+    else
+      e.table->complete_entity(e.index, now, durability);
+  }
+  built.clear();
 }
 
 void ActiveQuery::add_read(DependencyIndex input, Durability d, Revision changed) {
@@ -266,6 +277,16 @@ void Runtime::add_new_output(DependencyIndex output) {
   st.frames[st.depth - 1].edges.insert_new({EdgeKind::Output, output});
 }
 
+void Runtime::add_built_entity(DependencyIndex output, EntityBuilder* table, uint32_t index) {
+  Borrow b(*local_);
+  if (!local_->present) quern::panic("query stack taken");
+  QueryStack& st = local_->stack;
+  if (st.depth == 0) quern::panic("assertion failed: self.query_in_progress()");
+  ActiveQuery& top = st.frames[st.depth - 1];
+  top.edges.insert_new({EdgeKind::Output, output});
+  top.built.push_back({table, index});
+}
+
 void Runtime::add_output(DependencyIndex output) {
   Borrow b(*local_);
   if (!local_->present) quern::panic("query stack taken");
@@ -352,8 +373,10 @@ ActiveQuery& ActiveQueryGuard::pop_checked(Runtime* rt) {
 }
 
 ActiveQuery ActiveQueryGuard::pop() {
-  ActiveQuery& q = pop_checked(std::exchange(runtime_, nullptr));
+  Runtime* rt = std::exchange(runtime_, nullptr);
+  ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
+  q.finish_entities(rt->current_revision(), false);
   ActiveQuery out = std::move(q);
   q = ActiveQuery{};
   return out;
@@ -363,12 +386,14 @@ QueryRevisions ActiveQueryGuard::pop_into_revisions() {
   Runtime* rt = std::exchange(runtime_, nullptr);
   ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
+  q.finish_entities(rt->current_revision(), false);
   return q.revisions(*rt);
 }
 
 ActiveQueryGuard::~ActiveQueryGuard() {
   if (!runtime_) return;
-  pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
+  ActiveQuery& q = pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
+  q.finish_entities(runtime_->current_revision(), std::uncaught_exceptions() > uncaught_);
 }
 
 // ---- Dependency graph
