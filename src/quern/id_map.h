@@ -1,7 +1,8 @@
 // One shard of a concurrent map to Ids: an open-addressing table of slots
 // holding the high 32 bits of the entry's hash and its index + 1 (0: empty),
-// with a spin lock that the owner holds around every call. The owner keeps
-// the entries themselves and answers `match` and `hash_of` from them.
+// with a spin lock that the owner holds around every call. The probe starts
+// from those same 32 bits, so growing re-enters slots without looking at the
+// entries, which the owner keeps and compares in `match`.
 #pragma once
 
 #include <cstdint>
@@ -24,33 +25,31 @@ struct alignas(64) IdShard {
     if (slots.empty()) return kAbsent;
     uint32_t tag = uint32_t(h >> 32);
     size_t mask = slots.size() - 1;
-    for (size_t p = size_t(h) & mask;; p = (p + 1) & mask) {
+    for (size_t p = tag & mask;; p = (p + 1) & mask) {
       uint64_t s = slots[p];
       if (s == 0) return kAbsent;
       if (uint32_t(s >> 32) == tag && match(uint32_t(s) - 1)) return uint32_t(s) - 1;
     }
   }
 
-  // Enters `index` under `h`, growing first when the table is 7/8 full;
-  // growth re-enters each entry under `hash_of(index)`.
-  template <class HashOf>
-  void insert(uint64_t h, uint32_t index, HashOf&& hash_of) {
-    if ((used + 1) * 8 > slots.size() * 7) {
+  // Enters `index` under `h`, growing first when the table is 3/4 full.
+  void insert(uint64_t h, uint32_t index) {
+    if ((used + 1) * 4 > slots.size() * 3) {
       std::vector<uint64_t> old = std::move(slots);
       slots.assign(old.empty() ? 16 : old.size() * 2, 0);
       for (uint64_t s : old)
-        if (s) place(hash_of(uint32_t(s) - 1), uint32_t(s) - 1);
+        if (s) place(s);
     }
-    place(h, index);
+    place((h & 0xFFFFFFFF00000000ull) | (uint64_t(index) + 1));
     ++used;
   }
 
  private:
-  void place(uint64_t h, uint32_t index) {
+  void place(uint64_t slot) {
     size_t mask = slots.size() - 1;
-    size_t p = size_t(h) & mask;
+    size_t p = size_t(slot >> 32) & mask;
     while (slots[p] != 0) p = (p + 1) & mask;
-    slots[p] = (uint64_t(uint32_t(h >> 32)) << 32) | (uint64_t(index) + 1);
+    slots[p] = slot;
   }
 };
 

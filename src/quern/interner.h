@@ -65,7 +65,7 @@ class InternedTable {
     uint32_t index = values_.take_index();
     new (values_.get_or_alloc(index)) K(std::move(key));
     Id id = Id::from_index(index);
-    shard.insert(h, index, [&](uint32_t i) { return Traits::hash(*values_.get(i)); });
+    shard.insert(h, index);
     return id;
   }
 

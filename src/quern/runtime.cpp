@@ -144,17 +144,23 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
   untracked = false;
   durability = Durability::HIGH;
   whole_tables = 0;
-  built.clear();
+  builders.clear();
 }
 
 void ActiveQuery::finish_entities(Revision now, bool unwinding) {
-  for (const BuiltEntity& e : built) {
-    if (unwinding)
-      e.table->abandon_entity(e.index);
-    else
-      e.table->complete_entity(e.index, now, durability);
+  if (builders.empty()) return;
+  for (const QueryEdge& e : edges.items()) {
+    if (e.kind != EdgeKind::Output || e.index.ingredient_index.kind() != IngredientKind::Tracked) continue;
+    for (const EntityTable& b : builders) {
+      if (b.ingredient != e.index.ingredient_index) continue;
+      if (unwinding)
+        b.table->abandon_entity(e.index.key_index.index());
+      else
+        b.table->complete_entity(e.index.key_index.index(), now, durability);
+      break;
+    }
   }
-  built.clear();
+  builders.clear();
 }
 
 void ActiveQuery::add_read(DependencyIndex input, Durability d, Revision changed) {
@@ -277,16 +283,6 @@ void Runtime::add_new_output(DependencyIndex output) {
   st.frames[st.depth - 1].edges.insert_new({EdgeKind::Output, output});
 }
 
-void Runtime::add_built_entity(DependencyIndex output, EntityBuilder* table, uint32_t index) {
-  Borrow b(*local_);
-  if (!local_->present) quern::panic("query stack taken");
-  QueryStack& st = local_->stack;
-  if (st.depth == 0) quern::panic("assertion failed: self.query_in_progress()");
-  ActiveQuery& top = st.frames[st.depth - 1];
-  top.edges.insert_new({EdgeKind::Output, output});
-  top.built.push_back({table, index});
-}
-
 void Runtime::add_output(DependencyIndex output) {
   Borrow b(*local_);
   if (!local_->present) quern::panic("query stack taken");
@@ -330,6 +326,21 @@ std::pair<DatabaseKeyIndex, uint32_t> Runtime::disambiguate(IngredientIndex ingr
     if (h == hash) return {top.database_key_index, next++};
   top.disambiguators.emplace_back(hash, 1);
   return {top.database_key_index, 0};
+}
+
+Runtime::EntityCreation Runtime::begin_entity(EntityBuilder* table, IngredientIndex ingredient, Revision reset_at) {
+  auto [creator, disambiguator] = disambiguate(ingredient, reset_at, 0);
+  Borrow b(*local_);
+  std::vector<ActiveQuery::EntityTable>& builders = local_->stack.frames[local_->stack.depth - 1].builders;
+  if (builders.empty() || builders.back().table != table) {
+    auto it = std::find_if(builders.begin(), builders.end(), [&](const auto& e) { return e.table == table; });
+    if (it == builders.end()) {
+      builders.push_back({ingredient, table, nullptr});
+    } else {
+      std::swap(*it, builders.back());  // the table in use comes last
+    }
+  }
+  return {creator, disambiguator, &builders.back().creator_note};
 }
 
 ActiveQueryGuard Runtime::push_active_query(DatabaseKeyIndex key) {

@@ -108,11 +108,6 @@ class EntityBuilder {
   ~EntityBuilder() = default;
 };
 
-struct BuiltEntity {
-  EntityBuilder* table;
-  uint32_t index;
-};
-
 // One entry of the query stack.
 struct ActiveQuery {
   EdgeSet edges;
@@ -124,8 +119,14 @@ struct ActiveQuery {
   Durability durability = Durability::HIGH;
   // Whole-table reads already recorded: a repeated read skips the edge-set lookup.
   uint64_t whole_tables = 0;
-  // Entities created by this execution, in creation order.
-  std::vector<BuiltEntity> built;
+  // The tables in which this execution created entities (the entities are its
+  // output edges of those tables), each with the table's note for this creator.
+  struct EntityTable {
+    IngredientIndex ingredient;
+    EntityBuilder* table;
+    void* creator_note;
+  };
+  std::vector<EntityTable> builders;
 
   static ActiveQuery make(DatabaseKeyIndex key) {
     ActiveQuery q;
@@ -233,9 +234,16 @@ class Runtime {
   void add_output(DependencyIndex output);
   // As add_output, for an output that cannot be recorded yet (a fresh entity).
   void add_new_output(DependencyIndex output);
-  // Records an entity created by the running query: its output edge, and the
-  // table that completes it when the query's entry is popped.
-  void add_built_entity(DependencyIndex output, EntityBuilder* table, uint32_t index);
+  // The start of an entity creation by the running query: its creator and
+  // disambiguator, and the table's note for this creator, kept by the query's
+  // entry until it is popped (null at the first creation in that table). The
+  // table completes the entity, its output, when the entry is popped.
+  struct EntityCreation {
+    DatabaseKeyIndex creator;
+    uint32_t disambiguator;
+    void** creator_note;
+  };
+  EntityCreation begin_entity(EntityBuilder* table, IngredientIndex ingredient, Revision reset_at);
   // Marks records being built by this runtime; never 0.
   uint32_t builder_tag() const { return uint32_t(id_.counter) + 1; }
   // Whether `key` is the innermost active query.

@@ -19,20 +19,21 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quern/deferred.h"
-#include "quern/hash.h"
 #include "quern/id.h"
-#include "quern/id_map.h"
 #include "quern/interner.h"
 #include "quern/runtime.h"
 #include "quern/seg_vec.h"
+#include "quern/spin_lock.h"
 
 namespace quern {
 
@@ -46,40 +47,29 @@ class TrackedTable final : public EntityBuilder {
   // Creates (or finds again) the next entity of the innermost active query;
   // stops outside a query.
   Id new_entity(Runtime& runtime, Data data) {
-    auto [creator, disambiguator] = runtime.disambiguate(index_, reset_revision_, 0);
-    uint64_t h = identity_hash(creator, disambiguator);
-    IdShard& shard = shards_[h >> (64 - kShardBits)];
+    Runtime::EntityCreation c = runtime.begin_entity(this, index_, reset_revision_);
+    if (!*c.creator_note) *c.creator_note = &creator_ids(c.creator);
+    std::vector<uint32_t>& index_of = static_cast<CreatorIds*>(*c.creator_note)->index_of;
+    uint32_t d = c.disambiguator;
     uint32_t tag = runtime.builder_tag();
     uint32_t index;
-    bool fresh;
-    {
-      std::lock_guard g(shard.lock);
-      index = shard.find(h, [&](uint32_t i) {
-        const Slot* s = entities_.get(i);
-        return s->creator == creator && s->disambiguator == disambiguator;
-      });
-      fresh = index == IdShard::kAbsent;
-      if (fresh) {
-        index = entities_.take_index();
-        Slot* s = new (entities_.get_or_alloc(index)) Slot(creator, disambiguator, tag);
-        s->current.store(new (s->first) Data(std::move(data)), std::memory_order_release);
-        s->stamp.store(pack(runtime.current_revision(), Durability::LOW, false), std::memory_order_release);
-        shard.insert(h, index, [&](uint32_t i) {
-          const Slot* e = entities_.get(i);
-          return identity_hash(e->creator, e->disambiguator);
-        });
-      }
-    }
-    if (!fresh) {
-      // The creator holds its claim: no other runtime builds this entity now.
+    // The creator holds its claim: no other runtime creates for it now.
+    if (d < index_of.size() && index_of[d] != 0) {
+      index = index_of[d] - 1;
       Slot& s = built_slot(index);
       delete std::exchange(s.pending, nullptr);
-      s.fresh = false;
       if (!(data == *s.current.load(std::memory_order_relaxed))) s.pending = new Data(std::move(data));
-      s.builder.store(tag, std::memory_order_release);
+      s.builder.store(tag << 1, std::memory_order_release);
+    } else {
+      index = entities_.take_index();
+      Slot* s = new (entities_.get_or_alloc(index)) Slot(c.creator, d, tag << 1 | kFirstBuild);
+      s->current.store(new (s->first) Data(std::move(data)), std::memory_order_release);
+      s->stamp.store(pack(runtime.current_revision(), Durability::LOW, false), std::memory_order_release);
+      if (d >= index_of.size()) index_of.resize(size_t(d) + 1, 0);
+      index_of[d] = index + 1;
     }
     Id id = Id::from_index(index);
-    runtime.add_built_entity(DependencyIndex(index_, id), this, index);
+    runtime.add_new_output(DependencyIndex(index_, id));
     return id;
   }
 
@@ -87,7 +77,7 @@ class TrackedTable final : public EntityBuilder {
   // runtime that is building the entity reads its own record.
   const Data& data(Runtime& runtime, Id id) const {
     const Slot& s = slot(id);
-    if (s.builder.load(std::memory_order_acquire) == runtime.builder_tag()) {
+    if (s.builder.load(std::memory_order_acquire) >> 1 == runtime.builder_tag()) {
       // The creator reading what it builds records nothing; a query it calls
       // depends on a record that may still change in this revision.
       if (!runtime.innermost_is(s.creator))
@@ -105,12 +95,13 @@ class TrackedTable final : public EntityBuilder {
   // In-place completion by the creating query while it runs.
   Data& data_mut(Runtime& runtime, Id id) {
     Slot& s = const_cast<Slot&>(slot(id));
-    bool building = s.builder.load(std::memory_order_relaxed) == runtime.builder_tag();
+    uint32_t builder = s.builder.load(std::memory_order_relaxed);
+    bool building = builder >> 1 == runtime.builder_tag();
 #ifndef NDEBUG
     building = building && runtime.innermost_is(s.creator);
 #endif
     if (!building) quern::panic(fmt::format("{}_data_mut outside the query that created {}", name_, debug(id)));
-    if (s.fresh) return *const_cast<Data*>(s.current.load(std::memory_order_relaxed));
+    if (builder & kFirstBuild) return *const_cast<Data*>(s.current.load(std::memory_order_relaxed));
     if (!s.pending) s.pending = new Data(*s.current.load(std::memory_order_relaxed));
     return *s.pending;
   }
@@ -120,7 +111,8 @@ class TrackedTable final : public EntityBuilder {
     Slot& s = built_slot(index);
     uint64_t st = s.stamp.load(std::memory_order_relaxed);
     const Data* old = s.current.load(std::memory_order_relaxed);
-    bool equal = !s.fresh && !gone_of(st) && durability >= durability_of(st) && (!s.pending || *s.pending == *old);
+    bool first = s.builder.load(std::memory_order_relaxed) & kFirstBuild;
+    bool equal = !first && !gone_of(st) && durability >= durability_of(st) && (!s.pending || *s.pending == *old);
     if (equal) {
       delete std::exchange(s.pending, nullptr);
       s.stamp.store(pack(changed_at_of(st), durability, false), std::memory_order_release);
@@ -131,7 +123,6 @@ class TrackedTable final : public EntityBuilder {
         retire(s, old);
       }
     }
-    s.fresh = false;
     s.builder.store(0, std::memory_order_release);
   }
 
@@ -139,7 +130,6 @@ class TrackedTable final : public EntityBuilder {
   void abandon_entity(uint32_t index) override {
     Slot& s = built_slot(index);
     delete std::exchange(s.pending, nullptr);
-    s.fresh = false;
     s.builder.store(0, std::memory_order_release);
   }
 
@@ -177,31 +167,33 @@ class TrackedTable final : public EntityBuilder {
   }
   IngredientIndex ingredient_index() const { return index_; }
   uint32_t size() const { return entities_.count(); }
-  // Identities entered in the identity map (one per entity).
-  uint32_t identities() {
-    uint32_t n = 0;
-    for (IdShard& s : shards_) {
-      std::lock_guard g(s.lock);
-      n += s.used;
+  // Slots of the identity map: one per disambiguator up to the last one each creator used.
+  size_t identity_slots() {
+    size_t n = 0;
+    for (CreatorShard& shard : creators_) {
+      std::lock_guard g(shard.lock);
+      for (auto& [creator, ids] : shard.creators) n += ids->index_of.size();
     }
     return n;
   }
   size_t deferred_count() { return retired_.size(); }
 
  private:
-  static constexpr unsigned kShardBits = 4;
+
+  // In `Slot::builder`, beside the building runtime's tag: `current` is this
+  // build's own first record, completed in place.
+  static constexpr uint32_t kFirstBuild = 1;
 
   struct Slot {
     std::atomic<const Data*> current{nullptr};  // the published record
     std::atomic<uint64_t> stamp{0};             // changed_at << 3 | gone << 2 | durability
-    std::atomic<uint32_t> builder;              // tag of the runtime building it; 0 none
+    std::atomic<uint32_t> builder;              // builder tag << 1 | kFirstBuild; 0 none
     uint32_t disambiguator;
     DatabaseKeyIndex creator;
     Data* pending = nullptr;  // the builder's record, when it differs from `current`
-    bool fresh = true;        // builder only: `current` is this build's own first record
     alignas(Data) unsigned char first[sizeof(Data)];
 
-    Slot(DatabaseKeyIndex c, uint32_t d, uint32_t tag) : builder(tag), disambiguator(d), creator(c) {}
+    Slot(DatabaseKeyIndex c, uint32_t d, uint32_t built_by) : builder(built_by), disambiguator(d), creator(c) {}
     ~Slot() {
       delete pending;
       const Data* c = current.load(std::memory_order_relaxed);
@@ -240,12 +232,22 @@ class TrackedTable final : public EntityBuilder {
   static Durability durability_of(uint64_t st) { return Durability(st & 3); }
   static bool gone_of(uint64_t st) { return (st >> 2) & 1; }
 
-  static uint64_t identity_hash(DatabaseKeyIndex creator, uint32_t disambiguator) {
-    Hasher h;
-    h.write_u32(creator.ingredient_index.value);
-    h.write_u32(creator.key_index.value);
-    h.write_u32(disambiguator);
-    return h.finish();
+  // The identity map, per creator: the entity index + 1 of each disambiguator
+  // (0: none). Only the runtime executing the creator reads or extends it.
+  struct CreatorIds {
+    std::vector<uint32_t> index_of;
+  };
+  struct alignas(64) CreatorShard {
+    SpinLock lock;
+    std::unordered_map<DatabaseKeyIndex, std::unique_ptr<CreatorIds>> creators;
+  };
+
+  CreatorIds& creator_ids(DatabaseKeyIndex creator) {
+    CreatorShard& shard = creators_[std::hash<DatabaseKeyIndex>{}(creator) >> 60];
+    std::lock_guard g(shard.lock);
+    std::unique_ptr<CreatorIds>& ids = shard.creators[creator];
+    if (!ids) ids = std::make_unique<CreatorIds>();
+    return *ids;
   }
 
   const Slot& slot(Id id) const {
@@ -267,7 +269,7 @@ class TrackedTable final : public EntityBuilder {
   SegVec<Slot> entities_;
   // After the entity vector: destroyed first, while the slots it points into live.
   DeferredQueue<Retired> retired_;
-  std::array<IdShard, size_t(1) << kShardBits> shards_;
+  std::array<CreatorShard, 16> creators_;
   Revision reset_revision_{1};
   IngredientIndex index_;
   std::string_view name_;

@@ -56,7 +56,7 @@ TEST(TrackedIdentity, ReexecutionsFindTheirEntitiesAcrossCreatorsAndGrowth) {
       for (uint32_t i = 0; i < kEach; ++i) ASSERT_EQ(f.syms.new_entity(f.rt, std::to_string(i)), first[c][i]);
     });
   EXPECT_EQ(f.syms.size(), 3 * kEach);
-  EXPECT_EQ(f.syms.identities(), 3 * kEach);
+  EXPECT_EQ(f.syms.identity_slots(), 3 * kEach);
   EXPECT_EQ(f.syms.creator(first[2][9]), creators[2]);
   EXPECT_EQ(f.syms.disambiguator(first[2][9]), 9u);
 }
