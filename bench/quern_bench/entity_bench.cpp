@@ -107,6 +107,8 @@ void BM_EqualEntitiesEachRevision(benchmark::State& state) {
       state.counters["identity_slots_first"] = double(db.t().entities.identity_slots());
       state.counters["rss_mib_first"] = resident_mib();
     }
+    // The second revision is the first to hold a replaced memo.
+    if (revision == 2) state.counters["rss_mib_second"] = resident_mib();
   }
   state.counters["entities_last"] = db.t().entities.size();
   state.counters["identity_slots_last"] = double(db.t().entities.identity_slots());
