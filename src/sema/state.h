@@ -1,0 +1,172 @@
+// SemaState: all state of the analysis of one parse. It is the first member
+// of the parser and travels with it; every analyser hook receives it. The
+// analysis reaches symbols, types and units only through `types::Db`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "options/compiler_options.h"
+#include "runestr/rune_str.h"
+#include "sema/diagnostic.h"
+#include "sema/kibitz.h"
+#include "source/positions.h"
+#include "source/source_map.h"
+#include "types/db.h"
+#include "types/scope.h"
+#include "types/sym_table.h"
+
+namespace sema {
+
+// The used units' names in insertion order, each with the path of its "in"
+// clause (backslashes turned to slashes).
+class UsesMap {
+ public:
+  using Entry = std::pair<runestr::RuneStr, std::optional<std::string>>;
+  // A name already present keeps its place and takes the new path.
+  void insert(runestr::RuneStr name, std::optional<std::string> path);
+  const std::vector<Entry>& entries() const { return entries_; }
+  const std::optional<std::string>* find(std::string_view name) const;
+  friend bool operator==(const UsesMap& a, const UsesMap& b) { return a.entries_ == b.entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+  types::TextMap<std::uint32_t> index_;
+};
+
+// The kinds of unit-structure items.
+enum class UnitItemKind : std::uint8_t {
+  Clause,          // a uses or contains clause, at its keyword; label = the clause label
+  UsesItem,        // name and label of its clause, at the name
+  RequiresClause,  // at its keyword
+  RequiresItem,    // the package name, at the name
+  Heading = 26,    // the main file's heading, at its name; main_kind
+  InterfaceSection = 31,
+  ImplementationSection = 32,
+  InitializationSection = 33,
+  FinalizationSection = 34,
+};
+
+struct UnitItem {
+  UnitItemKind kind = UnitItemKind::Clause;
+  std::uint8_t main_kind = 0;  // Heading only
+  runestr::RuneStr name;
+  runestr::RuneStr label;
+  friend bool operator==(const UnitItem&, const UnitItem&) = default;
+};
+
+// One recorded place: a declaration span of a symbol, or (sym 0) of a unit item.
+struct LocationSpan {
+  source::SourcePos start;
+  source::SourcePos end;
+  source::SourcePos name_start;
+  std::uint32_t name_len = 0;
+  types::Sym sym;
+  friend bool operator==(const LocationSpan&, const LocationSpan&) = default;
+};
+
+// Where the unit's declarations and structural items stand, in recording order.
+struct UnitLocations {
+  std::vector<LocationSpan> spans;
+  std::vector<std::pair<UnitItem, std::uint32_t>> items;  // item, index into spans
+  friend bool operator==(const UnitLocations&, const UnitLocations&) = default;
+};
+
+using PendingSet = std::unordered_set<types::Sym>;
+
+// The part of the state that is saved after an interface part and restored
+// for the implementation part.
+struct SavedSemaState {
+  PendingSet pending;
+  std::vector<runestr::RuneStr> required_packages;
+  UsesMap uses;
+  KibitzContext code_insight;
+  UnitLocations locations;
+  friend bool operator==(const SavedSemaState&, const SavedSemaState&) = default;
+};
+
+struct SemaState {
+  source::SourceMap source_map;
+  options::CompilerOptions options;
+  std::vector<types::Scope> scopes;
+  std::vector<runestr::RuneStr> required_packages;
+  UsesMap uses;
+  KibitzContext code_insight;
+  types::Db* db = nullptr;
+  std::optional<types::Unit> system_unit;
+  PendingSet pending;
+  types::Unit unit;
+  std::uint32_t decl_scope = 1;  // 1-based index into scopes
+  bool in_implementation = false;
+  types::Visibility visibility = types::Visibility::Public;
+  UnitLocations locations;
+  // Optional receiver of every reported diagnostic; not owned.
+  DiagnosticObserver* observer = nullptr;
+
+  types::Db& database() const { return *db; }
+};
+
+// The state for one parse of `unit`: the Unit scope as the only scope.
+SemaState analyze_unit(types::Db& db, types::Unit unit, bool in_implementation,
+                       source::SourceMap source_map, options::CompilerOptions options);
+
+SavedSemaState save_state(const SemaState& state);
+void restore_pending_declarations(SemaState& state, PendingSet pending);
+void restore_uses(SemaState& state, std::vector<runestr::RuneStr> required_packages, UsesMap uses);
+void restore_code_insight_state(SemaState& state, KibitzContext context);
+void restore_locations(SemaState& state, UnitLocations locations);
+
+struct MainFileResult {
+  std::vector<runestr::RuneStr> required_packages;
+  UsesMap uses;
+  source::SourceMap source_map;
+  options::CompilerOptions options;
+  KibitzContext code_insight;
+  PendingSet pending;
+  UnitLocations locations;
+};
+
+namespace main_file {
+MainFileResult finish_main_file(SemaState&& state);
+}
+namespace scope {
+KibitzResult finish_global_scope(SemaState&& state, KibitzMode mode);
+}
+
+KibitzContext& code_insight_state(SemaState& state);
+source::SourceFile current_file_id(const SemaState& state);
+const std::string& source_text(SemaState& state, source::SourceFile file);
+std::string_view source_path(SemaState& state, source::SourceFile file);
+// The source text of a token; a span beyond its file's text is a fatal stop.
+std::string_view token_text(SemaState& state, source::SourcePos position, std::uint32_t length);
+
+struct TokenPosition {
+  source::SourceFile file;
+  std::uint32_t line = 0;    // zero-based
+  std::uint32_t column = 0;  // zero-based, in bytes
+};
+TokenPosition token_position(SemaState& state, source::SourcePos position);
+
+struct SourceLocation {
+  std::string path;
+  std::uint32_t line = 0;    // zero-based
+  std::uint32_t column = 0;  // zero-based
+};
+SourceLocation token_location(SemaState& state, source::SourcePos position);
+// "path:line:col", one-based.
+std::string location_display(const SourceLocation& location);
+
+// Reports a diagnostic for start..end: an INFO event of target "tessit_sema"
+// and the observer, if any. Nothing is kept.
+void report(SemaState& state, source::SourcePos start, source::SourcePos end,
+            const DiagnosticMessage& message);
+
+// The System unit of the unit's package, computed on first use.
+types::Unit system_unit(SemaState& state);
+
+}  // namespace sema
