@@ -19,8 +19,8 @@ class RawScanner {
     lexer_.set_range(p.current.offset + p.current.length, p.lexer.position().end);
   }
   // EndOfFile at the range end.
-  TokenKind next() {
-    while (auto t = lexer::next_raw_token(lexer_, lexer::LexMode::Normal)) {
+  TokenKind next(lexer::LexMode mode = lexer::LexMode::Normal) {
+    while (auto t = lexer::next_raw_token(lexer_, mode)) {
       if (static_cast<std::uint8_t>(t->kind) >= 8) return t->kind;
     }
     return TokenKind::EndOfFile;
@@ -53,7 +53,7 @@ bool is_final_block(const Parser& p) {
   std::uint32_t depth = 1;
   bool in_asm = at(p, TokenKind::Asm);
   while (depth > 0) {
-    TokenKind k = s.next();
+    TokenKind k = s.next(in_asm ? lexer::LexMode::Assembler : lexer::LexMode::Normal);
     switch (k) {
       case TokenKind::EndOfFile: return true;
       case TokenKind::End:
@@ -70,7 +70,7 @@ bool is_final_block(const Parser& p) {
         in_asm = true;
         break;
       default:
-        if (is_section_keyword(k)) return true;
+        if (!in_asm && is_section_keyword(k)) return true;
         break;
     }
   }
@@ -82,19 +82,22 @@ class Skipper {
   explicit Skipper(Parser& p) : p_(p) {}
   ~Skipper() {
     while (!stack_.empty()) pop();
+    p_.lex_mode = lexer::LexMode::Normal;
   }
 
   std::size_t depth() const { return stack_.size(); }
+  bool in_asm() const { return !stack_.empty() && stack_.back().opener == Opener::Asm; }
 
   // Consumes `current`, keeping the depth.
   void step() {
     TokenKind k = p_.current.kind;
-    bool in_asm = !stack_.empty() && stack_.back().opener == Opener::Asm;
     if (k == TokenKind::End) {
       if (!stack_.empty()) pop();
-    } else if (!in_asm) {
+    } else if (!in_asm()) {
       if (auto opener = opens(k)) push(*opener);
     }
+    // Assembler text lexes in its own mode from the token after "asm" to "end".
+    p_.lex_mode = in_asm() ? lexer::LexMode::Assembler : lexer::LexMode::Normal;
     if (stack_.empty() && k == TokenKind::Semicolon) check_cancelled(p_);
     prev_ = k;
     bump(p_);
@@ -107,7 +110,9 @@ class Skipper {
   };
 
   std::optional<Opener> opens(TokenKind k) const {
-    bool type_position = prev_ == TokenKind::Equal || prev_ == TokenKind::Packed;
+    // "=" (or ">=" after a generic parameter list) starts a type.
+    bool type_position = prev_ == TokenKind::Equal || prev_ == TokenKind::GreaterThanOrEqual ||
+                         prev_ == TokenKind::Packed;
     bool in_record = !stack_.empty() && stack_.back().opener == Opener::Record;
     switch (k) {
       case TokenKind::Begin: return Opener::Block;
@@ -142,7 +147,7 @@ void skip_declaration_sections(Parser& p, sema::KibitzSite) {
   Skipper s(p);
   while (true) {
     TokenKind k = p.current.kind;
-    if (k == TokenKind::EndOfFile || is_section_keyword(k)) return;
+    if (k == TokenKind::EndOfFile || (is_section_keyword(k) && !s.in_asm())) return;
     if (s.depth() == 0) {
       if (k == TokenKind::End) return;
       if ((k == TokenKind::Begin || k == TokenKind::Asm) && is_final_block(p)) return;
@@ -155,7 +160,7 @@ void skip_statements(Parser& p) {
   Skipper s(p);
   while (true) {
     TokenKind k = p.current.kind;
-    if (k == TokenKind::EndOfFile || is_section_keyword(k)) return;
+    if (k == TokenKind::EndOfFile || (is_section_keyword(k) && !s.in_asm())) return;
     if (s.depth() == 0 && k == TokenKind::End) return;
     s.step();
   }
@@ -164,7 +169,9 @@ void skip_statements(Parser& p) {
 void skip_block(Parser& p) {
   Skipper s(p);
   s.step();
-  while (s.depth() > 0 && !at(p, TokenKind::EndOfFile) && !is_section_keyword(p.current.kind)) s.step();
+  while (s.depth() > 0 && !at(p, TokenKind::EndOfFile) && (s.in_asm() || !is_section_keyword(p.current.kind))) {
+    s.step();
+  }
 }
 
 }  // namespace parser
