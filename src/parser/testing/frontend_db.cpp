@@ -169,6 +169,15 @@ ParsedFile parse_main(FrontEndDb& db, types::UnitInfo key, ParseCursor cursor,
   return out;
 }
 
+Parser parser_over(FrontEndDb& db, std::string path, std::string text, ParseCursor cursor,
+                   types::ModuleKind kind) {
+  source::SourceFile file = db.add_text(std::move(path), std::move(text));
+  types::Unit unit = db.create_unit(db.add_main(file, kind));
+  Parser p = parser_new(new_state(db, unit, false), cursor);
+  p.current = advance_token(p);
+  return p;
+}
+
 std::vector<std::string> DiagnosticList::messages() const {
   std::vector<std::string> out;
   for (const auto& d : items) out.push_back(d.message);

@@ -66,6 +66,10 @@ sema::SemaState new_state(FrontEndDb& db, types::Unit unit, bool in_implementati
 ParsedFile parse_main(FrontEndDb& db, types::UnitInfo key, ParseCursor cursor,
                       sema::DiagnosticObserver* observer = nullptr);
 
+// A parser over `text` (a main file of that kind named by `path`), its first token read.
+Parser parser_over(FrontEndDb& db, std::string path, std::string text, ParseCursor cursor = {},
+                   types::ModuleKind kind = types::ModuleKind::Unit);
+
 // Collects diagnostics for tests and the probe.
 class DiagnosticList final : public sema::DiagnosticObserver {
  public:
