@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "parser/testing/frontend_db.h"
+#include "sema/decl.h"
+#include "sema/scope.h"
+#include "types/sym.h"
+#include "types/ty.h"
+#include "utils/panic_testing.h"
+
+namespace sema {
+namespace {
+
+using types::Sym;
+using types::Ty;
+using types::Visibility;
+
+class ScopeTest : public ::testing::Test {
+ protected:
+  ScopeTest()
+      : db(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32)),
+        unit(db.create_unit(db.add_main(db.add_text("U.pas", "unit U;"), types::ModuleKind::Unit))),
+        state(parser::testing::new_state(db, unit, false)) {}
+
+  Ty object_type(types::ObjectKind kind, std::string_view name) {
+    Sym sym = Sym::create(db, types::SymName::create(db, name), types::SymKind{types::SymType{}}, Visibility::Public,
+                          {}, {}, {});
+    types::ObjectDefData def;
+    def.kind = kind;
+    Ty ty = Ty::create(db, sym, types::TyData{types::TyObject{{}, types::ObjectDef::create(db, std::move(def))}},
+                       db.Unit_ty(unit));
+    sym.set_ty(db, ty);
+    return ty;
+  }
+
+  Sym method(std::string_view name) {
+    return Sym::create(db, types::SymName::create(db, name),
+                       types::SymKind{types::SymMethod{types::RoutineKind::Procedure, {}}}, Visibility::Public, {},
+                       {}, {});
+  }
+
+  std::vector<std::string> local_names() {
+    std::vector<std::string> out;
+    auto& local = std::get<types::LocalScopeEntry>(state.scopes.back()).scope;
+    for (const auto& e : local.symbols.iter()) out.push_back(e.key.name.str());
+    return out;
+  }
+
+  parser::testing::FrontEndDb db;
+  types::Unit unit;
+  SemaState state;
+};
+
+TEST_F(ScopeTest, ObjectBodiesStartWithTheirKindsVisibility) {
+  struct Case {
+    types::ObjectKind kind;
+    Visibility inside;
+  };
+  const Case cases[] = {
+      {types::ObjectKind::Class, Visibility::Published}, {types::ObjectKind::Record, Visibility::Public},
+      {types::ObjectKind::Object, Visibility::Public},   {types::ObjectKind::Interface, Visibility::Public},
+      {types::ObjectKind::ClassHelper, Visibility::Public},
+  };
+  for (const auto& c : cases) {
+    state.visibility = Visibility::Private;
+    scope::push_scope(state, scope::ScopeKind::object(object_type(c.kind, "T")));
+    EXPECT_EQ(state.visibility, c.inside);
+    EXPECT_EQ(state.decl_scope, 2u);
+    // A nested record restores the class's visibility when it ends.
+    state.visibility = Visibility::Protected;
+    scope::push_scope(state, scope::ScopeKind::object(object_type(types::ObjectKind::Record, "R")));
+    EXPECT_EQ(state.visibility, Visibility::Public);
+    scope::pop_scope(state);
+    EXPECT_EQ(state.visibility, Visibility::Protected);
+    scope::pop_scope(state);
+    EXPECT_EQ(state.visibility, Visibility::Private);
+    EXPECT_EQ(state.decl_scope, 1u);
+  }
+}
+
+TEST_F(ScopeTest, RoutineScopesHoldSelfResultAndParameters) {
+  Ty cls = object_type(types::ObjectKind::Class, "TFoo");
+  struct Case {
+    bool in_class;
+    bool function;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {true, true, {"Self", "Result", "A"}},
+      {true, false, {"Self", "A"}},
+      {false, true, {"Result", "A"}},
+      {false, false, {"A"}},
+  };
+  for (const auto& c : cases) {
+    if (c.in_class) scope::push_scope(state, scope::ScopeKind::object(cls));
+    decl::RoutineHeading heading;
+    heading.params.emplace();
+    heading.params->push_back({std::nullopt, "A", source::SourcePos{1}, 1, {}, types::ParamModifier::Const});
+    if (c.function) heading.result = object_type(types::ObjectKind::Record, "TRes");
+    Sym m = method("M");
+    Ty proc = decl::declare_routine(state, m, heading);
+    EXPECT_EQ(db.Sym_data(m).ty, proc);
+    if (c.in_class) scope::pop_scope(state);
+    scope::push_scope(state, scope::ScopeKind::routine(proc));
+    EXPECT_TRUE(scope::top_is_local(state));
+    EXPECT_EQ(local_names(), c.names);
+    if (c.in_class) {
+      Sym self = std::get<types::LocalScopeEntry>(state.scopes.back()).scope.symbols.get("self", 0);
+      EXPECT_EQ(db.Sym_data(self).ty, cls);
+    }
+    EXPECT_EQ(scope::current_container(state), proc);
+    scope::pop_scope(state);
+    EXPECT_EQ(state.scopes.size(), 1u);
+  }
+}
+
+TEST_F(ScopeTest, NestedBlocksDropTheirLocals) {
+  scope::push_scope(state, scope::ScopeKind::section(false));
+  auto& local = std::get<types::LocalScopeEntry>(state.scopes.back()).scope;
+  scope::insert_local(local, "A", method("A"));
+  scope::push_scope(state, scope::ScopeKind::with(object_type(types::ObjectKind::Record, "R1")));
+  scope::insert_local(local, "B", method("B"));
+  scope::push_scope(state, scope::ScopeKind::with(object_type(types::ObjectKind::Record, "R2")));
+  scope::insert_local(local, "C", method("C"));
+  EXPECT_EQ(local.with_scopes.size(), 2u);
+  scope::pop_scope(state);
+  EXPECT_EQ(local.with_scopes.size(), 1u);
+  EXPECT_EQ(local_names(), (std::vector<std::string>{"A", "B"}));
+  // Redeclaring an outer name inside a block moves it to that block.
+  scope::push_scope(state, scope::ScopeKind::block());
+  Sym inner = method("A2");
+  scope::insert_local(local, "a", inner);
+  EXPECT_EQ(local_names(), (std::vector<std::string>{"B", "A"}));  // the key keeps its first spelling
+  EXPECT_EQ(local.symbols.get("A", 0), inner);
+  EXPECT_EQ(local.symbol_depths, (std::vector<std::uint32_t>{1, 2}));
+  scope::pop_scope(state);
+  EXPECT_EQ(local_names(), (std::vector<std::string>{"B"}));
+  scope::pop_scope(state);
+  EXPECT_EQ(local_names(), std::vector<std::string>{});
+  scope::pop_scope(state);
+  EXPECT_EQ(state.scopes.size(), 1u);
+}
+
+TEST_F(ScopeTest, SectionScopeNamesItsRoutine) {
+  for (bool fin : {false, true}) {
+    scope::push_scope(state, scope::ScopeKind::section(fin));
+    Ty proc = std::get<types::LocalScopeEntry>(state.scopes.back()).scope.proc_ty;
+    const types::TyRecord& rec = db.Ty_data(proc);
+    const types::SymData& sym = db.Sym_data(rec.sym);
+    EXPECT_EQ(db.SymName_data(sym.name).view(), fin ? "finalization@" : "initialization@");
+    EXPECT_TRUE(sym.flags.has(types::SymFlag::Synthetic));
+    EXPECT_TRUE(sym.flags.has(types::SymFlag::Section));
+    EXPECT_FALSE(sym.parent);
+    EXPECT_EQ(rec.owner, db.Unit_ty(unit));
+    EXPECT_EQ(db.ProcDef_data(rec.data.get<types::TyProc>()->def).counts.packed(), 0u);
+    scope::pop_scope(state);
+  }
+}
+
+TEST_F(ScopeTest, TransparentScopesKeepTheDeclarationScope) {
+  Ty cls = object_type(types::ObjectKind::Class, "TList");
+  scope::push_scope(state, scope::ScopeKind::type_params());
+  EXPECT_EQ(state.decl_scope, 1u);
+  scope::push_scope(state, scope::ScopeKind::object(cls));
+  EXPECT_EQ(state.decl_scope, 3u);
+  scope::insert_into_scope(state.scopes.back(), db, "Count", 0, method("Count"));
+  EXPECT_TRUE(scope::resolve_decl_name(state, "COUNT", 0));
+  EXPECT_FALSE(scope::resolve_decl_name(state, "Count", 1));
+  scope::pop_scope(state);
+  EXPECT_EQ(state.decl_scope, 1u);
+  EXPECT_FALSE(scope::resolve_decl_name(state, "Count", 0));
+  state.decl_scope = 2;
+  EXPECT_PANIC(scope::current_container(state),
+               "internal error: entered unreachable code: WithTypeParams/WithContainer is not container scope");
+  state.decl_scope = 1;
+  scope::pop_scope(state);
+}
+
+TEST_F(ScopeTest, BrokenContractsStop) {
+  EXPECT_PANIC(scope::pop_scope(state), "Cannot end global scope");
+  EXPECT_PANIC(scope::push_scope(state, scope::ScopeKind::block()), "Expect local scope for with/block scope");
+  EXPECT_PANIC(scope::push_scope(state, scope::ScopeKind::object(db.Unit_ty(unit))), "Expect object type");
+  EXPECT_PANIC(scope::push_scope(state, scope::ScopeKind::enumeration(db.Unit_ty(unit))), "Expect enum type");
+}
+
+}  // namespace
+}  // namespace sema
