@@ -4,6 +4,7 @@
 #include "parser/parser.h"
 #include "parser/skip.h"
 #include "parser/uses.h"
+#include "sema/conditional_defines.h"
 #include "sema/decl.h"
 #include "sema/main_file.h"
 #include "sema/scope.h"
@@ -191,6 +192,10 @@ Parser parser_new(sema::SemaState sema, ParseCursor cursor) {
   source::SourceFile file = sema.source_map.main_file();
   const std::string& text = sema.database().SourceFile_text(file);
   DefinedSet defined;
+  for (std::string_view name :
+       sema::conditional_defines::predefined_conditionals(sema.options.version, sema.options.platform)) {
+    defined.insert(runestr::RuneStr(name));
+  }
   for (const runestr::RuneStr& name : sema.options.conditional_defines) defined.insert(name);
   Parser p{.sema = std::move(sema), .lexer = lexer::Lexer(text)};
   p.defined = std::move(defined);

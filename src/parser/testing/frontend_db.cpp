@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sema/builtins.h"
 #include "types/sym.h"
 #include "types/ty.h"
 #include "types/unit.h"
@@ -126,8 +127,12 @@ types::Unit FrontEndDb::unit(types::UnitInfo key) {
   if (!key || in_progress.contains(key)) return {};
   const types::UnitInfoData info = UnitInfo_data(key);
   types::Unit u = create_unit(key);
+  bool system = types::is_system_unit(*this, key);
+  if (system) {
+    sema::builtins::register_builtins(*this, options_.version, options_.platform, u, Unit_data_mut(u).symbols);
+  }
   if (info.file.kind != types::UnitFileKind::Source) {
-    if (types::is_system_unit(*this, key)) fill_sourceless_system(u);
+    if (system) fill_sourceless_system(u);
     return u;
   }
   in_progress.insert(key);

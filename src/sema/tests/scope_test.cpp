@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parser/testing/frontend_db.h"
+#include "sema/builtins.h"
 #include "sema/decl.h"
 #include "sema/scope.h"
 #include "types/sym.h"
@@ -173,6 +174,35 @@ TEST_F(ScopeTest, TransparentScopesKeepTheDeclarationScope) {
                "internal error: entered unreachable code: WithTypeParams/WithContainer is not container scope");
   state.decl_scope = 1;
   scope::pop_scope(state);
+}
+
+TEST_F(ScopeTest, RoutineSignatureCountsAndUntypedParameters) {
+  decl::RoutineHeading heading;
+  heading.kind = types::RoutineKind::Function;
+  heading.routine_flags = 1u << std::uint8_t(types::RoutineFlag::Overload);
+  heading.params.emplace();
+  heading.params->push_back({std::nullopt, "A", source::SourcePos{1}, 1, {}, types::ParamModifier::Var});
+  heading.params->push_back({types::ConstValue{}, "B", source::SourcePos{3}, 1, {}, types::ParamModifier::None});
+  Sym m = method("F");
+  Ty proc = decl::declare_routine(state, m, heading);
+  const types::ProcDefData& def = db.ProcDef_data(db.Ty_data(proc).data.get<types::TyProc>()->def);
+  EXPECT_EQ(def.counts.total, 2u);
+  EXPECT_EQ(def.counts.required, 1u);
+  EXPECT_EQ(def.routine_kind, types::RoutineKind::Function);
+  EXPECT_TRUE(db.Sym_data(m).flags.has(types::SymFlag::Overload));
+  ASSERT_EQ(def.params.size(), 2u);
+  const types::SymData& a = db.Sym_data(def.params[0]);
+  EXPECT_EQ(a.parent, m);
+  EXPECT_TRUE(a.flags.has(types::SymFlag::Interface));
+  // A parameter without a type gets System's untyped type.
+  types::Unit system = system_unit(state);
+  ASSERT_TRUE(system);
+  EXPECT_EQ(a.ty, builtins::builtin_ty(db.Unit_builtin_types(system), builtins::BuiltinType::Untyped));
+  EXPECT_TRUE(a.ty);
+  // Without a parameter list the count word is 0.
+  EXPECT_EQ(db.ProcDef_data(db.Ty_data(decl::declare_routine(state, {}, {})).data.get<types::TyProc>()->def)
+                .counts.packed(),
+            0u);
 }
 
 TEST_F(ScopeTest, BrokenContractsStop) {
