@@ -1,6 +1,5 @@
 #include "sema/decl.h"
 
-#include "sema/builtins.h"
 #include "sema/scope.h"
 #include "utils/panic.h"
 
@@ -85,11 +84,7 @@ Sym declare_parameter(SemaState& state, Sym routine, const ParamEntry& entry) {
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   types::SymParam param{entry.modifier, entry.default_value};
-  Ty ty = entry.ty;
-  if (!ty) {
-    types::Unit system = system_unit(state);
-    if (system) ty = builtins::builtin_ty(db.Unit_builtin_types(system), builtins::BuiltinType::Untyped);
-  }
+  Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
   Sym sym = Sym::create(db, types::SymName::create(db, entry.name), types::SymKind{param},
                         types::Visibility::Public, flags, ty, routine);
   record_location(state, sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "sema/builtins.h"
+#include "types/ty.h"
 #include "types/unit.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -30,6 +32,12 @@ SemaState analyze_unit(types::Db& db, types::Unit unit, bool in_implementation,
   state.db = &db;
   state.unit = unit;
   state.in_implementation = in_implementation;
+  if (!in_implementation && types::is_system_unit(db, unit)) {
+    auto& names = state.special_type_names.emplace();
+    for (std::uint8_t i = 0; i < types::kSpecialTypeCount; ++i) {
+      names.emplace(runestr::RuneStr(types::ty::special_type_name(i)), static_cast<types::SpecialType>(i));
+    }
+  }
   return state;
 }
 
@@ -56,6 +64,7 @@ void restore_locations(SemaState& state, UnitLocations locations) {
 
 namespace main_file {
 MainFileResult finish_main_file(SemaState&& state) {
+  if (state.special_type_names) state.db->specify_Unit_special_types(state.unit, state.special_types);
   return {std::move(state.required_packages), std::move(state.uses), std::move(state.source_map),
           std::move(state.options),           std::move(state.code_insight), std::move(state.pending),
           std::move(state.locations)};
@@ -137,6 +146,54 @@ types::Unit system_unit(SemaState& state) {
   }
   state.system_unit = found;
   return found;
+}
+
+const types::Builtins& builtin_types(SemaState& state) {
+  if (!state.builtin_types) {
+    types::Unit system = system_unit(state);
+    state.builtin_types = system ? state.db->Unit_builtin_types(system) : types::Builtins{};
+  }
+  return *state.builtin_types;
+}
+
+namespace builtins_of {
+types::Ty untyped(SemaState& state) {
+  return builtins::builtin_ty(builtin_types(state), builtins::BuiltinType::Untyped);
+}
+types::Ty string(SemaState& state) {
+  return builtins::builtin_ty(builtin_types(state), builtins::BuiltinType::String);
+}
+types::Ty file(SemaState& state) { return builtins::builtin_ty(builtin_types(state), builtins::BuiltinType::File); }
+}  // namespace builtins_of
+
+types::Ty special_type(SemaState& state, types::SpecialType kind) {
+  auto index = static_cast<std::uint8_t>(kind);
+  if (index >= types::kSpecialTypeCount) utils::panic("special type out of range");
+  if (state.special_types[index]) return state.special_types[index];
+  types::Db& db = *state.db;
+  if (!types::is_system_unit(db, state.unit)) {
+    types::Unit system = system_unit(state);
+    if (system) {
+      types::Ty found = db.Unit_special_types(system)[index];
+      if (found) return state.special_types[index] = found;
+    }
+  }
+  types::SymFlags flags{types::SymFlag::Interface, types::SymFlag::Special, types::SymFlag::Implicit};
+  types::Sym sym = types::Sym::create(db, types::SymName::create(db, types::ty::special_type_name(index)),
+                                      types::SymKind{types::SymType{}}, types::Visibility::Public, flags, {},
+                                      db.Unit_data(state.unit).sym);
+  types::Ty ty = types::Ty::create(db, sym, types::TyData{types::TyError{}}, db.Unit_ty(state.unit));
+  sym.set_ty(db, ty);
+  return state.special_types[index] = ty;
+}
+
+void note_special_type(SemaState& state, types::Sym sym, types::Ty ty) {
+  if (!state.special_type_names) return;
+  types::Db& db = *state.db;
+  auto it = state.special_type_names->find(db.SymName_data(db.Sym_data(sym).name));
+  if (it == state.special_type_names->end()) return;
+  db.Sym_data_mut(sym).flags.add(types::SymFlag::Special);
+  state.special_types[static_cast<std::uint8_t>(it->second)] = ty;
 }
 
 }  // namespace sema

@@ -99,7 +99,13 @@ struct SemaState {
   KibitzContext code_insight;
   types::Db* db = nullptr;
   std::optional<types::Unit> system_unit;
+  std::optional<types::Builtins> builtin_types;
   PendingSet pending;
+  // Collected while System's interface is analysed; elsewhere a cache of
+  // special_type's answers. 0 where none is known.
+  types::SpecialTypes special_types{};
+  // Only while System's interface is analysed: special type names to kinds.
+  std::optional<types::TextMap<types::SpecialType>> special_type_names;
   types::Unit unit;
   std::uint32_t decl_scope = 1;  // 1-based index into scopes
   bool in_implementation = false;
@@ -168,5 +174,19 @@ void report(SemaState& state, source::SourcePos start, source::SourcePos end,
 
 // The System unit of the unit's package, computed on first use.
 types::Unit system_unit(SemaState& state);
+// System's builtin types, computed on first use.
+const types::Builtins& builtin_types(SemaState& state);
+namespace builtins_of {
+types::Ty untyped(SemaState& state);  // the type of a parameter without one
+types::Ty string(SemaState& state);   // what the word "string" names
+types::Ty file(SemaState& state);     // the untyped file type
+}  // namespace builtins_of
+
+// The type System declares for a special kind; a placeholder type symbol
+// (created once) when System lacks it.
+types::Ty special_type(SemaState& state, types::SpecialType kind);
+// While System's interface is analysed: an object type created for `sym`
+// whose name is a special type's becomes that special type.
+void note_special_type(SemaState& state, types::Sym sym, types::Ty ty);
 
 }  // namespace sema
