@@ -31,7 +31,7 @@ bool declaration_complete_at_cursor(SemaState& state, Sym sym, KibitzMode mode) 
   if (!sym || sym != state.code_insight.sym) return false;
   types::Db& db = state.database();
   const types::SymKind& kind = db.Sym_data(sym).kind;
-  if (kind.is_type()) return true;
+  if (kind.is_type()) return !scope::is_inside_type_body(state, sym);
   if (kind.is_method()) return !pending_set_contains(state, sym);
   return false;
 }

@@ -200,4 +200,29 @@ bool top_is_local(const SemaState& state) {
   return !state.scopes.empty() && std::holds_alternative<types::LocalScopeEntry>(state.scopes.back());
 }
 
+bool is_inside_type_body(SemaState& state, Sym sym) {
+  Ty ty = state.database().Sym_data(sym).ty;
+  if (!ty) return false;
+  for (std::uint32_t i = state.decl_scope; i >= 1 && i <= state.scopes.size(); --i) {
+    const types::Scope& s = state.scopes[i - 1];
+    if (const auto* obj = std::get_if<types::ObjectScope>(&s)) {
+      if (obj->ty == ty) return true;
+    } else if (!std::holds_alternative<types::TypeParamsScope>(s)) {
+      return false;
+    }
+  }
+  return false;
+}
+
+Ty helper_for(types::HelperMap& helpers, types::Db& db, Ty type, bool search_external) {
+  if (auto it = helpers.map().find(type); it != helpers.map().end()) return it->second;
+  if (!search_external) return {};
+  const types::HelpedMap& external = helpers.external_helpers(db);
+  auto it = external.find(type);
+  if (it == external.end()) return {};
+  Ty helper = it->second;
+  helpers.map().emplace(type, helper);
+  return helper;
+}
+
 }  // namespace sema::scope

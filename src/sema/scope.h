@@ -43,5 +43,12 @@ types::Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_vie
                              std::uint8_t arity, types::Sym sym);
 types::Sym insert_local(types::LocalScope& scope, std::string_view name, types::Sym sym);
 bool top_is_local(const SemaState& state);
+// Whether the declaration point lies inside the body of sym's type: an Object
+// scope of that type reached from decl_scope down through Object and
+// WithTypeParams scopes only.
+bool is_inside_type_body(SemaState& state, types::Sym sym);
+// The helper in force for `type`, or 0; with search_external the used units'
+// helpers are consulted too, and a hit is kept in the map.
+types::Ty helper_for(types::HelperMap& helpers, types::Db& db, types::Ty type, bool search_external);
 
 }  // namespace sema::scope

@@ -205,6 +205,68 @@ TEST_F(ScopeTest, RoutineSignatureCountsAndUntypedParameters) {
             0u);
 }
 
+TEST_F(ScopeTest, InsideTypeBodyThroughObjectAndTypeParameterScopes) {
+  Ty outer = object_type(types::ObjectKind::Class, "TOuter");
+  Ty inner = object_type(types::ObjectKind::Record, "TInner");
+  Sym outer_sym = db.Ty_data(outer).sym;
+  EXPECT_FALSE(scope::is_inside_type_body(state, outer_sym));
+  scope::push_scope(state, scope::ScopeKind::object(outer));
+  scope::push_scope(state, scope::ScopeKind::type_params());
+  scope::push_scope(state, scope::ScopeKind::object(inner));
+  EXPECT_TRUE(scope::is_inside_type_body(state, outer_sym));
+  EXPECT_TRUE(scope::is_inside_type_body(state, db.Ty_data(inner).sym));
+  scope::pop_scope(state);
+  scope::pop_scope(state);
+  decl::RoutineHeading heading;
+  scope::push_scope(state, scope::ScopeKind::routine(decl::declare_routine(state, method("M"), heading)));
+  EXPECT_FALSE(scope::is_inside_type_body(state, outer_sym));  // a routine scope stops the walk
+  scope::pop_scope(state);
+  scope::pop_scope(state);
+}
+
+TEST_F(ScopeTest, HelpersOfUsedUnitsAreFoundAndKept) {
+  Ty helped = object_type(types::ObjectKind::Class, "TThing");
+  types::ObjectDefData def;
+  def.kind = types::ObjectKind::ClassHelper;
+  def.helped_ty = helped;
+  Ty helper = Ty::create(db, {}, types::TyData{types::TyObject{{}, types::ObjectDef::create(db, std::move(def))}}, {});
+  types::UnitInfo other = db.add_main(db.add_text("H.pas", "unit H;"), types::ModuleKind::Unit);
+  db.Unit_data_mut(db.create_unit(other)).helper_types.push_back(helper);
+  db.Unit_data_mut(unit).used_units.push_back(other);
+  auto& helpers = std::get<types::UnitScope>(state.scopes[0]).helpers;
+  EXPECT_FALSE(scope::helper_for(helpers, db, helped, false));
+  EXPECT_EQ(scope::helper_for(helpers, db, helped, true), helper);
+  EXPECT_EQ(scope::helper_for(helpers, db, helped, false), helper);
+  EXPECT_FALSE(scope::helper_for(helpers, db, helper, true));
+}
+
+TEST_F(ScopeTest, DeclarationEndStopsACursorRunOnlyWhenComplete) {
+  Ty cls = object_type(types::ObjectKind::Class, "TFoo");
+  Sym type_sym = db.Ty_data(cls).sym;
+  Sym m = method("Run");
+  auto finish = [&](Sym sym, KibitzMode mode) {
+    return decl::finish_decl(state, mode, sym, source::SourcePos{1}, source::SourcePos{5}, source::SourcePos{9},
+                             source::SourcePos{2}, 3);
+  };
+  EXPECT_FALSE(finish(type_sym, KibitzMode::Definition));  // not the cursor's symbol
+  state.code_insight.sym = type_sym;
+  EXPECT_FALSE(finish(type_sym, KibitzMode::Hover));
+  EXPECT_FALSE(finish(type_sym, KibitzMode::None));
+  EXPECT_TRUE(finish(type_sym, KibitzMode::Definition));
+  scope::push_scope(state, scope::ScopeKind::object(cls));
+  EXPECT_FALSE(finish(type_sym, KibitzMode::Definition));  // still inside its own body
+  scope::pop_scope(state);
+  state.code_insight.sym = m;
+  decl::pending_set_insert(state, m);
+  EXPECT_FALSE(finish(m, KibitzMode::Implementation));  // its body is yet to come
+  decl::pending_set_remove(state, m);
+  EXPECT_TRUE(finish(m, KibitzMode::Implementation));
+  // Each call recorded the span, ending one past the end token.
+  ASSERT_EQ(state.locations.spans.size(), 7u);
+  EXPECT_EQ(state.locations.spans[0].end.value, 6u);
+  EXPECT_EQ(state.locations.spans[0].name_len, 3u);
+}
+
 TEST_F(ScopeTest, BrokenContractsStop) {
   EXPECT_PANIC(scope::pop_scope(state), "Cannot end global scope");
   EXPECT_PANIC(scope::push_scope(state, scope::ScopeKind::block()), "Expect local scope for with/block scope");
