@@ -59,14 +59,14 @@ struct Heading {
   source::SourcePos start() const { return doc.start.value ? doc.start : keyword; }
 };
 
-// Keyword, name and declaration of a heading; the keyword is consumed when it is one of `accepted`.
-Heading read_heading(Parser& p, std::uint8_t main_kind, bool keyword_present) {
+// Documentation, keyword, name and declaration of a heading; `keyword`
+// consumes the keyword and tells whether it was there.
+template <class Keyword>
+Heading read_heading(Parser& p, std::uint8_t main_kind, Keyword&& keyword) {
   Heading h;
   h.doc = take_pending_doc(p);
-  if (keyword_present) {
-    h.keyword = p.current.start;
-    bump(p);
-  }
+  source::SourcePos start = p.current.start;
+  if (keyword()) h.keyword = start;
   h.name = parse_qualified_name(p, sema::CompletionContext::of(sema::CompletionTag::UnitName));
   h.sym = sema::main_file::declare_unit_heading(p.sema, main_kind, h.name.entry(), h.doc.start, h.doc.length);
   return h;
@@ -96,7 +96,12 @@ void parse_program_heading(Parser& p) {
   start_root(p, NodeKind::ProgramFile);
   Checkpoint node = open_node(p, NodeKind::ProgramHeader);
   completion_stop_at(p, sema::CompletionContext::token_class(sema::TokenClass::ProgramOrLibrary));
-  Heading h = read_heading(p, 1, at(p, TokenKind::Program) || at(p, TokenKind::Library));
+  // Either keyword for either kind; without one nothing is reported.
+  Heading h = read_heading(p, 1, [&] {
+    if (!at(p, TokenKind::Program) && !at(p, TokenKind::Library)) return false;
+    bump(p);
+    return true;
+  });
   if (at(p, TokenKind::OpenParen)) parse_program_parameters(p);
   sema::main_file::add_implicit_uses(p.sema);
   end_heading(p, h);
@@ -109,12 +114,7 @@ void parse_unit_heading(Parser& p) {
   start_root(p, NodeKind::UnitFile);
   completion_stop_at(p, sema::CompletionContext::token(TokenKind::Unit));
   Checkpoint node = open_node(p, NodeKind::UnitHeader);
-  Heading h;
-  h.doc = take_pending_doc(p);
-  h.keyword = at(p, TokenKind::Unit) ? p.current.start : source::SourcePos{};
-  expect_token(p, TokenKind::Unit);
-  h.name = parse_qualified_name(p, sema::CompletionContext::of(sema::CompletionTag::UnitName));
-  h.sym = sema::main_file::declare_unit_heading(p.sema, 0, h.name.entry(), h.doc.start, h.doc.length);
+  Heading h = read_heading(p, 0, [&] { return expect_token(p, TokenKind::Unit); });
   std::uint16_t hints = 0;
   while (auto bits = parse_hint_directive(p)) hints |= *bits;
   if (hints && h.sym) sema::decl::set_sym_flags(p.sema, h.sym, hints);
@@ -146,12 +146,7 @@ void parse_package_heading(Parser& p) {
   start_root(p, NodeKind::PackageFile);
   completion_stop_at(p, sema::CompletionContext::token(TokenKind::Directive, std::uint8_t(DirectiveKind::Package)));
   Checkpoint node = open_node(p, NodeKind::PackageHeader);
-  Heading h;
-  h.doc = take_pending_doc(p);
-  h.keyword = at_directive(p, DirectiveKind::Package) ? p.current.start : source::SourcePos{};
-  expect_directive(p, DirectiveKind::Package);
-  h.name = parse_qualified_name(p, sema::CompletionContext::of(sema::CompletionTag::UnitName));
-  h.sym = sema::main_file::declare_unit_heading(p.sema, 3, h.name.entry(), h.doc.start, h.doc.length);
+  Heading h = read_heading(p, 3, [&] { return expect_directive(p, DirectiveKind::Package); });
   end_heading(p, h);
   close_node(p, node);
   stop_after_heading(p, h);
