@@ -175,6 +175,9 @@ std::string found_text(Parser& p);
 [[noreturn]] inline void stop_with_token(Parser& p, TokenKind kind, std::uint8_t payload = 0) {
   stop_with_context(p, sema::CompletionContext::token(kind, payload));
 }
+[[noreturn]] inline void stop_with_expr(Parser& p, sema::ExprKind kind) {
+  stop_with_context(p, sema::CompletionContext::expr(kind));
+}
 [[noreturn]] inline void stop_with_token_class(Parser& p, sema::TokenClass cls) {
   stop_with_context(p, sema::CompletionContext::token_class(cls));
 }

@@ -26,6 +26,9 @@ enum class TokenClass : std::uint8_t {
   ProcedureOrFunction, PropertySpecifier, BinOp,
 };
 
+// What kind of expression is read at the cursor.
+enum class ExprKind : std::uint8_t { Normal, Constant, Conditional };
+
 // Where a declaration is read: the object-body kinds 0 to 6, then the rest.
 enum class KibitzSite : std::uint8_t { ProgramBlock = 7, Interface = 8, Implementation = 9, LocalDecl = 11 };
 
@@ -56,6 +59,9 @@ struct CompletionContext {
   }
   static CompletionContext token_class(TokenClass cls) {
     return of(CompletionTag::TokenClass, static_cast<std::uint8_t>(cls));
+  }
+  static CompletionContext expr(ExprKind kind) {
+    return of(CompletionTag::Expr, static_cast<std::uint8_t>(kind));
   }
   static CompletionContext unit_ref(UsesKind kind) {
     return of(CompletionTag::UnitRef, static_cast<std::uint8_t>(kind));

@@ -110,6 +110,19 @@ TEST(KibitzStops, CursorInSkippedTextUnwindsWithTheMode) {
   }
 }
 
+TEST(KibitzStops, StopWithCompletionWritesTheContext) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = testing::parser_over(db, "A.pas", "X", cursor_at(0, KibitzMode::Completion));
+  bool stopped = false;
+  try {
+    stop_with_expr(p, sema::ExprKind::Constant);
+  } catch (const sema::KibitzStop& stop) {
+    stopped = stop.mode == KibitzMode::Completion;
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(p.sema.code_insight.completion_kind, CompletionContext::of(CompletionTag::Expr, 1));
+}
+
 TEST(KibitzStops, UnwindWithoutACursorIsAnInternalError) {
   EXPECT_PANIC(kibitz_unwind(ParseCursor{}), "Expect kibitz mode");
 }
