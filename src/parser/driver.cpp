@@ -137,7 +137,7 @@ void parse_unit_heading(Parser& p) {
   skip_declaration_sections(p, sema::KibitzSite::Interface);
   close_node(p, section);
   if (present) {
-    sema::main_file::record_unit_item(p.sema, {sema::UnitItemKind::InterfaceSection, 0, {}, {}}, keyword,
+    sema::main_file::record_unit_item(p.sema, sema::unit_item(sema::UnitItemKind::InterfaceSection), keyword,
                                       keyword_len);
   }
 }
@@ -229,7 +229,7 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
       skip_declaration_sections(p, sema::KibitzSite::Implementation);
       close_node(p, section);
       if (present) {
-        sema::main_file::record_unit_item(p.sema, {sema::UnitItemKind::ImplementationSection, 0, {}, {}},
+        sema::main_file::record_unit_item(p.sema, sema::unit_item(sema::UnitItemKind::ImplementationSection),
                                           keyword, keyword_len);
       }
       parse_unit_end(p, false);

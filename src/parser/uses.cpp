@@ -28,7 +28,7 @@ Keyword expect_keyword(Parser& p, TokenKind kind, std::uint8_t payload = 0) {
   return k;
 }
 
-void record_item(Parser& p, const Keyword& k, sema::UnitItem item) {
+void record_item(Parser& p, const Keyword& k, types::loc::UnitItem item) {
   if (k.present) sema::main_file::record_unit_item(p.sema, std::move(item), k.start, k.length);
 }
 
@@ -52,7 +52,7 @@ void parse_item_list(Parser& p, Item&& item) {
   }
 }
 
-void record_name_item(Parser& p, sema::UnitItem item, const QualifiedIdent& name) {
+void record_name_item(Parser& p, types::loc::UnitItem item, const QualifiedIdent& name) {
   auto [start, length] = p.sema.source_map.main_file_span(name.range);
   if (start.value) sema::main_file::record_unit_item(p.sema, std::move(item), start, length);
 }
@@ -74,15 +74,14 @@ void parse_uses_clause(Parser& p, sema::UsesKind kind) {
   Keyword k = expect_keyword(p, TokenKind::Uses);
   parse_item_list(p, [&] { parse_uses_item(p, kind); });
   close_node(p, node);
-  record_item(p, k, {sema::UnitItemKind::Clause, 0, {}, runestr::RuneStr(uses_label(kind))});
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::Clause, runestr::RuneStr(uses_label(kind))));
 }
 
 void parse_uses_item(Parser& p, sema::UsesKind kind) {
   completion_stop_at(p, sema::CompletionContext::unit_ref(kind));
   Checkpoint node = open_node(p, NodeKind::UsesItem);
   QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext::unit_ref(kind));
-  record_name_item(p, {sema::UnitItemKind::UsesItem, 0, name.value_text, runestr::RuneStr(uses_label(kind))},
-                   name);
+  record_name_item(p, sema::unit_item(sema::UnitItemKind::UnitName, name.value_text), name);
   if (kind == sema::UsesKind::InterfaceUses || kind == sema::UsesKind::ImplementationUses) {
     sema::main_file::import_unit(p.sema, name.entry());
     if (name.kibitz && p.cursor.active() && p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
@@ -110,12 +109,12 @@ void parse_requires_clause(Parser& p) {
   Keyword k = expect_keyword(p, TokenKind::Directive, static_cast<std::uint8_t>(lexer::DirectiveKind::Requires));
   parse_item_list(p, [&] { parse_requires_item(p); });
   close_node(p, node);
-  record_item(p, k, {sema::UnitItemKind::RequiresClause, 0, {}, {}});
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::RequiresClause));
 }
 
 void parse_requires_item(Parser& p) {
   QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext::of(sema::CompletionTag::PackageRef));
-  record_name_item(p, {sema::UnitItemKind::RequiresItem, 0, name.value_text, {}}, name);
+  record_name_item(p, sema::unit_item(sema::UnitItemKind::PackageName, name.value_text), name);
   sema::main_file::add_required_package(p.sema, name.value_text);
 }
 
@@ -124,7 +123,7 @@ void parse_contains_clause(Parser& p) {
   Keyword k = expect_keyword(p, TokenKind::Directive, static_cast<std::uint8_t>(lexer::DirectiveKind::Contains));
   parse_item_list(p, [&] { parse_uses_item(p, sema::UsesKind::Contains); });
   close_node(p, node);
-  record_item(p, k, {sema::UnitItemKind::Clause, 0, {}, runestr::RuneStr(uses_label(sema::UsesKind::Contains))});
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::Clause, runestr::RuneStr(uses_label(sema::UsesKind::Contains))));
 }
 
 void parse_program_parameters(Parser& p) {
@@ -165,7 +164,7 @@ void parse_unit_end(Parser& p, bool sections_not_allowed) {
     Keyword k = expect_keyword(p, TokenKind::Initialization);
     parse_section_body(p, false);
     close_node(p, init);
-    record_item(p, k, {sema::UnitItemKind::InitializationSection, 0, {}, {}});
+    record_item(p, k, sema::unit_item(sema::UnitItemKind::InitializationSection));
     if (at(p, TokenKind::Finalization)) parse_finalization_section(p);
     expect_token(p, TokenKind::End);
     expect_token(p, TokenKind::Dot);
@@ -181,7 +180,7 @@ void parse_finalization_section(Parser& p) {
   Keyword k = expect_keyword(p, TokenKind::Finalization);
   parse_section_body(p, true);
   close_node(p, node);
-  record_item(p, k, {sema::UnitItemKind::FinalizationSection, 0, {}, {}});
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::FinalizationSection));
 }
 
 std::optional<std::string> parse_string_literal_text(Parser& p) {

@@ -14,8 +14,7 @@ void set_sym_flags(SemaState& state, Sym sym, std::uint16_t bits) {
 
 void record_location(SemaState& state, Sym sym, source::SourcePos start, source::SourcePos end,
                      source::SourcePos name_start, std::uint32_t name_len) {
-  if (state.locations.spans.size() >= types::kMaxIdIndex) utils::panic("too many location spans");
-  state.locations.spans.push_back({start, end, name_start, name_len, sym});
+  state.database().Unit_data_mut(state.unit).decl_map.push_span(sym, start, end, name_start, name_len);
 }
 
 bool finish_decl(SemaState& state, KibitzMode mode, Sym sym, source::SourcePos start,

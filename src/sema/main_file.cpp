@@ -38,8 +38,7 @@ Sym declare_unit_heading(SemaState& state, std::uint8_t main_kind, const UsesEnt
   types::Db& db = state.database();
   Sym sym = db.Unit_data(state.unit).sym;
   auto [start, length] = state.source_map.main_file_span(name.range);
-  UnitItem item{UnitItemKind::Heading, main_kind, name.name, {}};
-  record_unit_item(state, std::move(item), start, start.value ? length : 0);
+  record_unit_item(state, unit_item(UnitItemKind::Heading, name.name, main_kind), start, start.value ? length : 0);
   register_unit_name(state, name.name, db.Unit_data(state.unit).key);
   if (name.kibitz) state.code_insight.sym = sym;
   if (doc_start.value && sym) {
@@ -85,12 +84,9 @@ void open_unit_scope(SemaState& state) {
   }
 }
 
-void record_unit_item(SemaState& state, UnitItem item, source::SourcePos start, std::uint32_t length) {
-  UnitLocations& loc = state.locations;
-  if (loc.spans.size() >= types::kMaxIdIndex) utils::panic("too many location spans");
+void record_unit_item(SemaState& state, types::loc::UnitItem item, source::SourcePos start, std::uint32_t length) {
   source::SourcePos end{start.value + length};
-  loc.spans.push_back({start, end, start, length, Sym{}});
-  loc.items.emplace_back(std::move(item), static_cast<std::uint32_t>(loc.spans.size()));
+  state.database().Unit_data_mut(state.unit).decl_map.push_entry(std::move(item), start, end, start, length);
 }
 
 types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name) {

@@ -24,7 +24,7 @@ void import_unit(SemaState& state, const UsesEntry& entry);
 void record_uses_entry(SemaState& state, const UsesEntry& entry, std::optional<std::string> path);
 void add_required_package(SemaState& state, runestr::RuneStr name);
 void open_unit_scope(SemaState& state);
-void record_unit_item(SemaState& state, UnitItem item, source::SourcePos start, std::uint32_t length);
+void record_unit_item(SemaState& state, types::loc::UnitItem item, source::SourcePos start, std::uint32_t length);
 // The unit key the name resolves to in the unit's package; 0 when none.
 types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name);
 void register_import(SemaState& state, std::string_view name, types::UnitInfo key);

@@ -42,7 +42,7 @@ SemaState analyze_unit(types::Db& db, types::Unit unit, bool in_implementation,
 }
 
 SavedSemaState save_state(const SemaState& state) {
-  return {state.pending, state.required_packages, state.uses, state.code_insight, state.locations};
+  return {state.pending, state.required_packages, state.uses, state.code_insight};
 }
 
 void restore_pending_declarations(SemaState& state, PendingSet pending) {
@@ -58,16 +58,11 @@ void restore_code_insight_state(SemaState& state, KibitzContext context) {
   state.code_insight = std::move(context);
 }
 
-void restore_locations(SemaState& state, UnitLocations locations) {
-  state.locations = std::move(locations);
-}
-
 namespace main_file {
 MainFileResult finish_main_file(SemaState&& state) {
   if (state.special_type_names) state.db->specify_Unit_special_types(state.unit, state.special_types);
   return {std::move(state.required_packages), std::move(state.uses), std::move(state.source_map),
-          std::move(state.options),           std::move(state.code_insight), std::move(state.pending),
-          std::move(state.locations)};
+          std::move(state.options),           std::move(state.code_insight), std::move(state.pending)};
 }
 }  // namespace main_file
 

@@ -20,6 +20,7 @@
 #include "types/db.h"
 #include "types/scope.h"
 #include "types/sym_table.h"
+#include "types/unit_source_map.h"
 
 namespace sema {
 
@@ -39,43 +40,22 @@ class UsesMap {
   types::TextMap<std::uint32_t> index_;
 };
 
-// The kinds of unit-structure items.
+// The kinds of unit-structure items recorded in the unit's source map.
 enum class UnitItemKind : std::uint8_t {
-  Clause,          // a uses or contains clause, at its keyword; label = the clause label
-  UsesItem,        // name and label of its clause, at the name
+  Clause,          // a uses or contains clause, at its keyword; text: the clause label
+  UnitName,        // a uses or contains item, at the name; text: the unit name
   RequiresClause,  // at its keyword
-  RequiresItem,    // the package name, at the name
-  Heading = 26,    // the main file's heading, at its name; main_kind
+  PackageName,     // a requires item, at the name; text: the package name
+  Heading = 26,    // the main file's heading, at its name; text: the name
   InterfaceSection = 31,
   ImplementationSection = 32,
   InitializationSection = 33,
   FinalizationSection = 34,
 };
 
-struct UnitItem {
-  UnitItemKind kind = UnitItemKind::Clause;
-  std::uint8_t main_kind = 0;  // Heading only
-  runestr::RuneStr name;
-  runestr::RuneStr label;
-  friend bool operator==(const UnitItem&, const UnitItem&) = default;
-};
-
-// One recorded place: a declaration span of a symbol, or (sym 0) of a unit item.
-struct LocationSpan {
-  source::SourcePos start;
-  source::SourcePos end;
-  source::SourcePos name_start;
-  std::uint32_t name_len = 0;
-  types::Sym sym;
-  friend bool operator==(const LocationSpan&, const LocationSpan&) = default;
-};
-
-// Where the unit's declarations and structural items stand, in recording order.
-struct UnitLocations {
-  std::vector<LocationSpan> spans;
-  std::vector<std::pair<UnitItem, std::uint32_t>> items;  // item, index into spans
-  friend bool operator==(const UnitLocations&, const UnitLocations&) = default;
-};
+inline types::loc::UnitItem unit_item(UnitItemKind kind, runestr::RuneStr text = {}, std::uint8_t module_kind = 0) {
+  return {static_cast<std::uint8_t>(kind), module_kind, std::move(text)};
+}
 
 using PendingSet = std::unordered_set<types::Sym>;
 
@@ -86,7 +66,6 @@ struct SavedSemaState {
   std::vector<runestr::RuneStr> required_packages;
   UsesMap uses;
   KibitzContext code_insight;
-  UnitLocations locations;
   friend bool operator==(const SavedSemaState&, const SavedSemaState&) = default;
 };
 
@@ -110,7 +89,6 @@ struct SemaState {
   std::uint32_t decl_scope = 1;  // 1-based index into scopes
   bool in_implementation = false;
   types::Visibility visibility = types::Visibility::Public;
-  UnitLocations locations;
   // Optional receiver of every reported diagnostic; not owned.
   DiagnosticObserver* observer = nullptr;
 
@@ -125,7 +103,6 @@ SavedSemaState save_state(const SemaState& state);
 void restore_pending_declarations(SemaState& state, PendingSet pending);
 void restore_uses(SemaState& state, std::vector<runestr::RuneStr> required_packages, UsesMap uses);
 void restore_code_insight_state(SemaState& state, KibitzContext context);
-void restore_locations(SemaState& state, UnitLocations locations);
 
 struct MainFileResult {
   std::vector<runestr::RuneStr> required_packages;
@@ -134,7 +111,6 @@ struct MainFileResult {
   options::CompilerOptions options;
   KibitzContext code_insight;
   PendingSet pending;
-  UnitLocations locations;
 };
 
 namespace main_file {

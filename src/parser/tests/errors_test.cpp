@@ -42,10 +42,12 @@ TEST(ParseErrors, DisplayedWithPathLineAndColumn) {
 
 TEST(ParseErrors, MissingTokenIsReportedAndTheParseGoesOn) {
   // The missing ";" after the heading does not stop the uses clause from being read.
-  auto run = parse_text("A.pas", "unit A interface uses B; implementation end.");
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "A.pas", "unit A interface uses B; implementation end.");
   EXPECT_EQ(run.messages, (std::vector<std::string>{"E2029 'Semicolon' expected but 'interface' found"}));
   ASSERT_TRUE(run.parsed.result);
-  EXPECT_EQ(run.parsed.result->locations.items.size(), 5u);  // heading, interface, clause, item, implementation
+  // heading, uses item, clause, interface, implementation
+  EXPECT_EQ(db.Unit_data(run.parsed.unit).decl_map.items().size(), 5u);
 }
 
 TEST(ParseErrors, UnitWithoutImplementationGivesOneDiagnostic) {

@@ -59,9 +59,9 @@ TEST(Frame, HeadingCarriesHintsDocumentationAndPlace) {
   EXPECT_EQ(unit.doc_comments.at(unit.sym).start, 1u);
   EXPECT_EQ(unit.doc_comments.at(unit.sym).length, std::string_view("/// The frame fixture.\n").size());
   // The heading's declaration runs from its documentation to one past the ";".
-  const auto& spans = run.parsed.result->locations.spans;
-  auto decl = std::find_if(spans.begin(), spans.end(), [&](const auto& s) { return s.sym == unit.sym; });
-  ASSERT_NE(decl, spans.end());
+  const types::loc::DeclEntry* entry = unit.decl_map.find(unit.sym);
+  ASSERT_NE(entry, nullptr);
+  const types::loc::Span* decl = &unit.decl_map.get(entry->last);
   EXPECT_EQ(decl->start.value, 1u);
   EXPECT_EQ(decl->end.value - 1, text.find(';') + 1);
   EXPECT_EQ(decl->name_start.value - 1, text.find("Frame"));

@@ -30,7 +30,7 @@ struct SymView {
 struct Outcome {
   std::vector<std::string> used;
   std::vector<SymView> unit_names;
-  sema::UnitLocations locations;
+  types::loc::UnitSourceMap locations;
   std::vector<std::string> uses_map;
   std::vector<std::string> messages;
   std::optional<std::vector<syntax::TreeEntry>> tree;
@@ -43,7 +43,7 @@ Outcome outcome_of(testing::FrontEndDb& db, types::Unit unit, const sema::MainFi
     const types::SymData& d = db.Sym_data(e.value);
     o.unit_names.push_back({std::string(db.SymName_data(d.name).view()), d.kind.tag(), d.visibility});
   }
-  o.locations = result.locations;
+  o.locations = db.Unit_data(unit).decl_map;
   for (const auto& [name, path] : result.uses.entries()) o.uses_map.push_back(name.str());
   return o;
 }
@@ -84,7 +84,6 @@ Outcome split(ParseCursor cursor) {
   sema::restore_pending_declarations(second, saved.sema.pending);
   sema::restore_uses(second, saved.sema.required_packages, saved.sema.uses);
   sema::restore_code_insight_state(second, saved.sema.code_insight);
-  sema::restore_locations(second, saved.sema.locations);
   Parser q = parser_resume(std::move(second), std::move(saved));
   auto tree = parse_implementation_part(q, MainFileKind::Unit);
   sema::MainFileResult result = parser_finish(std::move(q));

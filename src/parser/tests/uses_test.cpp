@@ -121,20 +121,20 @@ TEST(UsesClause, UnresolvedUnitIsNotImported) {
 }
 
 TEST(UsesClause, UnitItemsAreRecordedWithTheirLabels) {
-  auto run = parse_text("U.pas", "unit U; interface uses A; implementation uses B; initialization finalization end.");
+  testing::FrontEndDb db(test::default_options());
+  auto run =
+      parse_text(db, "U.pas", "unit U; interface uses A; implementation uses B; initialization finalization end.");
   ASSERT_TRUE(run.parsed.result);
+  const types::loc::UnitSourceMap& map = db.Unit_data(run.parsed.unit).decl_map;
   std::vector<std::string> items;
-  for (const auto& [item, span] : run.parsed.result->locations.items) {
-    items.push_back(std::to_string(int(item.kind)) + ":" + item.name.str() + ":" + item.label.str());
-  }
-  EXPECT_EQ(items, (std::vector<std::string>{"26:U:", "1:A:interface uses", "0::interface uses", "31::",
-                                             "1:B:implementation uses", "0::implementation uses", "32::", "33::",
-                                             "34::"}));
+  for (const auto& entry : map.items()) items.push_back(std::to_string(int(entry.item.kind)) + ":" + entry.item.text.str());
+  EXPECT_EQ(items, (std::vector<std::string>{"26:U", "1:A", "0:interface uses", "31:", "1:B",
+                                             "0:implementation uses", "32:", "33:", "34:"}));
   // The uses item's span is the name.
-  const auto& spans = run.parsed.result->locations.spans;
-  const auto& [item, index] = run.parsed.result->locations.items[1];
-  EXPECT_EQ(spans[index - 1].start.value, 24u);  // offset 23, position = offset + 1
-  EXPECT_EQ(spans[index - 1].name_len, 1u);
+  const types::loc::Span& span = map.get(map.items()[1].span);
+  EXPECT_EQ(span.start.value, 24u);  // offset 23, position = offset + 1
+  EXPECT_EQ(span.name_len, 1u);
+  EXPECT_FALSE(span.sym);
 }
 
 TEST(PackageClauses, RequiresAndContains) {

@@ -262,9 +262,14 @@ TEST_F(ScopeTest, DeclarationEndStopsACursorRunOnlyWhenComplete) {
   decl::pending_set_remove(state, m);
   EXPECT_TRUE(finish(m, KibitzMode::Implementation));
   // Each call recorded the span, ending one past the end token.
-  ASSERT_EQ(state.locations.spans.size(), 7u);
-  EXPECT_EQ(state.locations.spans[0].end.value, 6u);
-  EXPECT_EQ(state.locations.spans[0].name_len, 3u);
+  const types::loc::UnitSourceMap& map = db.Unit_data(unit).decl_map;
+  ASSERT_EQ(map.span_count(), 7u);
+  EXPECT_EQ(map.get(1).end.value, 6u);
+  EXPECT_EQ(map.get(1).name_len, 3u);
+  const types::loc::DeclEntry* entry = map.find(m);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->last, 7u);
+  EXPECT_EQ(entry->first, 6u);
 }
 
 TEST_F(ScopeTest, BrokenContractsStop) {
