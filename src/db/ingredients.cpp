@@ -16,8 +16,10 @@ void table_reset(int) {}
 Ingredients::Ingredients() = default;
 Ingredients::~Ingredients() = default;
 
-// Only the memo tables defer frees (replaced memos a reader may still hold).
+// The tracked and memo tables defer frees (replaced records and memos a reader may still hold).
 void Ingredients::reset_for_new_revision() {
+#define TRACKED(name, ...) name.reset_for_new_revision();
+#include "db/ingredients.def"
   std::apply([](auto&... table) { (table_reset(table), ...); }, memos);
 }
 

@@ -1,4 +1,5 @@
-// The engine's cycle strategy and output re-validation, dispatched by ingredient.
+// The engine's cycle strategy, output re-validation and stale outputs,
+// dispatched by ingredient.
 #include "db/database.h"
 
 #include "quern/panic.h"
@@ -7,6 +8,16 @@ namespace db {
 
 quern::CycleRecoveryStrategy QueryDb::cycle_recovery_strategy(quern::IngredientIndex ingredient) {
   return quern::panic_strategy_for(ingredient);
+}
+
+// An entity its creator no longer makes is gone; a value no longer specified stays.
+void QueryDb::on_stale_output(quern::DatabaseKeyIndex, quern::DependencyIndex output) {
+  if (output.ingredient_index.kind() != IngredientKind::Tracked || !output.key_index.present()) return;
+  switch (TrackedKind(output.ingredient_index.member())) {
+#define TRACKED(name, ...) \
+  case TrackedKind::name: return t().name.mark_gone(rt(), output.key_index);
+#include "db/ingredients.def"
+  }
 }
 
 void QueryDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) {

@@ -16,7 +16,7 @@
 
 namespace types::testing {
 
-class TestDb final : public Db {
+class TestDb : public Db {
  public:
   void check_cancelled() override { ++cancel_checks; }
 
@@ -52,6 +52,9 @@ class TestDb final : public Db {
   typename Q::Value body(Q, K) {
     return typename Q::Value{};
   }
+  source::LineMap body(SourceFile_line_map_query, SourceFile f) {
+    return source::LineMap::from_text(SourceFile_text(f));
+  }
   Ty body(GenericInstance_resolve_query, GenericInstance g) { return ty::generic_instance_resolve_query(*this, g); }
   std::vector<Sym> body(ObjectDef_inherited_members_query, ObjectDef d) {
     return ty::object_def_inherited_members_query(*this, d);
@@ -72,7 +75,7 @@ class TestDb final : public Db {
 
   int cancel_checks = 0;
 
- private:
+ protected:
   template <class Id, class V>
   static Id push(std::deque<V>& v, V d) {
     v.push_back(std::move(d));
@@ -85,6 +88,8 @@ class TestDb final : public Db {
     if (id.value == 0 || id.value > v.size()) utils::panic("TestDb: bad id");
     return v[id.value - 1];
   }
+
+ private:
   template <class Id, class V, class K>
   static Id intern(std::deque<V>& v, const K& key) {
     V stored = make_key<V>(key);
