@@ -168,13 +168,11 @@ public:
     }
     enqueue(w.TakeText());
 
-    // Drops the pending entry however the task ends, even when it never ran.
+    // The caller's token is watched inside the wait rather than given to the
+    // task: a token cancelled before the worker starts still tells the
+    // server, which has the request already.
     auto self = shared_from_this();
-    std::shared_ptr<void> guard(nullptr, [self, id](void*) {
-      std::lock_guard lock(self->lock_);
-      self->pending_.erase(id);
-    });
-    auto task = TTask<TValue>::Create([self, id, token, guard] { return self->await_response(id, token); }, token);
+    auto task = TTask<TValue>::Create([self, id, token] { return self->await_response(id, token); });
     task->Start();
     return task;
   }

@@ -107,6 +107,8 @@ public:
 
   // The frame is queued before this returns; the task waits for the answer.
   // A method without contract raises EArgumentException, sending nothing.
+  // Cancelling the token sends "$/cancelRequest" once; the answer then
+  // decides the task's end (-32800: cancelled).
   std::shared_ptr<ITask<TValue>> SendRequestAsync(const TRequestOrNotificationType* aType, TValue params,
                                                    TCancellationToken token);
   template <class TParams, class TResult>
@@ -152,8 +154,7 @@ std::shared_ptr<ITask<TResult>> TJsonRpcConnection::SendRequestAsync(const TRequ
           throw;
         }
         return value.AsType<TResult>();
-      },
-      std::move(token));
+      });
   task->Start();
   return task;
 }

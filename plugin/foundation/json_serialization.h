@@ -438,6 +438,26 @@ struct TVoid {
 
 using TStringPair = std::pair<std::string, std::string>;
 
+// A pair written without converter is a record of Key and Value.
+template <>
+struct JsonTraits<TStringPair> {
+  static constexpr TTypeKind kKind = TTypeKind::tkRecord;
+  static std::string Name() { return "TPair<string,string>"; }
+  static void Write(TJsonSerializer&, TJsonWriter& w, const TStringPair& v) {
+    w.WriteStartObject();
+    w.WritePropertyName("key");
+    w.WriteValue(std::string_view(v.first));
+    w.WritePropertyName("value");
+    w.WriteValue(std::string_view(v.second));
+    w.WriteEndObject();
+  }
+  static void Read(TJsonSerializer& s, const TJsonValue& j, TStringPair& v) {
+    if (!j.is_object()) json_detail::ThrowDeserialize();
+    if (auto k = j.find("key"); k != j.end()) JsonTraits<std::string>::Read(s, *k, v.first);
+    if (auto k = j.find("value"); k != j.end()) JsonTraits<std::string>::Read(s, *k, v.second);
+  }
+};
+
 // Lines are 1-based inside the plug-in and 0-based on the wire.
 struct TOneBasedConverter {
   static constexpr std::string_view kName = "TOneBasedConverter";
