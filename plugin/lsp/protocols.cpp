@@ -1,5 +1,7 @@
 #include "lsp/protocols.h"
 
+#include "lsp/uri.h"
+
 namespace halvik::lsp {
 
 void TLanguageServerProtocols::RegisterProtocols(const TRegisterProtocolProc& registerProc) const {
@@ -42,5 +44,8 @@ bool operator==(const TLocation& a, const TLocation& b) {
   }
   return true;
 }
+
+std::string TLocation::GetFileName() const { return UriToFileName(Uri); }
+std::string TSymbolLocation::GetFileName() const { return UriToFileName(Uri); }
 
 }  // namespace halvik::lsp
