@@ -107,6 +107,7 @@ std::optional<std::string> load_registry(std::string_view text) {
   size_t pos = 0;
   bool continued = false;  // binary data goes on over the next line
   auto fail = [&](std::string_view line) {
+    clear_registry();
     return std::optional<std::string>("line " + std::to_string(line_no) + ": " + std::string(line));
   };
   while (pos <= text.size()) {

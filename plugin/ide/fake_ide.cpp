@@ -106,9 +106,9 @@ FakeIde::~FakeIde() {
   if (BorlandIDEServices() == this) SetBorlandIDEServices(nullptr);
 }
 
-std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view json, std::string* error) {
+std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::string* error) {
   using nlohmann::json;
-  json doc = json::parse(json.begin(), json.end(), nullptr, false);
+  json doc = json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     *error = "the scenario is not a JSON object";
     return nullptr;
