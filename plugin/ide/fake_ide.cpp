@@ -47,16 +47,17 @@ private:
 
 class FakeIde::SourceEditor final : public IOTASourceEditor {
 public:
-  SourceEditor(FakeIde& ide, std::string file_name) : ide_(ide), file_name_(std::move(file_name)) {}
+  SourceEditor(FakeIde& ide, std::string file_name) : ide_(&ide), file_name_(std::move(file_name)) {}
   std::string GetFileName() override { return file_name_; }
   int AddNotifier(std::shared_ptr<IOTAEditorNotifier> notifier) override {
     int index = next_++;
     notifiers_.emplace(index, std::move(notifier));
-    ide_.record("editor-notifier add " + file_name_ + " " + std::to_string(index));
+    if (ide_) ide_->record("editor-notifier add " + file_name_ + " " + std::to_string(index));
     return index;
   }
   void RemoveNotifier(int index) override {
-    if (notifiers_.erase(index)) ide_.record("editor-notifier remove " + file_name_ + " " + std::to_string(index));
+    if (notifiers_.erase(index) && ide_)
+      ide_->record("editor-notifier remove " + file_name_ + " " + std::to_string(index));
   }
   void Close() {
     std::vector<std::shared_ptr<IOTAEditorNotifier>> told;
@@ -64,9 +65,14 @@ public:
     for (auto& n : told) n->Destroyed();
   }
   size_t notifier_count() const { return notifiers_.size(); }
+  // The IDE is going; the plug-in may still hold the editor.
+  void Detach() {
+    ide_ = nullptr;
+    notifiers_.clear();
+  }
 
 private:
-  FakeIde& ide_;
+  FakeIde* ide_;
   std::string file_name_;
   int next_ = 0;
   std::map<int, std::shared_ptr<IOTAEditorNotifier>> notifiers_;
@@ -103,6 +109,10 @@ FakeIde::FakeIde(BuildProfile profile) : profile_(profile) {
 }
 
 FakeIde::~FakeIde() {
+  // Like the IDE at shutdown: every editor's notifiers learn that it goes.
+  std::vector<std::shared_ptr<SourceEditor>> editors = std::move(editors_);
+  for (auto& e : editors) e->Close();
+  for (auto& e : editors) e->Detach();
   if (BorlandIDEServices() == this) SetBorlandIDEServices(nullptr);
 }
 

@@ -96,3 +96,20 @@ TEST(NotifierBase, FailedUnregisterIsNotTriedAgain) {
 
 }  // namespace
 }  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+TEST(SourceEditorNotifier, IdeShutdownTellsEveryNotifier) {
+  int modified = 0;
+  std::shared_ptr<Watcher> watcher;
+  {
+    ide::FakeIde fake;
+    watcher = TSourceEditorNotifierBase::Create<Watcher>(fake.OpenEditor("c.pas"), &modified);
+  }
+  EXPECT_EQ(watcher->index(), -1);
+  EXPECT_EQ(watcher->editor(), nullptr);
+}
+
+}  // namespace
+}  // namespace ambrel
