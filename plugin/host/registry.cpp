@@ -97,9 +97,45 @@ auto find_value(K& key, std::string_view name) -> decltype(&key.values[0]) {
   return nullptr;
 }
 
+// Regedit writes its exports in UTF-16LE with a byte-order mark.
+std::string utf16le_to_utf8(std::string_view bytes) {
+  std::string out;
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+  };
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // a lone surrogate
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::optional<std::string> load_registry(std::string_view text) {
+std::optional<std::string> load_registry(std::string_view input) {
+  std::string converted;
+  if (input.substr(0, 2) == "\xFF\xFE") converted = utf16le_to_utf8(input.substr(2));
+  std::string_view text = converted.empty() ? input : converted;
   Hive hives[2];
   Key* key = nullptr;  // null under a hive that is not kept
   bool in_key = false;

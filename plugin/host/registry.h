@@ -13,8 +13,8 @@ namespace host {
 enum class RegistryRoot { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
 
 // Replaces the registry with the export's keys ("Windows Registry Editor
-// Version 5.00" or "REGEDIT4"; "[HIVE\path]" headers, "name"="text" and
-// @="text" values). Values of other kinds are left out. On a malformed line
+// Version 5.00" or "REGEDIT4", in UTF-8 or in UTF-16LE with its byte-order
+// mark; "[HIVE\path]" headers, "name"="text" and @="text" values). Values of other kinds are left out. On a malformed line
 // the registry is left empty and the line's number and text come back.
 std::optional<std::string> load_registry(std::string_view text);
 void clear_registry();

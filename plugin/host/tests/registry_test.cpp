@@ -68,6 +68,21 @@ TEST_F(RegistryTest, HivesAreSeparate) {
   EXPECT_FALSE(r.OpenKeyReadOnly(".pas"));
 }
 
+TEST(Registry, ReadsRegeditsUtf16Exports) {
+  std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K\u00dc]\r\n"
+                        u"\"Name\"=\"gr\u00fc\u00dfe \U0001F600\"\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  ASSERT_EQ(load_registry(bytes), std::nullopt);
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKeyReadOnly("K\u00dc"));
+  EXPECT_EQ(r.ReadString("name"), "gr\u00fc\u00dfe \U0001F600");
+  clear_registry();
+}
+
 TEST(Registry, MalformedExportIsRefusedAndLeavesItEmpty) {
   struct Case {
     const char* text;
