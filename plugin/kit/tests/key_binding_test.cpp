@@ -138,6 +138,12 @@ TEST_F(KeyBindings, UserBindingReplacesTheDefault) {
   EXPECT_EQ(keys->GetCommand(kCtrl | 'Y'), "A");
   EXPECT_EQ(keys->GetCommand(kCtrl | 'T'), "");
   EXPECT_EQ(keys->GetShortCut("Unknown"), 0);
+  // The editor's keyboard binding gets the user's key only.
+  binding->Dispose();
+  ide.clear_effects();
+  binding = RegisterKeyboardBinding("corvane", "Corvane", keys);
+  EXPECT_EQ(ide.effects()[1], "key-binding add 0x4059 flags 7 keymap '' menu ''");
+  EXPECT_EQ(ide.effects().size(), 2u);
 }
 
 TEST_F(KeyBindings, UserKeyZeroDisablesTheDefault) {
