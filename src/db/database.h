@@ -1,5 +1,5 @@
 // Database: the code database over the quern engine. It owns the storage of
-// all 62 ingredients and implements `types::Db`, through which the front end
+// all 63 ingredients and implements `types::Db`, through which the front end
 // and the analysis reach them, and `quern::Database`, through which the
 // engine calls back. Snapshots (`snapshot()`) are read-only handles of the
 // same type for request bodies on other threads; a write waits until every
@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "db/file_paths.h"
 #include "db/records.h"
 #include "db/schema.h"
 #include "quern/database.h"
@@ -22,6 +23,7 @@
 #include "quern/storage.h"
 #include "quern/tracked.h"
 #include "types/db.h"
+#include "utils/result.h"
 
 namespace db {
 
@@ -90,6 +92,7 @@ struct Ingredients {
   quern::SingletonCell<EnvOptionsData> EnvOptions{index_of(K::Singleton, 0)};
   quern::SingletonCell<ProjectGroupData> ProjectGroup{index_of(K::Singleton, 1)};
   quern::SingletonCell<OpenFilesData> OpenFiles{index_of(K::Singleton, 2)};
+  quern::SingletonCell<DiskStampData> DiskStamp{index_of(K::Singleton, 3)};
   quern::InputTable<ProjectData> Project{index_of(K::Input, 0), "Project"};
 
   // The 41 memo tables, in member order.
@@ -144,6 +147,13 @@ class Database final : public types::Db, public quern::Database {
   void evict(const typename Q::Key& key) {
     auto [tables, runtime] = storage_.get_mut();
     quern::evict<Q>(tables.template memo<Q>(), key);
+  }
+  // A write that forgets the key's value, set or computed: the next fetch runs
+  // the body as for a new key, and every reader counts it as changed.
+  template <Query Q>
+  void unset(const typename Q::Key& key) {
+    auto [tables, runtime] = storage_.get_mut();
+    tables.template memo<Q>().store_deferred(quern::key_to_id<Q>(key), nullptr);
   }
 
   // A read-only handle for another thread; refused while a query runs here.
@@ -252,10 +262,30 @@ class Database final : public types::Db, public quern::Database {
   const ProjectData& Project_data(types::Project id);
   void set_Project_main_source(types::Project id, types::SourceFile file);
 
+  // The generation of the disk as the disk-reading queries see it; records the read.
+  uint64_t DiskStamp();
+  // Makes the next reads see the disk again: one write that moves the stamp,
+  // so that the disk-read texts (not those the server set) and the directory
+  // listings are read afresh when next asked for; equal results keep their
+  // revision.
+  void refresh_disk();
+
+  // Source files by path. Both lookups try the registered paths first; the
+  // error is the system's text.
+  utils::Result<types::SourceFile> source_file_for_path(std::string_view path);
+  utils::Result<types::SourceFile> existing_source_file(std::string_view path);
+  void register_file_path(std::string_view path, types::SourceFile file) { file_paths_->insert(path, file); }
+  void clear_file_paths() { file_paths_->clear(); }
+  // The file's decoded text from disk; empty (and one error event) when it cannot be read.
+  std::string read_source_text(types::SourceFile file);
+
   // Fields of the database itself.
   std::optional<Kibitz> kibitz() const {
-    return kibitz_.mode == 7 ? std::nullopt : std::optional<Kibitz>(kibitz_);
+    return kibitz_.mode == kNoKibitzMode ? std::nullopt : std::optional<Kibitz>(kibitz_);
   }
+  // Replaces the cursor: the unit it leaves gets its mode without a cursor
+  // back, the unit it names the cursor's mode; one write each.
+  void set_kibitz(std::optional<Kibitz> cursor);
   bool default_parse_flag() const { return default_parse_flag_; }
   void clear_default_parse_flag() { default_parse_flag_ = false; }
 
@@ -272,10 +302,6 @@ class Database final : public types::Db, public quern::Database {
   const Ingredients& tables() const { return storage_.ingredients(); }
 
  private:
-  struct FilePaths {
-    std::mutex lock;
-    std::unordered_map<std::string, types::SourceFile> map;
-  };
   explicit Database(quern::Storage<Ingredients> storage) : storage_(std::move(storage)) {}
 
   Ingredients& t() { return storage_.tables(); }
@@ -284,7 +310,7 @@ class Database final : public types::Db, public quern::Database {
   Kibitz kibitz_;
   quern::Storage<Ingredients> storage_;
   // Paths the server has registered; a shortcut shared with snapshots, read by no query.
-  std::shared_ptr<FilePaths> file_paths_ = std::make_shared<FilePaths>();
+  std::shared_ptr<FilePathMap> file_paths_ = std::make_shared<FilePathMap>();
   bool default_parse_flag_ = true;
 };
 
