@@ -1,8 +1,6 @@
 // The code-insight cursor and the parse mode of each unit.
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "db/database.h"
 #include "quern/panic.h"
 #include "utils/log.h"
@@ -11,20 +9,33 @@ namespace db {
 
 void Database::set_kibitz(std::optional<Kibitz> cursor) {
   CORVANE_LOG(Debug, "tessit_db::database", "set_kibitz {}", kibitz_debug(cursor));
-  Kibitz old = kibitz_;
+  auto write = [&](Kibitz value) {
+    auto [tables, runtime] = storage_.get_mut();
+    tables.KibitzCursor.set(runtime, value);
+  };
+  const Kibitz old = kibitz_;
   kibitz_.mode = kNoKibitzMode;
-  // The unit left behind computes its mode again, so it follows OpenFiles as before.
-  if (old.mode != kNoKibitzMode) unset<queries::unit_parse_mode>(old.unit);
+  // The unit left behind computes its mode without a cursor again.
+  if (old.mode != kNoKibitzMode) write(kibitz_);
   kibitz_ = cursor.value_or(Kibitz{});
-  if (kibitz_.mode != kNoKibitzMode)
-    set<queries::unit_parse_mode>(kibitz_.unit, ParseMode{ParseMode::Kibitz{kibitz_.mode, kibitz_.pos}});
+  if (kibitz_.mode != kNoKibitzMode) write(kibitz_);
+}
+
+Kibitz Database::KibitzCursor() {
+  const Kibitz* cursor = read_singleton(t().KibitzCursor);
+  return cursor ? *cursor : Kibitz{};
 }
 
 namespace queries {
 
+// Every unit reads the cursor; a unit it does not name gets an equal value
+// back, which keeps its revision, so only the cursor's unit changes mode.
 ParseMode unit_parse_mode::execute(Database& db, types::UnitInfo info) {
   const types::UnitInfoData& data = db.UnitInfo_data(info);
   if (data.file.kind != types::UnitFileKind::Source) quern::panic("Expect source unit kind.");
+  const Kibitz cursor = db.KibitzCursor();
+  if (cursor.mode != kNoKibitzMode && cursor.unit == info)
+    return ParseMode{ParseMode::Kibitz{cursor.mode, cursor.pos}};
   const std::vector<types::SourceFile>& open = db.OpenFiles().files;
   bool is_open = std::find(open.begin(), open.end(), data.file.file) != open.end();
   return ParseMode{ParseMode::Normal{is_open, true, db.default_parse_flag()}};

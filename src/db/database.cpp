@@ -317,7 +317,8 @@ bool Database::maybe_changed_after(quern::DependencyIndex input, quern::Revision
         case 0: return tb.EnvOptions.maybe_changed_after(revision);
         case 1: return tb.ProjectGroup.maybe_changed_after(revision);
         case 2: return tb.OpenFiles.maybe_changed_after(revision);
-        default: return tb.DiskStamp.maybe_changed_after(revision);
+        case 3: return tb.DiskStamp.maybe_changed_after(revision);
+        default: return tb.KibitzCursor.maybe_changed_after(revision);
       }
     case uint32_t(IngredientKind::Query):
       if (!input.key_index.present()) quern::missing_key(input);

@@ -1,5 +1,5 @@
 // Database: the code database over the quern engine. It owns the storage of
-// all 63 ingredients and implements `types::Db`, through which the front end
+// all 64 ingredients and implements `types::Db`, through which the front end
 // and the analysis reach them, and `quern::Database`, through which the
 // engine calls back. Snapshots (`snapshot()`) are read-only handles of the
 // same type for request bodies on other threads; a write waits until every
@@ -93,6 +93,7 @@ struct Ingredients {
   quern::SingletonCell<ProjectGroupData> ProjectGroup{index_of(K::Singleton, 1)};
   quern::SingletonCell<OpenFilesData> OpenFiles{index_of(K::Singleton, 2)};
   quern::SingletonCell<DiskStampData> DiskStamp{index_of(K::Singleton, 3)};
+  quern::SingletonCell<Kibitz> KibitzCursor{index_of(K::Singleton, 4)};
   quern::InputTable<ProjectData> Project{index_of(K::Input, 0), "Project"};
 
   // The 41 memo tables, in member order.
@@ -147,13 +148,6 @@ class Database final : public types::Db, public quern::Database {
   void evict(const typename Q::Key& key) {
     auto [tables, runtime] = storage_.get_mut();
     quern::evict<Q>(tables.template memo<Q>(), key);
-  }
-  // A write that forgets the key's value, set or computed: the next fetch runs
-  // the body as for a new key, and every reader counts it as changed.
-  template <Query Q>
-  void unset(const typename Q::Key& key) {
-    auto [tables, runtime] = storage_.get_mut();
-    tables.template memo<Q>().store_deferred(quern::key_to_id<Q>(key), nullptr);
   }
 
   // A read-only handle for another thread; refused while a query runs here.
@@ -283,9 +277,11 @@ class Database final : public types::Db, public quern::Database {
   std::optional<Kibitz> kibitz() const {
     return kibitz_.mode == kNoKibitzMode ? std::nullopt : std::optional<Kibitz>(kibitz_);
   }
-  // Replaces the cursor: the unit it leaves gets its mode without a cursor
-  // back, the unit it names the cursor's mode; one write each.
+  // Replaces the cursor. It is mirrored into the engine as the input that
+  // `unit_parse_mode` reads: leaving a unit and naming one are one write each.
   void set_kibitz(std::optional<Kibitz> cursor);
+  // The cursor as the parse modes see it (mode 7: none); records the read.
+  Kibitz KibitzCursor();
   bool default_parse_flag() const { return default_parse_flag_; }
   void clear_default_parse_flag() { default_parse_flag_ = false; }
 
@@ -305,6 +301,15 @@ class Database final : public types::Db, public quern::Database {
   explicit Database(quern::Storage<Ingredients> storage) : storage_(std::move(storage)) {}
 
   Ingredients& t() { return storage_.tables(); }
+  // A singleton's value, or none before its first write: a read either way,
+  // so that the first write reaches the reader.
+  template <class T>
+  const T* read_singleton(const quern::SingletonCell<T>& cell) {
+    if (cell.is_set()) return &cell.get(rt());
+    rt().report_tracked_read(quern::DependencyIndex(cell.ingredient_index(), quern::Id{1}), quern::Durability::LOW,
+                             quern::Revision{1});
+    return nullptr;
+  }
   quern::Runtime& rt() { return storage_.runtime(); }
 
   Kibitz kibitz_;

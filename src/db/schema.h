@@ -1,5 +1,5 @@
-// The code database's schema: the 63 ingredients (9 interned types, 8 tracked
-// kinds, 41 queries, 4 singletons, the Project input) with their ingredient
+// The code database's schema: the 64 ingredients (9 interned types, 8 tracked
+// kinds, 41 queries, 5 singletons, the Project input) with their ingredient
 // indexes, and one descriptor per query giving its key, value and whether its
 // value may be specified. Generated from ingredients.def and queries.def.
 #pragma once
@@ -60,7 +60,7 @@ inline constexpr auto kIngredients = std::to_array<IngredientRow>({
 #undef LEADING
 #undef TRAILING
 });
-static_assert(kIngredients.size() == 63);
+static_assert(kIngredients.size() == 64);
 
 std::optional<IngredientRow> find_ingredient(uint32_t index);
 // The ingredient's debug text: kind and name, "Interned(SymName)".

@@ -32,12 +32,8 @@ utils::Result<bool> check_metadata(const std::filesystem::path& path) {
 }  // namespace
 
 uint64_t Database::DiskStamp() {
-  const auto& cell = t().DiskStamp;
-  if (cell.is_set()) return cell.get(rt()).generation;
-  // Never refreshed: still a read, so that the first refresh reaches this query.
-  rt().report_tracked_read(quern::DependencyIndex(cell.ingredient_index(), quern::Id{1}), quern::Durability::LOW,
-                           quern::Revision{1});
-  return 0;
+  const DiskStampData* stamp = read_singleton(t().DiskStamp);
+  return stamp ? stamp->generation : 0;
 }
 
 void Database::refresh_disk() {

@@ -71,11 +71,14 @@ TEST(Cursor, SetAndClearMakeTwoRevisionsAndTouchOneUnit) {
   EXPECT_EQ(mode_of(db, u.b), normal(true));
   EXPECT_FALSE(mode_changed_after(db, u.b, before));
 
+  const quern::Revision with_cursor = db.runtime().current_revision();
   db.set_kibitz(std::nullopt);
   EXPECT_EQ(db.kibitz(), std::nullopt);
   EXPECT_EQ(db.runtime().current_revision().value, before.value + 2);
-  // The file is still open: the unit builds its tree again.
+  // The file is still open: the unit builds its tree again, and whatever read
+  // the cursor's mode sees the change.
   EXPECT_EQ(mode_of(db, u.a), normal(true));
+  EXPECT_TRUE(mode_changed_after(db, u.a, with_cursor));
   EXPECT_FALSE(mode_changed_after(db, u.b, before));
 
   // Its mode is computed again, not frozen: closing the file reaches it.
