@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -137,6 +138,28 @@ TEST(SourceFiles, UnreadableFilesReadAsEmpty) {
                   (d.root / "gone.pas").native(), missing.value),
   };
   EXPECT_EQ(log.at("ERROR"), expected);
+}
+
+TEST(SourceFiles, UnmarkedTextsThatAreNotUtf8UseTheAnsiCodePage) {
+  ScratchDir d("corvane_db_ansi");
+  fs::path file = d.write("Latin.pas", "{ caf\xE9 }");
+  fs::path marked = d.write("Marked.pas", "\xEF\xBB\xBF{ caf\xC3\xA9 }");
+  const struct {
+    const char* code_page;
+    std::string_view text;
+  } rows[] = {
+      {"1252", "{ caf\xC3\xA9 }"},
+      {"1251", "{ caf\xD0\xB9 }"},
+      {"65001", "{ caf\xEF\xBF\xBD }"},
+      {"437", "{ caf\xEF\xBF\xBD }"},  // no encoding for it: replacement characters
+  };
+  for (const auto& row : rows) {
+    ::setenv("CORVANE_ANSI_CODE_PAGE", row.code_page, 1);
+    Database db;
+    EXPECT_EQ(db.SourceFile_text(*db.existing_source_file(file.native())), row.text) << row.code_page;
+    EXPECT_EQ(db.SourceFile_text(*db.existing_source_file(marked.native())), "{ caf\xC3\xA9 }") << row.code_page;
+  }
+  ::unsetenv("CORVANE_ANSI_CODE_PAGE");
 }
 
 TEST(SourceFiles, CreationIsLogged) {
