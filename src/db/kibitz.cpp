@@ -17,9 +17,9 @@ std::string kibitz_mode_name(KibitzMode mode) {
 
 std::string kibitz_debug(const std::optional<Kibitz>& cursor) {
   if (!cursor) return "None";
-  return fmt::format("Some(Kibitz {{ mode: {}, unit: UnitInfo({}), pos: FileOffset {{ file: SourceFile({}), offset: {} }} }})",
-                     kibitz_mode_name(cursor->mode), cursor->unit.value, cursor->pos.file.value,
-                     cursor->pos.offset);
+  return fmt::format(
+      "Some(Kibitz {{ mode: {}, unit: UnitInfo({}), pos: FileOffset {{ file: SourceFile({}), offset: {} }} }})",
+      kibitz_mode_name(cursor->mode), cursor->unit.value, cursor->pos.file.value, cursor->pos.offset);
 }
 
 }  // namespace db

@@ -122,8 +122,10 @@ TEST(Cursor, SnapshotsCarryTheCursor) {
 
 TEST(Cursor, DebugText) {
   EXPECT_EQ(kibitz_debug(std::nullopt), "None");
-  EXPECT_EQ(kibitz_debug(Kibitz{types::UnitInfo::from_value(3), {source::SourceFile{2}, 10}, KibitzMode::TypeDefinition}),
-            "Some(Kibitz { mode: TypeDefinition, unit: UnitInfo(3), pos: FileOffset { file: SourceFile(2), offset: 10 } })");
+  const Kibitz cursor{types::UnitInfo::from_value(3), {source::SourceFile{2}, 10}, KibitzMode::TypeDefinition};
+  EXPECT_EQ(kibitz_debug(cursor),
+            "Some(Kibitz { mode: TypeDefinition, unit: UnitInfo(3), "
+            "pos: FileOffset { file: SourceFile(2), offset: 10 } })");
   const std::pair<uint8_t, const char*> names[] = {{0, "Hover"},          {1, "Definition"},    {2, "TypeDefinition"},
                                                    {3, "Implementation"}, {4, "TypeHierarchy"}, {5, "Completion"},
                                                    {6, "Signature"},      {7, "None"},          {9, "KibitzMode(9)"}};

@@ -167,8 +167,13 @@ TEST(SourceFiles, CreationIsLogged) {
   Database db;
   LogLines log("tessit_db::database");
   types::SourceFile f = *db.source_file_for_path((d.root / "New.pas").native());
-  EXPECT_EQ(log.at("DEBUG"), std::vector<std::string>{fmt::format("DEBUG tessit_db::database: Create SourceFile({}) '{}'",
-                                                                   f.value, (d.root / "New.pas").native())});
+  const std::string line =
+      fmt::format("DEBUG tessit_db::database: Create SourceFile({}) '{}'", f.value, (d.root / "New.pas").native());
+  EXPECT_EQ(log.at("DEBUG"), std::vector<std::string>{line});
+  // A registered path is answered from the map: nothing is made, nothing logged.
+  db.register_file_path("New.pas", f);
+  EXPECT_EQ(*db.source_file_for_path("New.pas"), f);
+  EXPECT_EQ(log.at("DEBUG"), std::vector<std::string>{line});
 }
 
 }  // namespace
