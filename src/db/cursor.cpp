@@ -21,7 +21,7 @@ void Database::set_kibitz(std::optional<Kibitz> cursor) {
   if (kibitz_.mode != kNoKibitzMode) write(kibitz_);
 }
 
-Kibitz Database::KibitzCursor() {
+Kibitz Database::kibitz_cursor() {
   const Kibitz* cursor = read_singleton(t().KibitzCursor);
   return cursor ? *cursor : Kibitz{};
 }
@@ -33,7 +33,7 @@ namespace queries {
 ParseMode unit_parse_mode::execute(Database& db, types::UnitInfo info) {
   const types::UnitInfoData& data = db.UnitInfo_data(info);
   if (data.file.kind != types::UnitFileKind::Source) quern::panic("Expect source unit kind.");
-  const Kibitz cursor = db.KibitzCursor();
+  const Kibitz cursor = db.kibitz_cursor();
   if (cursor.mode != kNoKibitzMode && cursor.unit == info)
     return ParseMode{ParseMode::Kibitz{cursor.mode, cursor.pos}};
   const std::vector<types::SourceFile>& open = db.OpenFiles().files;

@@ -257,7 +257,7 @@ class Database final : public types::Db, public quern::Database {
   void set_Project_main_source(types::Project id, types::SourceFile file);
 
   // The generation of the disk as the disk-reading queries see it; records the read.
-  uint64_t DiskStamp();
+  uint64_t disk_stamp();
   // Makes the next reads see the disk again: one write that moves the stamp,
   // so that the disk-read texts (not those the server set) and the directory
   // listings are read afresh when next asked for; equal results keep their
@@ -281,7 +281,7 @@ class Database final : public types::Db, public quern::Database {
   // `unit_parse_mode` reads: leaving a unit and naming one are one write each.
   void set_kibitz(std::optional<Kibitz> cursor);
   // The cursor as the parse modes see it (mode 7: none); records the read.
-  Kibitz KibitzCursor();
+  Kibitz kibitz_cursor();
   bool default_parse_flag() const { return default_parse_flag_; }
   void clear_default_parse_flag() { default_parse_flag_ = false; }
 

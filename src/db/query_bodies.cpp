@@ -78,7 +78,7 @@ types::SymAttrs Sym_attrs::execute(Database&, types::Sym) { return std::nullopt;
 types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) { return types::sym::doc_query(db, sym); }
 
 std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
-  db.DiskStamp();
+  db.disk_stamp();
   return db.read_source_text(file);
 }
 

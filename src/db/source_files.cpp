@@ -31,7 +31,7 @@ utils::Result<bool> check_metadata(const std::filesystem::path& path) {
 
 }  // namespace
 
-uint64_t Database::DiskStamp() {
+uint64_t Database::disk_stamp() {
   const DiskStampData* stamp = read_singleton(t().DiskStamp);
   return stamp ? stamp->generation : 0;
 }

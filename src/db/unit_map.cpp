@@ -77,7 +77,7 @@ namespace db::queries {
 
 SearchPaths package_unit_search_paths::execute(Database& db, types::Package package) {
   const options::CompilerOptions& options = db.fetch<package_options>(package);
-  db.DiskStamp();  // which directories exist is a disk listing too
+  db.disk_stamp();  // which directories exist is a disk listing too
   SearchPaths out;
   auto walk = [&](const std::vector<std::filesystem::path>& paths, bool library) {
     for (const std::filesystem::path& path : paths) {
@@ -96,7 +96,7 @@ SearchPaths package_unit_search_paths::execute(Database& db, types::Package pack
 }
 
 DirectoryUnitMap directory_unit_map::execute(Database& db, types::DirPath dir) {
-  db.DiskStamp();
+  db.disk_stamp();
   return list_directory_unit_map(std::filesystem::path(db.DirPath_data(dir).view()));
 }
 
