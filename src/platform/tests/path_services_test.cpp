@@ -83,7 +83,10 @@ TEST(ReadWholeFile, RegularFilesOnly) {
   // A FIFO without a writer would block a plain open and read.
   ASSERT_EQ(::mkfifo((d.root / "fifo").c_str(), 0600), 0);
   auto fifo = std::async(std::launch::async, [&] { return read_whole_file(d.root / "fifo"); });
-  ASSERT_EQ(fifo.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  if (fifo.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::ofstream(d.root / "fifo") << "";  // a writer lets the blocked read end
+    FAIL() << "reading a FIFO blocked";
+  }
   EXPECT_FALSE(fifo.get());
 }
 
