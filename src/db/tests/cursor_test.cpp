@@ -115,6 +115,7 @@ TEST(Cursor, SnapshotsCarryTheCursor) {
   {
     Database snap = db.snapshot();
     EXPECT_EQ(snap.kibitz(), cursor);
+    EXPECT_EQ(mode_of(snap, u.b), at_cursor(KibitzMode::Completion, {u.b_file, 3}));
   }
   db.set_kibitz(std::nullopt);
   EXPECT_EQ(db.snapshot().kibitz(), std::nullopt);
