@@ -24,8 +24,8 @@ done
 [ $? = 2 ] || fail "defines --reg-key: status"
 
 # builtins: one line per name in table order; the last registration of a name wins.
-has() { printf '%s\n' "$out" | grep -qxF "$1" || fail "builtins $label: no line '$1'"; }
-lacks() { printf '%s\n' "$out" | grep -q "^$1 " && fail "builtins $label: has $1"; }
+has() { grep -qxF "$1" <<<"$out" || fail "builtins $label: no line '$1'"; }
+lacks() { grep -q "^$1 " <<<"$out" && fail "builtins $label: has $1"; }
 
 label="13 Win64"
 out=$("$probe" builtins --version 13 --platform Win64) || fail "builtins $label: status $?"
