@@ -5,13 +5,9 @@
 namespace db {
 
 std::string kibitz_mode_name(KibitzMode mode) {
-  switch (mode) {
-#define CORVANE_KIBITZ_MODE(name, value) \
-  case KibitzMode::name: return #name;
-    CORVANE_KIBITZ_MODES(CORVANE_KIBITZ_MODE)
-#undef CORVANE_KIBITZ_MODE
-  }
-  if (mode == kNoKibitzMode) return "None";
+  static constexpr const char* kNames[] = {"Hover",         "Definition", "TypeDefinition", "Implementation",
+                                           "TypeHierarchy", "Completion", "Signature",      "None"};
+  if (std::size_t(mode) < std::size(kNames)) return kNames[std::size_t(mode)];
   return fmt::format("KibitzMode({})", unsigned(mode));
 }
 

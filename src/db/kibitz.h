@@ -9,28 +9,16 @@
 #include <string_view>
 #include <variant>
 
+#include "sema/kibitz.h"
 #include "source/positions.h"
 #include "types/ids.h"
 
 namespace db {
 
-// Why the cursor is set. (value, name)
-#define CORVANE_KIBITZ_MODES(X) \
-  X(Hover, 0)                   \
-  X(Definition, 1)              \
-  X(TypeDefinition, 2)          \
-  X(Implementation, 3)          \
-  X(TypeHierarchy, 4)           \
-  X(Completion, 5)              \
-  X(Signature, 6)
-
-enum class KibitzMode : uint8_t {
-#define CORVANE_KIBITZ_MODE(name, value) name = value,
-  CORVANE_KIBITZ_MODES(CORVANE_KIBITZ_MODE)
-#undef CORVANE_KIBITZ_MODE
-};
+// Why the cursor is set: the parser's own modes.
+using sema::KibitzMode;
 // The mode byte of an absent cursor.
-inline constexpr KibitzMode kNoKibitzMode = KibitzMode(7);
+inline constexpr KibitzMode kNoKibitzMode = KibitzMode::None;
 
 // "Hover" .. "Signature"; "None" for 7, "KibitzMode(n)" beyond.
 std::string kibitz_mode_name(KibitzMode mode);

@@ -85,6 +85,10 @@ class TreeBuilder {
   std::span<const TreeEntry> entries() const { return entries_; }
   std::size_t open_nodes() const { return open_.size(); }
 
+  friend bool operator==(const TreeBuilder& a, const TreeBuilder& b) {
+    return a.open_ == b.open_ && tree_entries_eq(a.entries_, b.entries_);
+  }
+
  private:
   std::uint32_t distance_to_open(std::uint32_t index) const;
   void close(std::uint32_t node, std::uint32_t end);

@@ -98,7 +98,11 @@ struct TyGenericInstance {
 struct TyUntyped { friend bool operator==(const TyUntyped&, const TyUntyped&) = default; };
 struct TyError { friend bool operator==(const TyError&, const TyError&) = default; };
 struct TyUnit { Unit unit; friend bool operator==(const TyUnit&, const TyUnit&) = default; };
-struct TyNamespace { SymTable members; friend bool operator==(const TyNamespace&, const TyNamespace&) = default; };
+struct TyNamespace {
+  SymTable members;
+  UnitInfo unit;  // the unit whose full name ends at this segment, else 0
+  friend bool operator==(const TyNamespace&, const TyNamespace&) = default;
+};
 
 enum class TyTag : uint8_t {
   Ordinal, Real, Set, Array, String, Object, ClassRef, Pointer, Proc, File, Text, Variant,

@@ -14,7 +14,7 @@
 
 namespace types::testing {
 
-class TestDb final : public Db {
+class TestDb : public Db {
  public:
   void check_cancelled() override { ++cancel_checks; }
 

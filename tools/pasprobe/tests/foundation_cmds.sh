@@ -5,9 +5,7 @@ set -uo pipefail
 probe=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-source "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/expect.bash"
 
 bytes() { printf "$2" >"$tmp/$1"; echo "$tmp/$1"; }
 

@@ -5,9 +5,7 @@ set -uo pipefail
 probe=$1
 tmp=$(mktemp -d)
 trap 'chmod -R u+rwx "$tmp"; rm -rf "$tmp"' EXIT
-failures=0
-
-source "$(dirname "$0")/lib/expect.sh"
+. "$(dirname "$0")/expect.bash"
 
 mkdir -p "$tmp/mixed/D.pas" "$tmp/mixed/sub" "$tmp/stems" "$tmp/links" "$tmp/locked" "$tmp/empty"
 touch "$tmp/mixed/A.pas" "$tmp/mixed/b.PAS" "$tmp/mixed/C.txt" "$tmp/mixed/Foo.Bar.pas" "$tmp/mixed/sub/Inner.pas"

@@ -1,5 +1,7 @@
-# Sourced by the probe's output tests; needs $probe, $tmp and $failures.
-# expect NAME STATUS EXPECTED_STDOUT -- ARGS...
+# Shared by the probe's output tests: `expect NAME STATUS EXPECTED_STDOUT -- ARGS...`
+# runs "$probe" ARGS and counts a mismatch of status or stdout in `failures`;
+# a failing run must also say something on stderr. Needs $probe and $tmp.
+failures=0
 expect() {
   local name=$1 want_status=$2 want_out=$3
   shift 4
@@ -10,7 +12,6 @@ expect() {
     echo "FAIL $name: status $status (want $want_status), stdout '$out' (want '$want_out')"
     failures=$((failures + 1))
   fi
-  # A failure or bad arguments must say something on stderr.
   if [ "$want_status" != 0 ] && [ ! -s "$tmp/stderr" ]; then
     echo "FAIL $name: nothing on stderr"
     failures=$((failures + 1))

@@ -1,0 +1,81 @@
+// Frame-level parse throughput over the Delphi corpus: each iteration parses
+// every loaded file (heading, uses clauses, skipped sections) into a fresh
+// front-end test database, with and without the syntax tree. Reports MB/s.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/testing/frontend_db.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+  std::string path;
+  std::string text;
+};
+
+const std::vector<Source>& corpus() {
+  static const std::vector<Source> files = [] {
+    std::vector<Source> out;
+    std::error_code ec;
+    fs::path root(CORVANE_CORPUS_DIR);
+    if (root.empty() || !fs::is_directory(root, ec)) return out;
+    std::vector<fs::path> paths;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (ec) break;
+      if (it->path().extension() == ".pas" && it->is_regular_file(ec)) paths.push_back(it->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+      std::ifstream in(p, std::ios::binary);
+      std::ostringstream buf;
+      buf << in.rdbuf();
+      out.push_back({p.filename().string(), std::move(buf).str()});
+    }
+    return out;
+  }();
+  return files;
+}
+
+void parse_corpus(benchmark::State& state, bool tree) {
+  const auto& files = corpus();
+  if (files.empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (const auto& f : files) bytes += f.text.size();
+  parser::ParseCursor cursor;
+  cursor.mode = tree ? 1 : 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    parser::testing::FrontEndDb db(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
+    std::vector<types::UnitInfo> keys;
+    for (const auto& f : files) keys.push_back(db.add_main(db.add_text(f.path, f.text), types::ModuleKind::Unit));
+    state.ResumeTiming();
+    for (types::UnitInfo key : keys) {
+      auto parsed = parser::testing::parse_main(db, key, cursor);
+      benchmark::DoNotOptimize(parsed.result);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BM_FrameParse(benchmark::State& state) { parse_corpus(state, false); }
+void BM_FrameParseWithTree(benchmark::State& state) { parse_corpus(state, true); }
+
+BENCHMARK(BM_FrameParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameParseWithTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

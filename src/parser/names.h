@@ -1,0 +1,77 @@
+// Names as the parser reads them (one identifier, a dotted name) and the
+// checkpoint rule: every syntax node a routine opens is closed, or handed on,
+// before the routine returns.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "parser/parser.h"
+#include "runestr/rune_str.h"
+#include "sema/kibitz.h"
+#include "source/positions.h"
+#include "syntax/node_kind.h"
+
+namespace parser {
+
+enum class IdentMode : std::uint8_t { Plain, AnyWord, Label, OperatorName };
+
+struct Ident {
+  runestr::RuneStr value_text;  // "&begin" reads as "begin"; empty after an error
+  source::SourcePos start;
+  std::uint32_t length = 0;
+  bool kibitz = false;  // the code-insight token follows right behind it
+  bool ok() const { return length != 0; }
+};
+
+struct QualifiedIdent {
+  runestr::RuneStr value_text;  // components joined with "."
+  source::SourceRange range;
+  bool kibitz = false;
+
+  sema::UsesEntry entry() const { return {value_text, range, kibitz}; }
+};
+
+// The marker of an open syntax node. Destroyed undefused on a normal path it
+// is an internal error; destroyed while the parse unwinds it is dropped.
+class Checkpoint {
+ public:
+  static constexpr std::uint32_t kNoTree = 0xFFFFFFFFu;
+  explicit Checkpoint(std::uint32_t start) : start_(start), exceptions_(std::uncaught_exceptions()) {}
+  Checkpoint(Checkpoint&& other) noexcept
+      : start_(other.start_), defused_(other.defused_), exceptions_(other.exceptions_) {
+    other.defused_ = true;
+  }
+  Checkpoint(const Checkpoint&) = delete;
+  Checkpoint& operator=(const Checkpoint&) = delete;
+  ~Checkpoint() noexcept(false);
+
+  std::uint32_t start() const { return start_; }
+  void defuse() { defused_ = true; }
+
+ private:
+  std::uint32_t start_;
+  bool defused_ = false;
+  int exceptions_;
+};
+
+// Starts a node (when a tree is built) and returns its checkpoint.
+Checkpoint open_node(Parser& p, syntax::NodeKind kind);
+// Closes the node and defuses its checkpoint.
+void close_node(Parser& p, Checkpoint& checkpoint);
+Checkpoint open_name_reference(Parser& p);
+
+Ident parse_ident(Parser& p, IdentMode mode);
+QualifiedIdent parse_qualified_name(Parser& p, sema::CompletionContext context);
+
+}  // namespace parser
+
+namespace parser {
+
+// Ends a declaration node: closes it, records the symbol's span (one past the
+// ";" at `end`, or up to `current` when end is 0), and stops a code-insight
+// run whose declaration is complete.
+void finish_decl_node(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos start,
+                      source::SourcePos end, source::SourcePos name_start, std::uint32_t name_len);
+
+}  // namespace parser

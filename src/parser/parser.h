@@ -1,0 +1,195 @@
+// parser: the recursive-descent front end. `Parser` is the one record a parse
+// works on: the analyser's state (first), the token pump's bookkeeping, the
+// optional syntax-tree builder and the code-insight cursor. Grammar routines
+// look at `current`, consume it with `bump` and report with `expect_token`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "lexer/lexer.h"
+#include "lexer/token_kind.h"
+#include "runestr/rune_str.h"
+#include "sema/diagnostic.h"
+#include "sema/kibitz.h"
+#include "sema/state.h"
+#include "source/positions.h"
+#include "syntax/tree.h"
+
+namespace parser {
+
+using lexer::TokenKind;
+
+// A token as the grammar sees it.
+struct ParserToken {
+  source::SourcePos start;  // base + offset
+  std::uint32_t offset = 0;  // in the text being read
+  std::uint32_t length = 0;
+  TokenKind kind = TokenKind::EndOfFile;
+  std::uint8_t payload = 0;
+  friend bool operator==(const ParserToken&, const ParserToken&) = default;
+};
+// The kind of an empty look-ahead slot.
+inline constexpr auto kNoToken = static_cast<TokenKind>(lexer::kTokenKindCount);
+
+// The cursor as the database passes it.
+struct ParseCursor {
+  std::uint8_t tag = 0;   // 1: a code-insight run
+  std::uint8_t mode = 0;  // tag 1: the KibitzMode; tag 0: bit 0 asks for a tree
+  std::uint8_t skim = 0;  // plain parse: bit 0 skims statement blocks
+  std::uint8_t postfix = 0;  // plain parse: passed to the typing of names
+  source::SourceFile file;
+  std::uint32_t offset = 0;
+
+  bool active() const { return tag == 1; }
+  sema::KibitzMode kibitz_mode() const { return static_cast<sema::KibitzMode>(mode); }
+  bool completion() const { return tag == 1 && kibitz_mode() == sema::KibitzMode::Completion; }
+  bool wants_tree() const { return tag == 0 && (mode & 1); }
+  friend bool operator==(const ParseCursor&, const ParseCursor&) = default;
+};
+
+enum class MainFileKind : std::uint8_t { Unit = 0, Program = 1, ProgramLike = 2, Package = 3 };
+
+struct TriviaRecord {
+  source::SourcePos start;
+  std::uint32_t length = 0;
+  TokenKind kind = TokenKind::Whitespace;
+  std::uint8_t payload = 0;
+  friend bool operator==(const TriviaRecord&, const TriviaRecord&) = default;
+};
+
+// One open $IF/$IFDEF/$IFNDEF/$IFOPT block.
+struct ConditionalFrame {
+  bool parent_active = true;
+  bool taken = false;
+  bool else_seen = false;
+  friend bool operator==(const ConditionalFrame&, const ConditionalFrame&) = default;
+};
+
+// One include file being read; what the includer resumes with.
+struct IncludeFrame {
+  std::vector<TriviaRecord> trivia;
+  std::uint32_t resume_offset = 0;
+  std::uint32_t resume_end = 0;
+  std::uint32_t peeked_trivia = 0;
+  source::SourceFile file;
+  std::uint32_t base = 0;
+  friend bool operator==(const IncludeFrame&, const IncludeFrame&) = default;
+};
+
+// The switch state saved by PUSHOPT.
+struct OptionSnapshot {
+  std::vector<std::uint8_t> switches;
+  std::uint8_t old_obj_warn = 0;
+  std::uint8_t align = 8;
+  std::uint8_t min_enum_size = 1;
+  friend bool operator==(const OptionSnapshot&, const OptionSnapshot&) = default;
+};
+
+using DefinedSet = std::unordered_set<runestr::RuneStr, runestr::NameHash, runestr::NameEq>;
+
+struct DocRange {
+  source::SourcePos start;  // 0: none
+  std::uint32_t length = 0;
+};
+
+struct Parser {
+  sema::SemaState sema;
+  std::vector<ConditionalFrame> conditionals;
+  bool active = true;
+  std::vector<IncludeFrame> includes;
+  std::vector<OptionSnapshot> option_stack;
+  std::vector<TriviaRecord> trivia;
+  std::optional<syntax::TreeBuilder> tree;
+  ParserToken current;
+  ParserToken peeked{.kind = kNoToken};
+  lexer::Lexer lexer;
+  DefinedSet defined;
+  std::uint32_t peeked_trivia = 0;
+  DocRange pending_doc;
+  ParseCursor cursor;
+  std::uint32_t base = source::kMainFileBase;
+  source::SourceFile file;
+  std::uint8_t expr_context = 3;
+  lexer::LexMode lex_mode = lexer::LexMode::Normal;
+  std::uint8_t type_arg_depth = 0;
+  // Open nesting levels (parentheses, nested types, blocks) and whether
+  // going past kMaxNesting has been reported.
+  std::uint32_t nesting = 0;
+  bool nesting_reported = false;
+};
+
+// The parser saved after an interface part.
+struct ParseState {
+  std::vector<ConditionalFrame> conditionals;
+  bool active = true;
+  std::vector<IncludeFrame> includes;
+  std::vector<OptionSnapshot> option_stack;
+  std::vector<TriviaRecord> trivia;
+  std::optional<syntax::TreeBuilder> tree;
+  DefinedSet defined;
+  ParseCursor cursor;
+  source::SourcePos current_start;
+  std::uint32_t base = 0;
+  source::SourceFile file;
+  std::uint8_t expr_context = 3;
+  sema::SavedSemaState sema;
+  friend bool operator==(const ParseState&, const ParseState&) = default;
+};
+
+Parser parser_new(sema::SemaState sema, ParseCursor cursor);
+void parse_main_file(Parser& p, MainFileKind kind);
+ParseState parser_into_parse_state(Parser&& p);
+// `sema` is a fresh state for the implementation part (in_implementation set).
+Parser parser_resume(sema::SemaState sema, ParseState state);
+std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& p, MainFileKind kind);
+sema::MainFileResult parser_finish(Parser&& p);
+sema::KibitzResult parser_into_scope_result(Parser&& p, sema::KibitzMode mode);
+sema::SourceLocation parser_current_location(Parser& p);
+
+// Token pump.
+ParserToken advance_token(Parser& p);
+void bump(Parser& p);
+const ParserToken& peek_token(Parser& p);
+// Turns `current` into a token of another kind (the tree records the new kind).
+inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
+// Reads `current` again over the rest of the text, past a cut at the cursor.
+void widen_past_cursor(Parser& p);
+
+inline bool at(const Parser& p, TokenKind kind) { return p.current.kind == kind; }
+bool at_directive(const Parser& p, lexer::DirectiveKind kind);
+// Consumes `current` when it is that token; stops at the cursor; else E2029.
+bool expect_token(Parser& p, TokenKind kind, std::uint8_t payload = 0);
+bool expect_directive(Parser& p, lexer::DirectiveKind kind);
+
+// Errors.
+void report_expected(Parser& p, sema::ExpectedItem item, std::uint8_t payload = 0);
+void report_at_current(Parser& p, const sema::DiagnosticMessage& message);
+std::string found_text(Parser& p);
+
+// Code insight.
+[[noreturn]] void kibitz_unwind(const ParseCursor& cursor);
+[[noreturn]] void stop_with_context(Parser& p, sema::CompletionContext context);
+[[noreturn]] inline void stop_with_token(Parser& p, TokenKind kind, std::uint8_t payload = 0) {
+  stop_with_context(p, sema::CompletionContext::token(kind, payload));
+}
+[[noreturn]] inline void stop_with_expr(Parser& p, sema::ExprKind kind) {
+  stop_with_context(p, sema::CompletionContext::expr(kind));
+}
+[[noreturn]] inline void stop_with_token_class(Parser& p, sema::TokenClass cls) {
+  stop_with_context(p, sema::CompletionContext::token_class(cls));
+}
+// At the code-insight token of a completion run, stops with the context.
+void completion_stop_at(Parser& p, sema::CompletionContext context);
+
+// Nesting bound: enter_nesting is false (reported once) beyond kMaxNesting;
+// every successful enter is matched by leave_nesting.
+bool enter_nesting(Parser& p);
+inline void leave_nesting(Parser& p) { --p.nesting; }
+
+// Calls the database's cancellation check (once per pass of every list loop).
+inline void check_cancelled(Parser& p) { p.sema.database().check_cancelled(); }
+
+}  // namespace parser

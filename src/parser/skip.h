@@ -1,0 +1,18 @@
+// Frame-level skipping: declaration sections, routine bodies, main blocks and
+// initialization sections are passed over by a keyword and begin/end depth
+// count, so the unit frame parses whole real files. No recursion: the depth
+// is a counter, and nesting beyond the bound is reported once.
+#pragma once
+
+#include "parser/parser.h"
+
+namespace parser {
+
+// Declarations up to the next section keyword, "end" or the main block.
+void skip_declaration_sections(Parser& p, sema::KibitzSite site);
+// Statements up to "finalization" or the "end" of the unit.
+void skip_statements(Parser& p);
+// A begin/asm block through its matching "end".
+void skip_block(Parser& p);
+
+}  // namespace parser

@@ -1,0 +1,192 @@
+#include "parser/testing/frontend_db.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "sema/builtins.h"
+#include "types/sym.h"
+#include "types/ty.h"
+#include "types/unit.h"
+#include "utils/text_encoding.h"
+
+namespace parser::testing {
+
+using types::Sym;
+using types::Ty;
+
+FrontEndDb::FrontEndDb(options::CompilerOptions options, std::vector<std::filesystem::path> unit_dirs)
+    : options_(std::move(options)), unit_dirs_(std::move(unit_dirs)) {}
+
+source::SourceFile FrontEndDb::add_text(std::string path, std::string text) {
+  std::uint32_t id = next_file_++;
+  paths[id] = runestr::RuneStr(path);
+  texts[id] = std::move(text);
+  return source::SourceFile{id};
+}
+
+std::optional<source::SourceFile> FrontEndDb::add_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  static const auto legacy = utils::text_encoding::LegacyDecoder::for_code_page(1252);
+  return add_text(path.string(), utils::text_encoding::decode_source_text(std::move(buf).str(), legacy));
+}
+
+MainFileKind main_file_kind(types::ModuleKind kind) {
+  switch (kind) {
+    case types::ModuleKind::Unit: return MainFileKind::Unit;
+    case types::ModuleKind::Package: return MainFileKind::Package;
+    default: return MainFileKind::Program;
+  }
+}
+
+types::UnitInfo FrontEndDb::add_main(source::SourceFile file, types::ModuleKind kind) {
+  std::string stem = std::filesystem::path(paths.at(file.value).str()).stem().string();
+  types::UnitInfoData d;
+  d.file = {types::UnitFileKind::Source, kind, file};
+  d.name = runestr::RuneStr(stem);
+  d.package = package_;
+  types::UnitInfo key = add_unit_info(std::move(d));
+  by_name_.try_emplace(runestr::RuneStr(stem), key);
+  return key;
+}
+
+types::Unit FrontEndDb::create_unit(types::UnitInfo key) {
+  if (auto it = unit_of.find(key); it != unit_of.end()) return it->second;
+  types::Unit u = add_unit(key);
+  types::SymName name = types::SymName::create(*this, unit_infos[key.index()].name.view());
+  Sym sym = Sym::create(*this, name, types::SymKind{types::SymUnit{}}, types::Visibility::Public, {}, {}, {});
+  Ty ty = Ty::create(*this, sym, types::TyData{types::TyUnit{u}}, {});
+  sym.set_ty(*this, ty);
+  unit_ty[u] = ty;
+  Unit_data_mut(u).sym = sym;
+  return u;
+}
+
+std::optional<std::filesystem::path> FrontEndDb::find_unit_file(std::string_view name) const {
+  std::error_code ec;
+  for (const auto& dir : unit_dirs_) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const auto& path = entry.path();
+      if (runestr::eq_ignore_ascii_case(path.extension().string(), ".pas") &&
+          runestr::eq_ignore_ascii_case(path.stem().string(), name) && entry.is_regular_file(ec)) {
+        return path;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+types::UnitInfo FrontEndDb::package_resolve_unit(types::UnitRef ref) {
+  const runestr::RuneStr name = unit_refs[ref.index()].name;
+  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
+  types::UnitInfoData d;
+  d.package = package_;
+  if (auto path = find_unit_file(name)) {
+    auto file = add_file(*path);
+    if (!file) return {};
+    d.file = {types::UnitFileKind::Source, types::ModuleKind::Unit, *file};
+    d.name = runestr::RuneStr(path->stem().string());
+  } else if (runestr::eq_ignore_ascii_case(name, "System")) {
+    d.file = {types::UnitFileKind::NoSource, types::ModuleKind::Unit, {}};
+    d.name = runestr::RuneStr("System");
+  } else {
+    return {};
+  }
+  types::UnitInfo key = add_unit_info(std::move(d));
+  by_name_.try_emplace(name, key);
+  return key;
+}
+
+void FrontEndDb::fill_sourceless_system(types::Unit unit) {
+  using types::ObjectKind;
+  constexpr ObjectKind kKinds[types::kSpecialTypeCount] = {
+      ObjectKind::Record, ObjectKind::Record, ObjectKind::Record, ObjectKind::Record, ObjectKind::Class,
+      ObjectKind::Interface, ObjectKind::Interface, ObjectKind::Class, ObjectKind::Class};
+  Sym parent = Unit_data(unit).sym;
+  types::SpecialTypes special{};
+  for (std::uint8_t i = 0; i < types::kSpecialTypeCount; ++i) {
+    std::string_view name = types::ty::special_type_name(i);
+    types::SymFlags flags{types::SymFlag::Interface, types::SymFlag::Special};
+    Sym sym = Sym::create(*this, types::SymName::create(*this, name), types::SymKind{types::SymType{}},
+                          types::Visibility::Public, flags, {}, parent);
+    types::ObjectDefData def;
+    def.kind = kKinds[i];
+    types::ObjectDef od = types::ObjectDef::create(*this, std::move(def));
+    Ty ty = Ty::create(*this, sym, types::TyData{types::TyObject{{}, od}}, unit_ty[unit]);
+    sym.set_ty(*this, ty);
+    Unit_data_mut(unit).symbols.insert({runestr::RuneStr(name), 0}, sym);
+    special[i] = ty;
+  }
+  specify_Unit_special_types(unit, special);
+}
+
+types::Unit FrontEndDb::unit(types::UnitInfo key) {
+  if (auto it = unit_of.find(key); it != unit_of.end()) return it->second;
+  if (!key || in_progress.contains(key)) return {};
+  const types::UnitInfoData info = UnitInfo_data(key);
+  types::Unit u = create_unit(key);
+  bool system = types::is_system_unit(*this, key);
+  if (system) {
+    sema::builtins::register_builtins(*this, options_.version, options_.platform, u, Unit_data_mut(u).symbols);
+  }
+  if (info.file.kind != types::UnitFileKind::Source) {
+    if (system) fill_sourceless_system(u);
+    return u;
+  }
+  in_progress.insert(key);
+  sema::SemaState state = new_state(*this, u, false);
+  state.observer = observer;
+  Parser p = parser_new(std::move(state), ParseCursor{});
+  try {
+    parse_main_file(p, main_file_kind(info.file.module_kind));
+  } catch (const sema::KibitzStop&) {
+  }
+  in_progress.erase(key);
+  return u;
+}
+
+sema::SemaState new_state(FrontEndDb& db, types::Unit unit, bool in_implementation) {
+  source::SourceFile file = types::unit_file(db, db.Unit_data(unit).key);
+  source::SourceMap map(file, db.SourceFile_text(file).size());
+  return sema::analyze_unit(db, unit, in_implementation, std::move(map), db.options());
+}
+
+ParsedFile parse_main(FrontEndDb& db, types::UnitInfo key, ParseCursor cursor,
+                      sema::DiagnosticObserver* observer) {
+  ParsedFile out;
+  out.unit = db.create_unit(key);
+  MainFileKind kind = main_file_kind(db.UnitInfo_data(key).file.module_kind);
+  sema::SemaState state = new_state(db, out.unit, false);
+  state.observer = observer;
+  db.in_progress.insert(key);
+  Parser p = parser_new(std::move(state), cursor);
+  try {
+    parse_main_file(p, kind);
+    db.in_progress.erase(key);
+    out.tree = parse_implementation_part(p, kind);
+    out.result = parser_finish(std::move(p));
+  } catch (const sema::KibitzStop& stop) {
+    db.in_progress.erase(key);
+    out.kibitz = parser_into_scope_result(std::move(p), stop.mode);
+  }
+  return out;
+}
+
+Parser parser_over(FrontEndDb& db, std::string path, std::string text, ParseCursor cursor,
+                   types::ModuleKind kind) {
+  source::SourceFile file = db.add_text(std::move(path), std::move(text));
+  types::Unit unit = db.create_unit(db.add_main(file, kind));
+  Parser p = parser_new(new_state(db, unit, false), cursor);
+  p.current = advance_token(p);
+  return p;
+}
+
+std::vector<std::string> DiagnosticList::messages() const {
+  std::vector<std::string> out;
+  for (const auto& d : items) out.push_back(d.message);
+  return out;
+}
+
+}  // namespace parser::testing

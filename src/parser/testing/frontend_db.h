@@ -1,0 +1,81 @@
+// FrontEndDb: the front end's test database. Units are found by name in
+// given folders (ASCII case ignored) and parsed on demand with the real
+// parser; System without a source is a sourceless unit holding its special
+// types; a unit whose interface is being analysed is refused (0).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "options/compiler_options.h"
+#include "parser/parser.h"
+#include "sema/diagnostic.h"
+#include "sema/kibitz.h"
+#include "sema/state.h"
+#include "types/tests/test_db.h"
+
+namespace parser::testing {
+
+class FrontEndDb : public types::testing::TestDb {
+ public:
+  FrontEndDb(options::CompilerOptions options, std::vector<std::filesystem::path> unit_dirs = {});
+
+  source::SourceFile add_text(std::string path, std::string text);
+  // Reads and decodes a file; none when it cannot be read.
+  std::optional<source::SourceFile> add_file(const std::filesystem::path& path);
+  // The key of a main file; its name is the file name without extension.
+  types::UnitInfo add_main(source::SourceFile file, types::ModuleKind kind);
+  // The unit record of a key with its own symbol and unit type.
+  types::Unit create_unit(types::UnitInfo key);
+
+  types::UnitInfo package_resolve_unit(types::UnitRef ref) override;
+  types::Unit unit(types::UnitInfo key) override;
+
+  const options::CompilerOptions& options() const { return options_; }
+  types::Package package() const { return package_; }
+  // Receives the diagnostics of units parsed on demand; not owned.
+  sema::DiagnosticObserver* observer = nullptr;
+  // Keys whose interface is being analysed.
+  std::set<types::UnitInfo> in_progress;
+
+ private:
+  void fill_sourceless_system(types::Unit unit);
+  std::optional<std::filesystem::path> find_unit_file(std::string_view name) const;
+
+  options::CompilerOptions options_;
+  std::vector<std::filesystem::path> unit_dirs_;
+  types::Package package_ = types::Package::from_index(0);
+  types::TextMap<types::UnitInfo> by_name_;
+  std::uint32_t next_file_ = 1;
+};
+
+MainFileKind main_file_kind(types::ModuleKind kind);
+
+// A whole main file parsed in one go, or stopped at the cursor.
+struct ParsedFile {
+  types::Unit unit;
+  std::optional<sema::MainFileResult> result;
+  std::optional<std::vector<syntax::TreeEntry>> tree;
+  std::optional<sema::KibitzResult> kibitz;
+};
+
+sema::SemaState new_state(FrontEndDb& db, types::Unit unit, bool in_implementation);
+ParsedFile parse_main(FrontEndDb& db, types::UnitInfo key, ParseCursor cursor,
+                      sema::DiagnosticObserver* observer = nullptr);
+
+// A parser over `text` (a main file of that kind named by `path`), its first token read.
+Parser parser_over(FrontEndDb& db, std::string path, std::string text, ParseCursor cursor = {},
+                   types::ModuleKind kind = types::ModuleKind::Unit);
+
+// Collects diagnostics for tests and the probe.
+class DiagnosticList final : public sema::DiagnosticObserver {
+ public:
+  void on_diagnostic(const sema::Diagnostic& d) override { items.push_back(d); }
+  std::vector<std::string> messages() const;
+  std::vector<sema::Diagnostic> items;
+};
+
+}  // namespace parser::testing

@@ -1,0 +1,59 @@
+// Shared set-up of the parser's tests: a front-end database over texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "parser/testing/frontend_db.h"
+
+namespace parser::test {
+
+inline options::CompilerOptions default_options() {
+  return options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32);
+}
+
+struct Run {
+  testing::ParsedFile parsed;
+  std::vector<std::string> messages;
+  std::vector<sema::Diagnostic> diagnostics;
+};
+
+// Parses `text` as the main file `path` (its extension picks the kind) with
+// the given units available as further texts.
+inline Run parse_text(testing::FrontEndDb& db, const std::string& path, const std::string& text,
+                      ParseCursor cursor = {}) {
+  types::ModuleKind kind = types::ModuleKind::Unit;
+  if (path.ends_with(".dpr")) kind = types::ModuleKind::Program;
+  if (path.ends_with(".dpk")) kind = types::ModuleKind::Package;
+  source::SourceFile file = db.add_text(path, text);
+  types::UnitInfo key = db.add_main(file, kind);
+  testing::DiagnosticList list;
+  Run run;
+  run.parsed = testing::parse_main(db, key, cursor, &list);
+  run.messages = list.messages();
+  run.diagnostics = list.items;
+  return run;
+}
+
+inline Run parse_text(const std::string& path, const std::string& text, ParseCursor cursor = {}) {
+  testing::FrontEndDb db(default_options());
+  return parse_text(db, path, text, cursor);
+}
+
+// A code-insight cursor in the main file (file ids start at 1 in a fresh database).
+inline ParseCursor cursor_at(std::uint32_t offset, sema::KibitzMode mode, std::uint32_t file = 1) {
+  ParseCursor c;
+  c.tag = 1;
+  c.mode = static_cast<std::uint8_t>(mode);
+  c.file = source::SourceFile{file};
+  c.offset = offset;
+  return c;
+}
+
+inline ParseCursor tree_cursor() {
+  ParseCursor c;
+  c.mode = 1;
+  return c;
+}
+
+}  // namespace parser::test

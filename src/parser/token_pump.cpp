@@ -1,0 +1,151 @@
+// The token pump: raw tokens get their positions, trivia is kept aside for
+// the tree, runs of documentation comments wait for the next declaration, and
+// the end of a cut range becomes the code-insight token.
+#include "parser/parser.h"
+
+#include "utils/panic.h"
+
+namespace parser {
+namespace {
+
+bool is_trivia(TokenKind kind) { return static_cast<std::uint8_t>(kind) < 8; }
+
+// One token of the lexer, classified by range end, mode and conditional state.
+ParserToken next_classified(Parser& p) {
+  std::uint32_t offset = p.lexer.position().cursor;
+  ParserToken t;
+  t.start = source::pos_at_offset(p.base, offset);
+  t.offset = offset;
+  std::optional<lexer::Token> raw = lexer::next_raw_token(p.lexer, p.lex_mode);
+  if (!raw) {
+    if (p.lex_mode == lexer::LexMode::DirectiveBody) t.kind = TokenKind::EndOfDirective;
+    else if (p.cursor.active() && p.cursor.file == p.file) t.kind = TokenKind::Kibitz;
+    else t.kind = TokenKind::EndOfFile;
+    return t;
+  }
+  t.length = p.lexer.position().cursor - offset;
+  t.payload = raw->payload;
+  TokenKind k = raw->kind;
+  bool keep = k == TokenKind::LineComment || k == TokenKind::DocComment || k == TokenKind::BlockComment ||
+              p.lex_mode == lexer::LexMode::DirectiveBody || p.active;
+  t.kind = keep || k == TokenKind::CompilerDirective ? k : TokenKind::DisabledText;
+  return t;
+}
+
+void keep_trivia(Parser& p, const ParserToken& t) {
+  if (p.tree) p.trivia.push_back({t.start, t.length, t.kind, t.payload});
+}
+
+// Reads the rest of a documentation run after its first comment; returns the
+// token that ended it, still to be handled.
+ParserToken read_doc_run(Parser& p, const ParserToken& first) {
+  std::uint32_t total = first.length;
+  std::uint32_t indent = 0;
+  int state = 0;
+  ParserToken t;
+  while (true) {
+    t = next_classified(p);
+    if (state == 0 && t.kind == TokenKind::EndOfLine) {
+      total += t.length;
+      state = 1;
+    } else if (state == 1 && t.kind == TokenKind::Whitespace) {
+      total += t.length;
+      indent = t.length;
+      state = 2;
+    } else if ((state == 1 || state == 2) && t.kind == TokenKind::DocComment) {
+      total += t.length;
+      state = 0;
+    } else {
+      if (state == 2) total -= indent;
+      break;
+    }
+    keep_trivia(p, t);
+  }
+  p.pending_doc = {first.start, total};
+  return t;
+}
+
+// A directive whose body starts at the cursor stops a completion run.
+void check_directive_at_cursor(Parser& p, const ParserToken& t) {
+  if (!p.cursor.active() || p.cursor.file != p.file) return;
+  std::uint32_t body = t.offset + 2 + (lexer::flag_form(t.payload) ? 1 : 0);
+  if (body != p.cursor.offset) return;
+  if (p.cursor.completion()) {
+    stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::CompilerDirective));
+  }
+}
+
+}  // namespace
+
+ParserToken advance_token(Parser& p) {
+  ParserToken t = next_classified(p);
+  while (true) {
+    if (t.kind == TokenKind::DocComment && p.lex_mode != lexer::LexMode::DirectiveBody && p.active) {
+      keep_trivia(p, t);
+      t = read_doc_run(p, t);
+      continue;
+    }
+    if (!is_trivia(t.kind)) return t;
+    if (t.kind == TokenKind::CompilerDirective) check_directive_at_cursor(p, t);
+    keep_trivia(p, t);
+    t = next_classified(p);
+  }
+}
+
+void bump(Parser& p) {
+  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+  if (!p.tree) {
+    if (p.peeked.kind != kNoToken) {
+      p.current = p.peeked;
+      p.peeked.kind = kNoToken;
+    } else {
+      p.current = advance_token(p);
+    }
+    return;
+  }
+  syntax::TreeBuilder& tree = *p.tree;
+  std::size_t before = p.trivia.size() - p.peeked_trivia;
+  for (std::size_t i = 0; i < before; ++i) {
+    const TriviaRecord& r = p.trivia[i];
+    tree.add_token(r.kind, r.payload, r.start, r.length);
+  }
+  p.trivia.erase(p.trivia.begin(), p.trivia.begin() + static_cast<std::ptrdiff_t>(before));
+  p.peeked_trivia = 0;
+  tree.add_token(p.current.kind, p.current.payload, p.current.start, p.current.length);
+  if (p.peeked.kind != kNoToken) {
+    p.current = p.peeked;
+    p.peeked.kind = kNoToken;
+  } else {
+    p.current = advance_token(p);
+  }
+  // Trivia on the rest of the consumed token's line belong to it.
+  std::size_t n = 0;
+  while (n < p.trivia.size()) {
+    const TriviaRecord& r = p.trivia[n++];
+    tree.add_token(r.kind, r.payload, r.start, r.length);
+    if (r.kind == TokenKind::EndOfLine) break;
+  }
+  p.trivia.erase(p.trivia.begin(), p.trivia.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+const ParserToken& peek_token(Parser& p) {
+  if (p.peeked.kind == kNoToken) {
+    std::size_t before = p.trivia.size();
+    p.peeked = advance_token(p);
+    p.peeked_trivia = static_cast<std::uint32_t>(p.trivia.size() - before);
+  }
+  return p.peeked;
+}
+
+void widen_past_cursor(Parser& p) {
+  if (!at(p, TokenKind::Kibitz)) return;
+  if (p.peeked.kind != kNoToken) {
+    p.trivia.resize(p.trivia.size() - p.peeked_trivia);
+    p.peeked.kind = kNoToken;
+    p.peeked_trivia = 0;
+  }
+  p.lexer.set_range(p.current.offset, p.lexer.text_len());
+  p.current = advance_token(p);
+}
+
+}  // namespace parser

@@ -1,0 +1,197 @@
+#include "parser/uses.h"
+
+#include "parser/names.h"
+#include "parser/skip.h"
+#include "sema/main_file.h"
+#include "sema/scope.h"
+#include "syntax/string_literal.h"
+
+namespace parser {
+namespace {
+
+using syntax::NodeKind;
+
+std::string_view uses_label(sema::UsesKind kind) {
+  constexpr std::string_view kLabels[] = {"interface uses", "implementation uses", "uses", "contains"};
+  return kLabels[static_cast<std::uint8_t>(kind)];
+}
+
+struct Keyword {
+  bool present = false;
+  source::SourcePos start;
+  std::uint32_t length = 0;
+};
+
+Keyword expect_keyword(Parser& p, TokenKind kind, std::uint8_t payload = 0) {
+  Keyword k{false, p.current.start, p.current.length};
+  k.present = expect_token(p, kind, payload);
+  return k;
+}
+
+void record_item(Parser& p, const Keyword& k, types::loc::UnitItem item) {
+  if (k.present) sema::main_file::record_unit_item(p.sema, std::move(item), k.start, k.length);
+}
+
+// Items separated by "," and ended by ";" (a ";" right after a comma ends it too).
+template <class Item>
+void parse_item_list(Parser& p, Item&& item) {
+  check_cancelled(p);
+  while (true) {
+    item();
+    if (at(p, TokenKind::Comma)) {
+      bump(p);
+      check_cancelled(p);
+      if (at(p, TokenKind::Semicolon)) {
+        bump(p);
+        return;
+      }
+      continue;
+    }
+    expect_token(p, TokenKind::Semicolon);
+    return;
+  }
+}
+
+void record_name_item(Parser& p, types::loc::UnitItem item, const QualifiedIdent& name) {
+  auto [start, length] = p.sema.source_map.main_file_span(name.range);
+  if (start.value) sema::main_file::record_unit_item(p.sema, std::move(item), start, length);
+}
+
+// The statements of an initialization or finalization section.
+void parse_section_body(Parser& p, bool finalization) {
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::section(finalization));
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::block());
+  check_cancelled(p);
+  skip_statements(p);
+  sema::scope::pop_scope(p.sema);
+  sema::scope::pop_scope(p.sema);
+}
+
+}  // namespace
+
+void parse_uses_clause(Parser& p, sema::UsesKind kind) {
+  Checkpoint node = open_node(p, NodeKind::UsesClause);
+  Keyword k = expect_keyword(p, TokenKind::Uses);
+  parse_item_list(p, [&] { parse_uses_item(p, kind); });
+  close_node(p, node);
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::Clause, runestr::RuneStr(uses_label(kind))));
+}
+
+void parse_uses_item(Parser& p, sema::UsesKind kind) {
+  completion_stop_at(p, sema::CompletionContext::unit_ref(kind));
+  Checkpoint node = open_node(p, NodeKind::UsesItem);
+  QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext::unit_ref(kind));
+  record_name_item(p, sema::unit_item(sema::UnitItemKind::UnitName, name.value_text), name);
+  if (kind == sema::UsesKind::InterfaceUses || kind == sema::UsesKind::ImplementationUses) {
+    sema::main_file::import_unit(p.sema, name.entry());
+    if (name.kibitz && p.cursor.active() && p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+      kibitz_unwind(p.cursor);
+    }
+  } else {
+    std::optional<std::string> path;
+    if (at(p, TokenKind::In)) path = parse_uses_in_file(p);
+    sema::main_file::record_uses_entry(p.sema, name.entry(), std::move(path));
+  }
+  close_node(p, node);
+}
+
+std::optional<std::string> parse_uses_in_file(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::UsesInFile);
+  expect_token(p, TokenKind::In);
+  std::optional<std::string> path;
+  if (auto text = parse_string_literal_text(p)) path = syntax::decode_string_literal(*text);
+  close_node(p, node);
+  return path;
+}
+
+void parse_requires_clause(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::RequiresClause);
+  Keyword k = expect_keyword(p, TokenKind::Directive, static_cast<std::uint8_t>(lexer::DirectiveKind::Requires));
+  parse_item_list(p, [&] { parse_requires_item(p); });
+  close_node(p, node);
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::RequiresClause));
+}
+
+void parse_requires_item(Parser& p) {
+  QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext::of(sema::CompletionTag::PackageRef));
+  record_name_item(p, sema::unit_item(sema::UnitItemKind::PackageName, name.value_text), name);
+  sema::main_file::add_required_package(p.sema, name.value_text);
+}
+
+void parse_contains_clause(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::ContainsClause);
+  Keyword k = expect_keyword(p, TokenKind::Directive, static_cast<std::uint8_t>(lexer::DirectiveKind::Contains));
+  parse_item_list(p, [&] { parse_uses_item(p, sema::UsesKind::Contains); });
+  close_node(p, node);
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::Clause, runestr::RuneStr(uses_label(sema::UsesKind::Contains))));
+}
+
+void parse_program_parameters(Parser& p) {
+  expect_token(p, TokenKind::OpenParen);
+  check_cancelled(p);
+  while (true) {
+    parse_ident(p, IdentMode::Plain);
+    if (at(p, TokenKind::Comma)) {
+      bump(p);
+      check_cancelled(p);
+      if (at(p, TokenKind::CloseParen)) {
+        bump(p);
+        return;
+      }
+      continue;
+    }
+    expect_token(p, TokenKind::CloseParen);
+    return;
+  }
+}
+
+void parse_unit_end(Parser& p, bool sections_not_allowed) {
+  if (at(p, TokenKind::End)) {
+    bump(p);
+    expect_token(p, TokenKind::Dot);
+    return;
+  }
+  if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::section(false));
+    skip_block(p);
+    sema::scope::pop_scope(p.sema);
+    expect_token(p, TokenKind::Dot);
+    return;
+  }
+  if (!sections_not_allowed && (at(p, TokenKind::Initialization) || at(p, TokenKind::Finalization))) {
+    Checkpoint block = open_node(p, NodeKind::InitFinalBlock);
+    Checkpoint init = open_node(p, NodeKind::InitializationSection);
+    Keyword k = expect_keyword(p, TokenKind::Initialization);
+    parse_section_body(p, false);
+    close_node(p, init);
+    record_item(p, k, sema::unit_item(sema::UnitItemKind::InitializationSection));
+    if (at(p, TokenKind::Finalization)) parse_finalization_section(p);
+    expect_token(p, TokenKind::End);
+    expect_token(p, TokenKind::Dot);
+    close_node(p, block);
+    return;
+  }
+  expect_token(p, TokenKind::End);
+  expect_token(p, TokenKind::Dot);
+}
+
+void parse_finalization_section(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::FinalizationSection);
+  Keyword k = expect_keyword(p, TokenKind::Finalization);
+  parse_section_body(p, true);
+  close_node(p, node);
+  record_item(p, k, sema::unit_item(sema::UnitItemKind::FinalizationSection));
+}
+
+std::optional<std::string> parse_string_literal_text(Parser& p) {
+  if (!at(p, TokenKind::StringLiteral)) {
+    if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+    report_expected(p, sema::ExpectedItem::StringConstant);
+    return std::nullopt;
+  }
+  std::string text(sema::token_text(p.sema, p.current.start, p.current.length));
+  bump(p);
+  return text;
+}
+
+}  // namespace parser

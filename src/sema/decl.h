@@ -1,0 +1,66 @@
+// Declarations: the places of declared symbols, their flags, the pending set
+// of routines without a body yet, routine signatures, and the end of a
+// declaration, where a code-insight run may stop.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runestr/rune_str.h"
+#include "sema/state.h"
+#include "types/const_value.h"
+#include "types/sym.h"
+#include "types/ty.h"
+
+namespace sema::decl {
+
+// One declared parameter name of a routine heading.
+struct ParamEntry {
+  std::optional<types::ConstValue> default_value;
+  runestr::RuneStr name;
+  source::SourcePos name_start;
+  std::uint32_t name_len = 0;
+  types::Ty ty;  // 0: untyped
+  types::ParamModifier modifier = types::ParamModifier::None;
+};
+
+// What a routine heading says about the routine's signature.
+struct RoutineHeading {
+  std::optional<std::vector<ParamEntry>> params;  // absent: no parentheses
+  types::Ty result;
+  std::uint16_t routine_flags = 0;  // RoutineFlag bits
+  std::uint16_t hint_flags = 0;     // SymFlag bits of the hint directives
+  types::CallingConvention calling_convention = types::CallingConvention::Register;
+  types::RoutineKind kind = types::RoutineKind::Procedure;
+};
+
+void set_sym_flags(SemaState& state, types::Sym sym, std::uint16_t bits);
+
+// Records sym's declaration span start..end with its name's span.
+void record_location(SemaState& state, types::Sym sym, source::SourcePos start, source::SourcePos end,
+                     source::SourcePos name_start, std::uint32_t name_len);
+
+// The analysis's half of ending a declaration: records the span (ending one
+// past `end`, or at `current` when end is 0) and tells whether a code-insight
+// run of `mode` has found what it looked for and must stop.
+bool finish_decl(SemaState& state, KibitzMode mode, types::Sym sym, source::SourcePos start,
+                 source::SourcePos end, source::SourcePos current, source::SourcePos name_start,
+                 std::uint32_t name_len);
+bool declaration_complete_at_cursor(SemaState& state, types::Sym sym, KibitzMode mode);
+// What a type-definition request on sym goes to: the symbol of its type (of
+// a method's result type; a redeclared property's from the property that
+// declared it), resolved through generic instances; 0 when none.
+types::Sym type_definition_target(types::Db& db, types::Sym sym);
+
+void pending_set_insert(SemaState& state, types::Sym sym);
+void pending_set_remove(SemaState& state, types::Sym sym);
+bool pending_set_contains(const SemaState& state, types::Sym sym);
+
+// The procedural type of a heading; with a symbol, also its type.
+types::Ty declare_routine(SemaState& state, types::Sym sym, const RoutineHeading& heading);
+std::vector<types::Sym> declare_parameters(SemaState& state, types::Sym routine,
+                                           const std::vector<ParamEntry>& params);
+types::Sym declare_parameter(SemaState& state, types::Sym routine, const ParamEntry& entry);
+
+}  // namespace sema::decl

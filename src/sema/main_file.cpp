@@ -1,0 +1,151 @@
+#include "sema/main_file.h"
+
+#include <algorithm>
+
+#include "types/sym.h"
+#include "types/ty.h"
+#include "types/unit.h"
+#include "utils/log.h"
+#include "utils/panic.h"
+
+namespace sema::main_file {
+namespace {
+
+using types::Sym;
+using types::Ty;
+
+types::Sym unit_sym_of(types::Db& db, types::UnitInfo key) {
+  types::Unit u = db.unit(key);
+  return u ? db.Unit_data(u).sym : Sym{};
+}
+
+// The table of the next segments below `ty`: the unit's own names or a namespace's members.
+types::SymTable& segment_table(SemaState& state, Ty ty) {
+  types::Db& db = state.database();
+  types::TyData& data = db.Ty_data_mut(ty).data;
+  if (auto* u = data.get<types::TyUnit>()) {
+    if (u->unit != state.unit) utils::panic("unit names below another unit's type");
+    return db.Unit_data_mut(state.unit).unit_names;
+  }
+  if (auto* ns = data.get<types::TyNamespace>()) return ns->members;
+  utils::panic("internal error: entered unreachable code: Expect namespace or unit");
+}
+
+}  // namespace
+
+Sym declare_unit_heading(SemaState& state, std::uint8_t main_kind, const UsesEntry& name,
+                         source::SourcePos doc_start, std::uint32_t doc_length) {
+  types::Db& db = state.database();
+  Sym sym = db.Unit_data(state.unit).sym;
+  auto [start, length] = state.source_map.main_file_span(name.range);
+  record_unit_item(state, unit_item(UnitItemKind::Heading, name.name, main_kind), start, start.value ? length : 0);
+  register_unit_name(state, name.name, db.Unit_data(state.unit).key);
+  if (name.kibitz) state.code_insight.sym = sym;
+  if (doc_start.value && sym) {
+    db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{doc_start.value, doc_length};
+  }
+  return sym;
+}
+
+void add_implicit_uses(SemaState& state) {
+  types::Db& db = state.database();
+  if (types::is_system_unit(db, state.unit)) return;
+  import_unit_by_name(state, "System");
+  if (types::is_sysinit_unit(db, state.unit)) return;
+  import_unit_by_name(state, "SysInit");
+}
+
+void import_unit(SemaState& state, const UsesEntry& entry) {
+  types::Db& db = state.database();
+  if (runestr::eq_ignore_ascii_case(entry.name, types::unit_name(db, state.unit))) return;
+  types::UnitInfo key = import_unit_by_name(state, entry.name);
+  if (entry.kibitz && key) state.code_insight.sym = unit_sym_of(db, key);
+}
+
+void record_uses_entry(SemaState& state, const UsesEntry& entry, std::optional<std::string> path) {
+  if (entry.kibitz) state.code_insight.main_used_unit = entry;
+  if (path) std::replace(path->begin(), path->end(), '\\', '/');
+  state.uses.insert(entry.name, std::move(path));
+}
+
+void add_required_package(SemaState& state, runestr::RuneStr name) {
+  state.required_packages.push_back(std::move(name));
+}
+
+void open_unit_scope(SemaState& state) {
+  types::Db& db = state.database();
+  for (const auto& [name, path] : state.uses.entries()) {
+    if (runestr::eq_ignore_ascii_case(name, types::unit_name(db, state.unit))) continue;
+    import_unit_by_name(state, name);
+  }
+  if (state.code_insight.main_used_unit) {
+    types::UnitInfo key = import_unit_by_name(state, state.code_insight.main_used_unit->name);
+    if (key) state.code_insight.sym = unit_sym_of(db, key);
+  }
+}
+
+void record_unit_item(SemaState& state, types::loc::UnitItem item, source::SourcePos start, std::uint32_t length) {
+  source::SourcePos end{start.value + length};
+  state.database().Unit_data_mut(state.unit).decl_map.push_entry(std::move(item), start, end, start, length);
+}
+
+types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name) {
+  types::Db& db = state.database();
+  types::UnitRef ref = db.intern_UnitRef({runestr::RuneStr(name), types::unit_package(db, state.unit)});
+  types::UnitInfo key = db.package_resolve_unit(ref);
+  register_import(state, name, key);
+  return key;
+}
+
+void register_import(SemaState& state, std::string_view name, types::UnitInfo key) {
+  // A name that resolves to no unit is not imported: lookups walk used_units
+  // and a 0 key there names no unit.
+  if (!key) {
+    CORVANE_LOG(Debug, "tessit_sema", "unit {} not resolved", name);
+    return;
+  }
+  types::Db& db = state.database();
+  std::string resolved(types::unit_name(db, key));
+  if (!runestr::eq_ignore_ascii_case(resolved, name)) register_unit_name(state, resolved, key);
+  register_unit_name(state, name, key);
+  db.Unit_data_mut(state.unit).used_units.push_back(key);
+}
+
+void register_unit_name(SemaState& state, std::string_view dotted_name, types::UnitInfo key) {
+  types::Db& db = state.database();
+  Ty current = db.Unit_ty(state.unit);
+  if (!current || !db.Ty_data(current).data.get<types::TyUnit>() ||
+      db.Ty_data(current).data.get<types::TyUnit>()->unit != state.unit) {
+    utils::panic("register_unit_name: the unit's own type is missing");
+  }
+  std::string_view rest = dotted_name;
+  while (true) {
+    std::size_t dot = rest.find('.');
+    std::string_view segment = rest.substr(0, dot);
+    bool last = dot == std::string_view::npos;
+    Sym found = segment_table(state, current).get(segment, 0);
+    if (found) {
+      Ty next = db.Sym_data(found).ty;
+      if (!next) utils::panic("namespace symbol without a type");
+      if (last) {
+        auto* ns = db.Ty_data_mut(next).data.get<types::TyNamespace>();
+        if (!ns) utils::panic("internal error: entered unreachable code: Expect namespace");
+        ns->unit = key;
+      }
+      current = next;
+    } else {
+      types::SymFlags flags;
+      if (!state.in_implementation) flags.add(types::SymFlag::Interface);
+      Sym sym = Sym::create(db, types::SymName::create(db, segment), types::SymKind{types::SymNamespace{}},
+                            types::Visibility::Public, flags, {}, {});
+      Ty ns = Ty::create(db, sym, types::TyData{types::TyNamespace{{}, last ? key : types::UnitInfo{}}}, {});
+      sym.set_ty(db, ns);
+      segment_table(state, current).insert({runestr::RuneStr(segment), 0}, sym);
+      current = ns;
+    }
+    if (last) break;
+    rest = rest.substr(dot + 1);
+  }
+}
+
+}  // namespace sema::main_file

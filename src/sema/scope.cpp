@@ -1,0 +1,228 @@
+#include "sema/scope.h"
+
+#include "sema/decl.h"
+#include "types/ty.h"
+#include "utils/panic.h"
+
+namespace sema::scope {
+namespace {
+
+using types::Sym;
+using types::Ty;
+
+types::Scope& scope_at(SemaState& state, std::uint32_t index) {
+  if (index == 0 || index > state.scopes.size()) utils::panic("scope index out of range");
+  return state.scopes[index - 1];
+}
+
+std::uint32_t top_index(const SemaState& state) { return static_cast<std::uint32_t>(state.scopes.size()); }
+
+void push(SemaState& state, types::Scope scope, bool becomes_decl_scope) {
+  if (state.scopes.size() >= types::kMaxIdIndex) utils::panic("scope index overflow");
+  state.scopes.push_back(std::move(scope));
+  if (becomes_decl_scope) state.decl_scope = top_index(state);
+}
+
+bool is_transparent(const types::Scope& s) {
+  return std::holds_alternative<types::TypeParamsScope>(s) ||
+         std::holds_alternative<types::ContainerScope>(s);
+}
+
+Sym new_local_sym(SemaState& state, std::string_view name, types::SymKind kind, Ty ty, Sym parent) {
+  types::Db& db = state.database();
+  return Sym::create(db, types::SymName::create(db, name), std::move(kind), types::Visibility::Public,
+                     {}, ty, parent);
+}
+
+void push_local(SemaState& state, Ty proc_ty) {
+  types::Db& db = state.database();
+  const types::TyRecord& rec = db.Ty_data(proc_ty);
+  const auto* proc = rec.data.get<types::TyProc>();
+  if (!proc || !proc->def) utils::panic("Expect procedural type for a local scope");
+  Sym routine = rec.sym;
+  Ty owner = rec.owner;
+  std::optional<Ty> self_ty;
+  if (owner && db.Ty_data(owner).data.tag() == types::TyTag::Object) self_ty = owner;
+  types::ProcDefData def = db.ProcDef_data(proc->def);
+  types::LocalScope local;
+  local.proc_ty = proc_ty;
+  local.self_ty = self_ty;
+  if (self_ty) {
+    Sym self = new_local_sym(state, "Self", types::SymKind{types::SymParam{}}, *self_ty, routine);
+    insert_local(local, "Self", self);
+  }
+  if (def.result) {
+    Sym result = new_local_sym(state, "Result", types::SymKind{types::SymVar{}}, def.result, routine);
+    insert_local(local, "Result", result);
+  }
+  for (Sym p : def.params) insert_local(local, p.name_text(db), p);
+  push(state, types::LocalScopeEntry{std::move(local)}, true);
+}
+
+types::LocalScope& top_local(SemaState& state, const char* message) {
+  auto* entry = state.scopes.empty() ? nullptr : std::get_if<types::LocalScopeEntry>(&state.scopes.back());
+  if (!entry) utils::panic(message);
+  return entry->scope;
+}
+
+}  // namespace
+
+void push_scope(SemaState& state, ScopeKind kind) {
+  types::Db& db = state.database();
+  switch (kind.code) {
+    case ScopeKindCode::Object: {
+      const auto* obj = db.Ty_data(kind.ty).data.get<types::TyObject>();
+      if (!obj) utils::panic("Expect object type");
+      types::Visibility old = state.visibility;
+      state.visibility = db.ObjectDef_data(obj->def).kind == types::ObjectKind::Class
+                             ? types::Visibility::Published
+                             : types::Visibility::Public;
+      push(state, types::ObjectScope{kind.ty, obj->def, old}, true);
+      return;
+    }
+    case ScopeKindCode::Enum: {
+      const auto* ord = db.Ty_data(kind.ty).data.get<types::TyOrdinal>();
+      if (!ord || ord->cls != types::OrdClass::Enum) utils::panic("Expect enum type");
+      push(state, types::EnumScope{kind.ty, ord->enum_def}, true);
+      return;
+    }
+    case ScopeKindCode::WithTypeParams:
+      push(state, types::TypeParamsScope{}, false);
+      return;
+    case ScopeKindCode::WithContainer:
+      push(state, types::ContainerScope{kind.ty}, false);
+      return;
+    case ScopeKindCode::Local:
+      push_local(state, kind.ty);
+      return;
+    case ScopeKindCode::Section: {
+      std::string_view name = kind.finalization ? "finalization@" : "initialization@";
+      types::SymFlags flags{types::SymFlag::Synthetic, types::SymFlag::Section};
+      Sym sym = Sym::create(db, types::SymName::create(db, name),
+                            types::SymKind{types::SymMethod{types::RoutineKind::Procedure, {}}},
+                            types::Visibility::Public, flags, {}, {});
+      Ty proc_ty = decl::declare_routine(state, sym, decl::RoutineHeading{});
+      types::LocalScope local;
+      local.proc_ty = proc_ty;
+      push(state, types::LocalScopeEntry{std::move(local)}, true);
+      return;
+    }
+    case ScopeKindCode::With:
+    case ScopeKindCode::Block: {
+      types::LocalScope& local = top_local(state, "Expect local scope for with/block scope");
+      ++local.depth;
+      if (kind.code == ScopeKindCode::With) local.with_scopes.push_back({kind.ty, local.depth});
+      return;
+    }
+  }
+}
+
+void pop_scope(SemaState& state) {
+  if (state.scopes.empty()) utils::panic("pop_scope on an empty scope stack");
+  types::Scope& top = state.scopes.back();
+  if (std::holds_alternative<types::UnitScope>(top)) utils::panic("Cannot end global scope");
+  if (auto* entry = std::get_if<types::LocalScopeEntry>(&top); entry && entry->scope.depth > 0) {
+    types::LocalScope& local = entry->scope;
+    if (!local.with_scopes.empty() && local.with_scopes.back().depth == local.depth) {
+      local.with_scopes.pop_back();
+    }
+    std::size_t keep = local.symbol_depths.size();
+    while (keep > 0 && local.symbol_depths[keep - 1] >= local.depth) --keep;
+    if (keep < local.symbol_depths.size()) {
+      types::SymTable kept;
+      auto entries = local.symbols.iter();
+      for (std::size_t i = 0; i < keep; ++i) kept.insert(entries[i].key, entries[i].value);
+      local.symbols = std::move(kept);
+      local.symbol_depths.resize(keep);
+    }
+    --local.depth;
+    return;
+  }
+  if (is_transparent(top)) {
+    state.scopes.pop_back();
+    return;
+  }
+  if (auto* obj = std::get_if<types::ObjectScope>(&top)) state.visibility = obj->old_vis;
+  std::uint32_t below = state.decl_scope - 1;
+  state.scopes.pop_back();
+  while (below > 0 && below <= state.scopes.size() && is_transparent(state.scopes[below - 1])) --below;
+  if (below == 0 || below > state.scopes.size()) utils::panic("no declaration scope below the popped scope");
+  state.decl_scope = below;
+}
+
+Ty current_container(SemaState& state) {
+  types::Scope& s = scope_at(state, state.decl_scope);
+  if (auto* u = std::get_if<types::UnitScope>(&s)) return state.database().Unit_ty(u->unit);
+  if (auto* o = std::get_if<types::ObjectScope>(&s)) return o->ty;
+  if (auto* e = std::get_if<types::EnumScope>(&s)) return e->ty;
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&s)) return l->scope.proc_ty;
+  utils::panic("internal error: entered unreachable code: WithTypeParams/WithContainer is not container scope");
+}
+
+Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity) {
+  types::Db& db = state.database();
+  types::Scope& s = scope_at(state, state.decl_scope);
+  if (auto* u = std::get_if<types::UnitScope>(&s)) return db.Unit_data(u->unit).symbols.get(name, arity);
+  if (auto* o = std::get_if<types::ObjectScope>(&s)) return db.ObjectDef_data(o->def).members.get(name, arity);
+  if (auto* e = std::get_if<types::EnumScope>(&s)) return db.EnumDef_data(e->def).members.get(name, arity);
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&s)) return l->scope.symbols.get(name, 0);
+  return {};
+}
+
+Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name, std::uint8_t arity,
+                      Sym sym) {
+  types::NameKey key{runestr::RuneStr(name), arity};
+  if (auto* u = std::get_if<types::UnitScope>(&scope)) return db.Unit_data_mut(u->unit).symbols.insert(key, sym);
+  if (auto* o = std::get_if<types::ObjectScope>(&scope)) return db.ObjectDef_data_mut(o->def).members.insert(key, sym);
+  if (auto* e = std::get_if<types::EnumScope>(&scope)) return db.EnumDef_data_mut(e->def).members.insert(key, sym);
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, name, sym);
+  utils::panic("internal error: entered unreachable code");
+}
+
+Sym insert_local(types::LocalScope& scope, std::string_view name, Sym sym) {
+  auto entries = scope.symbols.iter();
+  std::size_t old_pos = entries.size();
+  for (std::size_t i = 0; scope.symbols.find(name, 0) && i < entries.size(); ++i) {
+    if (runestr::eq_ignore_ascii_case(entries[i].key.name, name) && entries[i].key.arity == 0) {
+      old_pos = i;
+      break;
+    }
+  }
+  Sym old = scope.symbols.insert_as_last({runestr::RuneStr(name), 0}, sym);
+  if (old_pos < scope.symbol_depths.size()) {
+    scope.symbol_depths.erase(scope.symbol_depths.begin() + static_cast<std::ptrdiff_t>(old_pos));
+  }
+  scope.symbol_depths.push_back(scope.depth);
+  return old;
+}
+
+bool top_is_local(const SemaState& state) {
+  return !state.scopes.empty() && std::holds_alternative<types::LocalScopeEntry>(state.scopes.back());
+}
+
+bool is_inside_type_body(SemaState& state, Sym sym) {
+  Ty ty = state.database().Sym_data(sym).ty;
+  if (!ty) return false;
+  for (std::uint32_t i = state.decl_scope; i >= 1 && i <= state.scopes.size(); --i) {
+    const types::Scope& s = state.scopes[i - 1];
+    if (const auto* obj = std::get_if<types::ObjectScope>(&s)) {
+      if (obj->ty == ty) return true;
+    } else if (!std::holds_alternative<types::TypeParamsScope>(s)) {
+      return false;
+    }
+  }
+  return false;
+}
+
+Ty helper_for(types::HelperMap& helpers, types::Db& db, Ty type, bool search_external) {
+  if (auto it = helpers.map().find(type); it != helpers.map().end()) return it->second;
+  if (!search_external) return {};
+  const types::HelpedMap& external = helpers.external_helpers(db);
+  auto it = external.find(type);
+  if (it == external.end()) return {};
+  Ty helper = it->second;
+  helpers.map().emplace(type, helper);
+  return helper;
+}
+
+}  // namespace sema::scope

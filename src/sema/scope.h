@@ -1,0 +1,54 @@
+// The scope stack: opening and closing unit, object, enumeration,
+// type-parameter, container, routine and section scopes and the with and block
+// levels inside a routine, and which scope receives declarations.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "sema/state.h"
+#include "types/ids.h"
+
+namespace sema::scope {
+
+enum class ScopeKindCode : std::uint8_t {
+  Object, Enum, WithTypeParams, WithContainer, Local, Section, With, Block,
+};
+
+struct ScopeKind {
+  ScopeKindCode code = ScopeKindCode::Block;
+  types::Ty ty;            // Object, Enum, WithContainer, Local, With
+  bool finalization = false;  // Section
+
+  static ScopeKind object(types::Ty ty) { return {ScopeKindCode::Object, ty}; }
+  static ScopeKind enumeration(types::Ty ty) { return {ScopeKindCode::Enum, ty}; }
+  static ScopeKind type_params() { return {ScopeKindCode::WithTypeParams}; }
+  static ScopeKind container(types::Ty ty) { return {ScopeKindCode::WithContainer, ty}; }
+  static ScopeKind routine(types::Ty proc_ty) { return {ScopeKindCode::Local, proc_ty}; }
+  static ScopeKind section(bool finalization) { return {ScopeKindCode::Section, {}, finalization}; }
+  static ScopeKind with(types::Ty ty) { return {ScopeKindCode::With, ty}; }
+  static ScopeKind block() { return {ScopeKindCode::Block}; }
+};
+
+void push_scope(SemaState& state, ScopeKind kind);
+void pop_scope(SemaState& state);
+
+// The container of new declarations: the unit's own type, the object or
+// enumeration type, or the routine's procedural type.
+types::Ty current_container(SemaState& state);
+// {name, arity} in the own table of the declaration scope only; 0 when absent.
+types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity);
+// Returns the symbol replaced, or 0.
+types::Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name,
+                             std::uint8_t arity, types::Sym sym);
+types::Sym insert_local(types::LocalScope& scope, std::string_view name, types::Sym sym);
+bool top_is_local(const SemaState& state);
+// Whether the declaration point lies inside the body of sym's type: an Object
+// scope of that type reached from decl_scope down through Object and
+// WithTypeParams scopes only.
+bool is_inside_type_body(SemaState& state, types::Sym sym);
+// The helper in force for `type`, or 0; with search_external the used units'
+// helpers are consulted too, and a hit is kept in the map.
+types::Ty helper_for(types::HelperMap& helpers, types::Db& db, types::Ty type, bool search_external);
+
+}  // namespace sema::scope
