@@ -11,6 +11,11 @@
 //   "aboutBox": true         the About-box service is offered
 //   "editorContextMenu": true  (only where the profile has one)
 //   "editors": ["C:\\p\\Unit1.pas", ...]
+//   "theming": {"theme": "Dark", "enabled": true, "windowColor": [30, 30, 30]}
+//                            the IDE's theming service (absent: none)
+//   "ideImages": ["ProjectFileTypes\\UnitDelphi", ...]  the IDE's image
+//                            collection; each picture is "ide:" and its name
+//   "projectTreeImages": 30  the project tree's image list, "tree:N" pictures
 #include <map>
 #include <memory>
 #include <optional>

@@ -1,6 +1,8 @@
 // FakeIde's theming service and image components.
 #include "ide/fake_ide.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ide {
 
 namespace {
@@ -83,6 +85,26 @@ void FakeIde::set_image_collection(std::string form, std::string component, Imag
 
 void FakeIde::set_image_list(std::string component, std::string child, ImageList list) {
   image_lists_[{folded(component), folded(child)}] = std::move(list);
+}
+
+void ApplyThemingScenario(FakeIde& ide, const nlohmann::json& doc) {
+  if (auto t = doc.find("theming"); t != doc.end() && !t->is_null()) {
+    TStyleServices style{true, clWhite};
+    if (auto c = t->find("windowColor"); c != t->end())
+      style.WindowColor = RGB(c->at(0).get<uint8_t>(), c->at(1).get<uint8_t>(), c->at(2).get<uint8_t>());
+    ide.set_theming(true, t->value("theme", std::string("Light")), t->value("enabled", true), style);
+  }
+  if (auto i = doc.find("ideImages"); i != doc.end()) {
+    ImageCollection c;
+    for (const auto& name : i->get_ref<const nlohmann::json::array_t&>())
+      c.items.push_back({name.get<std::string>(), {"ide:" + name.get<std::string>()}});
+    ide.set_image_collection("IDEImageResourcesFrm", "IDEImageCollection", std::move(c));
+  }
+  if (auto p = doc.find("projectTreeImages"); p != doc.end()) {
+    ImageList l;
+    for (int n = 0, count = p->get<int>(); n < count; ++n) l.images.push_back({"tree:" + std::to_string(n)});
+    ide.set_image_list("ProjectManagerImages", "ProjectTreeImages", std::move(l));
+  }
 }
 
 }  // namespace ide
