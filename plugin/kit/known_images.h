@@ -2,22 +2,16 @@
 // The icons every form can ask for: the plug-in's own symbol and tree icons
 // for the current theme and icons borrowed from the IDE, and the icon id of
 // each symbol kind.
-#include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "ide/ide.h"
 #include "kit/theming.h"
+#include "lsp/protocol.h"
 
 namespace ambrel {
 
-// The protocol's symbol kinds, by their wire numbers; 0 is unknown.
-enum class TSymbolKind : uint8_t {
-  skUnknown, skFile, skModule, skNamespace, skPackage, skClass, skMethod, skProperty, skField,
-  skConstructor, skEnum, skInterface, skFunction, skVariable, skConstant, skString, skNumber,
-  skBoolean, skArray, skObject, skKey, skNull, skEnumMember, skStruct, skEvent, skOperator,
-  skTypeParameter,
-};
+using halvik::lsp::TSymbolKind;
 
 // Empty for kinds without an icon.
 std::string_view SymbolKindToIconId(TSymbolKind kind);
