@@ -116,6 +116,9 @@ FakeIde::~FakeIde() {
   if (BorlandIDEServices() == this) SetBorlandIDEServices(nullptr);
 }
 
+// In fake_ide_theming.cpp.
+void ApplyThemingScenario(FakeIde& ide, const nlohmann::json& doc);
+
 std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::string* error) {
   using nlohmann::json;
   json doc = json::parse(text.begin(), text.end(), nullptr, false);
@@ -150,6 +153,7 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
     ide->set_active_control(doc.value("activeControl", std::string()));
     ide->set_about_box(doc.value("aboutBox", true));
     ide->set_editor_context_menu(doc.value("editorContextMenu", true));
+    ApplyThemingScenario(*ide, doc);
     if (auto e = doc.find("editors"); e != doc.end())
       for (const json& file : e->get_ref<const json::array_t&>()) ide->OpenEditor(file.get<std::string>());
     ide->clear_effects();

@@ -11,6 +11,11 @@
 //   "aboutBox": true         the About-box service is offered
 //   "editorContextMenu": true  (only where the profile has one)
 //   "editors": ["C:\\p\\Unit1.pas", ...]
+//   "theming": {"theme": "Dark", "enabled": true, "windowColor": [30, 30, 30]}
+//                            the IDE's theming service (absent: none)
+//   "ideImages": ["ProjectFileTypes\\UnitDelphi", ...]  the IDE's image
+//                            collection; each picture is "ide:" and its name
+//   "projectTreeImages": 30  the project tree's image list, "tree:N" pictures
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +86,9 @@ public:
   void RegisterAddInOptions(std::shared_ptr<INTAAddInOptions> options) override;
   void UnregisterAddInOptions(const std::shared_ptr<INTAAddInOptions>& options) override;
   std::vector<std::shared_ptr<IOTASourceEditor>> SourceEditors() override;
+  IOTAIDEThemingServices* ThemingServices() override;
+  const ImageCollection* FindImageCollection(std::string_view form, std::string_view component) override;
+  const ImageList* FindImageList(std::string_view component, std::string_view child) override;
 
   // Scenario setup.
   void set_main_menu(std::vector<std::pair<std::string, std::string>> items);
@@ -92,6 +100,15 @@ public:
   void set_editor_context_menu(bool offered);
 
   void record(std::string line) { effects_.push_back(std::move(line)); }
+
+  // Theming and images. The IDE's theming service, offered or not; the user
+  // switches the theme; image components found by name.
+  void set_theming(bool offered, std::string theme = "Light", bool enabled = true,
+                   TStyleServices style = {true, clWhite});
+  void ChangeTheme(std::string theme, TColor window_color);
+  size_t theming_notifier_count() const;
+  void set_image_collection(std::string form, std::string component, ImageCollection collection);
+  void set_image_list(std::string component, std::string child, ImageList list);
 
 private:
   class ContextMenu;
@@ -120,6 +137,10 @@ private:
   std::shared_ptr<INTAAddInOptions> open_page_;
   std::shared_ptr<Frame> open_frame_;
   std::vector<std::shared_ptr<SourceEditor>> editors_;
+  class Theming;
+  std::shared_ptr<Theming> theming_;
+  std::map<std::pair<std::string, std::string>, ImageCollection> collections_;  // folded names
+  std::map<std::pair<std::string, std::string>, ImageList> image_lists_;        // folded names
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

@@ -69,4 +69,10 @@ Ide& Services() {
   return *g_services;
 }
 
+const Icon* ImageCollection::Find(std::string_view name) const {
+  for (const auto& [n, icon] : items)
+    if (SameText(n, name)) return &icon;
+  return nullptr;
+}
+
 }  // namespace ide

@@ -180,6 +180,49 @@ public:
   virtual void RemoveNotifier(int index) = 0;
 };
 
+// Theming and images. Colours are 0x00BBGGRR; a picture is only named.
+using TColor = uint32_t;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return TColor(r) | TColor(g) << 8 | TColor(b) << 16; }
+
+struct TStyleServices {
+  bool Enabled = false;
+  TColor WindowColor = clWhite;  // the style's window colour
+};
+
+class INTAIDEThemingServicesNotifier {
+public:
+  virtual ~INTAIDEThemingServicesNotifier() = default;
+  virtual void ChangingTheme() = 0;
+  virtual void ChangedTheme() = 0;
+};
+
+class IOTAIDEThemingServices {
+public:
+  virtual ~IOTAIDEThemingServices() = default;
+  virtual int AddNotifier(std::shared_ptr<INTAIDEThemingServicesNotifier> notifier) = 0;
+  virtual void RemoveNotifier(int index) = 0;
+  virtual const TStyleServices& StyleServices() = 0;
+  virtual std::string ActiveTheme() = 0;
+  virtual bool IDEThemingEnabled() = 0;
+  virtual void RegisterFormClass(std::string_view class_name) = 0;
+  virtual void ApplyTheme(std::string_view component_name) = 0;
+};
+
+struct Icon {
+  std::string picture;
+  friend bool operator==(const Icon&, const Icon&) = default;
+};
+// Named images; names compare ignoring case.
+struct ImageCollection {
+  std::vector<std::pair<std::string, Icon>> items;
+  // Null when there is no image of that name.
+  const Icon* Find(std::string_view name) const;
+};
+struct ImageList {
+  std::vector<Icon> images;
+};
+
 class Ide {
 public:
   virtual ~Ide() = default;
@@ -214,6 +257,17 @@ public:
   virtual void UnregisterAddInOptions(const std::shared_ptr<INTAAddInOptions>& options) = 0;
 
   virtual std::vector<std::shared_ptr<IOTASourceEditor>> SourceEditors() = 0;
+
+  // Theming and images; null where the IDE has none.
+  virtual IOTAIDEThemingServices* ThemingServices() { return nullptr; }
+  // The component of a form among the screen's forms.
+  virtual const ImageCollection* FindImageCollection(std::string_view /*form*/, std::string_view /*component*/) {
+    return nullptr;
+  }
+  // A global component's child.
+  virtual const ImageList* FindImageList(std::string_view /*component*/, std::string_view /*child*/) {
+    return nullptr;
+  }
 };
 
 // The running IDE, or null; an Ide installs itself.

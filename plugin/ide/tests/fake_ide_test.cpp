@@ -98,3 +98,37 @@ TEST(FakeIde, EditorKeysReachBindingsOnlyInTheEditor) {
 
 }  // namespace
 }  // namespace ide
+
+namespace ide {
+namespace {
+
+TEST(FakeIdeTheming, ScenarioOffersThemingAndImages) {
+  std::string error;
+  auto ide = FakeIde::FromScenario(R"({"theming": {"theme": "Dark", "windowColor": [30, 31, 32]},
+      "ideImages": ["ProjectFileTypes\\UnitDelphi"], "projectTreeImages": 3})",
+                                   &error);
+  ASSERT_TRUE(ide) << error;
+  IOTAIDEThemingServices* t = ide->ThemingServices();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ActiveTheme(), "Dark");
+  EXPECT_EQ(t->StyleServices().WindowColor, RGB(30, 31, 32));
+  const ImageCollection* c = ide->FindImageCollection("ideimageresourcesfrm", "IDEImageCollection");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Find("projectfiletypes\\unitdelphi")->picture, "ide:ProjectFileTypes\\UnitDelphi");
+  EXPECT_EQ(c->Find("missing"), nullptr);
+  const ImageList* l = ide->FindImageList("ProjectManagerImages", "ProjectTreeImages");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->images.size(), 3u);
+  EXPECT_EQ(ide->FindImageList("ProjectManagerImages", "Other"), nullptr);
+
+  for (const char* bad : {R"({"theming": {"windowColor": [1]}})", R"({"ideImages": [1]})",
+                          R"({"projectTreeImages": "x"})"}) {
+    EXPECT_EQ(FakeIde::FromScenario(bad, &error), nullptr) << bad;
+  }
+  auto plain = FakeIde::FromScenario("{}", &error);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->ThemingServices(), nullptr);
+}
+
+}  // namespace
+}  // namespace ide
