@@ -125,8 +125,7 @@ class Interpreter {
   }
 
   static std::string_view trim_left_only(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return s;
+    return utils::ascii::trim_start(s, utils::ascii::kBlanks);
   }
 
   static std::optional<int> parse_int(std::string_view s) {

@@ -19,11 +19,16 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr char lower(char c) noexcept { return is_upper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
 constexpr char upper(char c) noexcept { return is_lower(c) ? static_cast<char>(c - ('a' - 'A')) : c; }
 
+// 0..35 for a digit or a letter of either case (a digit in bases up to 36),
+// else -1.
+constexpr int digit_value(char c) noexcept {
+  if (is_digit(c)) return c - '0';
+  return is_letter(c) ? lower(c) - 'a' + 10 : -1;
+}
 // 0..15 for a hex digit of either case, else -1.
 constexpr int hex_value(char c) noexcept {
-  if (is_digit(c)) return c - '0';
-  const char l = lower(c);
-  return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+  const int v = digit_value(c);
+  return v < 16 ? v : -1;
 }
 constexpr bool is_hex_digit(char c) noexcept { return hex_value(c) >= 0; }
 

@@ -42,6 +42,9 @@ TEST(Ascii, HexValues) {
     EXPECT_EQ(hex_value(c.c), c.value) << int(c.c);
     EXPECT_EQ(is_hex_digit(c.c), c.value >= 0) << int(c.c);
   }
+  const Case digits[] = {{'0', 0}, {'7', 7}, {'f', 15}, {'G', 16}, {'z', 35}, {'Z', 35},
+                         {'_', -1}, {'[', -1}, {'{', -1}, {'@', -1}, {char(0xDA), -1}};
+  for (const Case& c : digits) EXPECT_EQ(digit_value(c.c), c.value) << int(c.c);
 }
 
 TEST(Ascii, LoadPaddedReadsExactlyTheBytes) {
