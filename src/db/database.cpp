@@ -226,6 +226,9 @@ types::Ty Database::open_index_type(types::OrdRepr repr) { return fetch<queries:
 types::Ty Database::GenericInstance_resolve(types::GenericInstance instance) {
   return fetch<queries::GenericInstance_resolve>(instance);
 }
+const std::vector<types::Sym>& Database::ObjectDef_inherited_members(types::ObjectDef def) {
+  return fetch<queries::ObjectDef_inherited_members>(def);
+}
 const types::SymTypeParams& Database::sym_type_params(types::Sym sym) {
   return fetch<queries::sym_type_params>(sym);
 }

@@ -190,6 +190,7 @@ class Database final : public types::Db, public quern::Database {
   void specify_Unit_special_types(types::Unit unit, types::SpecialTypes types) override;
   types::Ty open_index_type(types::OrdRepr repr) override;
   types::Ty GenericInstance_resolve(types::GenericInstance instance) override;
+  const std::vector<types::Sym>& ObjectDef_inherited_members(types::ObjectDef def) override;
   const types::SymTypeParams& sym_type_params(types::Sym sym) override;
   void specify_sym_type_params(types::Sym sym, types::SymTypeParams params) override;
   const types::SymAttrs& Sym_attrs(types::Sym sym) override;

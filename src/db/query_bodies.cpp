@@ -9,6 +9,8 @@
 #include "db/database.h"
 #include "platform/ansi_code_page.h"
 #include "quern/panic.h"
+#include "types/doc_keys.h"
+#include "types/inheritance.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -51,8 +53,6 @@ NOT_IMPLEMENTED(package_resolve_unit, types::UnitRef)
 NOT_IMPLEMENTED(package_resolve_file, types::NameEntry)
 NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
 NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
-NOT_IMPLEMENTED(Unit_sym_key_map, types::Unit)
-NOT_IMPLEMENTED(ObjectDef_inherited_members, types::ObjectDef)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
 NOT_IMPLEMENTED(directory_unit_map, types::DirPath)
@@ -94,6 +94,12 @@ types::SymAttrs Sym_attrs::execute(Database&, types::Sym) { return std::nullopt;
 
 types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) { return types::sym::doc_query(db, sym); }
 
+SymKeyMap Unit_sym_key_map::execute(Database& db, types::Unit unit) {
+  SymKeyMap keys;
+  types::sym::visit_members(db, unit, keys.map);
+  return keys;
+}
+
 std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
   std::string path = db.SourceFile_data(file).str();
   std::optional<std::string> bytes = read_file(path);
@@ -114,6 +120,10 @@ types::Ty open_index_type::execute(Database& db, types::OrdRepr repr) {
   return db.new_Ty(types::TyRecord{
       types::TyData{types::TyOrdinal{repr, 0, -1, types::OrdClass::Int, 0, types::EnumDef{}}},
       types::Sym{}, types::Ty{}});
+}
+
+InheritedMembers ObjectDef_inherited_members::execute(Database& db, types::ObjectDef def) {
+  return types::ty::object_def_inherited_members_query(db, def);
 }
 
 types::Ty GenericInstance_resolve::execute(Database& db, types::GenericInstance instance) {

@@ -34,6 +34,9 @@ struct SymKeyMap {
   friend bool operator==(const SymKeyMap&, const SymKeyMap&) = default;
 };
 
+// The members an object type inherits, nearest ancestor first.
+using InheritedMembers = std::vector<types::Sym>;
+
 // Search directories of a package, each with its library flag.
 struct SearchPaths {
   std::vector<std::pair<types::DirPath, bool>> dirs;
@@ -49,7 +52,6 @@ CORVANE_OPAQUE_VALUE(ParseStateValue)
 CORVANE_OPAQUE_VALUE(SyntaxTreeValue)
 CORVANE_OPAQUE_VALUE(PackageGraph)
 CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
-CORVANE_OPAQUE_VALUE(InheritedMembers)
 CORVANE_OPAQUE_VALUE(TypeRelations)
 CORVANE_OPAQUE_VALUE(DirectoryUnitMap)
 CORVANE_OPAQUE_VALUE(UnitParseMode)

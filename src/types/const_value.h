@@ -1,6 +1,7 @@
 // ConstValue: a compile-time constant as the model stores it (constant and
-// resource-string symbols, parameter defaults, attribute arguments). Folding
-// belongs to the analysis; the model needs the record and its equality.
+// resource-string symbols, parameter defaults, attribute arguments): the
+// record and its equality. Ordering, display and the operators are in
+// types/const_ops.h.
 #pragma once
 
 #include <cstdint>

@@ -80,6 +80,7 @@ class Db {
   virtual void specify_Unit_source_map(Unit unit, source::SourceMap map) = 0;
   virtual Ty open_index_type(OrdRepr repr) = 0;
   virtual Ty GenericInstance_resolve(GenericInstance instance) = 0;
+  virtual const std::vector<Sym>& ObjectDef_inherited_members(ObjectDef def) = 0;
   virtual const SymTypeParams& sym_type_params(Sym sym) = 0;
   virtual void specify_sym_type_params(Sym sym, SymTypeParams params) = 0;
   virtual const SymAttrs& Sym_attrs(Sym sym) = 0;

@@ -62,6 +62,7 @@ enum class Visibility : uint8_t;
 enum class ObjectKind : uint8_t;
 enum class EnumScoping : uint8_t;
 struct ParamCounts;
+struct DocIdDisplay;
 
 #define CORVANE_PLAIN_ID(Name)                       \
   struct Name : IdBase<Name> {                       \
@@ -139,6 +140,17 @@ struct Sym : IdBase<Sym> {
   const ConstValue* const_value(Db& db) const;
   ProcDef callable_signature(Db& db) const;
   Unit containing_unit(Db& db) const;
+  // Writes the documentation id: kind prefix and qualified name (types/doc_keys.h).
+  DocIdDisplay doc_id_prefix(Db& db) const;
+
+  // The inherited member this member overrides or redeclares, or none.
+  Sym overridden(Db& db) const;
+  // The member of `object` or of its nearest ancestor matching `member`
+  // (name, arity and, for overloads, parameter types), or none.
+  static Sym find_override_chain(Db& db, ObjectDef object, Sym member);
+  // The overload of `member` whose parameters match `params`, else `member`
+  // itself; none when `member` is neither a method nor a property.
+  static Sym overload_root(Db& db, ProcDef params, Sym member);
 };
 
 struct ObjectDef : IdBase<ObjectDef> {
@@ -153,6 +165,10 @@ struct ObjectDef : IdBase<ObjectDef> {
   bool is_anonymous_method(Db& db) const;
   // The signature of the "Invoke" member of a method-reference interface.
   ProcDef invoke_method(Db& db) const;
+  // The ObjectDef of the ancestor (a generic instance resolved one step), or none.
+  ObjectDef ancestor_object(Db& db) const;
+  // The query ObjectDef_inherited_members.
+  const std::vector<Sym>& inherited_members(Db& db) const;
 };
 
 struct EnumDef : IdBase<EnumDef> {
@@ -169,6 +185,12 @@ struct ProcDef : IdBase<ProcDef> {
   Ty result_ty(Db& db) const;
   uint16_t flags(Db& db) const;
   uint32_t param_counts(Db& db) const;
+
+  // Kinds, calling conventions, results and parameter types agree under the
+  // two substitutions; modifiers, defaults and names are not compared.
+  static bool signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, TypeArgs args_b);
+  // Kinds and parameter types agree (type identity, no substitution).
+  static bool params_match(Db& db, ProcDef a, ProcDef b);
 };
 
 template <class Def>
@@ -201,6 +223,14 @@ struct Ty : IdBase<Ty> {
   Ty resolve(Db& db) const;
   // The members of an enumeration (not a subrange), object, unit or namespace.
   const SymTable* member_table(Db& db) const;
+  // The naming symbol; for an unnamed generic instance the Type symbol it refers to.
+  Sym resolved_sym(Db& db) const;
+  // Resolved until no generic instance is left; none when a step fails or
+  // makes no progress (also around a cycle).
+  Ty strip_generic_instances(Db& db) const;
+  // The interfaces a class implements, each after the interfaces it derives
+  // from; empty for other types and around a cycle.
+  std::vector<Ty> implemented_interfaces(Db& db) const;
 };
 
 struct GenericInstanceRef {

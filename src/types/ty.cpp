@@ -267,6 +267,11 @@ Ty string_char_type(const Builtins& builtins, StringKind kind) {
 
 Ty open_index_ty(Db& db, OrdRepr repr) { return db.open_index_type(repr); }
 
+bool is_open_index(Db& db, Ty index) {
+  const auto* o = index ? index.data(db).get<TyOrdinal>() : nullptr;
+  return o && o->cls == OrdClass::Int && o->low == 0 && o->high == -1;
+}
+
 TyData boolean_ty_data(uint8_t index) {
   static constexpr OrdRepr kReprs[] = {OrdRepr::UInt8, OrdRepr::UInt8, OrdRepr::UInt16,
                                        OrdRepr::UInt32};

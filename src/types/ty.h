@@ -237,6 +237,10 @@ Ty string_char_type(const Builtins& builtins, StringKind kind);
 // The index type of open arrays (the query open_index_type).
 Ty open_index_ty(Db& db, OrdRepr repr);
 
+// Whether an array with this index is an open array: an Int ordinal with
+// bounds 0 and -1, the open index type of either width.
+bool is_open_index(Db& db, Ty index);
+
 // The boolean types by index: Boolean, ByteBool, WordBool, LongBool.
 TyData boolean_ty_data(uint8_t index);
 

@@ -10,6 +10,7 @@
 #include "runestr/rune_str.h"
 #include "types/ids.h"
 #include "types/sym_table.h"
+#include "types/unit_source_map.h"
 
 namespace types {
 
@@ -54,6 +55,7 @@ struct UnitData {
   SymTable unit_names;               // namespace symbols
   std::vector<Ty> helper_types;      // declaration order
   std::unordered_map<Sym, DocSpan> doc_comments;
+  loc::UnitSourceMap decl_map;       // declaration spans and unit-structure items
   Sym sym;       // the unit's own symbol
   UnitInfo key;
   friend bool operator==(const UnitData&, const UnitData&) = default;

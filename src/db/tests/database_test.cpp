@@ -333,6 +333,32 @@ TEST(Queries, OpenIndexTypeIsMemoised) {
     EXPECT_EQ(db.Ty_data(i64).owner, Ty{});
   });
 }
+TEST(Queries, InheritedMembersWalkAClassCycleInOneBody) {
+  Database db;
+  with_active_query(db, [&] {
+    auto class_named = [&](std::string_view name) {
+      Sym s = db.new_Sym(SymData{SymKind{types::SymType{}}, db.intern_SymName(name), Ty{}, Sym{}, {},
+                                 types::Visibility::Public});
+      types::ObjectDef def = db.new_ObjectDef(types::ObjectDefData{});
+      Ty t = db.new_Ty(types::TyRecord{types::TyData{types::TyObject{{}, def}}, s, Ty{}});
+      db.Sym_data_mut(s).ty = t;
+      return std::pair{t, def};
+    };
+    auto [self_ty, self_def] = class_named("TSelf");
+    db.ObjectDef_data_mut(self_def).ancestor = self_ty;  // TSelf = class(TSelf)
+    EXPECT_EQ(db.ObjectDef_inherited_members(self_def), std::vector<Sym>{});
+
+    auto [a_ty, a_def] = class_named("TA");
+    auto [b_ty, b_def] = class_named("TB");
+    db.ObjectDef_data_mut(a_def).ancestor = b_ty;
+    db.ObjectDef_data_mut(b_def).ancestor = a_ty;
+    Sym field = db.new_Sym(SymData{SymKind{types::SymField{}}, db.intern_SymName("FB"), Ty{}, Sym{}, {},
+                                   types::Visibility::Protected});
+    db.ObjectDef_data_mut(b_def).members.insert({"FB", 0}, field);
+    EXPECT_EQ(a_def.inherited_members(db), std::vector<Sym>{field});
+    EXPECT_EQ(b_def.inherited_members(db), std::vector<Sym>{});  // TA adds nothing of its own
+  });
+}
 
 TEST(Queries, SourceTextFromDiskOrSetByTheServer) {
   Database db;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "types/db.h"
+#include "types/inheritance.h"
 #include "utils/panic.h"
 
 namespace types::testing {
@@ -69,7 +70,18 @@ class TestDb final : public Db {
   const SpecialTypes& Unit_special_types(Unit u) override { return special[u]; }
   void specify_Unit_special_types(Unit u, SpecialTypes t) override { special[u] = t; }
   Ty open_index_type(OrdRepr r) override { return lookup(open_index, r); }
-  Ty GenericInstance_resolve(GenericInstance g) override { return lookup(resolved, g); }
+  // A value the test gave, else the model's own body (memoised).
+  Ty GenericInstance_resolve(GenericInstance g) override {
+    if (auto it = resolved.find(g); it != resolved.end()) return it->second;
+    Ty t = ty::generic_instance_resolve_query(*this, g);
+    resolved[g] = t;
+    return t;
+  }
+  const std::vector<Sym>& ObjectDef_inherited_members(ObjectDef d) override {
+    if (auto it = inherited.find(d); it != inherited.end()) return it->second;
+    std::vector<Sym> members = ty::object_def_inherited_members_query(*this, d);
+    return inherited[d] = std::move(members);
+  }
   const SymTypeParams& sym_type_params(Sym s) override { return type_params[s]; }
   void specify_sym_type_params(Sym s, SymTypeParams p) override { type_params[s] = std::move(p); }
   const SymAttrs& Sym_attrs(Sym s) override { return attrs[s]; }
@@ -107,6 +119,7 @@ class TestDb final : public Db {
   std::map<Unit, SpecialTypes> special;
   std::map<OrdRepr, Ty> open_index;
   std::map<GenericInstance, Ty> resolved;
+  std::map<ObjectDef, std::vector<Sym>> inherited;
   std::map<Sym, SymTypeParams> type_params;
   std::map<Sym, SymAttrs> attrs;
   std::map<Sym, SymDoc> docs;

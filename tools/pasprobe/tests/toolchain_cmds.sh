@@ -22,9 +22,9 @@ want="Delphi 13|Delphi 13 (x64)|Delphi 12|Delphi 12 (x64)|Delphi 12 - MyKey|Delp
 [ "$labels" = "$want" ] || fail "toolchains labels: '$labels' (want '$want')"
 # The Delphi 11 record (no RootDir) has neither rootDir nor rsvars.
 eleven=$(printf '%s\n' "$out" | sed -n '/"id": "delphi-11-x86"/,/}/p')
-printf '%s\n' "$eleven" | grep -q '"app"' || fail "toolchains: delphi-11-x86 has no app"
-printf '%s\n' "$eleven" | grep -q -E '"(rootDir|rsvars)"' && fail "toolchains: delphi-11-x86 has rootDir or rsvars"
-printf '%s\n' "$out" | grep -q '"rsvars": "C:\\\\Program Files (x86)\\\\Embarcadero\\\\Studio\\\\23.0\\\\bin64/rsvars64.bat"' ||
+grep -q '"app"' <<<"$eleven" || fail "toolchains: delphi-11-x86 has no app"
+grep -q -E '"(rootDir|rsvars)"' <<<"$eleven" && fail "toolchains: delphi-11-x86 has rootDir or rsvars"
+grep -q '"rsvars": "C:\\\\Program Files (x86)\\\\Embarcadero\\\\Studio\\\\23.0\\\\bin64/rsvars64.bat"' <<<"$out" ||
   fail "toolchains: no x64 rsvars for Delphi 12"
 
 # libpaths: the twelve settings with lists split as written.

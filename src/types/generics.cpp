@@ -1,0 +1,129 @@
+#include "types/generics.h"
+
+#include "runestr/rune_str.h"
+#include "types/db.h"
+#include "types/visited.h"
+
+namespace types {
+
+Sym Ty::resolved_sym(Db& db) const {
+  const TyRecord& r = db.Ty_data(*this);
+  if (r.sym) return r.sym;
+  const auto* g = r.data.get<TyGenericInstance>();
+  return g ? ty::resolve_generic_instance(db, *this, g->name, g->args) : Sym{};
+}
+
+Ty Ty::strip_generic_instances(Db& db) const {
+  Visited<Ty> seen;
+  for (Ty t = *this; t;) {
+    if (t.data(db).tag() != TyTag::GenericInstance) return t;
+    if (!seen.insert(t)) return Ty{};
+    Ty next = t.resolve(db);
+    if (next == t) return Ty{};
+    t = next;
+  }
+  return Ty{};
+}
+
+namespace ty {
+
+namespace {
+
+// Deeper nesting than this is taken as a cycle made through in-place edits.
+constexpr int kMaxIdentityDepth = 64;
+
+bool same_type_at(Db& db, Ty a, Ty b, int depth) {
+  for (; depth < kMaxIdentityDepth; ++depth) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    const TyData& da = a.data(db);
+    const TyData& dc = b.data(db);
+    if (da.tag() != dc.tag()) return false;
+    switch (da.tag()) {
+      case TyTag::Array: {
+        const auto& x = *da.get<TyArray>();
+        const auto& y = *dc.get<TyArray>();
+        if (x.index != y.index) return false;
+        a = x.element;
+        b = y.element;
+        continue;
+      }
+      case TyTag::GenParam: return da.get<TyGenParam>()->index == dc.get<TyGenParam>()->index;
+      case TyTag::GenericInstance: {
+        const auto& x = *da.get<TyGenericInstance>();
+        const auto& y = *dc.get<TyGenericInstance>();
+        // Name ids are byte-exact; Pascal names are not.
+        if (x.name != y.name &&
+            !runestr::eq_ignore_ascii_case(x.name.text(db), y.name.text(db)))
+          return false;
+        std::span<const Ty> xs = x.args.items(db);
+        std::span<const Ty> ys = y.args.items(db);
+        if (xs.size() != ys.size()) return false;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+          if (!same_type_at(db, xs[i], ys[i], depth + 1)) return false;
+        return x.refs == y.refs;
+      }
+      default: return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool same_type(Db& db, Ty a, Ty b) { return same_type_at(db, a, b, 0); }
+
+}  // namespace ty
+
+namespace {
+
+using ty::resolve_step;
+
+// `t` with `args` substituted (none: `t` itself).
+Ty substitute(Db& db, Ty t, TypeArgs args) {
+  return t ? GenericInstance::resolve_ty(db, t, args) : t;
+}
+
+}  // namespace
+
+bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, TypeArgs args_b) {
+  if (!a || !b) return false;
+  // Substitution creates types, never procedure definitions: the records stay put.
+  const ProcDefData& pa = a.data(db);
+  const ProcDefData& pb = b.data(db);
+  if (pa.routine_kind != pb.routine_kind || pa.calling_convention != pb.calling_convention ||
+      pa.params.size() != pb.params.size())
+    return false;
+  if (substitute(db, resolve_step(db, pa.result), args_a) !=
+      substitute(db, resolve_step(db, pb.result), args_b))
+    return false;
+  for (std::size_t i = 0; i < pa.params.size(); ++i) {
+    Ty ta = pa.params[i] ? pa.params[i].ty(db) : Ty{};
+    Ty tb = pb.params[i] ? pb.params[i].ty(db) : Ty{};
+    if (!ta && !tb) continue;
+    if (!ta || !tb) return false;
+    // Both sides resolved before substitution, as the results are: an
+    // instance on one side only would never equal its resolved twin.
+    Ty sa = substitute(db, resolve_step(db, ta), args_a);
+    Ty sb = substitute(db, resolve_step(db, tb), args_b);
+    if (sa == sb) continue;
+    if (sa != resolve_step(db, sb)) return false;
+  }
+  return true;
+}
+
+bool ProcDef::params_match(Db& db, ProcDef a, ProcDef b) {
+  if (!a || !b) return false;
+  const ProcDefData& pa = a.data(db);
+  const ProcDefData& pb = b.data(db);
+  if (pa.params.size() != pb.params.size() || pa.routine_kind != pb.routine_kind) return false;
+  for (std::size_t i = 0; i < pa.params.size(); ++i) {
+    Ty ta = pa.params[i] ? pa.params[i].ty(db) : Ty{};
+    Ty tb = pb.params[i] ? pb.params[i].ty(db) : Ty{};
+    if (!ta && !tb) continue;
+    if (!ta || !tb || !ty::same_type(db, ta, tb)) return false;
+  }
+  return true;
+}
+
+}  // namespace types

@@ -1,0 +1,278 @@
+#include "types/const_ops.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "types/literal_display.h"
+
+namespace types {
+namespace {
+
+using Op = ConstBinaryOp;
+using V = ConstValue;
+using Tag = ConstValue::Tag;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
+constexpr int64_t kMinInt64 = std::numeric_limits<int64_t>::min();
+
+V str(std::string_view s) { return V::string(runestr::RuneStr(s)); }
+
+// Tag and display together, so an Integer 2 and an Int64 2 differ.
+std::string shown(const std::optional<V>& v) {
+  if (!v) return "absent";
+  static constexpr const char* kTags[] = {"Error", "Boolean", "Integer", "Int64", "Extended", "String"};
+  return std::string(kTags[static_cast<int>(v->tag())]) + " " + const_value_text(*v);
+}
+
+struct FoldRow {
+  V a;
+  Op op;
+  V b;
+  std::string expected;
+};
+
+TEST(ConstFold, BinaryTable) {
+  const FoldRow rows[] = {
+      {str("abc"), Op::Add, str("def"), "String 'abcdef'"},
+      {str("abc"), Op::Add, V::integer(1), "Error ERROR"},
+      {V::integer(1), Op::Add, str("abc"), "Error ERROR"},
+      {V::boolean(true), Op::Add, V::integer(1), "Error ERROR"},
+      {V::integer(2147483647), Op::Add, V::integer(1), "Integer -2147483648"},
+      {V::int64(std::numeric_limits<int64_t>::max()), Op::Add, V::integer(1),
+       "Int64 -9223372036854775808"},
+      {V::integer(3), Op::Add, V::int64(4), "Int64 7"},
+      {V::integer(3), Op::Mul, V::extended(0.5), "Extended 1.5"},
+      {V::integer(65536), Op::Mul, V::integer(65536), "Integer 0"},
+      {V::int64(10), Op::Sub, V::integer(12), "Int64 -2"},
+      {str("a"), Op::Sub, str("a"), "Error ERROR"},
+      {V::integer(5), Op::IntDiv, V::integer(0), "Error ERROR"},
+      {V::integer(5), Op::Mod, V::integer(0), "Error ERROR"},
+      {V::integer(5), Op::IntDiv, V::int64(0), "Error ERROR"},
+      {V::integer(5), Op::RealDiv, V::integer(0), "Extended inf"},
+      {V::integer(-5), Op::RealDiv, V::integer(0), "Extended -inf"},
+      {V::integer(0), Op::RealDiv, V::integer(0), "Extended NaN"},
+      {V::integer(1), Op::RealDiv, V::integer(4), "Extended 0.25"},
+      {str("1"), Op::RealDiv, V::integer(4), "Error ERROR"},
+      {V::integer(7), Op::IntDiv, V::integer(-2), "Integer -3"},
+      {V::integer(-7), Op::Mod, V::integer(2), "Integer -1"},
+      {V::integer(7), Op::Mod, V::integer(-2), "Integer 1"},
+      {V::int64(7), Op::IntDiv, V::integer(2), "Int64 3"},
+      {V::integer(kMinInt), Op::IntDiv, V::integer(-1), "Error ERROR"},
+      {V::integer(kMinInt), Op::Mod, V::integer(-1), "Error ERROR"},
+      {V::integer(kMinInt), Op::IntDiv, V::int64(-1), "Int64 2147483648"},
+      {V::int64(kMinInt64), Op::IntDiv, V::integer(-1), "Error ERROR"},
+      {V::int64(kMinInt64), Op::Mod, V::int64(-1), "Error ERROR"},
+      {V::extended(6), Op::IntDiv, V::integer(2), "Error ERROR"},
+      {V::integer(1), Op::Shl, V::integer(33), "Integer 2"},
+      {V::int64(1), Op::Shl, V::integer(33), "Int64 8589934592"},
+      {V::integer(1), Op::Shl, V::integer(-1), "Integer -2147483648"},
+      {V::integer(-8), Op::Shr, V::integer(1), "Integer -4"},
+      {V::int64(-8), Op::Shr, V::int64(65), "Int64 -4"},
+      {V::integer(1), Op::Shl, V::extended(1), "Error ERROR"},
+      {V::integer(12), Op::And, V::integer(10), "Integer 8"},
+      {V::integer(-1), Op::And, V::int64(0x100000000), "Int64 4294967296"},
+      {V::integer(12), Op::Or, V::integer(3), "Integer 15"},
+      {V::integer(12), Op::Xor, V::integer(10), "Integer 6"},
+      {V::boolean(true), Op::Xor, V::boolean(true), "Boolean False"},
+      {V::boolean(true), Op::Or, V::boolean(false), "Boolean True"},
+      {V::boolean(true), Op::And, V::integer(1), "Error ERROR"},
+      {V::integer(3), Op::Equal, V::int64(3), "Boolean True"},
+      {V::integer(3), Op::Equal, V::extended(3.0), "Boolean True"},
+      {V::boolean(true), Op::Equal, V::integer(1), "Boolean False"},
+      {V::extended(kNaN), Op::Equal, V::extended(kNaN), "Boolean True"},
+      {V::integer(1), Op::Equal, V::extended(kNaN), "Boolean False"},
+      {str("abc"), Op::Equal, str("ABC"), "Boolean False"},
+      {str("abc"), Op::NotEqual, str("ABC"), "Boolean True"},
+      {V::error(), Op::Equal, V::error(), "Error ERROR"},
+      {V::error(), Op::NotEqual, V::integer(1), "Error ERROR"},
+      {str("a"), Op::Less, str("ab"), "Boolean True"},
+      {str("B"), Op::Less, str("a"), "Boolean True"},
+      {str("b"), Op::GreaterEqual, str("b"), "Boolean True"},
+      {V::extended(kNaN), Op::Greater, V::extended(1.0), "Boolean True"},
+      {V::extended(kNaN), Op::Greater, V::integer(1), "Boolean True"},
+      {V::extended(kNaN), Op::GreaterEqual, V::extended(kNaN), "Boolean True"},
+      {V::integer(1), Op::Less, V::extended(kNaN), "Boolean False"},
+      {V::integer(1), Op::Greater, V::extended(kNaN), "Boolean False"},
+      {V::integer(1), Op::LessEqual, V::extended(kNaN), "Boolean False"},
+      {V::integer(-1), Op::Less, V::int64(0), "Boolean True"},
+      {V::integer(2), Op::LessEqual, V::extended(1.5), "Boolean False"},
+      {V::boolean(false), Op::Less, V::boolean(true), "Boolean False"},
+      {str("a"), Op::Less, V::integer(1), "Boolean False"},
+      {V::integer(1), Op::In, V::integer(1), "Error ERROR"},
+      {V::integer(1), Op::As, V::integer(1), "Error ERROR"},
+  };
+  for (const FoldRow& r : rows) {
+    std::string what = shown(r.a) + " op" + std::to_string(static_cast<int>(r.op)) + " " + shown(r.b);
+    EXPECT_EQ(shown(const_value_fold_binary(r.op, r.a, r.b)), r.expected) << what;
+  }
+}
+
+TEST(ConstFold, NonConstantOperandHasNoValue) {
+  const Op ops[] = {Op::Add, Op::IntDiv, Op::Equal, Op::NotEqual, Op::Less, Op::In};
+  for (Op op : ops) {
+    EXPECT_FALSE(const_value_fold_binary(op, std::nullopt, V::integer(1)));
+    EXPECT_FALSE(const_value_fold_binary(op, V::integer(0), std::nullopt));
+    EXPECT_FALSE(const_value_fold_binary(op, std::nullopt, std::nullopt));
+  }
+  EXPECT_FALSE(const_value_fold_unary(ConstUnaryOp::Negate, std::nullopt));
+  // (x + 1) = (y + 1) over variables is not the constant True.
+  auto left = const_value_fold_binary(Op::Add, std::nullopt, V::integer(1));
+  auto right = const_value_fold_binary(Op::Add, std::nullopt, V::integer(1));
+  EXPECT_FALSE(const_value_fold_binary(Op::Equal, left, right));
+  // Error operands flow on; equality keeps Error == Error for memo comparisons.
+  EXPECT_EQ(shown(const_value_fold_binary(Op::Add, V::error(), V::integer(1))), "Error ERROR");
+  EXPECT_TRUE(const_value_eq(V::error(), V::error()));
+}
+
+TEST(ConstFold, UnaryTable) {
+  struct Row {
+    ConstUnaryOp op;
+    V v;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {ConstUnaryOp::Not, V::integer(0), "Integer -1"},
+      {ConstUnaryOp::Not, V::int64(0), "Int64 -1"},
+      {ConstUnaryOp::Not, V::boolean(false), "Boolean True"},
+      {ConstUnaryOp::Not, V::extended(1), "Error ERROR"},
+      {ConstUnaryOp::Negate, V::integer(kMinInt), "Integer -2147483648"},
+      {ConstUnaryOp::Negate, V::integer(5), "Integer -5"},
+      {ConstUnaryOp::Negate, V::int64(kMinInt64), "Error ERROR"},
+      {ConstUnaryOp::Negate, V::int64(5), "Int64 -5"},
+      {ConstUnaryOp::Negate, V::extended(0.0), "Extended -0"},
+      {ConstUnaryOp::Negate, str("a"), "Error ERROR"},
+      {ConstUnaryOp::Plus, str("a"), "String 'a'"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(shown(const_value_fold_unary(r.op, r.v)), r.expected) << shown(r.v);
+  V nan = *const_value_fold_unary(ConstUnaryOp::Negate, V::extended(kNaN));
+  EXPECT_TRUE(std::signbit(nan.as_extended()));
+}
+
+TEST(ConstValueCmp, Orderings) {
+  using O = std::strong_ordering;
+  EXPECT_EQ(const_value_cmp(V::integer(-1), V::int64(-1)), O::equal);
+  EXPECT_EQ(const_value_cmp(V::int64(5), V::extended(4.5)), O::greater);
+  EXPECT_EQ(const_value_cmp(V::extended(kNaN), V::extended(kNaN)), O::equal);
+  EXPECT_EQ(const_value_cmp(V::extended(1.0), V::extended(kNaN)), O::less);
+  EXPECT_EQ(const_value_cmp(V::extended(-0.0), V::integer(0)), O::equal);
+  EXPECT_EQ(const_value_cmp(str("ab"), str("a")), O::greater);
+  EXPECT_EQ(const_value_cmp(str("\xC3\xA9"), str("z")), O::greater);  // bytewise
+  EXPECT_FALSE(const_value_cmp(V::integer(1), V::extended(kNaN)));
+  EXPECT_FALSE(const_value_cmp(V::error(), V::error()));
+  EXPECT_FALSE(const_value_cmp(V::boolean(true), V::boolean(true)));
+  EXPECT_FALSE(const_value_cmp(V::extended(1), str("1")));
+}
+
+TEST(ConstValueDisplay, Forms) {
+  struct Row {
+    V v;
+    const char* text;
+  };
+  const Row rows[] = {
+      {V::error(), "ERROR"},
+      {V::boolean(true), "True"},
+      {V::boolean(false), "False"},
+      {V::integer(kMinInt), "-2147483648"},
+      {V::int64(kMinInt64), "-9223372036854775808"},
+      {V::extended(1.5), "1.5"},
+      {V::extended(100.0), "100"},
+      {V::extended(2.0), "2"},
+      {V::extended(0.1), "0.1"},
+      {V::extended(-0.0), "-0"},
+      {V::extended(kNaN), "NaN"},
+      {V::extended(kInf), "inf"},
+      {V::extended(-kInf), "-inf"},
+      {V::extended(1e21), "1000000000000000000000"},
+      {V::extended(1.5e-7), "0.00000015"},
+      {str(""), "''"},
+      {str("it's"), "'it''s'"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(const_value_text(r.v), r.text);
+  std::string huge = const_value_text(V::extended(std::numeric_limits<double>::max()));
+  EXPECT_EQ(huge.size(), 309u);
+  EXPECT_EQ(huge.find_first_of(".e"), std::string::npos);
+}
+
+TEST(StringLiteral, Forms) {
+  struct Row {
+    std::string_view text;
+    const char* literal;
+  };
+  const Row rows[] = {
+      {"abc", "'abc'"},
+      {"", "''"},
+      {"a\t'", "'a'#$09''''"},
+      {"'", "''''"},
+      {"\x01", "#$01"},
+      {"a\x7F" "b", "'a'#$7F'b'"},
+      {"\xC3\xA9t\xC3\xA9", "'\xC3\xA9t\xC3\xA9'"},               // printable beyond ASCII
+      {"\xC2\xA0", "#$A0"},                                       // no-break space: a separator
+      {"\xE2\x80\xA8", "#$2028"},                                 // line separator
+      {"\xE2\x80\x8B", "#$200B"},                                 // zero-width space: a format
+      {"\xEE\x80\x80", "#$E000"},                                 // private use
+      {"\xF0\x9F\x98\x80", "#$D83D#$DE00"},                         // beyond U+FFFF: a surrogate pair
+      {"a\xF0\x9F\x98\x80", "'a'#$D83D#$DE00"},
+      {"x\xF3\xA0\x80\x81", "'x'#$DB40#$DC01"},                   // U+E0001, a format
+      {"\xED\xA0\x80", "#$D800"},                                 // a lone surrogate unit
+      {"a\xFF" "b", "'a'#$FF'b'"},                                // not UTF-8
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    fmt::write_string_literal(out, r.text);
+    EXPECT_EQ(out, r.literal) << r.text;
+  }
+}
+
+TEST(Printable, CodeUnits) {
+  EXPECT_TRUE(fmt::printable::is_printable(' '));
+  EXPECT_TRUE(fmt::printable::is_printable('~'));
+  EXPECT_FALSE(fmt::printable::is_printable(0x1F));
+  EXPECT_FALSE(fmt::printable::is_printable(0x7F));
+  EXPECT_FALSE(fmt::printable::is_printable(0x85));
+  EXPECT_TRUE(fmt::printable::is_printable(0xE9));
+  EXPECT_FALSE(fmt::printable::is_printable(0xAD));   // soft hyphen
+  EXPECT_FALSE(fmt::printable::is_printable(0x3000));  // ideographic space
+  EXPECT_FALSE(fmt::printable::is_printable(0xD800));
+  EXPECT_FALSE(fmt::printable::is_printable(0xFFFF));  // a noncharacter, unassigned
+  EXPECT_TRUE(fmt::printable::is_printable(0x4E2D));
+}
+
+TEST(CharCodes, Readings) {
+  EXPECT_EQ(const_value_as_char_code(str("A")), 65);
+  EXPECT_EQ(const_value_as_char_code(str("\xE2\x82\xAC")), 0x20AC);
+  EXPECT_FALSE(const_value_as_char_code(str("AB")));
+  EXPECT_FALSE(const_value_as_char_code(str("")));
+  EXPECT_FALSE(const_value_as_char_code(str("\xF0\x9F\x98\x80")));
+  EXPECT_FALSE(const_value_as_char_code(str("\xC3")));
+  EXPECT_EQ(const_value_as_char_code(V::integer(-1)), -1);
+  EXPECT_EQ(const_value_as_char_code(V::int64(4294967296)), 4294967296);
+  EXPECT_FALSE(const_value_as_char_code(V::boolean(true)));
+  EXPECT_FALSE(const_value_as_char_code_checked(V::int64(4294967296)));
+  EXPECT_EQ(const_value_as_char_code_checked(V::int64(-5)), -5);
+  EXPECT_EQ(const_value_as_char_code_checked(str("a")), 97);
+}
+
+TEST(CharDisplay, AnsiAndWide) {
+  auto ansi = [](uint8_t c) { std::string o; ansi_char_display(c, o); return o; };
+  auto wide = [](uint16_t c) { std::string o; wide_char_display(c, o); return o; };
+  EXPECT_EQ(ansi('A'), "'A'");
+  EXPECT_EQ(ansi(9), "#9");
+  EXPECT_EQ(ansi(127), "#127");
+  EXPECT_EQ(ansi(0xE9), "#233");
+  EXPECT_EQ(ansi('\''), "''''");
+  EXPECT_EQ(wide('z'), "'z'");
+  EXPECT_EQ(wide(0xE9), "'\xC3\xA9'");
+  EXPECT_EQ(wide(0xD800), "#55296");
+  EXPECT_EQ(wide(0x7F), "#127");
+  EXPECT_EQ(wide(0x2028), "#8232");
+  EXPECT_EQ(wide(0), "#0");
+}
+
+}  // namespace
+}  // namespace types

@@ -1,0 +1,86 @@
+#include "types/unit_source_map.h"
+
+#include <gtest/gtest.h>
+
+#include "types/tests/test_db.h"
+#include "utils/panic_testing.h"
+
+namespace types::loc {
+namespace {
+
+using source::SourcePos;
+
+SourcePos pos(uint32_t v) { return SourcePos{v}; }
+
+// A declaration of `sym` at [p, p + 10) whose name starts at p + 2.
+void declare(UnitSourceMap& map, Sym sym, uint32_t p) {
+  map.push_span(sym, pos(p), pos(p + 10), pos(p + 2), 4);
+}
+
+TEST(UnitSourceMap, FirstAndLastDeclarations) {
+  const Sym routine = Sym::from_value(5), other = Sym::from_value(6), once = Sym::from_value(7);
+  UnitSourceMap map;
+  declare(map, routine, 100);  // interface heading: span 1
+  declare(map, once, 120);     // span 2
+  declare(map, routine, 400);  // implementation: span 3
+  ASSERT_NE(map.find(routine), nullptr);
+  EXPECT_EQ(*map.find(routine), (DeclEntry{3, 1}));
+  EXPECT_EQ(*map.find(once), (DeclEntry{2, 0}));
+  declare(map, routine, 900);  // a third declaration moves only `last`
+  EXPECT_EQ(*map.find(routine), (DeclEntry{4, 1}));
+  EXPECT_EQ(map.find(other), nullptr);
+
+  const Span& impl = map.get(3);
+  EXPECT_EQ(impl, (Span{pos(400), pos(410), pos(402), 4, routine}));
+  std::vector<uint32_t> visited(map.iter().begin(), map.iter().end());
+  EXPECT_EQ(visited, (std::vector<uint32_t>{1, 2, 3, 4}));
+  std::vector<uint32_t> starts;
+  for (uint32_t i : map.iter()) starts.push_back(map.get(i).start.value);
+  EXPECT_EQ(starts, (std::vector<uint32_t>{100, 120, 400, 900}));
+  EXPECT_PANIC(map.get(0), "index out of range: the len is 4 but the index is 0");
+  EXPECT_PANIC(map.get(5), "index out of range: the len is 4 but the index is 5");
+}
+
+TEST(UnitSourceMap, ItemsAndAliases) {
+  const Sym element = Sym::from_value(3), alias = Sym::from_value(4), unknown = Sym::from_value(9);
+  UnitSourceMap map;
+  EXPECT_TRUE(map.iter().empty());
+  // A uses entry recorded at position p with length n: the span {p, p + n, p, n}.
+  uint32_t uses = map.push_entry(UnitItem{4, 0, "SysUtils"}, pos(30), pos(38), pos(30), 8);
+  declare(map, element, 60);
+  uint32_t impl = map.push_entry(UnitItem{12, 0, ""}, pos(80), pos(94), pos(80), 14);
+  EXPECT_EQ(uses, 1u);
+  EXPECT_EQ(impl, 3u);
+  ASSERT_EQ(map.items().size(), 2u);
+  EXPECT_EQ(map.items()[0], (ItemEntry{UnitItem{4, 0, "SysUtils"}, 1}));
+  EXPECT_EQ(map.items()[1].span, 3u);
+  EXPECT_EQ(map.get(uses).sym, Sym{});
+  EXPECT_EQ(map.find(Sym{}), nullptr);  // items leave no declaration entry
+
+  // The alias constant of an enumeration element goes to the element's declaration.
+  EXPECT_EQ(map.lookup_pair(element, alias), element);
+  ASSERT_NE(map.find(alias), nullptr);
+  EXPECT_EQ(*map.find(alias), *map.find(element));
+  EXPECT_TRUE(map.is_alias(alias));
+  EXPECT_FALSE(map.is_alias(element));
+  // Nothing to copy from a symbol never recorded.
+  EXPECT_EQ(map.lookup_pair(unknown, Sym::from_value(10)), unknown);
+  EXPECT_EQ(map.find(Sym::from_value(10)), nullptr);
+  EXPECT_FALSE(map.is_alias(Sym::from_value(10)));
+}
+
+TEST(UnitSourceMap, LivesInTheUnitRecord) {
+  testing::TestDb db;
+  Unit unit = db.add_unit(db.add_unit_info(UnitInfoData{{}, "Main", Package{}, 0}));
+  declare(db.Unit_data_mut(unit).decl_map, Sym::from_value(1), 10);
+  const UnitData& record = db.Unit_data(unit);
+  ASSERT_NE(record.decl_map.find(Sym::from_value(1)), nullptr);
+  EXPECT_EQ(record.decl_map.span_count(), 1u);
+  UnitData copy = record;
+  EXPECT_EQ(copy, record);
+  declare(copy.decl_map, Sym::from_value(1), 20);
+  EXPECT_NE(copy, record);
+}
+
+}  // namespace
+}  // namespace types::loc

@@ -1,0 +1,89 @@
+// UnitSourceMap: where a unit's symbols were declared and where its
+// structural items (uses entries, clauses, sections) stand. Spans are
+// numbered from 1 (0 is none); each symbol keeps its first and latest span,
+// so a routine's interface heading and its implementation are both known.
+#pragma once
+
+#include <cstdint>
+#include <ranges>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "runestr/rune_str.h"
+#include "source/positions.h"
+#include "types/ids.h"
+
+namespace types::loc {
+
+struct Span {
+  source::SourcePos start;  // the whole declaration, end one past its last byte
+  source::SourcePos end;
+  source::SourcePos name_start;  // the declared name
+  uint32_t name_len = 0;         // in bytes
+  Sym sym;                       // 0 for a unit-structure item
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+// Span indices of a symbol: `last` its latest declaration, `first` its first
+// one while it has more than one (0 otherwise).
+struct DeclEntry {
+  uint32_t last = 0;
+  uint32_t first = 0;
+  friend bool operator==(const DeclEntry&, const DeclEntry&) = default;
+};
+
+// A unit-structure item; its kind numbers are the parser's (26 the unit
+// heading, which also carries the main-file kind and the name).
+struct UnitItem {
+  uint8_t kind = 0;
+  uint8_t module_kind = 0;
+  runestr::RuneStr text;
+  friend bool operator==(const UnitItem&, const UnitItem&) = default;
+};
+
+struct ItemEntry {
+  UnitItem item;
+  uint32_t span = 0;
+  friend bool operator==(const ItemEntry&, const ItemEntry&) = default;
+};
+
+class UnitSourceMap {
+ public:
+  // Appends a declaration span of `sym`: its first declaration stays in
+  // `first`, `last` follows the latest.
+  void push_span(Sym sym, source::SourcePos start, source::SourcePos end,
+                 source::SourcePos name_start, uint32_t name_len);
+  // Appends a span without symbol and an item pointing to it; returns the span index.
+  uint32_t push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,
+                      source::SourcePos name_start, uint32_t name_len);
+  // Gives `b` the places of `a` (an enumeration alias constant goes to its
+  // element's declaration); returns `a`.
+  Sym lookup_pair(Sym a, Sym b);
+
+  const DeclEntry* find(Sym sym) const;
+  // Stops the program for 0 or an index past the last span.
+  const Span& get(uint32_t index) const;
+  // The span indices 1 to the number of spans, in recording order.
+  auto iter() const { return std::views::iota(uint32_t{1}, static_cast<uint32_t>(spans_.size()) + 1); }
+  std::span<const ItemEntry> items() const { return items_; }
+  // Symbols whose entry was copied from another symbol.
+  bool is_alias(Sym sym) const { return aliases_.contains(sym); }
+  std::size_t span_count() const { return spans_.size(); }
+
+  friend bool operator==(const UnitSourceMap&, const UnitSourceMap&) = default;
+
+ private:
+  uint32_t append(Span span);
+  DeclEntry* entry(Sym sym);
+
+  std::vector<Span> spans_;
+  std::vector<std::pair<Sym, DeclEntry>> decls_;  // insertion order
+  std::unordered_map<Sym, uint32_t> decl_index_;  // position in decls_
+  std::vector<ItemEntry> items_;
+  std::unordered_set<Sym> aliases_;
+};
+
+}  // namespace types::loc

@@ -1,0 +1,39 @@
+// Visited: the set every walk up ancestors, helped types or interface parents
+// keeps, so that a cycle in wrong source (TFoo = class(TFoo)) ends the walk.
+// Chains are short: the first ids sit inline (no allocation); a long chain
+// spills into a hash set.
+#pragma once
+
+#include <array>
+#include <unordered_set>
+
+#include "types/ids.h"
+
+namespace types {
+
+template <EntityId Id>
+class Visited {
+ public:
+  // False when `id` was already visited.
+  bool insert(Id id) {
+    if (count_ > kInline) return spill_.insert(id).second;
+    for (std::size_t i = 0; i < count_; ++i)
+      if (inline_[i] == id) return false;
+    if (count_ < kInline) {
+      inline_[count_++] = id;
+      return true;
+    }
+    spill_.insert(inline_.begin(), inline_.end());
+    spill_.insert(id);
+    ++count_;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  std::array<Id, kInline> inline_{};
+  std::size_t count_ = 0;
+  std::unordered_set<Id> spill_;
+};
+
+}  // namespace types
