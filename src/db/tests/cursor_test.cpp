@@ -25,7 +25,7 @@ Units two_units(Database& db) {
   return u;
 }
 
-const ParseMode& mode_of(Database& db, types::UnitInfo unit) { return db.fetch<queries::unit_parse_mode>(unit); }
+const ParseMode& mode_of(QueryDb& db, types::UnitInfo unit) { return db.fetch<queries::unit_parse_mode>(unit); }
 
 bool mode_changed_after(Database& db, types::UnitInfo unit, quern::Revision before) {
   return db.maybe_changed_after(
@@ -113,7 +113,7 @@ TEST(Cursor, SnapshotsCarryTheCursor) {
   Kibitz cursor{u.b, {u.b_file, 3}, KibitzMode::Completion};
   db.set_kibitz(cursor);
   {
-    Database snap = db.snapshot();
+    DatabaseSnapshot snap = db.snapshot();
     EXPECT_EQ(snap.kibitz(), cursor);
     EXPECT_EQ(mode_of(snap, u.b), at_cursor(KibitzMode::Completion, {u.b_file, 3}));
   }

@@ -74,7 +74,7 @@ TEST(SourceFiles, RegisteredPathsAnswerFirst) {
   // An entry is not replaced.
   db.register_file_path("untitled:Unsaved.pas", db.intern_SourceFile("/virtual/Other.pas"));
   EXPECT_EQ(*db.source_file_for_path("untitled:Unsaved.pas"), doc);
-  Database snap = db.snapshot();
+  DatabaseSnapshot snap = db.snapshot();
   EXPECT_EQ(*snap.source_file_for_path("untitled:Unsaved.pas"), doc);  // shared with snapshots
   db.clear_file_paths();
   EXPECT_FALSE(snap.existing_source_file("untitled:Unsaved.pas"));
