@@ -69,4 +69,10 @@ Ide& Services() {
   return *g_services;
 }
 
+std::shared_ptr<void> Control::Find(std::string_view guid) const {
+  for (const auto& [id, object] : Interfaces)
+    if (SameText(id, guid)) return object;
+  return nullptr;
+}
+
 }  // namespace ide
