@@ -103,6 +103,22 @@ public:
   TPoint PointFromEdPos(const TOTAEditPos& pos, bool, bool) override;
   TPoint ClientToScreen(TPoint point) override { return {point.X + kScreenOrigin.X, point.Y + kScreenOrigin.Y}; }
   void SetFocus() override;
+  int32_t CharWidth() override { return kCharWidth; }
+  int32_t CharHeight() override { return kCharHeight; }
+  int32_t LeftGutterWidth() override { return kGutter; }
+  std::shared_ptr<IOTAEditView> CurrentEditView() override;
+  int AddCaretHandler(CaretEvent event, std::function<void()> handler) override {
+    handlers_[event][next_handler_] = std::move(handler);
+    return next_handler_++;
+  }
+  void RemoveCaretHandler(CaretEvent event, int index) override { handlers_[event].erase(index); }
+  void caret_moved(const TOTAEditPos& from, const TOTAEditPos& to) {
+    std::vector<std::function<void()>> run;
+    for (CaretEvent event : {CaretEvent::Line, CaretEvent::Col})
+      if (event == CaretEvent::Line ? from.Line != to.Line : from.Col != to.Col)
+        for (auto& [index, handler] : handlers_[event]) run.push_back(handler);
+    for (auto& handler : run) handler();
+  }
   void add_block(int32_t first, int32_t last, bool folded) { blocks_[first] = {last, folded}; }
   void detach() { ide_ = nullptr; }
 
@@ -116,9 +132,11 @@ private:
   FakeIde* ide_;
   EditView& view_;
   std::map<int32_t, std::pair<int32_t, bool>> blocks_;  // first -> (last, folded)
+  std::map<CaretEvent, std::map<int, std::function<void()>>> handlers_;
+  int next_handler_ = 0;
 };
 
-class FakeIde::EditView final : public IOTAEditView {
+class FakeIde::EditView final : public IOTAEditView, public std::enable_shared_from_this<FakeIde::EditView> {
 public:
   EditView(FakeIde& ide, std::shared_ptr<Buffer> buffer)
       : ide_(&ide), buffer_(std::move(buffer)), control_(std::make_shared<EditorControl>(ide, *this)) {}
@@ -126,8 +144,10 @@ public:
   std::shared_ptr<IOTAEditBuffer> GetBuffer() override { return buffer_; }
   TOTAEditPos GetCursorPos() override { return cursor_; }
   void SetCursorPos(const TOTAEditPos& pos) override {
+    TOTAEditPos from = cursor_;
     cursor_ = pos;
     record("caret " + pos_text(pos));
+    control_->caret_moved(from, pos);
   }
   TOTAEditPos GetTopPos() override { return top_; }
   void SetTopPos(const TOTAEditPos& pos) override {
@@ -188,6 +208,10 @@ TPoint FakeIde::EditorControl::PointFromEdPos(const TOTAEditPos& pos, bool, bool
 }
 
 void FakeIde::EditorControl::SetFocus() { view_.record("focus"); }
+
+std::shared_ptr<IOTAEditView> FakeIde::EditorControl::CurrentEditView() {
+  return ide_ ? std::shared_ptr<IOTAEditView>(view_.shared_from_this()) : nullptr;
+}
 
 class FakeIde::SourceEditor final : public IOTASourceEditor {
 public:

@@ -171,6 +171,8 @@ struct TPoint {
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+class IOTAEditView;
+
 // A window control with its parent; Interfaces holds what the control
 // implements, by GUID text, as Supports() would find it.
 class Control {
@@ -192,6 +194,15 @@ public:
   virtual TPoint PointFromEdPos(const TOTAEditPos& pos, bool calc_line, bool calc_col) = 0;
   virtual TPoint ClientToScreen(TPoint point) = 0;
   virtual void SetFocus() = 0;
+  virtual int32_t CharWidth() = 0;
+  virtual int32_t CharHeight() = 0;
+  virtual int32_t LeftGutterWidth() = 0;
+  // The view the control shows; null when none.
+  virtual std::shared_ptr<IOTAEditView> CurrentEditView() = 0;
+  // The control's caret events: the caret's line, or its column, changed.
+  enum class CaretEvent { Line, Col };
+  virtual int AddCaretHandler(CaretEvent event, std::function<void()> handler) = 0;
+  virtual void RemoveCaretHandler(CaretEvent event, int index) = 0;
 };
 
 class IOTAEditBuffer {
