@@ -15,7 +15,7 @@
 //              "height": 40, "blocks": [[3, 9]], "folded": [[12, 20]]}, ...]
 //             files the IDE can open (open: already in the editor); a block
 //             [first, last] hides lines first+1..last when folded
-//   "current": "C:\\p\\Unit2.pas"   the current module
+//   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
 #include <map>
 #include <memory>
 #include <optional>
