@@ -54,7 +54,7 @@ std::shared_ptr<ide::IOTAHistoryItem> item_of(const TEditorPosInfo& info) {
 }
 }  // namespace
 
-void NavigateTo(const TFileLocation& location, const std::optional<ambrel::TRange>& selection_range,
+void NavigateTo(const TLocation& location, const std::optional<ambrel::TRange>& selection_range,
                 TNavigationOptions options) {
   auto current = ambrel::GetCurrentEditView();
   if (auto embedded = embedded_navigation(current)) {
@@ -63,23 +63,23 @@ void NavigateTo(const TFileLocation& location, const std::optional<ambrel::TRang
   }
   std::shared_ptr<ide::IOTAHistoryItem> before;
   if (options & kRecordHistory) before = CreateHistoryItem(current);
-  auto view = ambrel::ShowFileInEditor(location.FileName);
+  auto view = ambrel::ShowFileInEditor(location.GetFileName());
   if (!view) return;
   if (options & kActivate) ambrel::FocusEditView(view);
   ShowPositionCentered(view, selection_range ? selection_range->Start : location.Range.Start);
   if (options & kRecordHistory) add_history_step(std::move(before), CreateHistoryItem(view));
 }
 
-void TEditorNavigationService::NavigateTo(const TFileLocation& location, TNavigationOptions options) {
+void TEditorNavigationService::NavigateTo(const TLocation& location, TNavigationOptions options) {
   corvane::NavigateTo(location, std::nullopt, options);
 }
 
-void OpenFile(const TFileLocation& location, bool preview) {
+void OpenFile(const TLocation& location, bool preview) {
   NavigateTo(location, std::nullopt, preview ? kNavigatePreview : kNavigateUsual);
 }
 
-void OpenLocation(const TSymbolFileLocation& location, bool preview) {
-  NavigateTo({location.FileName, location.Range}, location.SelectionRange,
+void OpenLocation(const TSymbolLocation& location, bool preview) {
+  NavigateTo({location.Uri, location.Range}, location.SelectionRange,
              preview ? kNavigatePreview : kNavigateUsual);
 }
 
@@ -130,8 +130,8 @@ void TEditViewPreviewHandler::Preview(const std::shared_ptr<INavigableItem>& ite
   auto view = ambrel::GetCurrentEditView();
   auto buffer = view ? view->GetBuffer() : nullptr;
   if (!buffer) return;
-  TFileLocation location = aware->GetLocation();
-  if (ambrel::SameFileName(buffer->GetFileName(), location.FileName)) OpenFile(location, true);
+  TLocation location = aware->GetLocation();
+  if (ambrel::SameFileName(buffer->GetFileName(), location.GetFileName())) OpenFile(location, true);
 }
 
 void TEditViewPreviewHandler::EndPreview(bool is_opened) {

@@ -11,20 +11,12 @@
 
 #include "ide/ide.h"
 #include "kit/editor.h"
+#include "lsp/protocol.h"
 
 namespace corvane {
 
-// A file with a range in the editor's positions.
-struct TFileLocation {
-  std::string FileName;
-  ambrel::TRange Range;
-};
-// A symbol's location: its whole range and, optionally, its name's.
-struct TSymbolFileLocation {
-  std::string FileName;
-  ambrel::TRange Range;
-  std::optional<ambrel::TRange> SelectionRange;
-};
+using halvik::lsp::TLocation;
+using halvik::lsp::TSymbolLocation;
 
 using TNavigationOptions = uint8_t;
 inline constexpr TNavigationOptions kActivate = 1;       // focus the editor window
@@ -38,19 +30,19 @@ inline constexpr std::string_view kEditorNavigationServiceGuid = "{BDC63E8B-217C
 class IEditorNavigationService {
 public:
   virtual ~IEditorNavigationService() = default;
-  virtual void NavigateTo(const TFileLocation& location, TNavigationOptions options) = 0;
+  virtual void NavigateTo(const TLocation& location, TNavigationOptions options) = 0;
 };
 
-void NavigateTo(const TFileLocation& location, const std::optional<ambrel::TRange>& selection_range,
+void NavigateTo(const TLocation& location, const std::optional<ambrel::TRange>& selection_range,
                 TNavigationOptions options);
 
 class TEditorNavigationService final : public IEditorNavigationService {
 public:
-  void NavigateTo(const TFileLocation& location, TNavigationOptions options) override;
+  void NavigateTo(const TLocation& location, TNavigationOptions options) override;
 };
 
-void OpenFile(const TFileLocation& location, bool preview);
-void OpenLocation(const TSymbolFileLocation& location, bool preview);
+void OpenFile(const TLocation& location, bool preview);
+void OpenLocation(const TSymbolLocation& location, bool preview);
 
 // Both raise halvik::EArgumentNilException "view is nil" without a view.
 void ShowPositionCentered(const std::shared_ptr<ide::IOTAEditView>& view, const ambrel::TPosition& position);
@@ -75,7 +67,7 @@ public:
 class ILocationAware {
 public:
   virtual ~ILocationAware() = default;
-  virtual TFileLocation GetLocation() = 0;
+  virtual TLocation GetLocation() = 0;
 };
 
 class IPreviewHandler {

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "ide/ide.h"
+#include "lsp/protocol.h"
 
 namespace ambrel {
 
-// A position in the editor's terms: 1-based line, 0-based UTF-8 byte column.
-struct TPosition {
-  int32_t Line = 1;
-  int32_t Character = 0;
-  friend bool operator==(const TPosition&, const TPosition&) = default;
-};
-struct TRange {
-  TPosition Start;
-  TPosition End;
-  friend bool operator==(const TRange&, const TRange&) = default;
-};
+using halvik::lsp::TPosition;
+using halvik::lsp::TRange;
 
 // File names compare ignoring letter case.
 bool SameFileName(std::string_view a, std::string_view b);

@@ -8,6 +8,7 @@
 #include "features/navigation.h"
 #include "foundation/threading.h"
 #include "ide/fake_ide.h"
+#include "lsp/uri.h"
 
 namespace corvane {
 namespace {
@@ -17,8 +18,8 @@ using ambrel::TRange;
 using ide::TOTAEditPos;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kMain = "C:\\p\\Main.pas";
-constexpr const char* kLong = "C:\\p\\Long.pas";
+constexpr const char* kMain = "/p/Main.pas";
+constexpr const char* kLong = "/p/Long.pas";
 
 // 120 lines, the last without a break.
 std::string long_text() {
@@ -27,8 +28,8 @@ std::string long_text() {
   return text;
 }
 
-TFileLocation at(const char* file, int32_t line, int32_t character = 0) {
-  return {file, {{line, character}, {line, character + 3}}};
+TLocation at(const char* file, int32_t line, int32_t character = 0) {
+  return {halvik::lsp::FileNameToUri(file), {{line, character}, {line, character + 3}}};
 }
 
 class NavigationTest : public testing::Test {
@@ -58,19 +59,19 @@ TEST_F(NavigationTest, OpensFocusesCentresAndRecordsOneStep) {
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{3, 100}));
   EXPECT_EQ(view->GetTopPos(), (TOTAEditPos{1, 80}));
   EXPECT_EQ(ide().effects(), (Lines{
-                                 "editor open C:\\p\\Long.pas",
-                                 "editor show C:\\p\\Long.pas",
-                                 "focus C:\\p\\Long.pas",
-                                 "caret 100:3 C:\\p\\Long.pas",
-                                 "view-to-cursor 61:1 C:\\p\\Long.pas",
-                                 "top 80:1 C:\\p\\Long.pas",
-                                 "paint C:\\p\\Long.pas",
-                                 "history add C:\\p\\Main.pas 2 -> C:\\p\\Long.pas 100",
+                                 "editor open /p/Long.pas",
+                                 "editor show /p/Long.pas",
+                                 "focus /p/Long.pas",
+                                 "caret 100:3 /p/Long.pas",
+                                 "view-to-cursor 61:1 /p/Long.pas",
+                                 "top 80:1 /p/Long.pas",
+                                 "paint /p/Long.pas",
+                                 "history add /p/Main.pas 2 -> /p/Long.pas 100",
                              }));
 }
 
 TEST_F(NavigationTest, SelectionRangeStartWins) {
-  TSymbolFileLocation symbol{kLong, {{40, 0}, {60, 4}}, TRange{{47, 6}, {47, 12}}};
+  TSymbolLocation symbol{halvik::lsp::FileNameToUri(kLong), {{40, 0}, {60, 4}}, TRange{{47, 6}, {47, 12}}};
   OpenLocation(symbol, false);
   EXPECT_EQ(ide().View(kLong)->GetCursorPos(), (TOTAEditPos{7, 47}));
   symbol.SelectionRange.reset();
@@ -104,7 +105,7 @@ TEST_F(NavigationTest, PositionsPastTheBufferClamp) {
   NavigateTo(at(kLong, 500, 3), std::nullopt, kNavigateUsual);
   auto view = ide().View(kLong);
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{4, 120}));
-  NavigateTo({kLong, {{-3, -8}, {0, 0}}}, std::nullopt, kNavigateUsual);
+  NavigateTo({halvik::lsp::FileNameToUri(kLong), {{-3, -8}, {0, 0}}}, std::nullopt, kNavigateUsual);
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{1, 1}));
 }
 
@@ -119,17 +120,17 @@ TEST_F(NavigationTest, PreviewOptionsNeitherFocusNorRecord) {
 }
 
 TEST_F(NavigationTest, MissingFileDoesNothing) {
-  NavigateTo(at("C:\\p\\Gone.pas", 3), std::nullopt, kNavigateUsual);
-  EXPECT_EQ(ide().effects(), (Lines{"editor cannot-open C:\\p\\Gone.pas"}));
+  NavigateTo(at("/p/Gone.pas", 3), std::nullopt, kNavigateUsual);
+  EXPECT_EQ(ide().effects(), (Lines{"editor cannot-open /p/Gone.pas"}));
   EXPECT_TRUE(ide().history().empty());
-  OpenFileAtPosition("C:\\p\\Gone.pas", {3, 0});
+  OpenFileAtPosition("/p/Gone.pas", {3, 0});
   EXPECT_EQ(ide().View(kMain)->GetCursorPos(), (TOTAEditPos{1, 2}));
 }
 
 class EmbeddedEditor final : public IEditorNavigationService {
 public:
-  void NavigateTo(const TFileLocation& location, TNavigationOptions options) override {
-    calls.push_back(location.FileName + " " + std::to_string(location.Range.Start.Line) + " " + std::to_string(options));
+  void NavigateTo(const TLocation& location, TNavigationOptions options) override {
+    calls.push_back(location.GetFileName() + " " + std::to_string(location.Range.Start.Line) + " " + std::to_string(options));
   }
   Lines calls;
 };
@@ -141,9 +142,9 @@ TEST_F(NavigationTest, EmbeddedEditorNavigatesItself) {
   auto panel = std::make_shared<ide::Control>();
   panel->Parent = host;
   ide().View(kMain)->GetEditControl()->Parent = panel;
-  TSymbolFileLocation symbol{kLong, {{40, 0}, {60, 4}}, TRange{{47, 6}, {47, 12}}};
+  TSymbolLocation symbol{halvik::lsp::FileNameToUri(kLong), {{40, 0}, {60, 4}}, TRange{{47, 6}, {47, 12}}};
   OpenLocation(symbol, false);
-  EXPECT_EQ(embedded->calls, (Lines{"C:\\p\\Long.pas 40 3"}));
+  EXPECT_EQ(embedded->calls, (Lines{"/p/Long.pas 40 3"}));
   EXPECT_TRUE(ide().effects().empty());
   EXPECT_EQ(ide().View(kMain)->GetCursorPos(), (TOTAEditPos{1, 2}));
 }
@@ -165,11 +166,11 @@ TEST_F(NavigationTest, ShowPositionNeedsAView) {
 
 class Item final : public INavigableItem, public ILocationAware {
 public:
-  explicit Item(TFileLocation location) : location_(std::move(location)) {}
-  TFileLocation GetLocation() override { return location_; }
+  explicit Item(TLocation location) : location_(std::move(location)) {}
+  TLocation GetLocation() override { return location_; }
 
 private:
-  TFileLocation location_;
+  TLocation location_;
 };
 
 TEST_F(NavigationTest, PreviewStaysInTheCurrentFileAndRestores) {
@@ -182,7 +183,7 @@ TEST_F(NavigationTest, PreviewStaysInTheCurrentFileAndRestores) {
   preview.Preview(std::make_shared<Item>(at(kMain, 3)));
   preview.Preview(std::make_shared<INavigableItem>());
   EXPECT_TRUE(ide().effects().empty());
-  preview.Preview(std::make_shared<Item>(at("c:\\P\\long.PAS", 90)));
+  preview.Preview(std::make_shared<Item>(at("/p/LONG.pas", 90)));
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{1, 90}));
   EXPECT_EQ(view->GetTopPos().Line, 70);
   preview.EndPreview(false);
@@ -204,7 +205,7 @@ TEST_F(NavigationTest, AcceptedPreviewAddsOneStepFromTheSavedPosition) {
   preview.Preview(std::make_shared<Item>(at(kLong, 50)));
   preview.Preview(std::make_shared<Item>(at(kLong, 60)));
   preview.EndPreview(true);
-  EXPECT_EQ(ide().history(), (Lines{"C:\\p\\Long.pas 7 -> C:\\p\\Long.pas 60"}));
+  EXPECT_EQ(ide().history(), (Lines{"/p/Long.pas 7 -> /p/Long.pas 60"}));
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{1, 60}));
 }
 
