@@ -87,7 +87,7 @@ private:
 
 class FakeIde::EditorControl final : public EditControl {
 public:
-  EditorControl(FakeIde& ide, EditView& view) : ide_(&ide), view_(view) {}
+  EditorControl(FakeIde& ide, EditView& view) : ide_(&ide), view_(&view) {}
   int32_t GetPreviousUnElidedLine(int32_t line) override {
     int32_t l = line - 1;
     while (l >= 1 && LineIsElided(l)) --l;
@@ -121,6 +121,11 @@ public:
   }
   void add_block(int32_t first, int32_t last, bool folded) { blocks_[first] = {last, folded}; }
   void detach() { ide_ = nullptr; }
+  // The view is going; the plug-in may still hold the control.
+  void drop_view() {
+    detach();
+    view_ = nullptr;
+  }
 
 private:
   bool set_folded(int32_t line, bool folded) {
@@ -130,7 +135,7 @@ private:
     return true;
   }
   FakeIde* ide_;
-  EditView& view_;
+  EditView* view_;
   std::map<int32_t, std::pair<int32_t, bool>> blocks_;  // first -> (last, folded)
   std::map<CaretEvent, std::map<int, std::function<void()>>> handlers_;
   int next_handler_ = 0;
@@ -140,7 +145,7 @@ class FakeIde::EditView final : public IOTAEditView, public std::enable_shared_f
 public:
   EditView(FakeIde& ide, std::shared_ptr<Buffer> buffer)
       : ide_(&ide), buffer_(std::move(buffer)), control_(std::make_shared<EditorControl>(ide, *this)) {}
-  ~EditView() override { control_->detach(); }
+  ~EditView() override { control_->drop_view(); }
   std::shared_ptr<IOTAEditBuffer> GetBuffer() override { return buffer_; }
   TOTAEditPos GetCursorPos() override { return cursor_; }
   void SetCursorPos(const TOTAEditPos& pos) override {
@@ -204,13 +209,16 @@ private:
 };
 
 TPoint FakeIde::EditorControl::PointFromEdPos(const TOTAEditPos& pos, bool, bool) {
-  return {kGutter + (pos.Col - 1) * kCharWidth, (pos.Line - view_.GetTopPos().Line) * kCharHeight};
+  int32_t top = view_ ? view_->GetTopPos().Line : 1;
+  return {kGutter + (pos.Col - 1) * kCharWidth, (pos.Line - top) * kCharHeight};
 }
 
-void FakeIde::EditorControl::SetFocus() { view_.record("focus"); }
+void FakeIde::EditorControl::SetFocus() {
+  if (view_) view_->record("focus");
+}
 
 std::shared_ptr<IOTAEditView> FakeIde::EditorControl::CurrentEditView() {
-  return ide_ ? std::shared_ptr<IOTAEditView>(view_.shared_from_this()) : nullptr;
+  return ide_ && view_ ? std::shared_ptr<IOTAEditView>(view_->shared_from_this()) : nullptr;
 }
 
 class FakeIde::SourceEditor final : public IOTASourceEditor {

@@ -178,5 +178,19 @@ TEST(FakeIdeEditors, ViewsRecordAndScroll) {
   EXPECT_EQ(view->EditPosToCharPos({0, -1}), (TOTACharPos{0, 1}));
 }
 
+TEST(FakeIdeEditors, ControlOutlivesItsIde) {
+  std::shared_ptr<EditControl> control;
+  {
+    FakeIde ide;
+    ide.OpenFile("C:\\a.pas", "a\n");
+    control = ide.View("C:\\a.pas")->GetEditControl();
+    EXPECT_NE(control->CurrentEditView(), nullptr);
+  }
+  EXPECT_EQ(control->CurrentEditView(), nullptr);
+  control->SetFocus();  // nothing to record any more
+  EXPECT_EQ(control->PointFromEdPos({1, 2}, true, true).Y - control->PointFromEdPos({1, 1}, true, true).Y,
+            control->CharHeight());
+}
+
 }  // namespace
 }  // namespace ide
