@@ -16,6 +16,11 @@
 //   "ideImages": ["ProjectFileTypes\\UnitDelphi", ...]  the IDE's image
 //                            collection; each picture is "ide:" and its name
 //   "projectTreeImages": 30  the project tree's image list, "tree:N" pictures
+//   "files": [{"name": "C:\\p\\Unit2.pas", "text": "...", "open": true,
+//              "height": 40, "blocks": [[3, 9]], "folded": [[12, 20]]}, ...]
+//             files the IDE can open (open: already in the editor); a block
+//             [first, last] hides lines first+1..last when folded
+//   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +72,23 @@ public:
   size_t action_list_count() const { return action_lists_.size(); }
   size_t notifier_count(std::string_view file_name) const;
 
+  // Editor model. A file on "disk" can be opened by the plug-in; OpenFile
+  // opens it as the user would, with text.
+  void AddFile(std::string file_name, std::string text);
+  std::shared_ptr<IOTASourceEditor> OpenFile(std::string file_name, std::string text);
+  // Makes the module of the file current; false when it is not open.
+  bool SetCurrent(std::string_view file_name);
+  // The first view of an open file; null when it is not open.
+  std::shared_ptr<IOTAEditView> View(std::string_view file_name);
+  // Setup of a view: its height in lines, and a foldable block [first, last]
+  // (folded hides first+1..last).
+  void SetViewHeight(std::string_view file_name, int32_t lines);
+  void AddBlock(std::string_view file_name, int32_t first, int32_t last, bool folded);
+  // The history service's steps as "before -> after" captions (nil for none).
+  const std::vector<std::string>& history() const { return history_text_; }
+  // The IDE drops every history item it holds.
+  void DropHistory();
+
   // Ide
   const BuildProfile& Profile() const override { return profile_; }
   void SplashAddPluginImages(std::string_view title, const GraphicArray& images) override;
@@ -89,6 +111,11 @@ public:
   IOTAIDEThemingServices* ThemingServices() override;
   const ImageCollection* FindImageCollection(std::string_view form, std::string_view component) override;
   const ImageList* FindImageList(std::string_view component, std::string_view child) override;
+  std::shared_ptr<IOTAModule> CurrentModule() override;
+  std::shared_ptr<IOTAModule> FindModule(std::string_view file_name) override;
+  std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) override;
+  void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
+  void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) override;
 
   // Scenario setup.
   void set_main_menu(std::vector<std::pair<std::string, std::string>> items);
@@ -114,6 +141,11 @@ private:
   class ContextMenu;
   class SourceEditor;
   class Bindings;
+  class Buffer;
+  class EditorControl;
+  class EditView;
+  class Module;
+  std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;
   struct BoundKey {
     int binding;
     TShortCut key;
@@ -141,6 +173,10 @@ private:
   std::shared_ptr<Theming> theming_;
   std::map<std::pair<std::string, std::string>, ImageCollection> collections_;  // folded names
   std::map<std::pair<std::string, std::string>, ImageList> image_lists_;        // folded names
+  std::map<std::string, std::string> disk_;
+  std::shared_ptr<SourceEditor> current_;
+  std::vector<std::pair<std::shared_ptr<IOTAHistoryItem>, std::shared_ptr<IOTAHistoryItem>>> history_;
+  std::vector<std::string> history_text_;
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

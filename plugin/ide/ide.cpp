@@ -75,4 +75,10 @@ const Icon* ImageCollection::Find(std::string_view name) const {
   return nullptr;
 }
 
+std::shared_ptr<void> Control::Find(std::string_view guid) const {
+  for (const auto& [id, object] : Interfaces)
+    if (SameText(id, guid)) return object;
+  return nullptr;
+}
+
 }  // namespace ide
