@@ -382,7 +382,7 @@ private:
   using ReadFn = void (*)(TJsonSerializer&, const TJsonValue&, R&);
 
   template <size_t... I>
-  static void add_properties(TJsonObjectContract& c, int naming, std::index_sequence<I...>) {
+  static void add_properties(TJsonObjectContract& c, [[maybe_unused]] int naming, std::index_sequence<I...>) {
     (add_property<I>(c, naming), ...);
   }
   template <size_t I>
