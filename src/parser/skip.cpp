@@ -79,7 +79,7 @@ bool is_final_block(const Parser& p) {
 
 class Skipper {
  public:
-  explicit Skipper(Parser& p) : p_(p) {}
+  explicit Skipper(Parser& p, TokenKind prev = TokenKind::Semicolon) : p_(p), prev_(prev) {}
   ~Skipper() {
     while (!stack_.empty()) pop();
     p_.lex_mode = lexer::LexMode::Normal;
@@ -138,7 +138,7 @@ class Skipper {
 
   Parser& p_;
   std::vector<Level> stack_;
-  TokenKind prev_ = TokenKind::Semicolon;
+  TokenKind prev_;
 };
 
 }  // namespace
@@ -170,6 +170,20 @@ void skip_block(Parser& p) {
   Skipper s(p);
   s.step();
   while (s.depth() > 0 && !at(p, TokenKind::EndOfFile) && (s.in_asm() || !is_section_keyword(p.current.kind))) {
+    s.step();
+  }
+}
+
+void skip_until(Parser& p, bool (*stop)(const Parser&), bool after_equal) {
+  Skipper s(p, after_equal ? TokenKind::Equal : TokenKind::Colon);
+  std::uint32_t groups = 0;
+  while (true) {
+    TokenKind k = p.current.kind;
+    if (k == TokenKind::EndOfFile || k == TokenKind::Kibitz || (is_section_keyword(k) && !s.in_asm())) return;
+    if (s.depth() == 0 && groups == 0 && stop(p)) return;
+    if (s.depth() == 0 && k == TokenKind::End) return;
+    if (k == TokenKind::OpenParen || k == TokenKind::OpenBracket) ++groups;
+    if ((k == TokenKind::CloseParen || k == TokenKind::CloseBracket) && groups > 0) --groups;
     s.step();
   }
 }

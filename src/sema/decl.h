@@ -35,6 +35,35 @@ struct RoutineHeading {
   types::RoutineKind kind = types::RoutineKind::Procedure;
 };
 
+// What the parser declares; the extra byte of `declare` is the generic arity
+// (Type), the class flag (Field, Property), the RoutineKind (Method), the
+// ParamModifier (Param) or the ordinal (TypeParam).
+enum class DeclKind : std::uint8_t {
+  Var, ThreadVar, Constant, TypedConstant, ResourceString, Type, EnumMember, Field, Method, Property,
+  Param, TypeParam, Label,
+};
+
+struct DeclInfo {
+  source::SourcePos doc_start;  // 0: none
+  std::uint32_t doc_len = 0;
+};
+
+struct DeclName {
+  runestr::RuneStr text;
+  source::SourcePos start;
+  source::SourcePos end;
+  bool kibitz = false;
+};
+
+// Creates the symbol, enters it into the declaration scope (a TypeParam into
+// the top WithTypeParams scope), chains overloads of methods and properties
+// and reports any other redeclaration as E2004.
+types::Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKind kind,
+                   std::uint8_t extra = 0);
+void set_ty(SemaState& state, types::Sym sym, types::Ty ty);
+// Into a Constant or ResourceString; none changes nothing.
+void set_const_value(SemaState& state, types::Sym sym, std::optional<types::ConstValue> value);
+
 void set_sym_flags(SemaState& state, types::Sym sym, std::uint16_t bits);
 
 // Records sym's declaration span start..end with its name's span.
