@@ -32,6 +32,22 @@ function(corvane_module name)
   corvane_module_tests(${name})
 endfunction()
 
+# corvane_plugin(NAME [SOURCES a.cpp ...] [DEPS lib ...])
+# A folder of plugin/ as the static library plugin_NAME, its tests as
+# plugin_NAME_tests (label plugin_NAME). Headers are included as
+# "NAME/header.h" from plugin/.
+function(corvane_plugin name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT M_SOURCES)
+    file(GLOB M_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  add_library(plugin_${name} STATIC ${M_SOURCES})
+  target_include_directories(plugin_${name} PUBLIC "${PROJECT_SOURCE_DIR}/plugin")
+  target_compile_options(plugin_${name} PRIVATE ${CORVANE_WARNINGS})
+  target_link_libraries(plugin_${name} PUBLIC ${M_DEPS})
+  corvane_module_tests(plugin_${name})
+endfunction()
+
 # Tests of a module: every .cpp under tests/ becomes one executable,
 # <module>_tests, run through CTest. Tests that take more than a few seconds
 # belong to a suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...));

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache pkg-config python3 openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   libmimalloc-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   libpugixml-dev libexpat1-dev libre2-dev libtbb-dev

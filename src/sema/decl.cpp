@@ -130,10 +130,36 @@ bool finish_decl(SemaState& state, KibitzMode mode, Sym sym, source::SourcePos s
 bool declaration_complete_at_cursor(SemaState& state, Sym sym, KibitzMode mode) {
   if (!sym || sym != state.code_insight.sym) return false;
   types::Db& db = state.database();
+  if (mode == KibitzMode::TypeDefinition) {
+    sym = type_definition_target(db, sym);
+    state.code_insight.sym = sym;
+    if (!sym) return false;
+  }
   const types::SymKind& kind = db.Sym_data(sym).kind;
   if (kind.is_type()) return !scope::is_inside_type_body(state, sym);
   if (kind.is_method()) return !pending_set_contains(state, sym);
   return false;
+}
+
+Sym type_definition_target(types::Db& db, Sym sym) {
+  const types::SymData* data = &db.Sym_data(sym);
+  // A property redeclared without a type takes it from the one that declared it.
+  for (std::uint32_t guard = 0; data->kind.is_property() && data->flags.has(types::SymFlag::Override) &&
+                                guard < types::kMaxIdIndex;
+       ++guard) {
+    Sym declared = sym.overridden(db);
+    if (!declared || declared == sym) break;
+    sym = declared;
+    data = &db.Sym_data(sym);
+  }
+  Ty ty = data->ty;
+  if (data->kind.is_method()) {
+    if (!ty) return {};
+    types::ProcDef def = ty.proc_def_id(db);
+    ty = def ? db.ProcDef_data(def).result : Ty{};
+  }
+  if (!ty) return {};
+  return ty.resolve(db).sym(db);
 }
 
 void pending_set_insert(SemaState& state, Sym sym) { state.pending.insert(sym); }

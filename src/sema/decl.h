@@ -77,6 +77,10 @@ bool finish_decl(SemaState& state, KibitzMode mode, types::Sym sym, source::Sour
                  source::SourcePos end, source::SourcePos current, source::SourcePos name_start,
                  std::uint32_t name_len);
 bool declaration_complete_at_cursor(SemaState& state, types::Sym sym, KibitzMode mode);
+// What a type-definition request on sym goes to: the symbol of its type (of
+// a method's result type; a redeclared property's from the property that
+// declared it), resolved through generic instances; 0 when none.
+types::Sym type_definition_target(types::Db& db, types::Sym sym);
 
 void pending_set_insert(SemaState& state, types::Sym sym);
 void pending_set_remove(SemaState& state, types::Sym sym);

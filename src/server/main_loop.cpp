@@ -8,6 +8,7 @@
 #include "server/server.h"
 #include "server/toolchain_options.h"
 #include "server/transport_thread.h"
+#include "server/update_handlers.h"
 #include "utils/log.h"
 
 namespace server {
@@ -55,8 +56,11 @@ bool supports_document_symbol_registration(const Json& caps) {
 }
 
 void register_handlers(ServerRouter& router, const Json& caps) {
-  placeholder_request(router, "halvik/update/check");
-  placeholder_request(router, "halvik/update/download");
+  router.on_request("halvik/update/check", routing::request_handler<UpdateCheckRequestParams, UpdateCheckResponse,
+                                                                    Server>(&handle_update_check));
+  router.on_request("halvik/update/download",
+                    routing::request_handler<UpdateDownloadParams, UpdateDownloadResponse, Server>(
+                        &handle_update_download));
   router.on_request("initialize", routing::request_handler<InitializeParams, InitializeResultEx, Server>(
                                       &handle_initialize));
   router.on_notification("$/setTrace", routing::notification_handler<SetTraceParams, Server>("$/setTrace",

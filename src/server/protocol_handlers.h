@@ -1,7 +1,7 @@
-// The handlers whose bodies need no server state: the toolchain scan and,
-// until the update module serves them, the two update requests, which
-// answer with a fixed failure. The main loop registers them with the rest
-// of its method table.
+// The handlers whose bodies need no server state, for routers without one
+// (the probe's): the toolchain scan and the two update requests, which
+// answer with a fixed failure here. The server's main loop registers the
+// real update bodies (update_handlers.h).
 #pragma once
 
 #include <string>

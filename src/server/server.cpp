@@ -50,12 +50,19 @@ std::optional<ServerError> run_server(Connection& connection, Receiver<trace::Lo
   auto key = build_update_signing_key(setting);
   if (!key) return ServerError{"Failed to build the update signing key", {key.error().message}};
 
+  auto update = read_update_settings([](std::string_view name) -> std::optional<std::string> {
+    if (const char* value = std::getenv(std::string(name).c_str())) return std::string(value);
+    return std::nullopt;
+  });
+  if (!update) return ServerError{"Failed to read the update settings", {update.error().message}};
+
   auto version = cli::version_text(kProductVersion);
   if (!version) utils::panic("the product version does not parse");
 
   ServerConfig config;
   config.log_receiver = std::move(log_receiver);
   config.update_signing_key = std::move(key).value();
+  config.update = std::move(update).value();
   config.capabilities = std::move(capabilities);
   config.version = *version;
   config.trace = std::move(trace);

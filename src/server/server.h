@@ -17,7 +17,9 @@
 #include "server/router.h"
 #include "server/trace.h"
 #include "server/transport.h"
+#include "server/update_settings.h"
 #include "server/version.h"
+#include "update/signed_update.h"
 #include "types/ids.h"
 
 namespace server {
@@ -33,6 +35,7 @@ inline constexpr std::string_view kSigningKeyVariable = "CORVANE_UPDATE_SIGNING_
 struct ServerConfig {
   std::optional<Receiver<trace::LogRecord>> log_receiver;  // taken out by the main loop
   std::string update_signing_key;                          // bytes
+  UpdateSettings update;
   Json capabilities = Json::object();                      // the standard server capabilities
   std::string app_id = "corvane";
   std::string product_name = "Corvane";
@@ -72,7 +75,7 @@ class Server {
   db::Database database;
   std::shared_ptr<trace::TraceCell> trace;
   std::unordered_map<std::string, types::SourceFile> documents;  // by URI text
-  std::optional<std::string> update_verifying_key;              // created on first use
+  std::optional<update::VerifyingKey> update_verifying_key;     // created on first use
   types::Project active_project{};                               // 0: none
   PositionEncoding position_encoding = PositionEncoding::Utf16;
   std::optional<AppliedToolchain> toolchain;

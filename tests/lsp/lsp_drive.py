@@ -16,13 +16,23 @@ Lines that begin with "#" are directives:
     #close              close the server's standard input
     #log PATH           after the run, print the lines of PATH ({tmp} replaced)
                         with the leading time shown as hh:mm:ss
+    #grep RE PATH       the same for the lines of PATH that RE matches
+    #ls PATH            after the run, print the names and sizes of the files
+                        in folder PATH
+    #service CMD...     before the server, start CMD (shell-split; {tmp} and
+                        {dir}, the script's folder, replaced); its first
+                        output line is a JSON object of texts, each NAME then
+                        replaced by {NAME} in later lines; stopped after the run
     ## ...              a comment
 
-Directives #args, #env and #unset must come before the first message.
+Directives #args, #env, #unset and #service must come before the first
+message. Messages get the same replacements as directives.
 Standard input is closed after the last line when no #close came.
 
 Output: every framed message received, as compact JSON, one a line; then
-"exit=N"; then the "#log" lines as "log: LINE". With --check the output is
+"exit=N"; then the "#log" lines as "log: LINE" and, for each "#ls",
+"ls: PATH" and its files as "ls: NAME SIZE". The run's folder reads {tmp} in the output, and so does
+each service text of 8 characters or more ({NAME}). With --check the output is
 compared with the EXPECTED file and a difference fails the run.
 """
 
@@ -91,11 +101,16 @@ def run(script_path, command):
     env = dict(os.environ)
     args = []
     logs = []
+    listings = []
+    services = []
+    names = {"tmp": tmp, "dir": os.path.dirname(os.path.abspath(script_path))}
     with open(script_path, encoding="utf-8") as f:
         lines = [line.rstrip("\n") for line in f]
 
     def subst(text):
-        return text.replace("{tmp}", tmp)
+        for name, value in names.items():
+            text = text.replace("{%s}" % name, value)
+        return text
 
     # Set-up directives before the first message.
     body_start = 0
@@ -111,7 +126,16 @@ def run(script_path, command):
         elif stripped.startswith("#unset"):
             env.pop(stripped[len("#unset"):].strip(), None)
         elif stripped.startswith("#log"):
-            logs.append(subst(stripped[len("#log"):].strip()))
+            logs.append((subst(stripped[len("#log"):].strip()), None))
+        elif stripped.startswith("#grep"):
+            pattern, path = shlex.split(stripped[len("#grep"):])
+            logs.append((subst(path), re.compile(pattern)))
+        elif stripped.startswith("#ls"):
+            listings.append(subst(stripped[len("#ls"):].strip()))
+        elif stripped.startswith("#service"):
+            service, texts = start_service([subst(a) for a in shlex.split(stripped[len("#service"):])], tmp)
+            services.append(service)
+            names.update(texts)
         else:
             body_start = i
             break
@@ -152,11 +176,11 @@ def run(script_path, command):
         elif stripped.startswith("#raw"):
             send(ast.literal_eval(stripped[len("#raw"):].strip()))
         elif stripped.startswith("#log"):
-            logs.append(subst(stripped[len("#log"):].strip()))
+            logs.append((subst(stripped[len("#log"):].strip()), None))
         elif stripped.startswith("#"):
             raise SystemExit("unknown directive: " + stripped)
         else:
-            send(frame(stripped.encode("utf-8")))
+            send(frame(subst(stripped).encode("utf-8")))
     if not closed:
         try:
             proc.stdin.close()
@@ -170,17 +194,47 @@ def run(script_path, command):
         proc.wait()
         status = "timeout"
     reader.join(timeout=5)
+    for service in services:
+        service.kill()
+        service.wait()
 
     out = list(received)
     out.append("exit=%s" % status)
-    for path in logs:
+    for path, pattern in logs:
         try:
             with open(path, encoding="utf-8", errors="replace") as f:
                 for line in f:
+                    if pattern and not pattern.search(line):
+                        continue
                     out.append("log: " + re.sub(r"^\d\d:\d\d:\d\d ", "hh:mm:ss ", line.rstrip("\n")))
         except OSError as e:
             out.append("log: <%s>" % e.strerror)
+    for path in listings:
+        out.append("ls: " + path)
+        try:
+            for entry in sorted(os.listdir(path)):
+                out.append("ls: %s %d" % (entry, os.path.getsize(os.path.join(path, entry))))
+        except OSError as e:
+            out.append("ls: <%s>" % e.strerror)
+    masks = sorted(((v, k) for k, v in names.items() if len(v) >= 8), key=lambda p: -len(p[0]))
+    for i, line in enumerate(out):
+        for value, name in masks:
+            line = line.replace(value, "{%s}" % name)
+        out[i] = line
     return out
+
+
+def start_service(command, tmp):
+    """Starts a helper service and reads the texts of its first output line."""
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=tmp)
+    line = []
+    reader = threading.Thread(target=lambda: line.append(proc.stdout.readline()), daemon=True)
+    reader.start()
+    reader.join(timeout=TIMEOUT_S)
+    if not line or not line[0]:
+        proc.kill()
+        raise SystemExit("service did not start: %s" % command)
+    return proc, {k: str(v) for k, v in json.loads(line[0]).items()}
 
 
 def main(argv):

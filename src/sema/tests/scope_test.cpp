@@ -272,6 +272,30 @@ TEST_F(ScopeTest, DeclarationEndStopsACursorRunOnlyWhenComplete) {
   EXPECT_EQ(entry->first, 6u);
 }
 
+TEST_F(ScopeTest, TypeDefinitionGoesToTheDeclaredType) {
+  Ty cls = object_type(types::ObjectKind::Class, "TFoo");
+  Sym type_sym = db.Ty_data(cls).sym;
+  Sym var = Sym::create(db, types::SymName::create(db, "V"), types::SymKind{types::SymVar{}}, Visibility::Public, {},
+                        cls, {});
+  decl::RoutineHeading function;
+  function.result = cls;
+  Sym f = method("F");
+  decl::declare_routine(state, f, function);
+  Sym p = method("P");
+  decl::declare_routine(state, p, {});
+  EXPECT_EQ(decl::type_definition_target(db, var), type_sym);
+  EXPECT_EQ(decl::type_definition_target(db, f), type_sym);
+  EXPECT_FALSE(decl::type_definition_target(db, p));
+  for (Sym s : {var, f}) {
+    state.code_insight.sym = s;
+    EXPECT_TRUE(decl::declaration_complete_at_cursor(state, s, KibitzMode::TypeDefinition));
+    EXPECT_EQ(state.code_insight.sym, type_sym);
+  }
+  state.code_insight.sym = p;
+  EXPECT_FALSE(decl::declaration_complete_at_cursor(state, p, KibitzMode::TypeDefinition));
+  EXPECT_FALSE(state.code_insight.sym);
+}
+
 TEST_F(ScopeTest, BrokenContractsStop) {
   EXPECT_PANIC(scope::pop_scope(state), "Cannot end global scope");
   EXPECT_PANIC(scope::push_scope(state, scope::ScopeKind::block()), "Expect local scope for with/block scope");
