@@ -81,10 +81,11 @@ bool is_convention(lexer::DirectiveKind k) {
 
 // "cdecl;" and the like after the ";" of a procedural type, passed over;
 // a word that a "=", ":" or "," follows starts the next declaration.
-void skip_trailing_conventions(Parser& p) {
+// In a var section "stdcall = nil;" is a convention with the initializer.
+void skip_trailing_conventions(Parser& p, bool in_var) {
   while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
     TokenKind next = peek_token(p).kind;
-    if (next == TokenKind::Equal || next == TokenKind::Colon || next == TokenKind::Comma ||
+    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
         next == TokenKind::LessThan) {
       return;
     }
@@ -174,7 +175,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   if (at(p, TokenKind::Equal)) skip_initializer(p);
   hints |= parse_hints(p);
   source::SourcePos end = expect_semicolon(p);
-  if (end.value) skip_trailing_conventions(p);
+  if (end.value) skip_trailing_conventions(p, true);
   if (syms.size() == 1 && syms[0]) {
     sema::decl::set_sym_flags(p.sema, syms[0], hints);
     finish_plain(p, node, syms[0], start, end, names[0]);
@@ -227,8 +228,9 @@ void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   else close_node(p, node);
 }
 
-// The number of type parameters in a "<...>" list, passed over.
-std::uint8_t skip_type_params(Parser& p) {
+// The number of type parameters in a "<...>" list, passed over; `equal` is
+// set when the list closed with ">=" (the "=" of the declaration).
+std::uint8_t skip_type_params(Parser& p, bool& equal) {
   std::uint32_t count = 0;
   std::uint32_t depth = 0;
   bool in_constraint = false;
@@ -237,6 +239,7 @@ std::uint8_t skip_type_params(Parser& p) {
     TokenKind k = p.current.kind;
     if (k == TokenKind::LessThan) ++depth;
     else if (k == TokenKind::GreaterThan) --depth;
+    else if (k == TokenKind::GreaterThanOrEqual) equal = --depth == 0;
     else if (depth == 1 && k == TokenKind::Colon) in_constraint = true;
     else if (depth == 1 && k == TokenKind::Semicolon) in_constraint = false;
     else if (depth == 1 && !in_constraint && is_name_token(k)) ++count;
@@ -261,18 +264,19 @@ void parse_type_declaration(Parser& p, Checkpoint& node) {
   sema::decl::DeclInfo info = take_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
-  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_params(p) : 0;
+  bool equal = false;
+  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_params(p, equal) : 0;
   types::Sym sym;
   if (name.ok()) sym = sema::decl::complete_forward_type(p.sema, info, name.value_text.view(), arity);
   if (name.ok() && !sym) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
-  expect_token(p, TokenKind::Equal);
+  if (!equal) expect_token(p, TokenKind::Equal);
   if (auto kind = forward_kind(p); kind && sym) sema::decl::add_forward_object(p.sema, sym, *kind);
   types::Ty ty = arity == 0 ? parse_type(p, true) : (skip_until(p, stops_initializer, true), types::Ty{});
   if (ty) sema::decl::set_ty(p.sema, sym, ty);
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
   source::SourcePos end = expect_semicolon(p);
-  if (end.value) skip_trailing_conventions(p);
+  if (end.value) skip_trailing_conventions(p, false);
   if (sym) finish_plain(p, node, sym, start, end, name);
   else close_node(p, node);
 }
