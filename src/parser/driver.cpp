@@ -1,5 +1,6 @@
 // The unit driver: building, saving and resuming the parser, and the frame of
 // a unit, program, library or package file.
+#include "parser/decls.h"
 #include "parser/names.h"
 #include "parser/parser.h"
 #include "parser/skip.h"
@@ -25,29 +26,6 @@ DocRange take_pending_doc(Parser& p) {
   DocRange doc = p.pending_doc;
   p.pending_doc.start = {};
   return doc;
-}
-
-// A hint directive's symbol-flag bits, consumed; none when `current` is no hint.
-std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
-  auto bit = [](types::SymFlag f) { return static_cast<std::uint16_t>(1u << types::SymFlags::bit(f)); };
-  if (at(p, TokenKind::Library)) {
-    bump(p);
-    return bit(types::SymFlag::Library);
-  }
-  if (at_directive(p, DirectiveKind::Deprecated)) {
-    bump(p);
-    if (at(p, TokenKind::StringLiteral)) bump(p);
-    return bit(types::SymFlag::Deprecated);
-  }
-  if (at_directive(p, DirectiveKind::Experimental)) {
-    bump(p);
-    return bit(types::SymFlag::Experimental);
-  }
-  if (at_directive(p, DirectiveKind::Platform)) {
-    bump(p);
-    return bit(types::SymFlag::Platform);
-  }
-  return std::nullopt;
 }
 
 struct Heading {
@@ -134,6 +112,7 @@ void parse_unit_heading(Parser& p) {
   std::uint32_t keyword_len = p.current.length;
   bool present = expect_token(p, TokenKind::Interface);
   if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::InterfaceUses);
+  parse_declaration_sections(p, sema::KibitzSite::Interface);
   skip_declaration_sections(p, sema::KibitzSite::Interface);
   close_node(p, section);
   if (present) {
@@ -217,6 +196,7 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
     case MainFileKind::Program:
     case MainFileKind::ProgramLike:
       open_unit_scope(p);
+      parse_declaration_sections(p, sema::KibitzSite::ProgramBlock);
       skip_declaration_sections(p, sema::KibitzSite::ProgramBlock);
       parse_unit_end(p, true);
       break;
@@ -225,7 +205,10 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
       source::SourcePos keyword = p.current.start;
       std::uint32_t keyword_len = p.current.length;
       bool present = expect_token(p, TokenKind::Implementation);
+      // A parse run in one go (no saved interface state) declares from here on as implementation.
+      p.sema.in_implementation = true;
       if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::ImplementationUses);
+      parse_declaration_sections(p, sema::KibitzSite::Implementation);
       skip_declaration_sections(p, sema::KibitzSite::Implementation);
       close_node(p, section);
       if (present) {

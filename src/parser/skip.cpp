@@ -35,6 +35,8 @@ class RawScanner {
 bool type_has_body(const Parser& p) {
   RawScanner s(p);
   TokenKind k = s.next();
+  // "abstract", "sealed", "helper".
+  while (k == TokenKind::Directive) k = s.next();
   if (k == TokenKind::Semicolon || k == TokenKind::Of) return false;
   if (k != TokenKind::OpenParen) return true;
   int parens = 1;
@@ -45,6 +47,12 @@ bool type_has_body(const Parser& p) {
     if (k == TokenKind::CloseParen) --parens;
   }
   return s.next() != TokenKind::Semicolon;
+}
+
+// Whether "record" opens a body: not as a generic constraint ("<T: record>").
+bool record_has_body(const Parser& p) {
+  TokenKind k = RawScanner(p).next();
+  return k != TokenKind::GreaterThan && k != TokenKind::Comma && k != TokenKind::Semicolon;
 }
 
 // Whether the begin/asm block at `current` is followed by "." after its end.
@@ -79,7 +87,7 @@ bool is_final_block(const Parser& p) {
 
 class Skipper {
  public:
-  explicit Skipper(Parser& p) : p_(p) {}
+  explicit Skipper(Parser& p, TokenKind prev = TokenKind::Semicolon) : p_(p), prev_(prev) {}
   ~Skipper() {
     while (!stack_.empty()) pop();
     p_.lex_mode = lexer::LexMode::Normal;
@@ -119,7 +127,7 @@ class Skipper {
       case TokenKind::Asm: return Opener::Asm;
       case TokenKind::Try: return Opener::Try;
       case TokenKind::Case: return in_record ? std::nullopt : std::optional(Opener::Case);
-      case TokenKind::Record: return Opener::Record;
+      case TokenKind::Record: return record_has_body(p_) ? std::optional(Opener::Record) : std::nullopt;
       case TokenKind::Object:
         return prev_ == TokenKind::Of ? std::nullopt : std::optional(Opener::Record);
       case TokenKind::Class:
@@ -138,7 +146,7 @@ class Skipper {
 
   Parser& p_;
   std::vector<Level> stack_;
-  TokenKind prev_ = TokenKind::Semicolon;
+  TokenKind prev_;
 };
 
 }  // namespace
@@ -170,6 +178,20 @@ void skip_block(Parser& p) {
   Skipper s(p);
   s.step();
   while (s.depth() > 0 && !at(p, TokenKind::EndOfFile) && (s.in_asm() || !is_section_keyword(p.current.kind))) {
+    s.step();
+  }
+}
+
+void skip_until(Parser& p, bool (*stop)(const Parser&), bool after_equal) {
+  Skipper s(p, after_equal ? TokenKind::Equal : TokenKind::Colon);
+  std::uint32_t groups = 0;
+  while (true) {
+    TokenKind k = p.current.kind;
+    if (k == TokenKind::EndOfFile || k == TokenKind::Kibitz || (is_section_keyword(k) && !s.in_asm())) return;
+    if (s.depth() == 0 && groups == 0 && stop(p)) return;
+    if (s.depth() == 0 && k == TokenKind::End) return;
+    if (k == TokenKind::OpenParen || k == TokenKind::OpenBracket) ++groups;
+    if ((k == TokenKind::CloseParen || k == TokenKind::CloseBracket) && groups > 0) --groups;
     s.step();
   }
 }

@@ -14,5 +14,9 @@ void skip_declaration_sections(Parser& p, sema::KibitzSite site);
 void skip_statements(Parser& p);
 // A begin/asm block through its matching "end".
 void skip_block(Parser& p);
+// Tokens up to the first one, outside parentheses, brackets and bodies, that
+// `stop` accepts (not consumed), or a section keyword or the end of the file.
+// `after_equal`: the first token stands where a type follows "=".
+void skip_until(Parser& p, bool (*stop)(const Parser&), bool after_equal);
 
 }  // namespace parser

@@ -1,12 +1,165 @@
 #include "sema/decl.h"
 
+#include <string>
+
 #include "sema/scope.h"
+#include "types/operator_kind.h"
+#include "utils/log.h"
 #include "utils/panic.h"
 
 namespace sema::decl {
 
 using types::Sym;
 using types::Ty;
+
+namespace {
+
+types::SymKind sym_kind(DeclKind kind, std::uint8_t extra) {
+  using types::SymKind;
+  switch (kind) {
+    case DeclKind::Var: return SymKind{types::SymVar{}};
+    case DeclKind::ThreadVar: return SymKind{types::SymThreadVar{}};
+    case DeclKind::Constant:
+    case DeclKind::EnumMember: return SymKind{types::SymConstant{types::ConstValue::error()}};
+    case DeclKind::TypedConstant: return SymKind{types::SymTypedConstant{}};
+    case DeclKind::ResourceString: return SymKind{types::SymResourceString{types::ConstValue::error()}};
+    case DeclKind::Type: return SymKind{types::SymType{}};
+    case DeclKind::Field: return SymKind{types::SymField{extra != 0}};
+    case DeclKind::Method: return SymKind{types::SymMethod{static_cast<types::RoutineKind>(extra), {}}};
+    case DeclKind::Property: return SymKind{types::SymProperty{extra != 0, {}}};
+    case DeclKind::Param: return SymKind{types::SymParam{static_cast<types::ParamModifier>(extra), std::nullopt}};
+    case DeclKind::TypeParam: return SymKind{types::SymTypeParam{extra}};
+    case DeclKind::Label: return SymKind{types::SymLabel{}};
+  }
+  utils::panic("unknown declaration kind");
+}
+
+bool takes_current_visibility(DeclKind kind) { return (0x3bcu >> static_cast<unsigned>(kind)) & 1u; }
+
+// The name a method is entered under: "Create@" for class constructors and
+// destructors, the member name of a known operator.
+std::string entered_name(std::string_view name, DeclKind kind, std::uint8_t extra) {
+  if (kind != DeclKind::Method) return std::string(name);
+  auto routine = static_cast<types::RoutineKind>(extra);
+  if (routine == types::RoutineKind::ClassConstructor || routine == types::RoutineKind::ClassDestructor) {
+    return std::string(name) + "@";
+  }
+  if (routine == types::RoutineKind::ClassOperator) {
+    types::OperatorKind op = types::operator_kind_from_name(name);
+    if (op != types::OperatorKind::None) return std::string(types::operator_kind_method_name(op));
+  }
+  return std::string(name);
+}
+
+void link_overload(types::Db& db, Sym sym, Sym replaced) {
+  auto& kind = db.Sym_data_mut(sym).kind.v;
+  if (auto* m = std::get_if<types::SymMethod>(&kind)) m->next_overload = replaced;
+  if (auto* p = std::get_if<types::SymProperty>(&kind)) p->next_overload = replaced;
+}
+
+}  // namespace
+
+Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKind kind, std::uint8_t extra) {
+  types::Db& db = state.database();
+  std::string text = entered_name(name.text.view(), kind, extra);
+  types::SymFlags flags;
+  if (!state.in_implementation) flags.add(types::SymFlag::Interface);
+  types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;
+  Ty container = scope::current_container(state);
+  Sym parent = container ? db.Ty_data(container).sym : Sym{};
+  Sym sym = Sym::create(db, types::SymName::create(db, text), sym_kind(kind, extra), vis, flags, {}, parent);
+  if (info.doc_start.value) {
+    db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};
+  }
+  if (name.kibitz) {
+    CORVANE_LOG(Debug, "tessit_sema::decl", "kibitz symbol {}", text);
+    state.code_insight.sym = sym;
+  }
+  Sym replaced;
+  if (kind == DeclKind::TypeParam) {
+    auto* params = state.scopes.empty() ? nullptr : std::get_if<types::TypeParamsScope>(&state.scopes.back());
+    if (!params) utils::panic("Expect WithTypeParams scope");
+    replaced = params->type_params.insert({runestr::RuneStr(text), 0}, sym);
+  } else {
+    if (state.decl_scope == 0 || state.decl_scope > state.scopes.size()) utils::panic("declaration scope out of range");
+    std::uint8_t arity = kind == DeclKind::Type ? extra : 0;
+    replaced = scope::insert_into_scope(state.scopes[state.decl_scope - 1], db, text, arity, sym);
+  }
+  if (!replaced) return sym;
+  const types::SymKind& old_kind = db.Sym_data(replaced).kind;
+  bool both_methods = kind == DeclKind::Method && old_kind.is_method();
+  bool both_properties = kind == DeclKind::Property && old_kind.is_property();
+  if (both_methods || both_properties) {
+    link_overload(db, sym, replaced);
+  } else if (state.redeclarations_reported) {
+    report(state, name.start, name.end,
+           DiagnosticMessage::with_text(MessageTag::Redeclared, std::string(name.text.view())));
+  }
+  return sym;
+}
+
+void set_ty(SemaState& state, Sym sym, Ty ty) {
+  if (sym) sym.set_ty(state.database(), ty);
+}
+
+void set_const_value(SemaState& state, Sym sym, std::optional<types::ConstValue> value) {
+  if (!sym || !value) return;
+  auto& kind = state.database().Sym_data_mut(sym).kind.v;
+  if (auto* c = std::get_if<types::SymConstant>(&kind)) c->value = std::move(*value);
+  else if (auto* r = std::get_if<types::SymResourceString>(&kind)) r->value = std::move(*value);
+}
+
+namespace {
+TypeSectionFrame& innermost_section(SemaState& state) {
+  if (state.type_sections.empty()) utils::panic("Expect type section");
+  return state.type_sections.back();
+}
+}  // namespace
+
+void begin_type_section(SemaState& state, source::SourcePos keyword) {
+  state.type_sections.push_back(TypeSectionFrame{{}, keyword, false});
+}
+
+bool end_type_section(SemaState& state) {
+  bool marked = innermost_section(state).marked;
+  state.type_sections.pop_back();
+  return marked;
+}
+
+bool type_section_has(const SemaState& state, Sym sym) {
+  if (state.type_sections.empty()) return false;
+  for (const auto& f : state.type_sections.back().forward_objects) {
+    if (f.sym == sym) return true;
+  }
+  return false;
+}
+
+void mark_type_section(SemaState& state, Sym sym) {
+  innermost_section(state).marked = true;
+  state.code_insight.sym = sym;
+}
+
+void add_forward_object(SemaState& state, Sym sym, std::uint8_t forward_kind) {
+  innermost_section(state).forward_objects.push_back({sym, forward_kind});
+}
+
+Sym complete_forward_type(SemaState& state, const DeclInfo& info, std::string_view name, std::uint8_t arity) {
+  TypeSectionFrame& frame = innermost_section(state);
+  if (frame.forward_objects.empty()) return {};
+  Sym found = scope::resolve_decl_name(state, name, arity);
+  if (!found || !state.database().Sym_data(found).kind.is_type()) return {};
+  auto& list = frame.forward_objects;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].sym != found) continue;
+    list[i] = list.back();
+    list.pop_back();
+    if (info.doc_start.value) {
+      state.database().Unit_data_mut(state.unit).doc_comments[found] = types::DocSpan{info.doc_start.value, info.doc_len};
+    }
+    return found;
+  }
+  return {};
+}
 
 void set_sym_flags(SemaState& state, Sym sym, std::uint16_t bits) {
   state.database().Sym_data_mut(sym).flags.bits |= bits;

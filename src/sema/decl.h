@@ -35,7 +35,47 @@ struct RoutineHeading {
   types::RoutineKind kind = types::RoutineKind::Procedure;
 };
 
+// What the parser declares; the extra byte of `declare` is the generic arity
+// (Type), the class flag (Field, Property), the RoutineKind (Method), the
+// ParamModifier (Param) or the ordinal (TypeParam).
+enum class DeclKind : std::uint8_t {
+  Var, ThreadVar, Constant, TypedConstant, ResourceString, Type, EnumMember, Field, Method, Property,
+  Param, TypeParam, Label,
+};
+
+struct DeclInfo {
+  source::SourcePos doc_start;  // 0: none
+  std::uint32_t doc_len = 0;
+};
+
+struct DeclName {
+  runestr::RuneStr text;
+  source::SourcePos start;
+  source::SourcePos end;
+  bool kibitz = false;
+};
+
+// Creates the symbol, enters it into the declaration scope (a TypeParam into
+// the top WithTypeParams scope), chains overloads of methods and properties
+// and reports any other redeclaration as E2004.
+types::Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKind kind,
+                   std::uint8_t extra = 0);
+void set_ty(SemaState& state, types::Sym sym, types::Ty ty);
+// Into a Constant or ResourceString; none changes nothing.
+void set_const_value(SemaState& state, types::Sym sym, std::optional<types::ConstValue> value);
+
 void set_sym_flags(SemaState& state, types::Sym sym, std::uint16_t bits);
+
+// Type sections and their forward class and interface declarations.
+void begin_type_section(SemaState& state, source::SourcePos keyword);
+// Returns the section's marked flag.
+bool end_type_section(SemaState& state);
+bool type_section_has(const SemaState& state, types::Sym sym);
+void mark_type_section(SemaState& state, types::Sym sym);
+void add_forward_object(SemaState& state, types::Sym sym, std::uint8_t forward_kind);
+// The forward declaration {name, arity} completes, taken off the list; or 0.
+types::Sym complete_forward_type(SemaState& state, const DeclInfo& info, std::string_view name,
+                                 std::uint8_t arity);
 
 // Records sym's declaration span start..end with its name's span.
 void record_location(SemaState& state, types::Sym sym, source::SourcePos start, source::SourcePos end,

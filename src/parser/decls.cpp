@@ -1,0 +1,478 @@
+#include "parser/decls.h"
+
+#include <string>
+#include <vector>
+
+#include "parser/names.h"
+#include "parser/skip.h"
+#include "sema/decl.h"
+#include "sema/lookup.h"
+#include "sema/scope.h"
+#include "types/sym.h"
+
+namespace parser {
+namespace {
+
+using lexer::DirectiveKind;
+using sema::decl::DeclKind;
+using syntax::NodeKind;
+
+std::uint16_t flag_bit(types::SymFlag f) { return static_cast<std::uint16_t>(1u << types::SymFlags::bit(f)); }
+
+bool is_name_token(TokenKind k) {
+  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
+}
+
+bool at_hint(const Parser& p) {
+  return at(p, TokenKind::Library) || at_directive(p, DirectiveKind::Deprecated) ||
+         at_directive(p, DirectiveKind::Experimental) || at_directive(p, DirectiveKind::Platform);
+}
+
+std::uint16_t parse_hints(Parser& p) {
+  std::uint16_t bits = 0;
+  while (auto b = parse_hint_directive(p)) bits |= *b;
+  return bits;
+}
+
+sema::decl::DeclName decl_name(const Ident& id) {
+  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
+}
+
+bool stops_heading(const Parser& p) { return at(p, TokenKind::Semicolon); }
+
+// A name at the cursor: the rest of the declaration is read past it.
+Ident read_decl_name(Parser& p) {
+  Ident id = parse_ident(p, IdentMode::Plain);
+  if (id.kibitz && id.ok()) widen_past_cursor(p);
+  return id;
+}
+
+sema::decl::DeclInfo take_info(Parser& p) {
+  sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
+  p.pending_doc.start = {};
+  return info;
+}
+
+source::SourcePos decl_start(const sema::decl::DeclInfo& info, source::SourcePos first) {
+  return info.doc_start.value ? info.doc_start : first;
+}
+
+// The position of the ";" consumed, or 0 when it is missing.
+source::SourcePos expect_semicolon(Parser& p) {
+  source::SourcePos at_pos = p.current.start;
+  return expect_token(p, TokenKind::Semicolon) ? at_pos : source::SourcePos{};
+}
+
+bool is_convention(lexer::DirectiveKind k) {
+  switch (k) {
+    case DirectiveKind::Cdecl:
+    case DirectiveKind::Stdcall:
+    case DirectiveKind::Pascal:
+    case DirectiveKind::Register:
+    case DirectiveKind::Safecall:
+    case DirectiveKind::Winapi:
+    case DirectiveKind::Far:
+    case DirectiveKind::Near:
+    case DirectiveKind::VarArgs:
+    case DirectiveKind::Export: return true;
+    default: return false;
+  }
+}
+
+// "cdecl;" and the like after the ";" of a procedural type, passed over;
+// a word that a "=", ":" or "," follows starts the next declaration.
+// In a var section "stdcall = nil;" is a convention with the initializer.
+void skip_trailing_conventions(Parser& p, bool in_var) {
+  while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
+    TokenKind next = peek_token(p).kind;
+    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
+        next == TokenKind::LessThan) {
+      return;
+    }
+    skip_until(p, stops_heading, false);
+    if (!at(p, TokenKind::Semicolon)) return;
+    bump(p);
+  }
+}
+
+void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos start, source::SourcePos end,
+                  const Ident& name) {
+  finish_decl_node(p, node, sym, start, end, name.start, name.length);
+}
+
+// Attribute lists are read as bracket groups; a declaration after them does
+// not take them yet, and those no declaration follows stay in their own node.
+void skip_attributes(Parser& p) {
+  while (at(p, TokenKind::OpenBracket)) {
+    Checkpoint node = open_node(p, NodeKind::AttributeList);
+    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
+    if (at(p, TokenKind::CloseBracket)) bump(p);
+    close_node(p, node);
+  }
+}
+
+bool stops_initializer(const Parser& p) { return at(p, TokenKind::Semicolon) || at_hint(p); }
+bool stops_type(const Parser& p) {
+  return at(p, TokenKind::Semicolon) || at(p, TokenKind::Equal) || at_hint(p) ||
+         at_directive(p, DirectiveKind::Absolute);
+}
+
+// An initializer's value, passed over until expressions are read.
+void skip_initializer(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::Initializer);
+  expect_token(p, TokenKind::Equal);
+  skip_until(p, stops_initializer, false);
+  close_node(p, node);
+}
+
+template <class Item>
+void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
+  while (true) {
+    check_cancelled(p);
+    skip_attributes(p);
+    if (at(p, TokenKind::Kibitz)) {
+      if (p.cursor.completion()) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Decl, std::uint8_t(site)));
+      return;
+    }
+    if (!is_name_token(p.current.kind)) return;
+    Checkpoint node = open_node(p, NodeKind::None);
+    item(node);
+  }
+}
+
+void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
+  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::VarDeclaration);
+  sema::decl::DeclInfo info = take_info(p);
+  source::SourcePos start = decl_start(info, p.current.start);
+  std::vector<Ident> names;
+  {
+    Checkpoint list = open_node(p, NodeKind::NameList);
+    while (true) {
+      check_cancelled(p);
+      if (at(p, TokenKind::Colon) && !names.empty()) break;
+      Ident id = parse_ident(p, IdentMode::Plain);
+      if (id.kibitz && id.ok()) widen_past_cursor(p);
+      names.push_back(std::move(id));
+      if (!at(p, TokenKind::Comma)) break;
+      bump(p);
+    }
+    close_node(p, list);
+  }
+  std::vector<types::Sym> syms;
+  syms.reserve(names.size());
+  for (const Ident& id : names) {
+    syms.push_back(id.ok() ? sema::decl::declare(p.sema, info, decl_name(id), kind) : types::Sym{});
+    info = {};
+  }
+  types::Ty ty;
+  if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, false);
+  if (at_directive(p, DirectiveKind::Absolute)) {
+    bump(p);
+    skip_until(p, stops_initializer, false);
+  }
+  for (types::Sym s : syms) sema::decl::set_ty(p.sema, s, ty);
+  std::uint16_t hints = parse_hints(p);
+  if (at(p, TokenKind::Equal)) skip_initializer(p);
+  hints |= parse_hints(p);
+  source::SourcePos end = expect_semicolon(p);
+  if (end.value) skip_trailing_conventions(p, true);
+  if (syms.size() == 1 && syms[0]) {
+    sema::decl::set_sym_flags(p.sema, syms[0], hints);
+    finish_plain(p, node, syms[0], start, end, names[0]);
+    return;
+  }
+  for (std::size_t i = 0; i < syms.size(); ++i) {
+    if (!syms[i]) continue;
+    source::SourcePos name_end{names[i].start.value + names[i].length};
+    sema::decl::record_location(p.sema, syms[i], names[i].start, name_end, names[i].start, names[i].length);
+    sema::decl::set_sym_flags(p.sema, syms[i], hints);
+  }
+  close_node(p, node);
+}
+
+void parse_const_declaration(Parser& p, Checkpoint& node) {
+  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::ConstDeclaration);
+  sema::decl::DeclInfo info = take_info(p);
+  source::SourcePos start = decl_start(info, p.current.start);
+  Ident name = read_decl_name(p);
+  types::Sym sym;
+  if (at(p, TokenKind::Colon)) {
+    if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::TypedConstant);
+    bump(p);
+    sema::decl::set_ty(p.sema, sym, parse_type(p, false));
+    skip_initializer(p);
+  } else {
+    skip_initializer(p);
+    if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Constant);
+  }
+  std::uint16_t hints = parse_hints(p);
+  if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
+  source::SourcePos end = expect_semicolon(p);
+  if (sym) finish_plain(p, node, sym, start, end, name);
+  else close_node(p, node);
+}
+
+void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
+  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::ResourceStringDeclaration);
+  sema::decl::DeclInfo info = take_info(p);
+  source::SourcePos start = decl_start(info, p.current.start);
+  Ident name = read_decl_name(p);
+  types::Sym sym;
+  if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::ResourceString);
+  skip_initializer(p);
+  sema::decl::set_ty(p.sema, sym, sema::builtins_of::string(p.sema));
+  std::uint16_t hints = parse_hints(p);
+  if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
+  source::SourcePos end = expect_semicolon(p);
+  if (sym) finish_plain(p, node, sym, start, end, name);
+  else close_node(p, node);
+}
+
+// The number of type parameters in a "<...>" list, passed over; `equal` is
+// set when the list closed with ">=" (the "=" of the declaration).
+std::uint8_t skip_type_params(Parser& p, bool& equal) {
+  std::uint32_t count = 0;
+  std::uint32_t depth = 0;
+  bool in_constraint = false;
+  do {
+    check_cancelled(p);
+    TokenKind k = p.current.kind;
+    if (k == TokenKind::LessThan) ++depth;
+    else if (k == TokenKind::GreaterThan) --depth;
+    else if (k == TokenKind::GreaterThanOrEqual) equal = --depth == 0;
+    else if (depth == 1 && k == TokenKind::Colon) in_constraint = true;
+    else if (depth == 1 && k == TokenKind::Semicolon) in_constraint = false;
+    else if (depth == 1 && !in_constraint && is_name_token(k)) ++count;
+    bump(p);
+  } while (depth > 0 && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::Equal) && !at(p, TokenKind::Kibitz));
+  return static_cast<std::uint8_t>(count > 255 ? 255 : count);
+}
+
+// "class;", "interface;" or "dispinterface;": a forward declaration.
+std::optional<std::uint8_t> forward_kind(Parser& p) {
+  std::uint8_t kind = 0;
+  if (at(p, TokenKind::Class)) kind = 1;
+  else if (at(p, TokenKind::Interface)) kind = 2;
+  else if (at(p, TokenKind::DispInterface)) kind = 3;
+  else return std::nullopt;
+  if (peek_token(p).kind != TokenKind::Semicolon) return std::nullopt;
+  return kind;
+}
+
+void parse_type_declaration(Parser& p, Checkpoint& node) {
+  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::TypeDeclaration);
+  sema::decl::DeclInfo info = take_info(p);
+  source::SourcePos start = decl_start(info, p.current.start);
+  Ident name = read_decl_name(p);
+  bool equal = false;
+  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_params(p, equal) : 0;
+  types::Sym sym;
+  if (name.ok()) sym = sema::decl::complete_forward_type(p.sema, info, name.value_text.view(), arity);
+  if (name.ok() && !sym) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
+  if (!equal) expect_token(p, TokenKind::Equal);
+  if (auto kind = forward_kind(p); kind && sym) sema::decl::add_forward_object(p.sema, sym, *kind);
+  types::Ty ty = arity == 0 ? parse_type(p, true) : (skip_until(p, stops_initializer, true), types::Ty{});
+  if (ty) sema::decl::set_ty(p.sema, sym, ty);
+  std::uint16_t hints = parse_hints(p);
+  if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
+  source::SourcePos end = expect_semicolon(p);
+  if (end.value) skip_trailing_conventions(p, false);
+  if (sym) finish_plain(p, node, sym, start, end, name);
+  else close_node(p, node);
+}
+
+template <class Item>
+void parse_section(Parser& p, sema::KibitzSite site, NodeKind kind, Item&& item) {
+  Checkpoint section = open_node(p, kind);
+  bump(p);
+  parse_list(p, site, item);
+  close_node(p, section);
+}
+
+// "label" and "exports": items separated by ",", a trailing "," before ";" accepted.
+template <class Item>
+void parse_comma_list(Parser& p, NodeKind kind, Item&& item) {
+  Checkpoint section = open_node(p, kind);
+  bump(p);
+  std::uint32_t commas = 0;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::Semicolon) && commas > 0) {
+      bump(p);
+      break;
+    }
+    item();
+    if (at(p, TokenKind::Comma)) {
+      bump(p);
+      ++commas;
+      continue;
+    }
+    if (at(p, TokenKind::Semicolon)) bump(p);
+    else expect_token(p, TokenKind::Semicolon);
+    break;
+  }
+  close_node(p, section);
+}
+
+void parse_label_declaration(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::LabelDeclaration);
+  source::SourcePos start = p.current.start;
+  Ident id = parse_ident(p, IdentMode::Label);
+  if (!id.ok()) {
+    close_node(p, node);
+    return;
+  }
+  types::Sym sym = sema::decl::declare(p.sema, {}, decl_name(id), DeclKind::Label);
+  if (id.kibitz && p.cursor.active() && p.cursor.kibitz_mode() == sema::KibitzMode::Definition) {
+    p.sema.code_insight.sym = sym;
+    close_node(p, node);
+    kibitz_unwind(p.cursor);
+  }
+  finish_decl_node(p, node, sym, start, source::SourcePos{id.start.value + id.length - 1}, id.start, id.length);
+}
+
+bool stops_exports_item(const Parser& p) {
+  return at(p, TokenKind::Comma) || at(p, TokenKind::Semicolon) || at_directive(p, DirectiveKind::Name) ||
+         at_directive(p, DirectiveKind::Index) || at_directive(p, DirectiveKind::Resident);
+}
+
+void parse_exports_item(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::ExportsItem);
+  parse_qualified_name(p, sema::CompletionContext{});
+  if (at(p, TokenKind::OpenParen)) skip_until(p, stops_exports_item, false);
+  for (DirectiveKind d : {DirectiveKind::Index, DirectiveKind::Name}) {
+    if (!at_directive(p, d)) continue;
+    bump(p);
+    skip_until(p, stops_exports_item, false);
+  }
+  if (at_directive(p, DirectiveKind::Resident)) bump(p);
+  close_node(p, node);
+}
+
+bool body_may_follow(sema::KibitzSite site) {
+  return site == sema::KibitzSite::ProgramBlock || site == sema::KibitzSite::Implementation ||
+         site == sema::KibitzSite::LocalDecl;
+}
+
+// A routine heading and its directives; in a context with bodies, the body:
+// its local declarations in a routine scope of their own, its block passed over.
+void skip_routine(Parser& p, sema::KibitzSite site) {
+  Checkpoint node = open_node(p, NodeKind::RoutineDeclaration);
+  if (at(p, TokenKind::Class)) bump(p);
+  bump(p);
+  skip_until(p, stops_heading, false);
+  expect_token(p, TokenKind::Semicolon);
+  bool has_body = body_may_follow(site);
+  while (at(p, TokenKind::Directive) || at(p, TokenKind::Inline) || at(p, TokenKind::Library)) {
+    check_cancelled(p);
+    if (at_directive(p, DirectiveKind::Forward) || at_directive(p, DirectiveKind::External)) has_body = false;
+    skip_until(p, stops_heading, false);
+    if (!at(p, TokenKind::Semicolon)) break;
+    bump(p);
+  }
+  if (has_body && enter_nesting(p)) {
+    types::Ty proc = sema::decl::declare_routine(p.sema, {}, sema::decl::RoutineHeading{});
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(proc));
+    parse_declaration_sections(p, sema::KibitzSite::LocalDecl);
+    sema::scope::pop_scope(p.sema);
+    leave_nesting(p);
+    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
+      skip_block(p);
+      expect_token(p, TokenKind::Semicolon);
+    }
+  }
+  close_node(p, node);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
+  if (at(p, TokenKind::Library)) {
+    bump(p);
+    return flag_bit(types::SymFlag::Library);
+  }
+  if (at_directive(p, DirectiveKind::Deprecated)) {
+    bump(p);
+    if (at(p, TokenKind::StringLiteral)) bump(p);
+    return flag_bit(types::SymFlag::Deprecated);
+  }
+  if (at_directive(p, DirectiveKind::Experimental)) {
+    bump(p);
+    return flag_bit(types::SymFlag::Experimental);
+  }
+  if (at_directive(p, DirectiveKind::Platform)) {
+    bump(p);
+    return flag_bit(types::SymFlag::Platform);
+  }
+  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+    stop_with_token_class(p, sema::TokenClass::HintDirective);
+  }
+  return std::nullopt;
+}
+
+types::Ty parse_type(Parser& p, bool after_equal) {
+  if (at(p, TokenKind::String) && peek_token(p).kind != TokenKind::OpenBracket) {
+    bump(p);
+    return sema::builtins_of::string(p.sema);
+  }
+  if (is_name_token(p.current.kind)) {
+    QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext{});
+    if (stops_type(p)) {
+      return sema::lookup::resolve_type_ref(p.sema, {}, name.value_text.view(), 0, false);
+    }
+  }
+  skip_until(p, stops_type, after_equal);
+  return {};
+}
+
+void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::OpenBracket)) {
+      Checkpoint dangling = open_node(p, NodeKind::DanglingPrefix);
+      skip_attributes(p);
+      close_node(p, dangling);
+    }
+    switch (p.current.kind) {
+      case TokenKind::Type: {
+        sema::decl::begin_type_section(p.sema, p.current.start);
+        parse_section(p, site, NodeKind::TypeSection, [&](Checkpoint& n) { parse_type_declaration(p, n); });
+        if (sema::decl::end_type_section(p.sema) && p.cursor.active() &&
+            p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+          kibitz_unwind(p.cursor);
+        }
+        break;
+      }
+      case TokenKind::Const:
+        parse_section(p, site, NodeKind::ConstSection, [&](Checkpoint& n) { parse_const_declaration(p, n); });
+        break;
+      case TokenKind::ResourceString:
+        parse_section(p, site, NodeKind::ResourceStringSection,
+                      [&](Checkpoint& n) { parse_resourcestring_declaration(p, n); });
+        break;
+      case TokenKind::Var:
+        parse_section(p, site, NodeKind::VarSection,
+                      [&](Checkpoint& n) { parse_var_declaration(p, DeclKind::Var, n); });
+        break;
+      case TokenKind::ThreadVar:
+        parse_section(p, site, NodeKind::ThreadVarSection,
+                      [&](Checkpoint& n) { parse_var_declaration(p, DeclKind::ThreadVar, n); });
+        break;
+      case TokenKind::Label: parse_comma_list(p, NodeKind::LabelSection, [&] { parse_label_declaration(p); }); break;
+      case TokenKind::Exports: parse_comma_list(p, NodeKind::ExportsClause, [&] { parse_exports_item(p); }); break;
+      case TokenKind::Class:
+      case TokenKind::Constructor:
+      case TokenKind::Destructor:
+      case TokenKind::Function:
+      case TokenKind::Procedure: skip_routine(p, site); break;
+      case TokenKind::Kibitz:
+        if (p.cursor.completion()) {
+          stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Decl, std::uint8_t(site)));
+        }
+        return;
+      default: return;
+    }
+  }
+}
+
+}  // namespace parser

@@ -1,0 +1,323 @@
+#include "sema/lookup.h"
+
+#include <string>
+#include <vector>
+
+#include "sema/scope.h"
+#include "types/ty.h"
+#include "types/unit.h"
+#include "utils/panic.h"
+
+namespace sema::lookup {
+namespace {
+
+using types::Sym;
+using types::Ty;
+using types::TyTag;
+
+bool accepted_kind(types::Db& db, Sym sym, std::uint16_t flags) {
+  if (!(flags & TypesOnly)) return true;
+  switch (db.Sym_data(sym).kind.tag()) {
+    case types::SymKindTag::Type:
+    case types::SymKindTag::TypeParam:
+    case types::SymKindTag::Unit:
+    case types::SymKindTag::Namespace: return true;
+    default: return false;
+  }
+}
+
+bool hit(LookupRequest& r, Ty container, Sym sym, std::uint16_t flags) {
+  r.container = container;
+  r.sym = sym;
+  r.found = true;
+  r.with_suffix = r.arity == 0 && (flags & AttributeSuffix);
+  r.origin = (flags & FromUsedUnit) ? Origin::UsedUnit : Origin::Found;
+  return true;
+}
+
+bool is_helper(types::Db& db, Ty ty) {
+  const auto* obj = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr;
+  if (!obj) return false;
+  auto kind = db.ObjectDef_data(obj->def).kind;
+  return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
+}
+
+// A type parameter of `owner` whose name matches (type parameters have arity 0).
+bool try_type_params(LookupRequest& r, Sym owner, Ty container, std::uint16_t flags) {
+  if (!owner || r.arity != 0) return false;
+  types::Db& db = *r.db;
+  const types::SymTypeParams& params = db.sym_type_params(owner);
+  if (!params) return false;
+  for (Sym param : *params) {
+    if (!runestr::eq_ignore_ascii_case(param.name_text(db), r.name)) continue;
+    if (!accepted_kind(db, param, flags)) return false;
+    return hit(r, container, param, flags);
+  }
+  return false;
+}
+
+bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  return try_table(r, db.Unit_ty(unit), db.Unit_data(unit).symbols, flags);
+}
+
+// Every unit an own or interface uses list names, last used first.
+bool try_used_units(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  auto walk = [&](types::Unit u) {
+    const std::vector<types::UnitInfo> used = db.Unit_data(u).used_units;
+    for (auto it = used.rbegin(); it != used.rend(); ++it) {
+      if (!*it) continue;
+      types::Unit found = db.unit(*it);
+      if (found && try_unit(r, found, flags | FromUsedUnit)) return true;
+    }
+    return false;
+  };
+  if (walk(unit)) return true;
+  types::Unit intf = db.Unit_intf(unit);
+  return intf && intf != unit && walk(intf);
+}
+
+bool lookup_in_unit_scope(LookupRequest& r, types::UnitScope& scope, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  if (try_unit(r, scope.unit, flags)) return true;
+  types::Unit intf = db.Unit_intf(scope.unit);
+  if (intf && intf != scope.unit && try_unit(r, intf, flags)) return true;
+  if (try_table(r, {}, db.Unit_data(scope.unit).unit_names, flags)) return true;
+  if (!(flags & FullSearch)) return false;
+  if (try_table(r, {}, scope.imports, flags)) return true;
+  return try_used_units(r, scope.unit, flags);
+}
+
+// The object scope's walk, then the owners' until there is none.
+bool lookup_in_owner_chain(LookupRequest& r, Ty ty, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  std::vector<Ty> seen;
+  for (; ty; ty = db.Ty_data(ty).owner) {
+    for (Ty s : seen) {
+      if (s == ty) return false;
+    }
+    seen.push_back(ty);
+    if (lookup_in_object_scope(r, ty, flags)) return true;
+  }
+  return false;
+}
+
+bool lookup_in_local(LookupRequest& r, types::LocalScope& local, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  for (auto it = local.with_scopes.rbegin(); it != local.with_scopes.rend(); ++it) {
+    if (lookup_member(r, it->ty, flags)) return true;
+  }
+  if (try_table(r, {}, local.symbols, flags)) return true;
+  if (local.proc_ty && try_type_params(r, db.Ty_data(local.proc_ty).sym, {}, flags)) return true;
+  return local.self_ty && lookup_in_owner_chain(r, *local.self_ty, flags);
+}
+
+bool lookup_in_scope(LookupRequest& r, types::Scope& scope, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  if (auto* u = std::get_if<types::UnitScope>(&scope)) return lookup_in_unit_scope(r, *u, flags);
+  if (auto* o = std::get_if<types::ObjectScope>(&scope)) return lookup_in_object_scope(r, o->ty, flags);
+  if (auto* e = std::get_if<types::EnumScope>(&scope)) return try_table(r, e->ty, db.EnumDef_data(e->def).members, flags);
+  if (auto* t = std::get_if<types::TypeParamsScope>(&scope)) return try_table(r, {}, t->type_params, flags);
+  if (auto* c = std::get_if<types::ContainerScope>(&scope)) return lookup_in_owner_chain(r, c->ty, flags);
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return lookup_in_local(r, l->scope, flags);
+  return false;
+}
+
+types::UnitScope* first_unit_scope(LookupRequest& r) {
+  if (!r.scopes || r.scopes->empty()) return nullptr;
+  return std::get_if<types::UnitScope>(&r.scopes->front());
+}
+
+// Members of a helped type (no ancestors, no helpers).
+bool lookup_in_helped(LookupRequest& r, Ty helped, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  std::vector<Ty> seen;
+  while (helped) {
+    for (Ty s : seen) {
+      if (s == helped) return false;
+    }
+    seen.push_back(helped);
+    const types::TyData& data = db.Ty_data(helped).data;
+    if (const auto* obj = data.get<types::TyObject>()) {
+      if (try_table(r, helped, db.ObjectDef_data(obj->def).members, flags)) return true;
+      if (!is_helper(db, helped)) return false;
+      helped = db.ObjectDef_data(obj->def).helped_ty;
+      continue;
+    }
+    return lookup_in_type(r, helped, flags | NoHelpers);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std::uint16_t flags) {
+  Sym sym = r.arity == 0 && (flags & AttributeSuffix) ? table.get_attribute(r.name) : table.get(r.name, r.arity);
+  if (!sym || !accepted_kind(*r.db, sym, flags)) return false;
+  return hit(r, container, sym, flags);
+}
+
+bool lookup_name(LookupRequest& r, Ty qualifier, std::uint16_t flags) {
+  if (qualifier) return lookup_member(r, qualifier, flags);
+  if (!r.scopes) return false;
+  for (std::size_t i = r.scope_count; i > 0; --i) {
+    if (lookup_in_scope(r, (*r.scopes)[i - 1], flags)) return true;
+  }
+  return false;
+}
+
+bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  if (!type) return false;
+  if (flags & FullSearch) type = type.resolve(db);
+  if (const auto* ref = db.Ty_data(type).data.get<types::TyClassRef>()) {
+    type = ref->instance ? ref->instance.resolve(db) : ref->instance;
+    flags |= ClassReference;
+  }
+  for (std::size_t steps = 0; type && steps < 64; ++steps) {
+    const auto* ptr = db.Ty_data(type).data.get<types::TyPointer>();
+    if (!ptr) break;
+    type = ptr->target ? ptr->target.resolve(db) : ptr->target;
+  }
+  if (!type) return false;
+  if (!(flags & InheritedOnly) && lookup_in_type(r, type, flags)) return true;
+  bool helper = is_helper(db, type);
+  std::vector<Ty> visited{type};
+  Ty current = type;
+  while (true) {
+    const auto* obj = db.Ty_data(current).data.get<types::TyObject>();
+    if (!obj) return false;
+    Ty ancestor = db.ObjectDef_data(obj->def).ancestor;
+    if (!ancestor) return false;
+    if (flags & FullSearch) {
+      Ty resolved = ancestor.resolve(db);
+      if (resolved == ancestor && db.Ty_data(ancestor).data.tag() == TyTag::GenericInstance) return false;
+      ancestor = resolved;
+    }
+    for (Ty v : visited) {
+      if (v == ancestor) return false;
+    }
+    visited.push_back(ancestor);
+    if (helper && !is_helper(db, ancestor)) return false;
+    if (lookup_in_type(r, ancestor, flags)) return true;
+    current = ancestor;
+  }
+}
+
+bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  if (!(flags & NoHelpers)) {
+    if (types::UnitScope* unit = first_unit_scope(r)) {
+      Ty helper = scope::helper_for(unit->helpers, db, type, flags & FullSearch);
+      if (helper && helper != type && lookup_member(r, helper, flags | NoHelpers)) return true;
+    }
+  }
+  const types::TyData& data = db.Ty_data(type).data;
+  switch (data.tag()) {
+    case TyTag::Ordinal: {
+      const auto* ord = data.get<types::TyOrdinal>();
+      if (ord->cls != types::OrdClass::Enum || ord->sub != 1 || !ord->enum_def) return false;
+      return try_table(r, type, db.EnumDef_data(ord->enum_def).members, flags);
+    }
+    case TyTag::Object: {
+      const auto* obj = data.get<types::TyObject>();
+      const types::ObjectDefData& def = db.ObjectDef_data(obj->def);
+      if (try_table(r, type, def.members, flags)) return true;
+      if (!def.helped_ty) return false;
+      if (def.ancestor && is_helper(db, def.ancestor)) return false;
+      return lookup_in_helped(r, def.helped_ty, flags | NoHelpers);
+    }
+    case TyTag::Unit: {
+      types::Unit unit = data.get<types::TyUnit>()->unit;
+      if (try_unit(r, unit, flags)) return true;
+      types::Unit intf = db.Unit_intf(unit);
+      return intf && intf != unit && try_unit(r, intf, flags);
+    }
+    case TyTag::Namespace: {
+      const auto* ns = data.get<types::TyNamespace>();
+      if (try_table(r, {}, ns->members, flags)) return true;
+      types::UnitScope* current = first_unit_scope(r);
+      if (!ns->unit || !current) return false;
+      types::Unit named = db.unit(ns->unit);
+      if (!named) return false;
+      if (named != current->unit) return try_unit(r, named, flags);
+      if (try_unit(r, named, flags)) return true;
+      types::Unit intf = db.Unit_intf(named);
+      return intf && intf != named && try_unit(r, intf, flags);
+    }
+    default: return false;
+  }
+}
+
+bool lookup_in_object_scope(LookupRequest& r, Ty type, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  const auto* obj = type ? db.Ty_data(type).data.get<types::TyObject>() : nullptr;
+  if (!obj) return false;
+  if (lookup_member(r, type, flags)) return true;
+  if (try_type_params(r, db.Ty_data(type).sym, type, flags)) return true;
+  Ty helped = db.ObjectDef_data(obj->def).helped_ty;
+  return helped && lookup_member(r, helped, flags | NoHelpers);
+}
+
+Ty object_type_sym(SemaState& state, Sym sym) {
+  if (!sym) return {};
+  Ty ty = state.database().Sym_data(sym).ty;
+  return ty && state.database().Ty_data(ty).data.tag() == TyTag::Object ? ty : Ty{};
+}
+
+Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
+  types::Db& db = state.database();
+  scope::ResolvedName found =
+      scope::resolve_name(state, qualifier, name, arity, TypesOnly | (attribute ? AttributeRef : 0));
+  if (found.sym) {
+    Ty ty = db.Sym_data(found.sym).ty;
+    if (ty && arity == 0) return ty;
+  }
+  types::TyData data{types::TyGenericInstance{std::nullopt, types::SymName::create(db, name), {}}};
+  return Ty::create(db, found.sym, std::move(data), scope::current_container(state));
+}
+
+Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
+  std::uint16_t flags = FullSearch | TypesOnly | (attribute ? AttributeRef : 0);
+  return scope::resolve_name(state, qualifier, name, arity, flags).sym;
+}
+
+Sym resolve_method_name(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity) {
+  scope::ResolvedName found = scope::resolve_name(state, qualifier, name, arity, 0);
+  if (found.sym || arity == 0) return found.sym;
+  found = scope::resolve_name(state, qualifier, name, 0, 0);
+  return found.sym && state.database().Sym_data(found.sym).kind.is_method() ? found.sym : Sym{};
+}
+
+}  // namespace sema::lookup
+
+namespace sema::scope {
+
+ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
+                          std::uint16_t flags) {
+  using namespace lookup;
+  if (state.scopes.size() > 0xFFFFFF00u) utils::panic("scope count out of range");
+  LookupRequest r{.db = state.db, .scopes = &state.scopes, .scope_count = state.scopes.size(), .name = name,
+                  .arity = arity};
+  if (flags & AttributeRef) {
+    if (!lookup_name(r, qualifier, flags | TypesOnly | AttributeSuffix)) {
+      lookup_name(r, qualifier, static_cast<std::uint16_t>((flags & ~AttributeSuffix) | TypesOnly));
+    }
+  } else {
+    lookup_name(r, qualifier, flags);
+  }
+  if (!r.found) return {};
+  if (r.origin == Origin::UsedUnit) {
+    auto* unit = state.scopes.empty() ? nullptr : std::get_if<types::UnitScope>(&state.scopes.front());
+    if (!unit) utils::panic("internal error: entered unreachable code");
+    // Cached under the name actually found, so "[Foo]" finding FooAttribute
+    // leaves a plain "Foo" to find Foo.
+    std::string key(name);
+    if (r.with_suffix) key += "Attribute";
+    unit->imports.insert({runestr::RuneStr(key), arity}, r.sym);
+  }
+  return {r.container, r.sym, r.origin};
+}
+
+}  // namespace sema::scope

@@ -1,0 +1,79 @@
+// Name lookup: identifiers resolved through the scope stack from the
+// innermost scope outward, members of types with their ancestors and
+// helpers, and the used units (last used first), whose hits are cached in
+// the Unit scope.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "sema/state.h"
+#include "types/ids.h"
+#include "types/sym_table.h"
+
+namespace sema::lookup {
+
+enum LookupFlag : std::uint16_t {
+  TypesOnly = 0x001,
+  AttributeRef = 0x002,
+  ClassReference = 0x008,
+  InheritedOnly = 0x010,
+  NoHelpers = 0x020,
+  AttributeSuffix = 0x040,
+  FullSearch = 0x100,
+  FromUsedUnit = 0x200,
+};
+
+enum class Origin : std::uint8_t { Found = 0, UsedUnit = 1, NotFound = 2 };
+
+struct LookupRequest {
+  types::Db* db = nullptr;
+  std::vector<types::Scope>* scopes = nullptr;
+  std::size_t scope_count = 0;
+  std::string_view name;
+  std::uint8_t arity = 0;
+  // Filled by a hit.
+  types::Ty container;
+  types::Sym sym;
+  bool found = false;
+  bool with_suffix = false;  // found under name + "Attribute"
+  Origin origin = Origin::NotFound;
+};
+
+bool try_table(LookupRequest& r, types::Ty container, const types::SymTable& table, std::uint16_t flags);
+bool lookup_name(LookupRequest& r, types::Ty qualifier, std::uint16_t flags);
+bool lookup_member(LookupRequest& r, types::Ty type, std::uint16_t flags);
+bool lookup_in_type(LookupRequest& r, types::Ty type, std::uint16_t flags);
+bool lookup_in_object_scope(LookupRequest& r, types::Ty type, std::uint16_t flags);
+
+// The symbol's type when that type is an object type, else 0.
+types::Ty object_type_sym(SemaState& state, types::Sym sym);
+
+}  // namespace sema::lookup
+
+namespace sema::scope {
+
+struct ResolvedName {
+  types::Ty container;
+  types::Sym sym;
+  lookup::Origin origin = lookup::Origin::NotFound;
+};
+
+// With a qualifier a member lookup in that type, else a lookup through the scopes.
+ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
+                          std::uint16_t flags);
+
+}  // namespace sema::scope
+
+namespace sema::lookup {
+
+// A type name (with `arity` type arguments) as a type: the found symbol's
+// type, else a generic-instance placeholder the database resolves later.
+types::Ty resolve_type_ref(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
+                           bool attribute);
+types::Sym lookup_type_sym(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
+                           bool attribute);
+// Any hit; for a non-zero arity without one, a Method of arity 0.
+types::Sym resolve_method_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity);
+
+}  // namespace sema::lookup
