@@ -199,6 +199,10 @@ class Database final : public types::Db, public quern::Database {
   void specify_Sym_doc(types::Sym sym, types::SymDoc doc) override;
   types::UnitInfo package_resolve_unit(types::UnitRef ref) override;
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
+  // Include files are not found until the package's file resolution exists.
+  std::optional<types::SourceFile> resolve_path_in_dir(types::Unit, std::string_view, types::SourceFile) override {
+    return std::nullopt;
+  }
 
   // Named entry points of queries beyond the model's.
   const Builtins& Unit_builtin_types(types::Unit unit) override {

@@ -33,6 +33,10 @@ class FrontEndDb : public types::testing::TestDb {
 
   types::UnitInfo package_resolve_unit(types::UnitRef ref) override;
   types::Unit unit(types::UnitInfo key) override;
+  // Relative to the including file's folder; every component of the path
+  // matches ASCII-case-insensitively, among the added texts, then on disk.
+  std::optional<source::SourceFile> resolve_path_in_dir(types::Unit unit, std::string_view path,
+                                                        source::SourceFile file) override;
 
   const options::CompilerOptions& options() const { return options_; }
   types::Package package() const { return package_; }

@@ -90,6 +90,9 @@ class TestDb : public Db {
   void specify_Sym_doc(Sym s, SymDoc d) override { docs[s] = std::move(d); }
   UnitInfo package_resolve_unit(UnitRef r) override { return lookup(resolve_unit, r); }
   UnitInfo find_unit_in_group(std::string_view, Package) override { return UnitInfo{}; }
+  std::optional<SourceFile> resolve_path_in_dir(Unit, std::string_view, SourceFile) override {
+    return std::nullopt;
+  }
 
   // Test set-up helpers.
   UnitInfo add_unit_info(UnitInfoData d) { return push<UnitInfo>(unit_infos, std::move(d)); }
