@@ -68,18 +68,27 @@ std::optional<std::filesystem::path> find_on_disk(const std::filesystem::path& p
 std::optional<source::SourceFile> FrontEndDb::resolve_path_in_dir(types::Unit, std::string_view path,
                                                                   source::SourceFile file) {
   std::filesystem::path name(path);
-  if (!name.is_absolute()) {
-    auto it = paths.find(file.value);
-    if (it == paths.end()) return std::nullopt;
-    name = std::filesystem::path(it->second.str()).parent_path() / name;
+  if (name.is_absolute()) return find_file(name);
+  auto it = paths.find(file.value);
+  if (it != paths.end()) {
+    if (auto found = find_file(std::filesystem::path(it->second.str()).parent_path() / name)) return found;
   }
-  name = name.lexically_normal();
+  // A bare name is also looked for in the unit folders.
+  if (std::distance(name.begin(), name.end()) > 1) return std::nullopt;
+  for (const auto& dir : unit_dirs_) {
+    if (auto found = find_file(dir / name)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<source::SourceFile> FrontEndDb::find_file(std::filesystem::path path) {
+  path = path.lexically_normal();
   for (const auto& [id, known] : paths) {
-    if (path_eq_ignore_case(std::filesystem::path(known.str()).lexically_normal(), name)) {
+    if (path_eq_ignore_case(std::filesystem::path(known.str()).lexically_normal(), path)) {
       return source::SourceFile{id};
     }
   }
-  std::optional<std::filesystem::path> real = find_on_disk(name);
+  std::optional<std::filesystem::path> real = find_on_disk(path);
   if (!real) return std::nullopt;
   return add_file(*real);
 }

@@ -246,3 +246,20 @@ TEST(Includes, FilesOnDiskMatchIgnoringCase) {
 
 }  // namespace
 }  // namespace parser
+
+namespace parser {
+namespace {
+
+TEST(Includes, BareNamesAreAlsoFoundInTheUnitFolders) {
+  auto dir = std::filesystem::temp_directory_path() / "corvane_cond_unit_dir_test";
+  std::filesystem::create_directories(dir / "inc");
+  { std::ofstream(dir / "inc" / "Common.inc") << "B"; }
+  testing::FrontEndDb db(test::default_options(), {dir / "inc"});
+  Pumped r = pump(db, "elsewhere/A.pas", "{$I common.inc} {$I inc\\common.inc} C");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(joined(r.words), "B C");
+  EXPECT_EQ(joined(r.messages), "x1026 File not found 'inc/common.inc'");
+}
+
+}  // namespace
+}  // namespace parser
