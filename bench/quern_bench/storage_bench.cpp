@@ -77,6 +77,7 @@ BENCHMARK(BM_InternMiss)->Unit(benchmark::kMillisecond);
 
 struct Entity {
   uint32_t a, b, c, d;
+  friend bool operator==(const Entity&, const Entity&) = default;
 };
 
 void BM_EntityCreate(benchmark::State& state) {

@@ -48,6 +48,18 @@ void TManualResetEvent::SetEvent() {
   std::lock_guard lock(mutex_);
   set_ = true;
   cv_.notify_all();
+  for (auto& [id, listener] : listeners_) listener();
+}
+
+uint64_t TManualResetEvent::AddListener(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  listeners_.emplace_back(++next_listener_, std::move(listener));
+  return next_listener_;
+}
+
+void TManualResetEvent::RemoveListener(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void TManualResetEvent::ResetEvent() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvik {
@@ -80,11 +81,18 @@ public:
   bool IsSet() const;
   // True when the event was set within the time-out (kInfinite: no limit).
   bool WaitFor(uint32_t timeoutMs);
+  // Calls the listener on each SetEvent, under the event's own lock, until
+  // removed; it must not call back into the event. Lets one condition wait
+  // also wake on this event.
+  uint64_t AddListener(std::function<void()> listener);
+  void RemoveListener(uint64_t id);
 
 private:
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   bool set_;
+  uint64_t next_listener_ = 0;
+  std::vector<std::pair<uint64_t, std::function<void()>>> listeners_;
 };
 
 // Wakes one waiter and resets itself; a time-out also leaves it reset.

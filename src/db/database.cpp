@@ -90,10 +90,28 @@ void table_reset(quern::MemoTable<Q>& table) {
 }
 void table_reset(int) {}
 
+// Calls `f` with the tracked table of `member`; false for a member there is not.
+template <class F>
+bool with_tracked(Ingredients& t, uint16_t member, F&& f) {
+  switch (member) {
+    case 0: return f(t.Package);
+    case 1: return f(t.Unit);
+    case 2: return f(t.UnitModule);
+    case 3: return f(t.Sym);
+    case 4: return f(t.Ty);
+    case 5: return f(t.ObjectDef);
+    case 6: return f(t.ProcDef);
+    case 7: return f(t.EnumDef);
+    default: return false;
+  }
+}
+
 }  // namespace
 
-// Only the memo tables defer frees (replaced memos a reader may still hold).
+// The tracked and memo tables defer frees (replaced records and memos a reader may still hold).
 void Ingredients::reset_for_new_revision() {
+  for (uint16_t m = 0; m < 8; ++m)
+    with_tracked(*this, m, [](auto& table) { return table.reset_for_new_revision(), true; });
   std::apply([](auto&... table) { (table_reset(table), ...); }, memos);
 }
 
@@ -302,8 +320,12 @@ bool Database::maybe_changed_after(quern::DependencyIndex input, quern::Revision
   const quern::IngredientIndex ingredient = input.ingredient_index;
   const Ingredients& tb = tables();
   switch (ingredient.kind_number()) {
-    case uint32_t(IngredientKind::Interned):
-    case uint32_t(IngredientKind::Tracked): {
+    case uint32_t(IngredientKind::Tracked):
+      if (input.key_index.present())
+        return with_tracked(t(), ingredient.member(),
+                            [&](auto& table) { return table.maybe_changed_after(input.key_index, revision); });
+      [[fallthrough]];
+    case uint32_t(IngredientKind::Interned): {
       // Interned and tracked tables are never reset after the first revision.
       switch (ingredient.member()) {
         case 0: return ingredient.kind() == IngredientKind::Interned
@@ -338,6 +360,13 @@ bool Database::maybe_changed_after(quern::DependencyIndex input, quern::Revision
 
 quern::CycleRecoveryStrategy Database::cycle_recovery_strategy(quern::IngredientIndex ingredient) {
   return quern::panic_strategy_for(ingredient);
+}
+
+// An entity its creator no longer makes is gone; a value no longer specified stays.
+void Database::on_stale_output(quern::DatabaseKeyIndex, quern::DependencyIndex output) {
+  if (output.ingredient_index.kind() != IngredientKind::Tracked || !output.key_index.present()) return;
+  with_tracked(t(), output.ingredient_index.member(),
+               [&](auto& table) { return table.mark_gone(rt(), output.key_index), true; });
 }
 
 void Database::mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) {

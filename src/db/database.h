@@ -270,7 +270,7 @@ class Database final : public types::Db, public quern::Database {
   bool maybe_changed_after(quern::DependencyIndex input, quern::Revision revision) override;
   quern::CycleRecoveryStrategy cycle_recovery_strategy(quern::IngredientIndex ingredient) override;
   void mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) override;
-  void on_stale_output(quern::DatabaseKeyIndex, quern::DependencyIndex) override {}
+  void on_stale_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) override;
 
   // The engine's interface of this database (the per-query operations hand it on).
   quern::Database& as_quern_database() { return *this; }

@@ -38,6 +38,8 @@ sema::decl::DeclName decl_name(const Ident& id) {
   return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
 }
 
+bool stops_heading(const Parser& p) { return at(p, TokenKind::Semicolon); }
+
 // A name at the cursor: the rest of the declaration is read past it.
 Ident read_decl_name(Parser& p) {
   Ident id = parse_ident(p, IdentMode::Plain);
@@ -61,6 +63,38 @@ source::SourcePos expect_semicolon(Parser& p) {
   return expect_token(p, TokenKind::Semicolon) ? at_pos : source::SourcePos{};
 }
 
+bool is_convention(lexer::DirectiveKind k) {
+  switch (k) {
+    case DirectiveKind::Cdecl:
+    case DirectiveKind::Stdcall:
+    case DirectiveKind::Pascal:
+    case DirectiveKind::Register:
+    case DirectiveKind::Safecall:
+    case DirectiveKind::Winapi:
+    case DirectiveKind::Far:
+    case DirectiveKind::Near:
+    case DirectiveKind::VarArgs:
+    case DirectiveKind::Export: return true;
+    default: return false;
+  }
+}
+
+// "cdecl;" and the like after the ";" of a procedural type, passed over;
+// a word that a "=", ":" or "," follows starts the next declaration.
+// In a var section "stdcall = nil;" is a convention with the initializer.
+void skip_trailing_conventions(Parser& p, bool in_var) {
+  while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
+    TokenKind next = peek_token(p).kind;
+    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
+        next == TokenKind::LessThan) {
+      return;
+    }
+    skip_until(p, stops_heading, false);
+    if (!at(p, TokenKind::Semicolon)) return;
+    bump(p);
+  }
+}
+
 void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos start, source::SourcePos end,
                   const Ident& name) {
   finish_decl_node(p, node, sym, start, end, name.start, name.length);
@@ -82,7 +116,6 @@ bool stops_type(const Parser& p) {
   return at(p, TokenKind::Semicolon) || at(p, TokenKind::Equal) || at_hint(p) ||
          at_directive(p, DirectiveKind::Absolute);
 }
-bool stops_heading(const Parser& p) { return at(p, TokenKind::Semicolon); }
 
 // An initializer's value, passed over until expressions are read.
 void skip_initializer(Parser& p) {
@@ -142,6 +175,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   if (at(p, TokenKind::Equal)) skip_initializer(p);
   hints |= parse_hints(p);
   source::SourcePos end = expect_semicolon(p);
+  if (end.value) skip_trailing_conventions(p, true);
   if (syms.size() == 1 && syms[0]) {
     sema::decl::set_sym_flags(p.sema, syms[0], hints);
     finish_plain(p, node, syms[0], start, end, names[0]);
@@ -194,8 +228,9 @@ void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   else close_node(p, node);
 }
 
-// The number of type parameters in a "<...>" list, passed over.
-std::uint8_t skip_type_params(Parser& p) {
+// The number of type parameters in a "<...>" list, passed over; `equal` is
+// set when the list closed with ">=" (the "=" of the declaration).
+std::uint8_t skip_type_params(Parser& p, bool& equal) {
   std::uint32_t count = 0;
   std::uint32_t depth = 0;
   bool in_constraint = false;
@@ -204,6 +239,7 @@ std::uint8_t skip_type_params(Parser& p) {
     TokenKind k = p.current.kind;
     if (k == TokenKind::LessThan) ++depth;
     else if (k == TokenKind::GreaterThan) --depth;
+    else if (k == TokenKind::GreaterThanOrEqual) equal = --depth == 0;
     else if (depth == 1 && k == TokenKind::Colon) in_constraint = true;
     else if (depth == 1 && k == TokenKind::Semicolon) in_constraint = false;
     else if (depth == 1 && !in_constraint && is_name_token(k)) ++count;
@@ -212,20 +248,35 @@ std::uint8_t skip_type_params(Parser& p) {
   return static_cast<std::uint8_t>(count > 255 ? 255 : count);
 }
 
+// "class;", "interface;" or "dispinterface;": a forward declaration.
+std::optional<std::uint8_t> forward_kind(Parser& p) {
+  std::uint8_t kind = 0;
+  if (at(p, TokenKind::Class)) kind = 1;
+  else if (at(p, TokenKind::Interface)) kind = 2;
+  else if (at(p, TokenKind::DispInterface)) kind = 3;
+  else return std::nullopt;
+  if (peek_token(p).kind != TokenKind::Semicolon) return std::nullopt;
+  return kind;
+}
+
 void parse_type_declaration(Parser& p, Checkpoint& node) {
   if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::TypeDeclaration);
   sema::decl::DeclInfo info = take_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
-  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_params(p) : 0;
+  bool equal = false;
+  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_params(p, equal) : 0;
   types::Sym sym;
-  if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
-  expect_token(p, TokenKind::Equal);
+  if (name.ok()) sym = sema::decl::complete_forward_type(p.sema, info, name.value_text.view(), arity);
+  if (name.ok() && !sym) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
+  if (!equal) expect_token(p, TokenKind::Equal);
+  if (auto kind = forward_kind(p); kind && sym) sema::decl::add_forward_object(p.sema, sym, *kind);
   types::Ty ty = arity == 0 ? parse_type(p, true) : (skip_until(p, stops_initializer, true), types::Ty{});
   if (ty) sema::decl::set_ty(p.sema, sym, ty);
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
   source::SourcePos end = expect_semicolon(p);
+  if (end.value) skip_trailing_conventions(p, false);
   if (sym) finish_plain(p, node, sym, start, end, name);
   else close_node(p, node);
 }
@@ -384,7 +435,12 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
     }
     switch (p.current.kind) {
       case TokenKind::Type: {
+        sema::decl::begin_type_section(p.sema, p.current.start);
         parse_section(p, site, NodeKind::TypeSection, [&](Checkpoint& n) { parse_type_declaration(p, n); });
+        if (sema::decl::end_type_section(p.sema) && p.cursor.active() &&
+            p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+          kibitz_unwind(p.cursor);
+        }
         break;
       }
       case TokenKind::Const:

@@ -205,6 +205,8 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
       source::SourcePos keyword = p.current.start;
       std::uint32_t keyword_len = p.current.length;
       bool present = expect_token(p, TokenKind::Implementation);
+      // A parse run in one go (no saved interface state) declares from here on as implementation.
+      p.sema.in_implementation = true;
       if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::ImplementationUses);
       parse_declaration_sections(p, sema::KibitzSite::Implementation);
       skip_declaration_sections(p, sema::KibitzSite::Implementation);

@@ -35,6 +35,8 @@ class RawScanner {
 bool type_has_body(const Parser& p) {
   RawScanner s(p);
   TokenKind k = s.next();
+  // "abstract", "sealed", "helper".
+  while (k == TokenKind::Directive) k = s.next();
   if (k == TokenKind::Semicolon || k == TokenKind::Of) return false;
   if (k != TokenKind::OpenParen) return true;
   int parens = 1;
@@ -45,6 +47,12 @@ bool type_has_body(const Parser& p) {
     if (k == TokenKind::CloseParen) --parens;
   }
   return s.next() != TokenKind::Semicolon;
+}
+
+// Whether "record" opens a body: not as a generic constraint ("<T: record>").
+bool record_has_body(const Parser& p) {
+  TokenKind k = RawScanner(p).next();
+  return k != TokenKind::GreaterThan && k != TokenKind::Comma && k != TokenKind::Semicolon;
 }
 
 // Whether the begin/asm block at `current` is followed by "." after its end.
@@ -119,7 +127,7 @@ class Skipper {
       case TokenKind::Asm: return Opener::Asm;
       case TokenKind::Try: return Opener::Try;
       case TokenKind::Case: return in_record ? std::nullopt : std::optional(Opener::Case);
-      case TokenKind::Record: return Opener::Record;
+      case TokenKind::Record: return record_has_body(p_) ? std::optional(Opener::Record) : std::nullopt;
       case TokenKind::Object:
         return prev_ == TokenKind::Of ? std::nullopt : std::optional(Opener::Record);
       case TokenKind::Class:

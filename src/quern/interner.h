@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "quern/id.h"
+#include "quern/id_map.h"
 #include "quern/runtime.h"
 #include "quern/seg_vec.h"
-#include "quern/spin_lock.h"
 
 namespace quern {
 
@@ -55,53 +55,22 @@ class InternedTable {
 
  private:
   static constexpr unsigned kShardBits = 4;
-  struct alignas(64) Shard {
-    SpinLock lock;
-    std::vector<uint64_t> slots;  // hash high 32 bits | (index + 1); 0 empty
-    uint32_t used = 0;
-  };
 
   Id intern_untracked(K key) {
     uint64_t h = Traits::hash(key);
-    Shard& shard = shards_[h >> (64 - kShardBits)];
-    uint32_t tag = uint32_t(h >> 32);
+    IdShard& shard = shards_[h >> (64 - kShardBits)];
     std::lock_guard g(shard.lock);
-    if (!shard.slots.empty()) {
-      size_t mask = shard.slots.size() - 1;
-      for (size_t p = size_t(h) & mask;; p = (p + 1) & mask) {
-        uint64_t s = shard.slots[p];
-        if (s == 0) break;
-        if (uint32_t(s >> 32) == tag) {
-          uint32_t index = uint32_t(s) - 1;
-          if (Traits::eq(*values_.get(index), key)) return Id::from_index(index);
-        }
-      }
-    }
+    uint32_t found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get(index), key); });
+    if (found != IdShard::kAbsent) return Id::from_index(found);
     uint32_t index = values_.take_index();
     new (values_.get_or_alloc(index)) K(std::move(key));
     Id id = Id::from_index(index);
-    if ((shard.used + 1) * 8 > shard.slots.size() * 7) grow(shard);
-    place(shard, h, index);
-    ++shard.used;
+    shard.insert(h, index);
     return id;
   }
 
-  static void place(Shard& shard, uint64_t h, uint32_t index) {
-    size_t mask = shard.slots.size() - 1;
-    size_t p = size_t(h) & mask;
-    while (shard.slots[p] != 0) p = (p + 1) & mask;
-    shard.slots[p] = (uint64_t(uint32_t(h >> 32)) << 32) | (uint64_t(index) + 1);
-  }
-
-  void grow(Shard& shard) {
-    std::vector<uint64_t> old = std::move(shard.slots);
-    shard.slots.assign(old.empty() ? 16 : old.size() * 2, 0);
-    for (uint64_t s : old)
-      if (s) place(shard, Traits::hash(*values_.get(uint32_t(s) - 1)), uint32_t(s) - 1);
-  }
-
   SegVec<K> values_;
-  std::array<Shard, size_t(1) << kShardBits> shards_;
+  std::array<IdShard, size_t(1) << kShardBits> shards_;
   Revision reset_revision_{1};
   IngredientIndex index_;
   std::string_view name_;

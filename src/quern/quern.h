@@ -7,6 +7,7 @@
 #include "quern/deferred.h"
 #include "quern/hash.h"
 #include "quern/id.h"
+#include "quern/id_map.h"
 #include "quern/input.h"
 #include "quern/interner.h"
 #include "quern/panic.h"

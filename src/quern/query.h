@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -208,20 +209,30 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
   return false;
 }
 
-// Reports every output of the old origin that the new one no longer records.
+// Reports every output of the old origin that the new one no longer records,
+// once each, in the old origin's order.
 inline void compare_outputs(Database& db, DatabaseKeyIndex executor, const QueryOrigin& old_origin,
                             const QueryOrigin& new_origin) {
+  std::span<const QueryEdge> old_edges = old_origin.edges_span(), new_edges = new_origin.edges_span();
+  auto next_output = [](std::span<const QueryEdge> edges, size_t at) {
+    while (at < edges.size() && edges[at].kind != EdgeKind::Output) ++at;
+    return at;
+  };
+  // A re-execution that made the same outputs in the same order reports nothing.
+  size_t i = next_output(old_edges, 0), j = next_output(new_edges, 0);
+  while (i < old_edges.size() && j < new_edges.size() && old_edges[i].index == new_edges[j].index) {
+    i = next_output(old_edges, i + 1);
+    j = next_output(new_edges, j + 1);
+  }
+  if (i == old_edges.size()) return;
   auto pack = [](DependencyIndex d) { return (uint64_t(d.ingredient_index.value) << 32) | d.key_index.value; };
-  std::vector<DependencyIndex> stale;
-  for (const QueryEdge& e : old_origin.edges_span())
-    if (e.kind == EdgeKind::Output && std::find(stale.begin(), stale.end(), e.index) == stale.end())
-      stale.push_back(e.index);
-  if (stale.empty()) return;
   std::unordered_set<uint64_t> produced;
-  for (const QueryEdge& e : new_origin.edges_span())
+  for (const QueryEdge& e : new_edges)
     if (e.kind == EdgeKind::Output) produced.insert(pack(e.index));
-  for (DependencyIndex d : stale)
-    if (!produced.contains(pack(d))) db.on_stale_output(executor, d);
+  std::unordered_set<uint64_t> reported;
+  for (const QueryEdge& e : old_edges)
+    if (e.kind == EdgeKind::Output && !produced.contains(pack(e.index)) && reported.insert(pack(e.index)).second)
+      db.on_stale_output(executor, e.index);
 }
 
 // An equal value whose durability did not fall keeps the old change revision.

@@ -144,6 +144,23 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
   untracked = false;
   durability = Durability::HIGH;
   whole_tables = 0;
+  builders.clear();
+}
+
+void ActiveQuery::finish_entities(Revision now, bool unwinding) {
+  if (builders.empty()) return;
+  for (const QueryEdge& e : edges.items()) {
+    if (e.kind != EdgeKind::Output || e.index.ingredient_index.kind() != IngredientKind::Tracked) continue;
+    for (const EntityTable& b : builders) {
+      if (b.ingredient != e.index.ingredient_index) continue;
+      if (unwinding)
+        b.table->abandon_entity(e.index.key_index.index());
+      else
+        b.table->complete_entity(e.index.key_index.index(), now, durability);
+      break;
+    }
+  }
+  builders.clear();
 }
 
 void ActiveQuery::add_read(DependencyIndex input, Durability d, Revision changed) {
@@ -311,6 +328,21 @@ std::pair<DatabaseKeyIndex, uint32_t> Runtime::disambiguate(IngredientIndex ingr
   return {top.database_key_index, 0};
 }
 
+Runtime::EntityCreation Runtime::begin_entity(EntityBuilder* table, IngredientIndex ingredient, Revision reset_at) {
+  auto [creator, disambiguator] = disambiguate(ingredient, reset_at, 0);
+  Borrow b(*local_);
+  std::vector<ActiveQuery::EntityTable>& builders = local_->stack.frames[local_->stack.depth - 1].builders;
+  if (builders.empty() || builders.back().table != table) {
+    auto it = std::find_if(builders.begin(), builders.end(), [&](const auto& e) { return e.table == table; });
+    if (it == builders.end()) {
+      builders.push_back({ingredient, table, nullptr});
+    } else {
+      std::swap(*it, builders.back());  // the table in use comes last
+    }
+  }
+  return {creator, disambiguator, &builders.back().creator_note};
+}
+
 ActiveQueryGuard Runtime::push_active_query(DatabaseKeyIndex key) {
   Borrow b(*local_);
   if (!local_->present) quern::panic("local stack taken");
@@ -352,8 +384,10 @@ ActiveQuery& ActiveQueryGuard::pop_checked(Runtime* rt) {
 }
 
 ActiveQuery ActiveQueryGuard::pop() {
-  ActiveQuery& q = pop_checked(std::exchange(runtime_, nullptr));
+  Runtime* rt = std::exchange(runtime_, nullptr);
+  ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
+  q.finish_entities(rt->current_revision(), false);
   ActiveQuery out = std::move(q);
   q = ActiveQuery{};
   return out;
@@ -363,12 +397,14 @@ QueryRevisions ActiveQueryGuard::pop_into_revisions() {
   Runtime* rt = std::exchange(runtime_, nullptr);
   ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
+  q.finish_entities(rt->current_revision(), false);
   return q.revisions(*rt);
 }
 
 ActiveQueryGuard::~ActiveQueryGuard() {
   if (!runtime_) return;
-  pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
+  ActiveQuery& q = pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
+  q.finish_entities(runtime_->current_revision(), std::uncaught_exceptions() > uncaught_);
 }
 
 // ---- Dependency graph

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,17 @@ inline unsigned whole_table_bit(DependencyIndex read) {
   return 64;
 }
 
+// A tracked table seen by the engine: the entities a query built while it ran
+// are completed when its entry is popped, or abandoned when it unwinds.
+class EntityBuilder {
+ public:
+  virtual void complete_entity(uint32_t index, Revision now, Durability durability) = 0;
+  virtual void abandon_entity(uint32_t index) = 0;
+
+ protected:
+  ~EntityBuilder() = default;
+};
+
 // One entry of the query stack.
 struct ActiveQuery {
   EdgeSet edges;
@@ -107,6 +119,14 @@ struct ActiveQuery {
   Durability durability = Durability::HIGH;
   // Whole-table reads already recorded: a repeated read skips the edge-set lookup.
   uint64_t whole_tables = 0;
+  // The tables in which this execution created entities (the entities are its
+  // output edges of those tables), each with the table's note for this creator.
+  struct EntityTable {
+    IngredientIndex ingredient;
+    EntityBuilder* table;
+    void* creator_note;
+  };
+  std::vector<EntityTable> builders;
 
   static ActiveQuery make(DatabaseKeyIndex key) {
     ActiveQuery q;
@@ -116,6 +136,8 @@ struct ActiveQuery {
   void reset(DatabaseKeyIndex key);  // as `make`, keeping allocations
   QueryRevisions revisions(const Runtime& runtime) const;
   void add_read(DependencyIndex input, Durability d, Revision changed);
+  // Publishes (or, when unwinding, drops) what this execution built.
+  void finish_entities(Revision now, bool unwinding);
 };
 
 // The thread's stack of active queries; entries above `depth` are kept for reuse.
@@ -212,6 +234,23 @@ class Runtime {
   void add_output(DependencyIndex output);
   // As add_output, for an output that cannot be recorded yet (a fresh entity).
   void add_new_output(DependencyIndex output);
+  // The start of an entity creation by the running query: its creator and
+  // disambiguator, and the table's note for this creator, kept by the query's
+  // entry until it is popped (null at the first creation in that table). The
+  // table completes the entity, its output, when the entry is popped.
+  struct EntityCreation {
+    DatabaseKeyIndex creator;
+    uint32_t disambiguator;
+    void** creator_note;
+  };
+  EntityCreation begin_entity(EntityBuilder* table, IngredientIndex ingredient, Revision reset_at);
+  // Marks records being built by this runtime; never 0.
+  uint32_t builder_tag() const { return uint32_t(id_.counter) + 1; }
+  // Whether `key` is the innermost active query.
+  bool innermost_is(DatabaseKeyIndex key) const {
+    const QueryStack& st = local_->stack;
+    return local_->present && st.depth != 0 && st.frames[st.depth - 1].database_key_index == key;
+  }
   bool is_output_of_active_query(DependencyIndex output) const;
   // Whether `key` is being executed or verified anywhere on this thread's stack.
   bool is_active(DatabaseKeyIndex key) const;
@@ -247,13 +286,16 @@ class Runtime {
 // Proof of a pushed entry: `pop` (execute) or destruction removes it.
 class ActiveQueryGuard {
  public:
-  ActiveQueryGuard(Runtime* runtime, size_t len, DatabaseKeyIndex key) : runtime_(runtime), len_(len), key_(key) {}
+  ActiveQueryGuard(Runtime* runtime, size_t len, DatabaseKeyIndex key)
+      : runtime_(runtime), len_(len), key_(key), uncaught_(std::uncaught_exceptions()) {}
   ActiveQueryGuard(ActiveQueryGuard&& o) noexcept
-      : runtime_(std::exchange(o.runtime_, nullptr)), len_(o.len_), key_(o.key_) {}
+      : runtime_(std::exchange(o.runtime_, nullptr)), len_(o.len_), key_(o.key_), uncaught_(o.uncaught_) {}
   ActiveQueryGuard& operator=(ActiveQueryGuard&&) = delete;
   ~ActiveQueryGuard();
 
-  // Pops the entry and returns it; the entry must carry no cycle.
+  // Pops the entry and returns it; the entry must carry no cycle. Popping (or
+  // dropping the guard other than by unwinding) completes the entities the
+  // entry built; unwinding abandons them.
   ActiveQuery pop();
   // Pops the entry and turns it into the revisions of a new memo, reusing the entry.
   QueryRevisions pop_into_revisions();
@@ -264,6 +306,7 @@ class ActiveQueryGuard {
   Runtime* runtime_;
   size_t len_;
   DatabaseKeyIndex key_;
+  int uncaught_;
 };
 
 }  // namespace quern

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <bit>
@@ -49,7 +50,7 @@ class SegVec {
         if (T* p = get(i)) p->~T();
     }
     for (uint32_t k = 0; k < kSegments; ++k)
-      if (T* seg = segments_[k].load(std::memory_order_relaxed)) ::operator delete(seg, std::align_val_t(alignof(T)));
+      if (T* seg = segments_[k].load(std::memory_order_relaxed)) ::operator delete(seg, segment_align(k));
   }
 
   // The slot of `index`, allocating its segment first if needed.
@@ -85,16 +86,24 @@ class SegVec {
   }
 
  private:
+  static constexpr size_t kHugePage = size_t(2) << 20;
+  // Segments of 2 MiB and more sit on huge-page boundaries, so that their first
+  // touch faults once per huge page instead of once per page.
+  static std::align_val_t segment_align(uint32_t k) {
+    return std::align_val_t((size_t(1) << k) * sizeof(T) >= kHugePage ? kHugePage : alignof(T));
+  }
+
   T* install(uint32_t k) {
     size_t n = size_t(1) << k;
-    T* fresh = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    T* fresh = static_cast<T*>(::operator new(n * sizeof(T), segment_align(k)));
+    if (n * sizeof(T) >= kHugePage) madvise(fresh, n * sizeof(T) / kHugePage * kHugePage, MADV_HUGEPAGE);
     if constexpr (kZeroFill) std::memset(static_cast<void*>(fresh), 0, n * sizeof(T));
     T* expected = nullptr;
     if (segments_[k].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) {
       installed_.fetch_add(1, std::memory_order_relaxed);
       return fresh;
     }
-    ::operator delete(fresh, std::align_val_t(alignof(T)));
+    ::operator delete(fresh, segment_align(k));
     return expected;
   }
 

@@ -1,72 +1,275 @@
-// Tracked entities: records that a running query creates. Every creation gets
-// a fresh Id, is recorded as an output of the creating query and reads the
-// whole table; reads of entity data record the whole table too, so a reader
-// is invalidated only through the creator's value, which holds the new Ids.
+// Tracked entities: records that a running query creates. An entity's identity
+// is (creator query, disambiguator): the n-th creation of one execution finds
+// the entity that the n-th creation of an earlier execution made and gets its
+// Id back. Each entity has its own change revision and durability, and a read
+// of its data depends on that entity alone.
+//
+// While its creator runs, a reused entity is built in a private record that
+// only the building runtime sees; other threads keep reading the published
+// one. When the creator's entry is popped, a built record equal to the
+// published one is dropped and the entity keeps its change revision
+// (backdating); a different one is published at the current revision and the
+// replaced record waits for the next revision's reset. An entity that the
+// creator no longer makes is marked gone at the current revision
+// (`mark_gone`, from the database's stale-output hook) and keeps a readable,
+// emptied record. A fresh entity is published at once with the data it was
+// created with and completed in place: no other thread can know its Id yet.
 #pragma once
 
-#include <string_view>
+#include <fmt/format.h>
 
+#include <array>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "quern/deferred.h"
 #include "quern/id.h"
 #include "quern/interner.h"
 #include "quern/runtime.h"
 #include "quern/seg_vec.h"
+#include "quern/spin_lock.h"
 
 namespace quern {
 
 template <class Data>
-class TrackedTable {
+class TrackedTable final : public EntityBuilder {
  public:
-  struct Record {
-    Data data;
-    DatabaseKeyIndex creator;
-    uint32_t disambiguator;
-  };
-
   TrackedTable(IngredientIndex index, std::string_view name) : index_(index), name_(name) {}
   TrackedTable(const TrackedTable&) = delete;
+  TrackedTable& operator=(const TrackedTable&) = delete;
 
-  // Creates an entity for the innermost active query; stops outside a query.
+  // Creates (or finds again) the next entity of the innermost active query;
+  // stops outside a query.
   Id new_entity(Runtime& runtime, Data data) {
-    auto [creator, disambiguator] = runtime.disambiguate(index_, reset_revision_, 0);
-    uint32_t index = entities_.take_index();
-    new (entities_.get_or_alloc(index)) Record{std::move(data), creator, disambiguator};
+    Runtime::EntityCreation c = runtime.begin_entity(this, index_, reset_revision_);
+    if (!*c.creator_note) *c.creator_note = &creator_ids(c.creator);
+    std::vector<uint32_t>& index_of = static_cast<CreatorIds*>(*c.creator_note)->index_of;
+    uint32_t d = c.disambiguator;
+    uint32_t tag = runtime.builder_tag();
+    uint32_t index;
+    // The creator holds its claim: no other runtime creates for it now.
+    if (d < index_of.size() && index_of[d] != 0) {
+      index = index_of[d] - 1;
+      Slot& s = built_slot(index);
+      delete std::exchange(s.pending, nullptr);
+      if (!(data == *s.current.load(std::memory_order_relaxed))) s.pending = new Data(std::move(data));
+      s.builder.store(tag << 1, std::memory_order_release);
+    } else {
+      index = entities_.take_index();
+      Slot* s = new (entities_.get_or_alloc(index)) Slot(c.creator, d, tag << 1 | kFirstBuild);
+      s->current.store(new (s->first) Data(std::move(data)), std::memory_order_release);
+      s->stamp.store(pack(runtime.current_revision(), Durability::LOW, false), std::memory_order_release);
+      if (d >= index_of.size()) index_of.resize(size_t(d) + 1, 0);
+      index_of[d] = index + 1;
+    }
     Id id = Id::from_index(index);
-    runtime.report_tracked_read(DependencyIndex::whole(index_), Durability::HIGH, reset_revision_);
     runtime.add_new_output(DependencyIndex(index_, id));
     return id;
   }
 
+  // The entity's data; records a read of the entity on the running query. The
+  // runtime that is building the entity reads its own record.
   const Data& data(Runtime& runtime, Id id) const {
-    runtime.report_tracked_read(DependencyIndex::whole(index_), Durability::HIGH, reset_revision_);
-    return record(id).data;
+    const Slot& s = slot(id);
+    if (s.builder.load(std::memory_order_acquire) >> 1 == runtime.builder_tag()) {
+      // The creator reading what it builds records nothing; a query it calls
+      // depends on a record that may still change in this revision.
+      if (!runtime.innermost_is(s.creator))
+        runtime.report_tracked_read(DependencyIndex(index_, id), Durability::LOW, runtime.current_revision());
+      return s.pending ? *s.pending : *s.current.load(std::memory_order_relaxed);
+    }
+    // Published in the order stamp, record: a record read after its stamp is
+    // never newer than the stamp says.
+    const Data* d = s.current.load(std::memory_order_acquire);
+    uint64_t st = s.stamp.load(std::memory_order_acquire);
+    runtime.report_tracked_read(DependencyIndex(index_, id), durability_of(st), changed_at_of(st));
+    return *d;
   }
 
-  // In-place completion by the creating query while it runs; debug builds
-  // check that the innermost active query is the creator.
+  // In-place completion by the creating query while it runs.
   Data& data_mut(Runtime& runtime, Id id) {
-    Record& r = const_cast<Record&>(record(id));
+    Slot& s = const_cast<Slot&>(slot(id));
+    uint32_t builder = s.builder.load(std::memory_order_relaxed);
+    bool building = builder >> 1 == runtime.builder_tag();
 #ifndef NDEBUG
-    auto active = runtime.active_query();
-    if (!active || active->key != r.creator)
-      quern::panic(fmt::format("{}_data_mut outside the query that created {}", name_, debug(id)));
+    building = building && runtime.innermost_is(s.creator);
 #endif
-    return r.data;
+    if (!building) quern::panic(fmt::format("{}_data_mut outside the query that created {}", name_, debug(id)));
+    if (builder & kFirstBuild) return *const_cast<Data*>(s.current.load(std::memory_order_relaxed));
+    if (!s.pending) s.pending = new Data(*s.current.load(std::memory_order_relaxed));
+    return *s.pending;
   }
 
-  const Record& record(Id id) const {
-    if (!id.present() || id.index() >= entities_.count()) invalid_id(name_, id);
-    const Record* r = entities_.get(id.index());
-    if (!r) invalid_id(name_, id);
-    return *r;
+  // Called when the creator's entry is popped: publishes or backdates.
+  void complete_entity(uint32_t index, Revision now, Durability durability) override {
+    Slot& s = built_slot(index);
+    uint64_t st = s.stamp.load(std::memory_order_relaxed);
+    const Data* old = s.current.load(std::memory_order_relaxed);
+    bool first = s.builder.load(std::memory_order_relaxed) & kFirstBuild;
+    bool equal = !first && !gone_of(st) && durability >= durability_of(st) && (!s.pending || *s.pending == *old);
+    if (equal) {
+      delete std::exchange(s.pending, nullptr);
+      s.stamp.store(pack(changed_at_of(st), durability, false), std::memory_order_release);
+    } else {
+      s.stamp.store(pack(now, durability, false), std::memory_order_release);
+      if (s.pending) {
+        s.current.store(std::exchange(s.pending, nullptr), std::memory_order_release);
+        retire(s, old);
+      }
+    }
+    s.builder.store(0, std::memory_order_release);
   }
+
+  // Called when the creator unwinds: the published record stays.
+  void abandon_entity(uint32_t index) override {
+    Slot& s = built_slot(index);
+    delete std::exchange(s.pending, nullptr);
+    s.builder.store(0, std::memory_order_release);
+  }
+
+  // The creator's latest execution did not make `id`: it changes now, and its
+  // data is emptied where the data type has an empty value.
+  void mark_gone(Runtime& runtime, Id id) {
+    Slot& s = const_cast<Slot&>(slot(id));
+    uint64_t st = s.stamp.load(std::memory_order_relaxed);
+    if (gone_of(st)) return;
+    s.stamp.store(pack(runtime.current_revision(), durability_of(st), true), std::memory_order_release);
+    if constexpr (std::is_default_constructible_v<Data>) {
+      const Data* old = s.current.load(std::memory_order_relaxed);
+      s.current.store(new Data{}, std::memory_order_release);
+      retire(s, old);
+    }
+  }
+
+  // Frees the records replaced in the previous revision; under exclusive access.
+  void reset_for_new_revision() { retired_.clear(); }
+
+  DatabaseKeyIndex creator(Id id) const { return slot(id).creator; }
+  uint32_t disambiguator(Id id) const { return slot(id).disambiguator; }
+  Revision changed_at(Id id) const { return changed_at_of(slot(id).stamp.load(std::memory_order_acquire)); }
+  Durability durability(Id id) const { return durability_of(slot(id).stamp.load(std::memory_order_acquire)); }
+  bool is_gone(Id id) const { return gone_of(slot(id).stamp.load(std::memory_order_acquire)); }
 
   DatabaseKeyIndex key(Id id) const { return DatabaseKeyIndex{index_, id}; }
+  // The whole table never changes after its construction revision.
   bool maybe_changed_after(Revision r) const { return r < reset_revision_; }
+  // One entity: changed after `r`, or being built right now.
+  bool maybe_changed_after(Id id, Revision r) const {
+    const Slot& s = slot(id);
+    if (s.builder.load(std::memory_order_acquire) != 0) return true;
+    return changed_at_of(s.stamp.load(std::memory_order_acquire)) > r;
+  }
   IngredientIndex ingredient_index() const { return index_; }
   uint32_t size() const { return entities_.count(); }
+  // Slots of the identity map: one per disambiguator up to the last one each creator used.
+  size_t identity_slots() {
+    size_t n = 0;
+    for (CreatorShard& shard : creators_) {
+      std::lock_guard g(shard.lock);
+      for (auto& [creator, ids] : shard.creators) n += ids->index_of.size();
+    }
+    return n;
+  }
+  size_t deferred_count() { return retired_.size(); }
 
  private:
-  SegVec<Record> entities_;
+
+  // In `Slot::builder`, beside the building runtime's tag: `current` is this
+  // build's own first record, completed in place.
+  static constexpr uint32_t kFirstBuild = 1;
+
+  struct Slot {
+    std::atomic<const Data*> current{nullptr};  // the published record
+    std::atomic<uint64_t> stamp{0};             // changed_at << 3 | gone << 2 | durability
+    std::atomic<uint32_t> builder;              // builder tag << 1 | kFirstBuild; 0 none
+    uint32_t disambiguator;
+    DatabaseKeyIndex creator;
+    Data* pending = nullptr;  // the builder's record, when it differs from `current`
+    alignas(Data) unsigned char first[sizeof(Data)];
+
+    Slot(DatabaseKeyIndex c, uint32_t d, uint32_t built_by) : builder(built_by), disambiguator(d), creator(c) {}
+    ~Slot() {
+      delete pending;
+      const Data* c = current.load(std::memory_order_relaxed);
+      if (c == first_record())
+        c->~Data();
+      else
+        delete c;
+    }
+    const Data* first_record() const { return std::launder(reinterpret_cast<const Data*>(first)); }
+  };
+
+  // A replaced record: the slot's own first record is destroyed in place.
+  struct Retired {
+    const Data* record = nullptr;
+    bool in_slot = false;
+    Retired(const Data* r, bool s) : record(r), in_slot(s) {}
+    Retired(Retired&& o) noexcept : record(std::exchange(o.record, nullptr)), in_slot(o.in_slot) {}
+    Retired& operator=(Retired&& o) noexcept {
+      std::swap(record, o.record);
+      std::swap(in_slot, o.in_slot);
+      return *this;
+    }
+    ~Retired() {
+      if (!record) return;
+      if (in_slot)
+        record->~Data();
+      else
+        delete record;
+    }
+  };
+
+  static uint64_t pack(Revision r, Durability d, bool gone) {
+    return (r.value << 3) | (uint64_t(gone) << 2) | uint64_t(d);
+  }
+  static Revision changed_at_of(uint64_t st) { return Revision{st >> 3}; }
+  static Durability durability_of(uint64_t st) { return Durability(st & 3); }
+  static bool gone_of(uint64_t st) { return (st >> 2) & 1; }
+
+  // The identity map, per creator: the entity index + 1 of each disambiguator
+  // (0: none). Only the runtime executing the creator reads or extends it.
+  struct CreatorIds {
+    std::vector<uint32_t> index_of;
+  };
+  struct alignas(64) CreatorShard {
+    SpinLock lock;
+    std::unordered_map<DatabaseKeyIndex, std::unique_ptr<CreatorIds>> creators;
+  };
+
+  CreatorIds& creator_ids(DatabaseKeyIndex creator) {
+    CreatorShard& shard = creators_[std::hash<DatabaseKeyIndex>{}(creator) >> 60];
+    std::lock_guard g(shard.lock);
+    std::unique_ptr<CreatorIds>& ids = shard.creators[creator];
+    if (!ids) ids = std::make_unique<CreatorIds>();
+    return *ids;
+  }
+
+  const Slot& slot(Id id) const {
+    if (!id.present() || id.index() >= entities_.count()) invalid_id(name_, id);
+    const Slot* s = entities_.get(id.index());
+    if (!s) invalid_id(name_, id);
+    return *s;
+  }
+
+  // A slot this table handed out.
+  Slot& built_slot(uint32_t index) {
+    Slot* s = entities_.get(index);
+    if (!s) invalid_id(name_, Id{index + 1});
+    return *s;
+  }
+
+  void retire(Slot& s, const Data* old) { retired_.push(Retired(old, old == s.first_record())); }
+
+  SegVec<Slot> entities_;
+  // After the entity vector: destroyed first, while the slots it points into live.
+  DeferredQueue<Retired> retired_;
+  std::array<CreatorShard, 16> creators_;
   Revision reset_revision_{1};
   IngredientIndex index_;
   std::string_view name_;

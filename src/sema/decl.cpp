@@ -91,7 +91,7 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   bool both_properties = kind == DeclKind::Property && old_kind.is_property();
   if (both_methods || both_properties) {
     link_overload(db, sym, replaced);
-  } else {
+  } else if (state.redeclarations_reported) {
     report(state, name.start, name.end,
            DiagnosticMessage::with_text(MessageTag::Redeclared, std::string(name.text.view())));
   }
@@ -107,6 +107,58 @@ void set_const_value(SemaState& state, Sym sym, std::optional<types::ConstValue>
   auto& kind = state.database().Sym_data_mut(sym).kind.v;
   if (auto* c = std::get_if<types::SymConstant>(&kind)) c->value = std::move(*value);
   else if (auto* r = std::get_if<types::SymResourceString>(&kind)) r->value = std::move(*value);
+}
+
+namespace {
+TypeSectionFrame& innermost_section(SemaState& state) {
+  if (state.type_sections.empty()) utils::panic("Expect type section");
+  return state.type_sections.back();
+}
+}  // namespace
+
+void begin_type_section(SemaState& state, source::SourcePos keyword) {
+  state.type_sections.push_back(TypeSectionFrame{{}, keyword, false});
+}
+
+bool end_type_section(SemaState& state) {
+  bool marked = innermost_section(state).marked;
+  state.type_sections.pop_back();
+  return marked;
+}
+
+bool type_section_has(const SemaState& state, Sym sym) {
+  if (state.type_sections.empty()) return false;
+  for (const auto& f : state.type_sections.back().forward_objects) {
+    if (f.sym == sym) return true;
+  }
+  return false;
+}
+
+void mark_type_section(SemaState& state, Sym sym) {
+  innermost_section(state).marked = true;
+  state.code_insight.sym = sym;
+}
+
+void add_forward_object(SemaState& state, Sym sym, std::uint8_t forward_kind) {
+  innermost_section(state).forward_objects.push_back({sym, forward_kind});
+}
+
+Sym complete_forward_type(SemaState& state, const DeclInfo& info, std::string_view name, std::uint8_t arity) {
+  TypeSectionFrame& frame = innermost_section(state);
+  if (frame.forward_objects.empty()) return {};
+  Sym found = scope::resolve_decl_name(state, name, arity);
+  if (!found || !state.database().Sym_data(found).kind.is_type()) return {};
+  auto& list = frame.forward_objects;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].sym != found) continue;
+    list[i] = list.back();
+    list.pop_back();
+    if (info.doc_start.value) {
+      state.database().Unit_data_mut(state.unit).doc_comments[found] = types::DocSpan{info.doc_start.value, info.doc_len};
+    }
+    return found;
+  }
+  return {};
 }
 
 void set_sym_flags(SemaState& state, Sym sym, std::uint16_t bits) {

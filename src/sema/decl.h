@@ -66,6 +66,17 @@ void set_const_value(SemaState& state, types::Sym sym, std::optional<types::Cons
 
 void set_sym_flags(SemaState& state, types::Sym sym, std::uint16_t bits);
 
+// Type sections and their forward class and interface declarations.
+void begin_type_section(SemaState& state, source::SourcePos keyword);
+// Returns the section's marked flag.
+bool end_type_section(SemaState& state);
+bool type_section_has(const SemaState& state, types::Sym sym);
+void mark_type_section(SemaState& state, types::Sym sym);
+void add_forward_object(SemaState& state, types::Sym sym, std::uint8_t forward_kind);
+// The forward declaration {name, arity} completes, taken off the list; or 0.
+types::Sym complete_forward_type(SemaState& state, const DeclInfo& info, std::string_view name,
+                                 std::uint8_t arity);
+
 // Records sym's declaration span start..end with its name's span.
 void record_location(SemaState& state, types::Sym sym, source::SourcePos start, source::SourcePos end,
                      source::SourcePos name_start, std::uint32_t name_len);

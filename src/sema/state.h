@@ -59,6 +59,18 @@ inline types::loc::UnitItem unit_item(UnitItemKind kind, runestr::RuneStr text =
 
 using PendingSet = std::unordered_set<types::Sym>;
 
+// One open "type" section: the class and interface names declared forward
+// and not completed yet.
+struct TypeSectionFrame {
+  struct Forward {
+    types::Sym sym;
+    std::uint8_t kind = 0;  // 0, 1 class, 2 interface, 3 dispinterface
+  };
+  std::vector<Forward> forward_objects;
+  source::SourcePos keyword;
+  bool marked = false;
+};
+
 // The part of the state that is saved after an interface part and restored
 // for the implementation part.
 struct SavedSemaState {
@@ -80,6 +92,10 @@ struct SemaState {
   std::optional<types::Unit> system_unit;
   std::optional<types::Builtins> builtin_types;
   PendingSet pending;
+  std::vector<TypeSectionFrame> type_sections;
+  // Off once a conditional directive has been read: until inactive branches
+  // are skipped, both branches' declarations are seen.
+  bool redeclarations_reported = true;
   // Collected while System's interface is analysed; elsewhere a cache of
   // special_type's answers. 0 where none is known.
   types::SpecialTypes special_types{};

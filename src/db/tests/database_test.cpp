@@ -89,9 +89,7 @@ TEST(Database, BadIds) {
 TEST(Database, CompletingAnEntityOutsideItsQueryStops) {
   Database db;
   Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("A"))); });
-#ifndef NDEBUG
   EXPECT_PANIC(db.Sym_data_mut(s), "Sym_data_mut outside the query that created Id { value: 1 }");
-#endif
   EXPECT_EQ(db.Sym_data(s).name, db.intern_SymName("A"));
 }
 

@@ -12,6 +12,37 @@ using quern::Durability;
 using quern::Revision;
 using Log = std::vector<std::string>;
 
+// Edges as letters: an upper-case letter is an output, a lower-case one an input.
+quern::QueryOrigin origin_of(const std::string& edges) {
+  auto list = std::make_shared<std::vector<quern::QueryEdge>>();
+  for (char c : edges) {
+    bool output = c >= 'A' && c <= 'Z';
+    list->push_back({output ? quern::EdgeKind::Output : quern::EdgeKind::Input,
+                     quern::DependencyIndex(item_label::kIndex, Id{uint32_t(output ? c - 'A' + 1 : c - 'a' + 1)})});
+  }
+  quern::QueryOrigin o;
+  o.kind = quern::OriginKind::Derived;
+  o.edges = quern::QueryEdges{list};
+  return o;
+}
+
+TEST(CompareOutputs, ReportsEachOutputNoLongerMadeOnceInOldOrder) {
+  struct Case {
+    const char *old_edges, *new_edges, *stale;
+  } cases[] = {
+      {"ABA", "B", "A"},     {"AB", "AB", ""},   {"AB", "BA", ""},  {"ABC", "A", "BC"},
+      {"", "A", ""},         {"ab", "", ""},     {"CaB", "bB", "C"}, {"ABCD", "DCX", "AB"},
+  };
+  for (const Case& c : cases) {
+    ToyDb db;
+    quern::detail::compare_outputs(db, DatabaseKeyIndex{items::kIndex, Id{1}}, origin_of(c.old_edges),
+                                   origin_of(c.new_edges));
+    std::string stale;
+    for (const quern::DependencyIndex& d : db.log().stale) stale += char('A' + d.key_index.value - 1);
+    EXPECT_EQ(stale, c.stale) << c.old_edges << " -> " << c.new_edges;
+  }
+}
+
 TEST(MaybeChangedAfter, AnswersByChangeRevisionStrictly) {
   ToyDb db;
   Id f1 = db.file("f1");

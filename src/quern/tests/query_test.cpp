@@ -161,14 +161,21 @@ TEST(Specify, ValuesSurviveThroughTheirAssigner) {
   EXPECT_EQ(db.log().take(), Log{});
   EXPECT_EQ(memo_of<item_label>(db, ids[0])->verified_at.load().value, rev(db));
 
-  // A write the assigner reads: it re-executes with fresh entities, and an old
-  // entity it no longer produces falls back to the default body.
+  // A write the assigner reads: it re-executes, finds its entities again and
+  // specifies equal labels, which keep their change revision.
   db.set_text(f1, "ab");
-  EXPECT_EQ(db.get<item_label>(ids[0]), "unlabelled");
-  EXPECT_EQ(db.log().take(), (Log{"items(f1)", "item_label(1)"}));
-  std::vector<Id> fresh = db.get<items>(f1);
-  EXPECT_NE(fresh, ids);
-  EXPECT_EQ(db.get<item_label>(fresh[0]), "label a");
+  EXPECT_EQ(db.get<item_label>(ids[0]), "label a");
+  EXPECT_EQ(db.log().take(), Log{"items(f1)"});
+  EXPECT_EQ(db.get<items>(f1), ids);
+  EXPECT_EQ(memo_of<item_label>(db, ids[1])->revisions.changed_at.value, 2u);
+
+  // An entity it no longer produces is gone, and its label falls back to the default body.
+  db.set_text(f1, "a");
+  EXPECT_EQ(db.get<item_label>(ids[1]), "unlabelled");
+  EXPECT_EQ(db.log().take(), (Log{"items(f1)", "item_label(2)"}));
+  EXPECT_EQ(db.get<items>(f1), std::vector<Id>{ids[0]});
+  EXPECT_TRUE(db.tables().item_entities.is_gone(ids[1]));
+  EXPECT_EQ(db.get<item_label>(ids[0]), "label a");
   EXPECT_EQ(db.log().take(), Log{});
 }
 

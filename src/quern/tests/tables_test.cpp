@@ -104,7 +104,7 @@ TEST(Interned, UnknownIdStopsWithoutAllocating) {
   EXPECT_PANIC(t.names.data(rt, Id{}), "invalid Name id 0");
 }
 
-TEST(Tracked, CreationRecordsTableReadAndOutputAndGivesFreshIds) {
+TEST(Tracked, CreationRecordsTableReadAndOutputAndReexecutionGetsTheSameIds) {
   ToyTables t;
   Runtime rt;
   DatabaseKeyIndex creator{kQuery, Id{4}};
@@ -123,16 +123,24 @@ TEST(Tracked, CreationRecordsTableReadAndOutputAndGivesFreshIds) {
                                     {EdgeKind::Output, DependencyIndex(t.syms.ingredient_index(), ids[1])}}));
   EXPECT_EQ(ids[0].value, 1u);
   EXPECT_EQ(ids[1].value, 2u);
-  EXPECT_EQ(t.syms.record(ids[1]).creator, creator);
-  EXPECT_EQ(t.syms.record(ids[1]).disambiguator, 1u);
+  EXPECT_EQ(t.syms.creator(ids[1]), creator);
+  EXPECT_EQ(t.syms.disambiguator(ids[1]), 1u);
   {
-    // Same query, same data, next execution: a new Id all the same.
+    // Same query, next execution: the n-th creation finds the n-th entity again.
     auto guard = rt.push_active_query(creator);
-    Id again = t.syms.new_entity(rt, "a");
-    EXPECT_NE(again, ids[0]);
-    EXPECT_EQ(t.syms.record(again).disambiguator, 0u);
+    EXPECT_EQ(t.syms.new_entity(rt, "a"), ids[0]);
+    EXPECT_EQ(t.syms.new_entity(rt, "other"), ids[1]);
+    Id third = t.syms.new_entity(rt, "c");
+    EXPECT_EQ(third.value, 3u);
+    EXPECT_EQ(t.syms.disambiguator(third), 2u);
+  }
+  {
+    // Another creator: identities of its own.
+    auto guard = rt.push_active_query({kQuery, Id{5}});
+    EXPECT_EQ(t.syms.new_entity(rt, "a").value, 4u);
   }
   EXPECT_EQ(t.syms.data(rt, ids[0]), "a");
+  EXPECT_EQ(t.syms.data(rt, ids[1]), "other");
   EXPECT_FALSE(t.syms.maybe_changed_after(Revision{1}));
 }
 
@@ -159,9 +167,8 @@ TEST(Tracked, MutableDataOnlyForTheCreator) {
     }
   }
   EXPECT_EQ(t.syms.data(rt, id), "half done");
-#ifndef NDEBUG
+  // Once its creator has finished, a published record is never written again.
   EXPECT_PANIC(t.syms.data_mut(rt, id), "Sym_data_mut outside the query that created Id { value: 1 }");
-#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A toy schema over the engine, used by the query tests and by the
 // quern_script driver: file texts (set from outside), their length and
 // parity, a configurable graph of nodes, items created and labelled by a
-// query, and a few queries that misbehave on purpose (cycles, throws).
+// query, queries that create entities (one per word of a text, or as a
+// configurable maker) and queries that read them, and a few queries that
+// misbehave on purpose (cycles, throws).
 #pragma once
 
 #include <map>
@@ -45,6 +47,28 @@ struct Node {
   int64_t modulus = 0;           // 0: no modulo
 };
 
+// A maker creates 1 + total % 3 entities, total being the summed lengths of
+// its inputs' texts; entity e holds (total + e) % modulus as text. Even
+// entities are created complete, odd ones empty and completed afterwards.
+struct MakerSpec {
+  std::vector<uint32_t> inputs;  // file Ids
+  int64_t modulus = 2;
+};
+
+// A reader adds its key, one plus the number held by each entity it reads
+// (entity `position` of maker `maker`, when there is one; directly or through
+// thing_text) and the values of the readers below it, modulo `modulus`.
+struct EntityRead {
+  uint32_t maker;
+  uint32_t position;
+  bool through_query;
+};
+struct ReaderSpec {
+  std::vector<EntityRead> reads;
+  std::vector<uint32_t> deps;  // reader keys below this one
+  int64_t modulus = 0;         // 0: no modulo
+};
+
 #define TOY_QUERY(Name, Member, KeyT, ValueT)                            \
   struct Name {                                                          \
     static constexpr IngredientIndex kIndex = query_index(Member);       \
@@ -65,6 +89,10 @@ TOY_QUERY(ring, 7, Id, int64_t);
 TOY_QUERY(steady, 8, Id, int64_t);
 TOY_QUERY(fragile, 9, Id, int64_t);
 TOY_QUERY(group_total, 10, quern::NoKey, int64_t);
+TOY_QUERY(maker, 11, Id, std::vector<Id>);
+TOY_QUERY(reader, 12, Id, int64_t);
+TOY_QUERY(thing_text, 13, Id, std::string);  // key: an item entity
+TOY_QUERY(things, 14, Id, std::vector<Id>);
 
 // The label of an item, specified by `items` for the items it creates.
 struct item_label {
@@ -84,10 +112,13 @@ struct ToyTables {
   quern::TrackedTable<std::string> item_entities{kItems, "Item"};
   std::tuple<quern::MemoTable<text>, quern::MemoTable<length>, quern::MemoTable<parity>, quern::MemoTable<node>,
              quern::MemoTable<items>, quern::MemoTable<item_label>, quern::MemoTable<selfish>, quern::MemoTable<ring>,
-             quern::MemoTable<steady>, quern::MemoTable<fragile>, quern::MemoTable<group_total>>
+             quern::MemoTable<steady>, quern::MemoTable<fragile>, quern::MemoTable<group_total>,
+             quern::MemoTable<maker>, quern::MemoTable<reader>, quern::MemoTable<thing_text>,
+             quern::MemoTable<things>>
       memos;
 
   void reset_for_new_revision() {
+    item_entities.reset_for_new_revision();
     std::apply([](auto&... table) { (table.reset_for_new_revision(), ...); }, memos);
   }
 };
@@ -98,6 +129,8 @@ struct ExecutionLog {
   std::vector<std::string> entries;  // "length(f1)"
   std::vector<quern::DependencyIndex> stale;
   std::map<uint32_t, Node> graph;  // node key -> node
+  std::map<uint32_t, MakerSpec> makers;
+  std::map<uint32_t, ReaderSpec> readers;
   bool fragile_throws = false;
   bool fragile_waits_for_peer = false;
   int64_t steady_calls = 0;
@@ -109,6 +142,12 @@ struct ExecutionLog {
   std::vector<std::string> take() {
     std::lock_guard l(mutex);
     return std::exchange(entries, {});
+  }
+  // A copy of the spec of `key` in one of the maps above.
+  template <class Spec>
+  Spec spec(const std::map<uint32_t, Spec>& specs, uint32_t key) {
+    std::lock_guard l(mutex);
+    return specs.at(key);
   }
 };
 
@@ -153,6 +192,7 @@ class ToyDb final : public quern::Database {
   }
   void mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) override;
   void on_stale_output(quern::DatabaseKeyIndex, quern::DependencyIndex output) override {
+    if (output.ingredient_index == kItems) tables().item_entities.mark_gone(runtime(), output.key_index);
     std::lock_guard l(log_->mutex);
     log_->stale.push_back(output);
   }
@@ -181,7 +221,8 @@ inline bool ToyDb::maybe_changed_after(quern::DependencyIndex input, quern::Revi
     case 0:
       return tables().files.maybe_changed_after(r);
     case 3:
-      return tables().item_entities.maybe_changed_after(r);
+      if (!input.key_index.present()) return tables().item_entities.maybe_changed_after(r);
+      return tables().item_entities.maybe_changed_after(input.key_index, r);
     case 4: {
       if (!input.key_index.present()) quern::missing_key(input);
       bool changed = false;
@@ -235,11 +276,7 @@ inline int64_t parity::execute(ToyDb& db, Id f) {
 }
 inline int64_t node::execute(ToyDb& db, Id n) {
   db.log().note("node(" + std::to_string(n.value) + ")");
-  Node spec;
-  {
-    std::lock_guard l(db.log().mutex);
-    spec = db.log().graph.at(n.value);
-  }
+  Node spec = db.log().spec(db.log().graph, n.value);
   int64_t v = n.value;
   for (uint32_t f : spec.inputs) v += int64_t(db.get<text>(Id{f}).size());
   for (uint32_t d : spec.deps) v += db.get<node>(Id{d});
@@ -287,6 +324,61 @@ inline int64_t fragile::execute(ToyDb& db, Id f) {
     throw std::runtime_error("fragile body failed");
   }
   return n;
+}
+inline std::vector<Id> maker::execute(ToyDb& db, Id k) {
+  db.log().note("maker(" + std::to_string(k.value) + ")");
+  MakerSpec spec = db.log().spec(db.log().makers, k.value);
+  int64_t total = 0;
+  for (uint32_t f : spec.inputs) total += int64_t(db.get<text>(Id{f}).size());
+  auto& table = db.tables().item_entities;
+  std::vector<Id> out;
+  for (int64_t e = 0; e < 1 + total % 3; ++e) {
+    std::string held = std::to_string((total + e) % spec.modulus);
+    if (e % 2 == 0) {
+      out.push_back(table.new_entity(db.runtime(), held));
+    } else {
+      out.push_back(table.new_entity(db.runtime(), ""));
+      table.data_mut(db.runtime(), out.back()) = held;
+    }
+  }
+  return out;
+}
+inline int64_t reader::execute(ToyDb& db, Id r) {
+  db.log().note("reader(" + std::to_string(r.value) + ")");
+  ReaderSpec spec = db.log().spec(db.log().readers, r.value);
+  int64_t v = r.value;
+  for (const EntityRead& read : spec.reads) {
+    const std::vector<Id>& ids = db.get<maker>(Id{read.maker});
+    if (read.position >= ids.size()) continue;
+    Id item = ids[read.position];
+    const std::string& held =
+        read.through_query ? db.get<thing_text>(item) : db.tables().item_entities.data(db.runtime(), item);
+    v += 1 + std::stoll(held);
+  }
+  for (uint32_t d : spec.deps) v += db.get<reader>(Id{d});
+  return spec.modulus ? v % spec.modulus : v;
+}
+inline std::string thing_text::execute(ToyDb& db, Id item) {
+  db.log().note("thing_text(" + std::to_string(item.value) + ")");
+  return db.tables().item_entities.data(db.runtime(), item);
+}
+// One entity per space-separated word, created empty and completed afterwards.
+inline std::vector<Id> things::execute(ToyDb& db, Id f) {
+  db.log().note("things(" + db.file_name(f) + ")");
+  std::string t = db.get<text>(f);
+  auto& table = db.tables().item_entities;
+  std::vector<Id> out;
+  for (size_t at = 0; at < t.size();) {
+    size_t end = t.find(' ', at);
+    if (end == std::string::npos) end = t.size();
+    if (end > at) {
+      Id thing = table.new_entity(db.runtime(), "");
+      table.data_mut(db.runtime(), thing) = t.substr(at, end - at);
+      out.push_back(thing);
+    }
+    at = end + 1;
+  }
+  return out;
 }
 inline int64_t group_total::execute(ToyDb& db, quern::NoKey) {
   db.log().note("group_total");

@@ -60,6 +60,7 @@ struct ToyTables {
   int resets = 0;
 
   void reset_for_new_revision() {
+    syms.reset_for_new_revision();
     deferred.clear();
     ++resets;
   }

@@ -1,0 +1,128 @@
+#pragma once
+// The IDE played in tests and in the simulator: built from a JSON scenario,
+// it records every effect the plug-in has on it, in order, and drives the
+// plug-in as a user would (keys, the options dialog, closing editors).
+//
+// Scenario members, all optional:
+//   "profile": {"version": "Delphi12", "win64": true}
+//   "mainMenu": [{"name": "FileMenu", "caption": "&File"}, ...] (null: none)
+//   "mainForm": true         the application has a main form
+//   "activeControl": "TEditControl"
+//   "aboutBox": true         the About-box service is offered
+//   "editorContextMenu": true  (only where the profile has one)
+//   "editors": ["C:\\p\\Unit1.pas", ...]
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/ide.h"
+
+namespace ide {
+
+class FakeIde final : public Ide {
+public:
+  // Installs itself as BorlandIDEServices() until destroyed.
+  explicit FakeIde(BuildProfile profile = {});
+  ~FakeIde() override;
+  FakeIde(const FakeIde&) = delete;
+  FakeIde& operator=(const FakeIde&) = delete;
+
+  // Null with *error set when the scenario is not valid JSON or a member has
+  // the wrong shape.
+  static std::unique_ptr<FakeIde> FromScenario(std::string_view json, std::string* error);
+
+  // Every effect so far, one line each, in order.
+  const std::vector<std::string>& effects() const { return effects_; }
+  void clear_effects() { effects_.clear(); }
+
+  // User actions. A key goes to the main form's shortcut event first, then,
+  // while the code editor has the focus, to the keyboard bindings; true when
+  // one handled it.
+  bool PressKey(TShortCut key);
+  void set_active_control(std::string class_name) { active_control_ = std::move(class_name); }
+  // Opens the options dialog on the page with the caption; false when no
+  // such page is registered.
+  bool OpenOptionsPage(std::string_view caption);
+  std::shared_ptr<Frame> options_frame() const { return open_frame_; }
+  // Closes the open dialog with OK or Cancel; OK on a page that does not
+  // validate leaves it open. Returns whether it closed.
+  bool CloseOptionsPage(bool ok);
+  std::shared_ptr<IOTASourceEditor> OpenEditor(std::string file_name);
+  // The IDE tells every notifier of the editor that it is going, then drops it.
+  void CloseEditor(std::string_view file_name);
+  // The keyboard binding refuses this key when the plug-in binds it.
+  void RefuseKey(TShortCut key) { refused_keys_.insert(key); }
+
+  size_t keyboard_binding_count() const { return keyboard_bindings_.size(); }
+  size_t options_page_count() const { return options_.size(); }
+  size_t action_list_count() const { return action_lists_.size(); }
+  size_t notifier_count(std::string_view file_name) const;
+
+  // Ide
+  const BuildProfile& Profile() const override { return profile_; }
+  void SplashAddPluginImages(std::string_view title, const GraphicArray& images) override;
+  void SplashAddPluginBitmap(std::string_view title, const Graphic* bitmap) override;
+  bool SupportsAboutBox() const override { return about_box_; }
+  int AboutAddPluginImages(std::string_view title, std::string_view description, const GraphicArray& images) override;
+  int AboutAddPluginBitmap(std::string_view title, std::string_view description, const Graphic* bitmap) override;
+  void AboutRemovePluginInfo(int index) override;
+  MenuItem* MainMenu() override { return main_menu_.get(); }
+  std::shared_ptr<IEditorContextMenu> EditorContextMenu() override { return context_menu_; }
+  int AddActionList(std::shared_ptr<ActionList> list, std::string_view category, int flags) override;
+  void RemoveActionList(int index) override;
+  int AddKeyboardBinding(std::shared_ptr<IOTAKeyboardBinding> binding) override;
+  void RemoveKeyboardBinding(int index) override;
+  Form* MainForm() override { return main_form_ ? &*main_form_ : nullptr; }
+  std::string ActiveControlClassName() const override { return active_control_; }
+  void RegisterAddInOptions(std::shared_ptr<INTAAddInOptions> options) override;
+  void UnregisterAddInOptions(const std::shared_ptr<INTAAddInOptions>& options) override;
+  std::vector<std::shared_ptr<IOTASourceEditor>> SourceEditors() override;
+
+  // Scenario setup.
+  void set_main_menu(std::vector<std::pair<std::string, std::string>> items);
+  void remove_main_menu() { main_menu_.reset(); }
+  // The main form comes with the IDE's own shortcut handler, which records
+  // the key and leaves it unhandled.
+  void set_main_form(bool present);
+  void set_about_box(bool offered) { about_box_ = offered; }
+  void set_editor_context_menu(bool offered);
+
+  void record(std::string line) { effects_.push_back(std::move(line)); }
+
+private:
+  class ContextMenu;
+  class SourceEditor;
+  class Bindings;
+  struct BoundKey {
+    int binding;
+    TShortCut key;
+    TKeyBindingProc proc;
+  };
+
+  BuildProfile profile_;
+  std::vector<std::string> effects_;
+  std::unique_ptr<MenuItem> main_menu_;
+  std::optional<Form> main_form_;
+  std::string active_control_;
+  bool about_box_ = true;
+  std::shared_ptr<IEditorContextMenu> context_menu_;
+  int next_index_ = 0;
+  std::map<int, std::string> about_entries_;
+  std::map<int, std::shared_ptr<ActionList>> action_lists_;
+  std::map<int, std::shared_ptr<IOTAKeyboardBinding>> keyboard_bindings_;
+  std::vector<BoundKey> bound_keys_;
+  std::set<TShortCut> refused_keys_;
+  std::vector<std::shared_ptr<INTAAddInOptions>> options_;
+  std::shared_ptr<INTAAddInOptions> open_page_;
+  std::shared_ptr<Frame> open_frame_;
+  std::vector<std::shared_ptr<SourceEditor>> editors_;
+};
+
+// "0x4054" style text of a shortcut, as the effects show it.
+std::string ShortCutHex(TShortCut key);
+
+}  // namespace ide

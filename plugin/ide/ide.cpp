@@ -1,0 +1,72 @@
+#include "ide/ide.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ide {
+
+namespace {
+constexpr std::array<std::string_view, kDelphiVersionCount> kVersionNames = {
+    "Delphi7",    "Delphi2005", "Delphi2006", "Delphi2007", "Delphi2009", "Delphi2010", "DelphiXE",   "DelphiXE2",
+    "DelphiXE3",  "DelphiXE4",  "DelphiXE5",  "DelphiXE6",  "DelphiXE7",  "DelphiXE8",  "Delphi10",   "Delphi101",
+    "Delphi102",  "Delphi103",  "Delphi104",  "Delphi11",   "Delphi12",   "Delphi13",
+};
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+Ide* g_services = nullptr;
+}  // namespace
+
+std::string_view DelphiVersionName(TDelphiVersion version) { return kVersionNames[static_cast<size_t>(version)]; }
+
+std::optional<TDelphiVersion> FindDelphiVersion(std::string_view name) {
+  for (size_t i = 0; i < kVersionNames.size(); ++i)
+    if (SameText(kVersionNames[i], name)) return static_cast<TDelphiVersion>(i);
+  return std::nullopt;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+}
+
+int MenuItem::IndexOf(const MenuItem* item) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == item) return static_cast<int>(i);
+  return -1;
+}
+
+void MenuItem::Insert(size_t index, std::shared_ptr<MenuItem> item) {
+  if (item->parent_) {
+    std::shared_ptr<MenuItem> keep = item;
+    item->parent_->Remove(item.get());
+  }
+  index = std::min(index, items_.size());
+  item->parent_ = this;
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), item);
+  notify("insert", *item, static_cast<int>(index));
+}
+
+void MenuItem::Remove(MenuItem* item) {
+  int index = IndexOf(item);
+  if (index < 0) return;
+  std::shared_ptr<MenuItem> keep = items_[static_cast<size_t>(index)];
+  items_.erase(items_.begin() + index);
+  keep->parent_ = nullptr;
+  notify("remove", *keep, index);
+}
+
+void MenuItem::notify(std::string_view what, const MenuItem& item, int index) {
+  MenuItem* root = this;
+  while (root->parent_) root = root->parent_;
+  if (root->observer) root->observer(what, item, index);
+}
+
+Ide* BorlandIDEServices() { return g_services; }
+void SetBorlandIDEServices(Ide* services) { g_services = services; }
+
+Ide& Services() {
+  if (!g_services) throw EIntfCastError();
+  return *g_services;
+}
+
+}  // namespace ide

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "parser/tests/test_support.h"
+#include "sema/decl.h"
+#include "sema/lookup.h"
+#include "sema/scope.h"
+#include "types/display.h"
+#include "types/unit.h"
+
+namespace parser {
+namespace {
+
+using test::parse_text;
+
+// The unit's own symbol of {name, arity}.
+types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name, std::uint8_t arity = 0) {
+  return db.Unit_data(unit).symbols.get(name, arity);
+}
+
+void add_unit(testing::FrontEndDb& db, const std::string& name, const std::string& interface_part) {
+  std::string text = "unit " + name + "; interface " + interface_part + " implementation end.";
+  db.add_main(db.add_text(name + ".pas", text), types::ModuleKind::Unit);
+}
+
+std::string unit_text(const std::string& interface_part, const std::string& implementation_part = "") {
+  return "unit U; interface " + interface_part + " implementation " + implementation_part + " end.";
+}
+
+TEST(Declarations, EachNameOfAListIsItsOwnVariableAtItsName) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", unit_text("var a, b, c: Integer; d: Integer;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  const std::string& text = db.SourceFile_text(source::SourceFile{1});
+  const types::loc::UnitSourceMap& map = db.Unit_data(run.parsed.unit).decl_map;
+  for (std::string_view name : {"a", "b", "c"}) {
+    types::Sym sym = own_sym(db, run.parsed.unit, name);
+    ASSERT_TRUE(sym) << name;
+    EXPECT_TRUE(db.Sym_data(sym).kind.tag() == types::SymKindTag::Var);
+    const types::loc::Span& span = map.get(map.find(sym)->last);
+    // Positions of the main file are offsets after its base.
+    std::uint32_t offset = span.name_start.value - source::kMainFileBase;
+    EXPECT_EQ(text.substr(offset, span.name_len), name);
+    EXPECT_EQ(span.end.value - span.start.value, 1u) << name;
+    EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(sym).ty), "Integer");
+  }
+  // One name: the span is the whole declaration through its ";".
+  types::Sym d = own_sym(db, run.parsed.unit, "d");
+  const types::loc::Span& span = map.get(map.find(d)->last);
+  EXPECT_EQ(text.substr(span.start.value - source::kMainFileBase, span.end.value - span.start.value), "d: Integer;");
+}
+
+TEST(Declarations, KindsTypesAndHintFlags) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("resourcestring S = 1; const C = 1; T: Integer = 2; threadvar V: string;"
+                                  " type TAlias = Cardinal; TLater = TMissing;"
+                                  " var X: Integer deprecated 'use Y' platform = 5 experimental; L: TAlias library;"
+                                  " M: TNowhere;",
+                                  "var Z: Integer;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  auto sym = [&](std::string_view n) { return db.Sym_data(own_sym(db, run.parsed.unit, n)); };
+  EXPECT_TRUE(sym("S").kind.tag() == types::SymKindTag::ResourceString);
+  EXPECT_EQ(db.Ty_data(sym("S").ty).data.tag(), types::TyTag::String);
+  EXPECT_TRUE(sym("C").kind.tag() == types::SymKindTag::Constant);
+  EXPECT_TRUE(sym("T").kind.tag() == types::SymKindTag::TypedConstant);
+  EXPECT_TRUE(sym("V").kind.tag() == types::SymKindTag::ThreadVar);
+  EXPECT_EQ(db.Ty_data(sym("V").ty).data.tag(), types::TyTag::String);
+  types::SymFlags x = sym("X").flags;
+  EXPECT_TRUE(x.has(types::SymFlag::Deprecated) && x.has(types::SymFlag::Platform) &&
+              x.has(types::SymFlag::Experimental));
+  EXPECT_FALSE(x.has(types::SymFlag::Library));
+  EXPECT_TRUE(sym("L").flags.has(types::SymFlag::Library));
+  EXPECT_TRUE(x.has(types::SymFlag::Interface));
+  EXPECT_FALSE(sym("Z").flags.has(types::SymFlag::Interface));
+  // An alias has the named type itself; an unknown name gets a placeholder
+  // the database resolves by name.
+  EXPECT_EQ(sym("L").ty, sym("TAlias").ty);
+  EXPECT_EQ(db.Ty_data(sym("M").ty).data.tag(), types::TyTag::GenericInstance);
+  EXPECT_EQ(types::fmt::display_ty_text(db, sym("M").ty), "TNowhere");
+}
+
+TEST(Declarations, LabelListsAndTheirErrors) {
+  struct Case {
+    const char* section;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"label 1, 2, ;", {}},
+      {"label 1, Done;", {}},
+      {"label 1 2;", {"E2029 'Semicolon' expected but number found"}},
+      {"label ;", {"E2029 Identifier or number expected but ';' found"}},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(c.section));
+    EXPECT_EQ(run.messages, c.messages) << c.section;
+  }
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", unit_text("label 1, 2, ;"));
+  EXPECT_TRUE(own_sym(db, run.parsed.unit, "1") && own_sym(db, run.parsed.unit, "2"));
+}
+
+TEST(Declarations, RedeclarationsAndKeys) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"var X: Integer; const X = 1;", {"E2004 Identifier redeclared 'X'"}},
+      {"type TList<T> = class end; TList = class end; TPair<K, V: class> = record end;", {}},
+      {"type TList = Integer; TList = Byte;", {"E2004 Identifier redeclared 'TList'"}},
+      {"type TFoo = class; IBar = interface; TFoo = class end; IBar = interface end;", {}},
+      {"{$IFDEF A} var X: Integer; {$ELSE} var X: Byte; {$ENDIF}", {}},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(c.text));
+    EXPECT_EQ(run.messages, c.messages) << c.text;
+  }
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", unit_text("type TList<T> = class end; TList = class end; TPair<K, V: class> = record end;"));
+  types::Sym generic = own_sym(db, run.parsed.unit, "TList", 1);
+  types::Sym plain = own_sym(db, run.parsed.unit, "TList", 0);
+  EXPECT_TRUE(generic && plain && generic != plain);
+  EXPECT_TRUE(own_sym(db, run.parsed.unit, "TPair", 2));
+}
+
+TEST(Declarations, MethodsOfOneNameChainAsOverloads) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = testing::parser_over(db, "U.pas", unit_text(""));
+  parse_main_file(p, MainFileKind::Unit);
+  auto name = [](const char* n) { return sema::decl::DeclName{runestr::RuneStr(n), {}, {}, false}; };
+  auto method = std::uint8_t(types::RoutineKind::Procedure);
+  types::Sym first = sema::decl::declare(p.sema, {}, name("P"), sema::decl::DeclKind::Method, method);
+  types::Sym second = sema::decl::declare(p.sema, {}, name("P"), sema::decl::DeclKind::Method, method);
+  const auto* m = std::get_if<types::SymMethod>(&db.Sym_data(second).kind.v);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->next_overload, first);
+  EXPECT_EQ(sema::scope::resolve_decl_name(p.sema, "P", 0), second);
+  // Class constructors and operators are entered under their own names.
+  auto ctor = std::uint8_t(types::RoutineKind::ClassConstructor);
+  types::Sym cc = sema::decl::declare(p.sema, {}, name("Create"), sema::decl::DeclKind::Method, ctor);
+  EXPECT_EQ(sema::scope::resolve_decl_name(p.sema, "Create@", 0), cc);
+  auto op = std::uint8_t(types::RoutineKind::ClassOperator);
+  types::Sym add = sema::decl::declare(p.sema, {}, name("Add"), sema::decl::DeclKind::Method, op);
+  EXPECT_EQ(sema::scope::resolve_decl_name(p.sema, "&op_Addition", 0), add);
+}
+
+// A parser after the interface part of `text`, its scopes open for lookups.
+Parser after_interface(testing::FrontEndDb& db, const std::string& text) {
+  Parser p = testing::parser_over(db, "U.pas", text);
+  parse_main_file(p, MainFileKind::Unit);
+  return p;
+}
+
+TEST(Lookup, AttributeNamesAndTheUsedUnitCache) {
+  testing::FrontEndDb db(test::default_options());
+  add_unit(db, "A", "type FooAttribute = class end; Foo = class end; Bar = class end;");
+  add_unit(db, "B", "type BarAttribute = Integer; var Baz: Integer;");
+  Parser p = after_interface(db, "unit U; interface uses A, B; implementation end.");
+  using namespace sema::lookup;
+  auto name_of = [&](types::Sym s) { return s ? std::string(s.name_text(db)) : std::string("-"); };
+  auto resolve = [&](const char* n, std::uint16_t flags) {
+    return name_of(sema::scope::resolve_name(p.sema, {}, n, 0, flags).sym);
+  };
+  EXPECT_EQ(resolve("Foo", AttributeRef | FullSearch), "FooAttribute");
+  EXPECT_EQ(resolve("Foo", FullSearch), "Foo");
+  EXPECT_EQ(resolve("Foo", AttributeRef | FullSearch), "FooAttribute");
+  // BarAttribute of the later unit wins over Bar of the earlier one.
+  EXPECT_EQ(resolve("Bar", AttributeRef | FullSearch), "BarAttribute");
+  EXPECT_EQ(resolve("Bar", FullSearch), "Bar");
+  // A non-type is never an attribute; without a full search used units are not reached.
+  EXPECT_EQ(resolve("Baz", AttributeRef | FullSearch), "-");
+  EXPECT_EQ(resolve("Baz", FullSearch), "Baz");
+  EXPECT_EQ(resolve("Foo", 0), "-");
+}
+
+TEST(Lookup, LaterUsedUnitWinsAndTheUnitItselfWinsOverBoth) {
+  testing::FrontEndDb db(test::default_options());
+  add_unit(db, "A", "var X, Y, Z: Integer;");
+  add_unit(db, "B", "var X, Y: Integer;");
+  Parser p = after_interface(db, "unit U; interface uses A, B; var Y: Integer; implementation end.");
+  auto origin_unit = [&](const char* n) {
+    types::Sym s = sema::scope::resolve_name(p.sema, {}, n, 0, sema::lookup::FullSearch).sym;
+    if (!s) return std::string("-");
+    return std::string(db.Sym_data(db.Sym_data(s).parent).name ? db.SymName_data(db.Sym_data(db.Sym_data(s).parent).name).view() : "");
+  };
+  EXPECT_EQ(origin_unit("X"), "B");
+  EXPECT_EQ(origin_unit("Y"), "U");
+  auto hit = sema::scope::resolve_name(p.sema, {}, "Z", 0, sema::lookup::FullSearch);
+  EXPECT_EQ(hit.origin, sema::lookup::Origin::UsedUnit);
+  // The second lookup is answered by the cache.
+  auto again = sema::scope::resolve_name(p.sema, {}, "z", 0, sema::lookup::FullSearch);
+  EXPECT_EQ(again.sym, hit.sym);
+  EXPECT_EQ(again.origin, sema::lookup::Origin::Found);
+}
+
+// Object types built by hand: a record with field F, a pointer to it, and
+// two classes that are each other's ancestor.
+TEST(Lookup, MembersThroughPointersAndAncestorCycles) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = after_interface(db, "unit U; interface implementation end.");
+  types::Sym field = types::Sym::create(db, types::SymName::create(db, "F"), types::SymKind{types::SymField{}},
+                                        types::Visibility::Public, {}, {}, {});
+  types::ObjectDefData rec_def;
+  rec_def.kind = types::ObjectKind::Record;
+  rec_def.members.insert({runestr::RuneStr("F"), 0}, field);
+  types::Ty rec = types::Ty::create(db, {}, types::TyData{types::TyObject{{}, types::ObjectDef::create(db, std::move(rec_def))}}, {});
+  types::Ty ptr = types::Ty::create(db, {}, types::TyData{types::TyPointer{rec}}, {});
+  types::Ty ptr2 = types::Ty::create(db, {}, types::TyData{types::TyPointer{ptr}}, {});
+  EXPECT_EQ(sema::scope::resolve_name(p.sema, ptr, "F", 0, 0).sym, field);
+  EXPECT_EQ(sema::scope::resolve_name(p.sema, ptr2, "f", 0, 0).sym, field);
+  EXPECT_FALSE(sema::scope::resolve_name(p.sema, ptr, "G", 0, 0).sym);
+
+  types::ObjectDef a_def = types::ObjectDef::create(db, {});
+  types::ObjectDef b_def = types::ObjectDef::create(db, {});
+  types::Ty a = types::Ty::create(db, {}, types::TyData{types::TyObject{{}, a_def}}, {});
+  types::Ty b = types::Ty::create(db, {}, types::TyData{types::TyObject{{}, b_def}}, {});
+  db.ObjectDef_data_mut(a_def).ancestor = b;
+  db.ObjectDef_data_mut(b_def).ancestor = a;
+  db.ObjectDef_data_mut(b_def).members.insert({runestr::RuneStr("Inherited"), 0}, field);
+  EXPECT_EQ(sema::scope::resolve_name(p.sema, a, "Inherited", 0, 0).sym, field);
+  EXPECT_FALSE(sema::scope::resolve_name(p.sema, a, "Missing", 0, sema::lookup::FullSearch).sym);
+}
+
+TEST(Declarations, LocalDeclarationsStayInTheirRoutine) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("procedure P(A: Integer); overload; function F: Integer; stdcall;",
+                                  "procedure P(A: Integer); var L: Integer; const K = 1; begin if A > 0 then begin end; "
+                                  "end; function F: Integer; begin case 1 of 1: ; end; end; var G: Integer;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "L"));
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "K"));
+  EXPECT_TRUE(own_sym(db, run.parsed.unit, "G"));
+}
+
+TEST(Declarations, TypeFormsNotReadYetAreSilent) {
+  const char* forms[] = {
+      "type TP = procedure(A: Integer); cdecl; TQ = reference to function(const B: string): Integer;",
+      "type TR = record X, Y: Integer; case Integer of 0: (Z: Byte); end; TS = set of Byte;",
+      "type TC = class abstract(TObject); TD = class of TC; TH = class helper for TC end;",
+      "type TG<T: record> = class procedure M<U: record, constructor>; end; TH < T, TT >= class(TObject) end;",
+      "var F: function(A: Integer): Integer; stdcall = nil; G: procedure; cdecl;",
+      "var A: array[0..1] of Integer = (1, 2); R: record A: Integer; end; P: procedure; stdcall;",
+      "const E: array[0..1] of string = ('a', 'b'); D = 1 + 2 * 3; exports F index 1 name 'f', G;",
+      "[Attr] [Other(1)] var X: Integer; [Dangling]",
+  };
+  for (const char* form : forms) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(form));
+    EXPECT_TRUE(run.messages.empty()) << form << ": " << run.messages.front();
+  }
+}
+
+}  // namespace
+}  // namespace parser

@@ -1,0 +1,269 @@
+// Tracked entities across executions of their creator: identity, backdating
+// of completed records, per-entity reads, gone entities, unwinding, deferred
+// frees, and readers on other threads while the creator re-executes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "toy_db.h"
+#include "utils/panic_testing.h"
+#include "watchdog.h"
+
+namespace quern {
+namespace {
+
+constexpr IngredientIndex kSyms = IngredientIndex::of(IngredientKind::Tracked, 3);
+constexpr DatabaseKeyIndex kCreator{IngredientIndex::of(IngredientKind::Query, 0), Id{7}};
+constexpr DatabaseKeyIndex kReader{IngredientIndex::of(IngredientKind::Query, 1), Id{1}};
+
+struct Fixture {
+  Runtime rt;
+  TrackedTable<std::string> syms{kSyms, "Sym"};
+
+  // Runs one execution of `key` and returns its revisions.
+  template <class Body>
+  QueryRevisions run(DatabaseKeyIndex key, Body&& body) {
+    auto guard = rt.push_active_query(key);
+    body();
+    return guard.pop_into_revisions();
+  }
+  Id make(const std::string& data) {
+    Id id;
+    run(kCreator, [&] { id = syms.new_entity(rt, data); });
+    return id;
+  }
+};
+
+std::vector<QueryEdge> edges_of(const QueryRevisions& r) {
+  auto s = r.origin.edges_span();
+  return {s.begin(), s.end()};
+}
+
+TEST(TrackedIdentity, ReexecutionsFindTheirEntitiesAcrossCreatorsAndGrowth) {
+  Fixture f;
+  constexpr uint32_t kEach = 5000;
+  DatabaseKeyIndex creators[] = {kCreator, {kCreator.ingredient_index, Id{8}}, {kReader.ingredient_index, Id{7}}};
+  std::vector<std::vector<Id>> first(3);
+  for (int c = 0; c < 3; ++c)
+    f.run(creators[c], [&] {
+      for (uint32_t i = 0; i < kEach; ++i) first[c].push_back(f.syms.new_entity(f.rt, std::to_string(i)));
+    });
+  f.rt.new_revision();
+  for (int c : {2, 0, 1})
+    f.run(creators[c], [&] {
+      for (uint32_t i = 0; i < kEach; ++i) ASSERT_EQ(f.syms.new_entity(f.rt, std::to_string(i)), first[c][i]);
+    });
+  EXPECT_EQ(f.syms.size(), 3 * kEach);
+  EXPECT_EQ(f.syms.identity_slots(), 3 * kEach);
+  EXPECT_EQ(f.syms.creator(first[2][9]), creators[2]);
+  EXPECT_EQ(f.syms.disambiguator(first[2][9]), 9u);
+}
+
+TEST(TrackedBackdating, CompletedRecordsAreComparedWhenTheCreatorFinishes) {
+  struct Case {
+    const char* created;
+    const char* completed;  // through data_mut; null: not touched
+    bool changes;
+  } cases[] = {
+      {"a", nullptr, false},  // equal at creation
+      {"b", nullptr, true},   // different at creation
+      {"", "a", false},       // completed back to the old record
+      {"a", "b", true},       // equal at creation, completed to another
+      {"b", "a", false},      // different at creation, completed to the old one
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.rt.new_revision();  // R2
+    Id id = f.make("a");
+    Revision r2 = f.rt.current_revision();
+    const std::string& old = f.syms.data(f.rt, id);
+    f.rt.new_revision();  // R3
+    Id again;
+    f.run(kCreator, [&] {
+      again = f.syms.new_entity(f.rt, c.created);
+      if (c.completed) f.syms.data_mut(f.rt, again) = c.completed;
+    });
+    std::string final_data = c.completed ? c.completed : c.created;
+    EXPECT_EQ(again, id) << c.created;
+    EXPECT_EQ(f.syms.data(f.rt, id), final_data) << c.created;
+    EXPECT_EQ(f.syms.changed_at(id), c.changes ? f.rt.current_revision() : r2) << c.created;
+    EXPECT_EQ(f.syms.maybe_changed_after(id, r2), c.changes) << c.created;
+    // A replaced record stays readable until the next reset.
+    EXPECT_EQ(old, "a") << c.created;
+    EXPECT_EQ(f.syms.deferred_count(), c.changes ? 1u : 0u) << c.created;
+    f.syms.reset_for_new_revision();
+    EXPECT_EQ(f.syms.deferred_count(), 0u);
+  }
+}
+
+TEST(TrackedBackdating, AFallInDurabilityIsAChange) {
+  Fixture f;
+  f.rt.new_revision();
+  Id id = f.make("a");  // reads nothing: HIGH
+  EXPECT_EQ(f.syms.durability(id), Durability::HIGH);
+  f.rt.new_revision();
+  f.run(kCreator, [&] {
+    f.rt.report_tracked_read(DependencyIndex(IngredientIndex::of(IngredientKind::Query, 2), Id{1}), Durability::LOW,
+                             Revision{2});
+    f.syms.new_entity(f.rt, "a");
+  });
+  EXPECT_EQ(f.syms.changed_at(id), f.rt.current_revision());
+  EXPECT_EQ(f.syms.durability(id), Durability::LOW);
+  Revision r3 = f.rt.current_revision();
+  f.rt.new_revision();
+  f.make("a");  // HIGH again: a rise keeps the change revision
+  EXPECT_EQ(f.syms.changed_at(id), r3);
+  EXPECT_EQ(f.syms.durability(id), Durability::HIGH);
+}
+
+TEST(TrackedReads, AReadDependsOnTheEntityWithItsRevisionAndDurability) {
+  Fixture f;
+  f.rt.new_revision();
+  Id a, b;
+  QueryRevisions made = f.run(kCreator, [&] {
+    f.rt.report_tracked_read(DependencyIndex(IngredientIndex::of(IngredientKind::Query, 2), Id{1}), Durability::MEDIUM,
+                             Revision{2});
+    a = f.syms.new_entity(f.rt, "a");
+    b = f.syms.new_entity(f.rt, "b");
+    f.syms.data_mut(f.rt, b) += "!";
+    EXPECT_EQ(f.syms.data(f.rt, b), "b!");  // the creator reading its own record records nothing
+  });
+  EXPECT_EQ(edges_of(made).size(), 4u);  // the query read, the table, two outputs
+  f.rt.new_revision();
+  QueryRevisions read = f.run(kReader, [&] {
+    EXPECT_EQ(f.syms.data(f.rt, b), "b!");
+    EXPECT_EQ(f.syms.data(f.rt, a), "a");
+    EXPECT_EQ(f.syms.data(f.rt, b), "b!");
+  });
+  EXPECT_EQ(edges_of(read), (std::vector<QueryEdge>{{EdgeKind::Input, DependencyIndex(kSyms, b)},
+                                                    {EdgeKind::Input, DependencyIndex(kSyms, a)}}));
+  EXPECT_EQ(read.durability, Durability::MEDIUM);
+  EXPECT_EQ(read.changed_at.value, 2u);
+  EXPECT_FALSE(f.syms.maybe_changed_after(Revision{1}));  // the whole table never changes
+}
+
+TEST(TrackedReads, AQueryCalledByTheCreatorReadsTheRecordBeingBuilt) {
+  Fixture f;
+  f.rt.new_revision();
+  Id id = f.make("old");
+  f.rt.new_revision();
+  f.run(kCreator, [&] {
+    f.syms.new_entity(f.rt, "new");
+    EXPECT_TRUE(f.syms.maybe_changed_after(id, f.rt.current_revision()));  // being built
+    QueryRevisions nested = f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, id), "new"); });
+    EXPECT_EQ(edges_of(nested), (std::vector<QueryEdge>{{EdgeKind::Input, DependencyIndex(kSyms, id)}}));
+    EXPECT_EQ(nested.durability, Durability::LOW);
+    EXPECT_EQ(nested.changed_at, f.rt.current_revision());
+  });
+  EXPECT_FALSE(f.syms.maybe_changed_after(id, f.rt.current_revision()));
+}
+
+TEST(TrackedGone, AGoneEntityChangesKeepsAnEmptyRecordAndComesBackWithItsId) {
+  Fixture f;
+  f.rt.new_revision();
+  Id id = f.make("a");
+  const std::string& old = f.syms.data(f.rt, id);
+  f.rt.new_revision();
+  Revision r3 = f.rt.current_revision();
+  f.syms.mark_gone(f.rt, id);
+  f.syms.mark_gone(f.rt, id);  // once only
+  EXPECT_TRUE(f.syms.is_gone(id));
+  EXPECT_EQ(f.syms.changed_at(id), r3);
+  EXPECT_EQ(f.syms.data(f.rt, id), "");
+  EXPECT_EQ(old, "a");
+  EXPECT_EQ(f.syms.deferred_count(), 1u);
+  f.syms.reset_for_new_revision();
+  f.rt.new_revision();
+  EXPECT_EQ(f.make(""), id);  // back, with data equal to the emptied record: still a change
+  EXPECT_FALSE(f.syms.is_gone(id));
+  EXPECT_EQ(f.syms.changed_at(id), f.rt.current_revision());
+}
+
+TEST(TrackedUnwinding, ACreatorThatUnwindsLeavesThePublishedRecord) {
+  Fixture f;
+  f.rt.new_revision();
+  Id id = f.make("a");
+  Revision r2 = f.rt.current_revision();
+  f.rt.new_revision();
+  try {
+    auto guard = f.rt.push_active_query(kCreator);
+    f.syms.data_mut(f.rt, f.syms.new_entity(f.rt, "b")) += "c";
+    throw Cancelled{Cancelled::WritePending};
+  } catch (const Cancelled&) {
+  }
+  EXPECT_EQ(f.syms.data(f.rt, id), "a");
+  EXPECT_EQ(f.syms.changed_at(id), r2);
+  EXPECT_FALSE(f.syms.maybe_changed_after(id, r2));
+  EXPECT_PANIC(f.syms.data_mut(f.rt, id), "Sym_data_mut outside the query that created Id { value: 1 }");
+  EXPECT_EQ(f.make("b"), id);
+  EXPECT_EQ(f.syms.data(f.rt, id), "b");
+}
+
+}  // namespace
+}  // namespace quern
+
+namespace quern_toy {
+namespace {
+
+std::string words(int n, const std::string& prefix) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += prefix + std::to_string(i) + " ";
+  return s;
+}
+
+// Snapshot threads read the entities of `things(f)` while another snapshot
+// re-executes it in the same revision: every read is the old record or the
+// new one, and the Ids stay.
+TEST(TrackedThreads, SnapshotsReadEntitiesWhileTheirCreatorReexecutes) {
+  quern_test::Watchdog dog;
+  constexpr int kWords = 20000;
+  ToyDb db;
+  Id f = db.file("f");
+  db.set_text(f, words(kWords, "old"));
+  std::vector<Id> ids = db.get<things>(f);
+  ASSERT_EQ(ids.size(), size_t(kWords));
+  // Every other word changes.
+  std::string next;
+  for (int i = 0; i < kWords; ++i) next += (i % 2 ? "new" : "old") + std::to_string(i) + " ";
+  db.set_text(f, next);
+  db.log().take();
+  std::atomic<bool> built{false};
+  std::atomic<int> bad{0}, saw_new{0};
+  std::vector<std::thread> readers;
+  {
+    std::vector<std::optional<ToyDb>> snaps;
+    for (int i = 0; i < 4; ++i) snaps.emplace_back(db.snapshot());
+    for (int r = 1; r < 4; ++r)
+      readers.emplace_back([&, r] {
+        ToyDb& snap = *snaps[r];
+        for (int round = 0; round < 2 || !built.load(); ++round) {
+          for (int i = r; i < kWords; i += 3) {
+            const std::string& d = snap.tables().item_entities.data(snap.runtime(), ids[i]);
+            std::string n = std::to_string(i);
+            if (d != "old" + n && d != (i % 2 ? "new" : "old") + n) bad.fetch_add(1);
+            if (d == "new" + n) saw_new.fetch_add(1);
+          }
+        }
+      });
+    std::thread builder([&] {
+      EXPECT_EQ(snaps[0]->get<things>(f), ids);
+      built = true;
+    });
+    builder.join();
+    for (auto& t : readers) t.join();
+  }
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GT(saw_new.load(), 0);
+  EXPECT_EQ(db.log().take(), std::vector<std::string>{"things(f)"});
+  for (int i = 0; i < kWords; ++i)
+    ASSERT_EQ(db.tables().item_entities.data(db.runtime(), ids[i]), (i % 2 ? "new" : "old") + std::to_string(i));
+  // The replaced records are freed by the next write.
+  EXPECT_EQ(db.tables().item_entities.deferred_count(), size_t(kWords / 2));
+  db.set_text(db.file("other"), "");
+  EXPECT_EQ(db.tables().item_entities.deferred_count(), 0u);
+}
+
+}  // namespace
+}  // namespace quern_toy
