@@ -35,7 +35,7 @@ std::optional<std::string> read_file(const std::string& path) {
 namespace queries {
 
 #define NOT_IMPLEMENTED(name, key)                                    \
-  name::Value name::execute(Database&, key) { not_implemented(kName); }
+  name::Value name::execute(QueryDb&, key) { not_implemented(kName); }
 
 NOT_IMPLEMENTED(unit, types::UnitInfo)
 NOT_IMPLEMENTED(unit_module, types::Unit)
@@ -64,43 +64,43 @@ NOT_IMPLEMENTED(package_member_relations, types::Package)
 #undef NOT_IMPLEMENTED
 
 // Values only the analysis gives: asking for one that was never given is a fault.
-types::Ty Unit_ty::execute(Database& db, types::Unit unit) {
+types::Ty Unit_ty::execute(QueryDb& db, types::Unit unit) {
   quern::panic(fmt::format("Expect ty for unit {}", db.unit_name(unit)));
 }
-Builtins Unit_builtin_types::execute(Database& db, types::Unit unit) {
+Builtins Unit_builtin_types::execute(QueryDb& db, types::Unit unit) {
   quern::panic(fmt::format("Expect builtin types for the unit {}", db.unit_name(unit)));
 }
-types::SpecialTypes Unit_special_types::execute(Database& db, types::Unit unit) {
+types::SpecialTypes Unit_special_types::execute(QueryDb& db, types::Unit unit) {
   quern::panic(fmt::format("Expect special types for the unit {}", db.unit_name(unit)));
 }
-types::UnitInfo package_main_source::execute(Database&, types::Package) {
+types::UnitInfo package_main_source::execute(QueryDb&, types::Package) {
   quern::panic("package_main_source unspecified");
 }
-ParseStateValue parse_state::execute(Database& db, types::Unit unit) {
+ParseStateValue parse_state::execute(QueryDb& db, types::Unit unit) {
   quern::panic(fmt::format("Parse state unspecified for the unit '{}'", db.unit_name(unit)));
 }
-options::CompilerOptions package_options::execute(Database& db, types::Package package) {
+options::CompilerOptions package_options::execute(QueryDb& db, types::Package package) {
   quern::panic(fmt::format("package_options is not specified for the package {}",
                            db.Package_data(package).name));
 }
 
 // Only the implementation analysis of a unit has an interface record.
-types::Unit Unit_intf::execute(Database&, types::Unit) { return types::Unit{}; }
-std::optional<source::SourceMap> Unit_source_map::execute(Database&, types::Unit) {
+types::Unit Unit_intf::execute(QueryDb&, types::Unit) { return types::Unit{}; }
+std::optional<source::SourceMap> Unit_source_map::execute(QueryDb&, types::Unit) {
   return std::nullopt;
 }
-types::SymTypeParams sym_type_params::execute(Database&, types::Sym) { return std::nullopt; }
-types::SymAttrs Sym_attrs::execute(Database&, types::Sym) { return std::nullopt; }
+types::SymTypeParams sym_type_params::execute(QueryDb&, types::Sym) { return std::nullopt; }
+types::SymAttrs Sym_attrs::execute(QueryDb&, types::Sym) { return std::nullopt; }
 
-types::SymDoc Sym_doc::execute(Database& db, types::Sym sym) { return types::sym::doc_query(db, sym); }
+types::SymDoc Sym_doc::execute(QueryDb& db, types::Sym sym) { return types::sym::doc_query(db, sym); }
 
-SymKeyMap Unit_sym_key_map::execute(Database& db, types::Unit unit) {
+SymKeyMap Unit_sym_key_map::execute(QueryDb& db, types::Unit unit) {
   SymKeyMap keys;
   types::sym::visit_members(db, unit, keys.map);
   return keys;
 }
 
-std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
+std::string SourceFile_text::execute(QueryDb& db, types::SourceFile file) {
   std::string path = db.SourceFile_data(file).str();
   std::optional<std::string> bytes = read_file(path);
   if (!bytes) {
@@ -111,22 +111,22 @@ std::string SourceFile_text::execute(Database& db, types::SourceFile file) {
   return utils::text_encoding::decode_source_text(std::move(*bytes), platform::ansi_decoder());
 }
 
-source::LineMap SourceFile_line_map::execute(Database& db, types::SourceFile file) {
+source::LineMap SourceFile_line_map::execute(QueryDb& db, types::SourceFile file) {
   return source::LineMap::from_text(db.SourceFile_text(file));
 }
 
 // The index type of open arrays: an anonymous Int ordinal with bounds 0 and -1.
-types::Ty open_index_type::execute(Database& db, types::OrdRepr repr) {
+types::Ty open_index_type::execute(QueryDb& db, types::OrdRepr repr) {
   return db.new_Ty(types::TyRecord{
       types::TyData{types::TyOrdinal{repr, 0, -1, types::OrdClass::Int, 0, types::EnumDef{}}},
       types::Sym{}, types::Ty{}});
 }
 
-InheritedMembers ObjectDef_inherited_members::execute(Database& db, types::ObjectDef def) {
+InheritedMembers ObjectDef_inherited_members::execute(QueryDb& db, types::ObjectDef def) {
   return types::ty::object_def_inherited_members_query(db, def);
 }
 
-types::Ty GenericInstance_resolve::execute(Database& db, types::GenericInstance instance) {
+types::Ty GenericInstance_resolve::execute(QueryDb& db, types::GenericInstance instance) {
   return types::ty::generic_instance_resolve_query(db, instance);
 }
 

@@ -1,7 +1,7 @@
-// The code database's schema: the 62 ingredients (9 interned types, 8 tracked
-// kinds, 41 queries, 3 singletons, the Project input) with their ingredient
-// indexes, and one descriptor per query giving its key, value and whether its
-// value may be specified. Generated from ingredients.def and queries.def.
+// The code database's schema, generated from ingredients.def and
+// queries.def: the member enums and counts of every ingredient kind, the
+// ingredient table in storage order, and one descriptor per query giving
+// its key, value and whether its value may be specified.
 #pragma once
 
 #include <array>
@@ -23,19 +23,73 @@
 namespace db {
 
 using quern::IngredientKind;
+using quern::NoKey;
 
 // Kind in the high 16 bits, member in the low 16.
 constexpr uint32_t ingredient_index(IngredientKind kind, uint16_t member) {
   return quern::IngredientIndex::of(kind, member).value;
 }
 
-
-enum class QueryKind : uint16_t {
-#define QUERY(name, key, value, slot) name,
-#include "db/queries.def"
-#undef QUERY
+// Member numbers of each kind.
+enum class InternedKind : uint16_t {
+#define INTERNED(name, ...) name,
+#include "db/ingredients.def"
 };
-inline constexpr uint16_t kQueryCount = 41;
+enum class TrackedKind : uint16_t {
+#define TRACKED(name, ...) name,
+#include "db/ingredients.def"
+};
+enum class SingletonKind : uint16_t {
+#define SINGLETON(name, ...) name,
+#include "db/ingredients.def"
+};
+enum class InputKind : uint16_t {
+#define INPUT(name, ...) name,
+#include "db/ingredients.def"
+};
+enum class QueryKind : uint16_t {
+#define QUERY(name, ...) name,
+#include "db/queries.def"
+};
+
+inline constexpr uint16_t kInternedCount = 0
+#define INTERNED(...) +1
+#include "db/ingredients.def"
+    ;
+inline constexpr uint16_t kTrackedCount = 0
+#define TRACKED(...) +1
+#include "db/ingredients.def"
+    ;
+inline constexpr uint16_t kSingletonCount = 0
+#define SINGLETON(...) +1
+#include "db/ingredients.def"
+    ;
+inline constexpr uint16_t kInputCount = 0
+#define INPUT(...) +1
+#include "db/ingredients.def"
+    ;
+inline constexpr uint16_t kQueryCount = 0
+#define QUERY(...) +1
+#include "db/queries.def"
+    ;
+inline constexpr std::size_t kIngredientCount =
+    kInternedCount + kTrackedCount + kSingletonCount + kInputCount + kQueryCount;
+
+constexpr quern::IngredientIndex ingredient_of(InternedKind k) {
+  return quern::IngredientIndex::of(IngredientKind::Interned, uint16_t(k));
+}
+constexpr quern::IngredientIndex ingredient_of(TrackedKind k) {
+  return quern::IngredientIndex::of(IngredientKind::Tracked, uint16_t(k));
+}
+constexpr quern::IngredientIndex ingredient_of(SingletonKind k) {
+  return quern::IngredientIndex::of(IngredientKind::Singleton, uint16_t(k));
+}
+constexpr quern::IngredientIndex ingredient_of(InputKind k) {
+  return quern::IngredientIndex::of(IngredientKind::Input, uint16_t(k));
+}
+constexpr quern::IngredientIndex ingredient_of(QueryKind k) {
+  return quern::IngredientIndex::of(IngredientKind::Query, uint16_t(k));
+}
 
 struct IngredientRow {
   std::string_view name;
@@ -46,29 +100,22 @@ struct IngredientRow {
 
 // Storage order.
 inline constexpr auto kIngredients = std::to_array<IngredientRow>({
-#define LEADING(kind, name, member) {#name, IngredientKind::kind, member},
-#define TRAILING(kind, name, member)
+#define INTERNED(name, ...) {#name, IngredientKind::Interned, uint16_t(InternedKind::name)},
+#define TRACKED(name, ...) {#name, IngredientKind::Tracked, uint16_t(TrackedKind::name)},
 #include "db/ingredients.def"
-#undef LEADING
-#undef TRAILING
-#define QUERY(name, key, value, slot) {#name, IngredientKind::Query, uint16_t(QueryKind::name)},
+#define QUERY(name, ...) {#name, IngredientKind::Query, uint16_t(QueryKind::name)},
 #include "db/queries.def"
-#undef QUERY
-#define LEADING(kind, name, member)
-#define TRAILING(kind, name, member) {#name, IngredientKind::kind, member},
+#define SINGLETON(name, ...) {#name, IngredientKind::Singleton, uint16_t(SingletonKind::name)},
+#define INPUT(name, ...) {#name, IngredientKind::Input, uint16_t(InputKind::name)},
 #include "db/ingredients.def"
-#undef LEADING
-#undef TRAILING
 });
-static_assert(kIngredients.size() == 62);
+static_assert(kIngredients.size() == kIngredientCount);
 
 std::optional<IngredientRow> find_ingredient(uint32_t index);
 // The ingredient's debug text: kind and name, "Interned(SymName)".
 std::string ingredient_debug(uint32_t index);
 
-using quern::NoKey;
-
-class Database;
+class QueryDb;
 
 enum class SpecifySlot : uint8_t { Specifies, Refuses, Empty };
 
@@ -90,17 +137,17 @@ K key_from_id(quern::Id id) {
   }
 }
 
-// The tracked table whose entities key a specifiable query.
+// The tracked table whose entities key a query (none for other keys).
 template <class K>
 constexpr quern::IngredientIndex key_ingredient() {
-  if constexpr (std::same_as<K, types::Unit>) return quern::IngredientIndex::of(IngredientKind::Tracked, 1);
-  else if constexpr (std::same_as<K, types::Package>) return quern::IngredientIndex::of(IngredientKind::Tracked, 0);
-  else if constexpr (std::same_as<K, types::Sym>) return quern::IngredientIndex::of(IngredientKind::Tracked, 3);
-  else return quern::IngredientIndex{};
+#define TRACKED(name, ...) \
+  if constexpr (std::same_as<K, types::name>) return ingredient_of(TrackedKind::name);
+#include "db/ingredients.def"
+  return quern::IngredientIndex{};
 }
 
 namespace queries {
-#define QUERY(name_, key, value, slot_)                                                     \
+#define QUERY(name_, key, value, slot_, side)                                                   \
   struct name_ {                                                                            \
     static constexpr QueryKind kKind = QueryKind::name_;                                    \
     static constexpr std::string_view kName = #name_;                                       \
@@ -118,10 +165,9 @@ namespace queries {
     template <class K = Key>                                                                \
       requires(!std::same_as<K, quern::NoKey>)                                              \
     static K from_id(quern::Id id) { return key_from_id<K>(id); }                           \
-    static Value execute(Database& db, Key k);                                              \
+    static Value execute(QueryDb& db, Key k);                                               \
   };
 #include "db/queries.def"
-#undef QUERY
 }  // namespace queries
 
 template <class Q>

@@ -1,5 +1,6 @@
 #include "server/initialize.h"
 
+#include "db/database.h"
 #include "server/capabilities.h"
 #include "server/forwarding.h"
 #include "server/server.h"
@@ -34,8 +35,8 @@ RequestResult<InitializeResultEx> handle_initialize(Server& server, InitializePa
   apply_toolchain_options(server, options.toolchain.value_or(default_toolchain_options()), options.env_vars,
                           options::Platform::Win32);
 
-  server.database.set_OpenFiles(db::OpenFilesData{});
-  server.database.set_ProjectGroup(db::ProjectGroupData{});
+  server.database->set_OpenFiles(db::OpenFilesData{});
+  server.database->set_ProjectGroup(db::ProjectGroupData{});
 
   server.client_info = std::move(params.client_info);
   server.client_capabilities = std::move(params.capabilities);

@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include "db/database.h"
 #include "db/env_options.h"
 #include "server/capabilities.h"
 #include "utils/panic.h"
@@ -30,16 +31,20 @@ utils::Result<std::string> build_update_signing_key(const std::optional<std::str
   return bytes;
 }
 
-Server::Server(ServerConfig cfg) : config(std::move(cfg)), trace(config.trace) {
+Server::Server(ServerConfig cfg)
+    : config(std::move(cfg)), database(std::make_unique<db::Database>()), trace(config.trace) {
   if (!trace) trace = config.trace = std::make_shared<trace::TraceCell>();
-  database.set_OpenFiles(db::OpenFilesData{});
-  database.set_ProjectGroup(db::ProjectGroupData{});
+  database->set_OpenFiles(db::OpenFilesData{});
+  database->set_ProjectGroup(db::ProjectGroupData{});
   db::EnvOptionsData env;
   env.version = options::DelphiVersion::default_version();
   env.platform = options::Platform::Win32;
   env.env_vars = db::env::process_environment();
-  database.set_EnvOptions(std::move(env));
+  database->set_EnvOptions(std::move(env));
 }
+
+Server::Server(Server&&) noexcept = default;
+Server::~Server() = default;
 
 std::optional<ServerError> run_server(Connection& connection, Receiver<trace::LogRecord> log_receiver,
                                       std::shared_ptr<trace::TraceCell> trace) {

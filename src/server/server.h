@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "db/database.h"
 #include "server/channel.h"
 #include "server/position_encoding.h"
 #include "server/protocol_lsp.h"
@@ -21,6 +20,10 @@
 #include "server/version.h"
 #include "update/signed_update.h"
 #include "types/ids.h"
+
+namespace db {
+class Database;
+}
 
 namespace server {
 
@@ -63,7 +66,8 @@ class Server {
   // project group, the default toolchain's environment options) so that no
   // message can meet an unset input; "initialize" replaces them.
   explicit Server(ServerConfig config);
-  Server(Server&&) noexcept = default;
+  Server(Server&&) noexcept;
+  ~Server();
 
   // The main loop: registers every handler on `router`, does the handshake
   // and serves one message at a time until shutdown or the end of input.
@@ -72,7 +76,7 @@ class Server {
   ServerConfig config;
   std::optional<ClientInfo> client_info;
   std::optional<ClientCapabilities> client_capabilities;
-  db::Database database;
+  std::unique_ptr<db::Database> database;  // never null
   std::shared_ptr<trace::TraceCell> trace;
   std::unordered_map<std::string, types::SourceFile> documents;  // by URI text
   std::optional<update::VerifyingKey> update_verifying_key;     // created on first use

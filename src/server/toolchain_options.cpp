@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/database.h"
 #include "db/env_options.h"
 #include "server/server.h"
 #include "utils/log.h"
@@ -35,7 +36,7 @@ void apply_toolchain_options(Server& server, const ToolchainOptions& options, co
     std::sort(vars->begin(), vars->end());
   }
   server.toolchain = AppliedToolchain{options, env_vars};
-  db::env::toolchain_library_paths(server.database, version, platform, vars, options.reg_key, true);
+  db::env::toolchain_library_paths(*server.database, version, platform, vars, options.reg_key, true);
 }
 
 void reapply_toolchain_for_platform(Server& server, options::Platform platform) {
@@ -46,7 +47,7 @@ void reapply_toolchain_for_platform(Server& server, options::Platform platform) 
 namespace workspace {
 
 void handle_did_change_toolchain(Server& server, DidChangeToolchainParams params) {
-  options::Platform platform = server.database.EnvOptions().platform;
+  options::Platform platform = server.database->EnvOptions().platform;
   const Toolchain& t = params.toolchain;
   apply_toolchain_options(server, ToolchainOptions{t.kind, t.version, t.arch, t.reg_key}, std::nullopt, platform);
 }

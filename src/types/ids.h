@@ -64,24 +64,22 @@ enum class EnumScoping : uint8_t;
 struct ParamCounts;
 struct DocIdDisplay;
 
-#define CORVANE_PLAIN_ID(Name)                       \
-  struct Name : IdBase<Name> {                       \
-    static constexpr std::string_view kKind = #Name; \
-  };
-
 // The database's id of one source file is the front end's own.
 using SourceFile = source::SourceFile;
 
-// Ids whose records the code database owns; the model passes them around.
-CORVANE_PLAIN_ID(Package)
-CORVANE_PLAIN_ID(UnitModule)
-CORVANE_PLAIN_ID(UnitRef)
-CORVANE_PLAIN_ID(UnitInfo)
-CORVANE_PLAIN_ID(NameEntry)
-CORVANE_PLAIN_ID(DirPath)
-CORVANE_PLAIN_ID(Unit)
-CORVANE_PLAIN_ID(Project)
-#undef CORVANE_PLAIN_ID
+// Ids without methods, one per row of the database's ingredient list marked
+// Plain; the model passes them around.
+#define CORVANE_ID_Plain(Name)                       \
+  struct Name : IdBase<Name> {                       \
+    static constexpr std::string_view kKind = #Name; \
+  };
+#define CORVANE_ID_Written(Name)
+#define INTERNED(name, key, rule, side, id_kind) CORVANE_ID_##id_kind(name)
+#define TRACKED(name, data, side, id_kind) CORVANE_ID_##id_kind(name)
+#define INPUT(name, data, id_kind) CORVANE_ID_##id_kind(name)
+#include "db/ingredients.def"
+#undef CORVANE_ID_Plain
+#undef CORVANE_ID_Written
 
 struct SymName : IdBase<SymName> {
   static constexpr std::string_view kKind = "SymName";

@@ -427,7 +427,7 @@ TEST(Queries, FindUnitInGroupWalksTheGroupInItsOrder) {
 TEST(Snapshot, AnswersReadsAndCopiesFields) {
   Database db;
   Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("Shared"))); });
-  Database snap = db.snapshot();
+  DatabaseSnapshot snap = db.snapshot();
   EXPECT_TRUE(snap.is_snapshot());
   EXPECT_EQ(snap.Sym_data(s).name, db.intern_SymName("Shared"));
   EXPECT_EQ(snap.SymName_data(snap.Sym_data(s).name), "Shared");
@@ -437,18 +437,49 @@ TEST(Snapshot, AnswersReadsAndCopiesFields) {
   EXPECT_EQ(snap.intern_SymKey("K"), db.intern_SymKey("k"));
 }
 
+// A snapshot has no write entries: each of these compiles on the database only.
+template <class D>
+concept SetsASingleton = requires(D& d) { d.set_OpenFiles(OpenFilesData{}); };
+template <class D>
+concept SetsAQuery = requires(D& d, types::SourceFile f) { d.template set<queries::SourceFile_text>(f, ""); };
+template <class D>
+concept SetsANamedQuery = requires(D& d, types::SourceFile f) { d.set_SourceFile_text(f, ""); };
+template <class D>
+concept EvictsAQuery = requires(D& d, types::SourceFile f) { d.template evict<queries::SourceFile_text>(f); };
+template <class D>
+concept CreatesAProject = requires(D& d) { d.new_Project(ProjectData{}); };
+template <class D>
+concept SetsAProjectField = requires(D& d) { d.set_Project_main_source(types::Project{}, types::SourceFile{}); };
+template <class D>
+concept TakesASnapshot = requires(D& d) { d.snapshot(); };
+static_assert(SetsASingleton<Database> && !SetsASingleton<DatabaseSnapshot>);
+static_assert(SetsAQuery<Database> && !SetsAQuery<DatabaseSnapshot>);
+static_assert(SetsANamedQuery<Database> && !SetsANamedQuery<DatabaseSnapshot>);
+static_assert(EvictsAQuery<Database> && !EvictsAQuery<DatabaseSnapshot>);
+static_assert(CreatesAProject<Database> && !CreatesAProject<DatabaseSnapshot>);
+static_assert(SetsAProjectField<Database> && !SetsAProjectField<DatabaseSnapshot>);
+static_assert(TakesASnapshot<Database> && !TakesASnapshot<DatabaseSnapshot>);
+
+TEST(Snapshot, TheEngineStillRefusesAWriteThroughOne) {
+  Database db;
+  DatabaseSnapshot snap = db.snapshot();
+  // The engine's own entry to a write, reached through its interface.
+  quern::Database& engine = snap.as_quern_database();
+  EXPECT_PANIC(engine.runtime_mut(), "a snapshot cannot write");
+}
+
 TEST(Snapshot, AnswersQueriesOfItsRevision) {
   Database db;
   types::SourceFile f = db.intern_SourceFile("/virtual/a.pas");
   db.set_SourceFile_text(f, "unit A;\nend.");
   {
-    Database snap = db.snapshot();
+    DatabaseSnapshot snap = db.snapshot();
     EXPECT_EQ(snap.SourceFile_text(f), "unit A;\nend.");
     EXPECT_EQ(snap.SourceFile_line_map(f).line_count(), 2u);
     EXPECT_EQ(snap.runtime().current_revision(), db.runtime().current_revision());
   }
   db.set_SourceFile_text(f, "unit A;");
-  Database later = db.snapshot();
+  DatabaseSnapshot later = db.snapshot();
   EXPECT_EQ(later.SourceFile_line_map(f).line_count(), 1u);
 }
 
@@ -459,8 +490,8 @@ TEST(Snapshot, WriteWaitsAndCancelsAPollingQuery) {
   std::atomic<bool> cancelled{false};
   std::atomic<bool> write_done{false};
   std::atomic<bool> write_done_seen_by_reader{false};
-  auto reader = std::async(std::launch::async, [&, held = std::optional<Database>(db.snapshot())]() mutable {
-    Database& snap = *held;
+  auto reader = std::async(std::launch::async, [&, held = std::optional<DatabaseSnapshot>(db.snapshot())]() mutable {
+    DatabaseSnapshot& snap = *held;
     try {
       with_active_query(snap, [&] {
         started.set_value();
@@ -495,7 +526,7 @@ TEST(Snapshot, WriterBlocksWhileASnapshotLives) {
   std::promise<void> release;
   std::promise<void> holding;
   std::atomic<bool> wrote{false};
-  auto holder = std::async(std::launch::async, [&, held = std::optional<Database>(db.snapshot())]() mutable {
+  auto holder = std::async(std::launch::async, [&, held = std::optional<DatabaseSnapshot>(db.snapshot())]() mutable {
     holding.set_value();
     release.get_future().wait();
     EXPECT_FALSE(wrote.load());

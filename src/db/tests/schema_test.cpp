@@ -103,7 +103,7 @@ static_assert(!Keyless<queries::unit>);
 
 TEST(Schema, SlotCounts) {
   int specifies = 0, refuses = 0, empty = 0, keyless = 0;
-#define QUERY(name, key, value, slot)                                      \
+#define QUERY(name, key, value, slot, side)                                \
   specifies += SpecifySlot::slot == SpecifySlot::Specifies;                \
   refuses += SpecifySlot::slot == SpecifySlot::Refuses;                    \
   empty += SpecifySlot::slot == SpecifySlot::Empty;                        \

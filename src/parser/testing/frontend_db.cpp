@@ -18,10 +18,10 @@ FrontEndDb::FrontEndDb(options::CompilerOptions options, std::vector<std::filesy
     : options_(std::move(options)), unit_dirs_(std::move(unit_dirs)) {}
 
 source::SourceFile FrontEndDb::add_text(std::string path, std::string text) {
-  std::uint32_t id = next_file_++;
-  paths[id] = runestr::RuneStr(path);
-  texts[id] = std::move(text);
-  return source::SourceFile{id};
+  // A new file even when the path was added before.
+  auto file = push<source::SourceFile>(SourceFile_keys, runestr::RuneStr(path));
+  SourceFile_text_values[file] = std::move(text);
+  return file;
 }
 
 std::optional<source::SourceFile> FrontEndDb::add_file(const std::filesystem::path& path) {
@@ -102,7 +102,7 @@ MainFileKind main_file_kind(types::ModuleKind kind) {
 }
 
 types::UnitInfo FrontEndDb::add_main(source::SourceFile file, types::ModuleKind kind) {
-  std::string stem = std::filesystem::path(paths.at(file.value).str()).stem().string();
+  std::string stem = std::filesystem::path(SourceFile_data(file).str()).stem().string();
   types::UnitInfoData d;
   d.file = {types::UnitFileKind::Source, kind, file};
   d.name = runestr::RuneStr(stem);
@@ -113,13 +113,13 @@ types::UnitInfo FrontEndDb::add_main(source::SourceFile file, types::ModuleKind 
 }
 
 types::Unit FrontEndDb::create_unit(types::UnitInfo key) {
-  if (auto it = unit_of.find(key); it != unit_of.end()) return it->second;
+  if (auto it = unit_values.find(key); it != unit_values.end()) return it->second;
   types::Unit u = add_unit(key);
-  types::SymName name = types::SymName::create(*this, unit_infos[key.index()].name.view());
+  types::SymName name = types::SymName::create(*this, UnitInfo_keys[key.index()].name.view());
   Sym sym = Sym::create(*this, name, types::SymKind{types::SymUnit{}}, types::Visibility::Public, {}, {}, {});
   Ty ty = Ty::create(*this, sym, types::TyData{types::TyUnit{u}}, {});
   sym.set_ty(*this, ty);
-  unit_ty[u] = ty;
+  Unit_ty_values[u] = ty;
   Unit_data_mut(u).sym = sym;
   return u;
 }
@@ -139,7 +139,7 @@ std::optional<std::filesystem::path> FrontEndDb::find_unit_file(std::string_view
 }
 
 types::UnitInfo FrontEndDb::package_resolve_unit(types::UnitRef ref) {
-  const runestr::RuneStr name = unit_refs[ref.index()].name;
+  const runestr::RuneStr name = UnitRef_keys[ref.index()].name;
   if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   types::UnitInfoData d;
   d.package = package_;
@@ -174,7 +174,7 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
     types::ObjectDefData def;
     def.kind = kKinds[i];
     types::ObjectDef od = types::ObjectDef::create(*this, std::move(def));
-    Ty ty = Ty::create(*this, sym, types::TyData{types::TyObject{{}, od}}, unit_ty[unit]);
+    Ty ty = Ty::create(*this, sym, types::TyData{types::TyObject{{}, od}}, Unit_ty_values[unit]);
     sym.set_ty(*this, ty);
     Unit_data_mut(unit).symbols.insert({runestr::RuneStr(name), 0}, sym);
     special[i] = ty;
@@ -183,7 +183,7 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
 }
 
 types::Unit FrontEndDb::unit(types::UnitInfo key) {
-  if (auto it = unit_of.find(key); it != unit_of.end()) return it->second;
+  if (auto it = unit_values.find(key); it != unit_values.end()) return it->second;
   if (!key || in_progress.contains(key)) return {};
   const types::UnitInfoData info = UnitInfo_data(key);
   types::Unit u = create_unit(key);

@@ -55,7 +55,6 @@ class FrontEndDb : public types::testing::TestDb {
   std::vector<std::filesystem::path> unit_dirs_;
   types::Package package_ = types::Package::from_index(0);
   types::TextMap<types::UnitInfo> by_name_;
-  std::uint32_t next_file_ = 1;
 };
 
 MainFileKind main_file_kind(types::ModuleKind kind);

@@ -264,7 +264,7 @@ TEST(Builtins, RoutinesAndTheLastRegistrationWins) {
 
   // The earlier registrations exist but are not reachable by name.
   int abs_symbols = 0;
-  for (const types::SymData& d : s.db.syms)
+  for (const types::SymData& d : s.db.Sym_rows)
     if (d.kind.is_method() && s.db.SymName_data(d.name) == "Abs") ++abs_symbols;
   EXPECT_EQ(abs_symbols, 3);
 }
@@ -286,7 +286,7 @@ TEST(Builtins, RoutineCountsByVersion) {
   for (const Case& c : cases) {
     System s(c.version, Platform::Win32);
     int registrations = 0;
-    for (const types::SymData& d : s.db.syms) registrations += d.kind.is_method();
+    for (const types::SymData& d : s.db.Sym_rows) registrations += d.kind.is_method();
     int names = 0;
     for (const auto& entry : s.table().iter()) names += entry.value.data(s.db).kind.is_method();
     EXPECT_EQ(registrations, c.registrations) << int(c.version);
@@ -298,7 +298,7 @@ TEST(Builtins, RoutineCountsByVersion) {
 
 TEST(Builtins, RecordsTheBuiltinsOfTheUnit) {
   System s(V::Delphi12, Platform::Win32);
-  ASSERT_EQ(s.db.builtins.count(s.unit), 1u);
+  ASSERT_EQ(s.db.Unit_builtin_types_values.count(s.unit), 1u);
   EXPECT_EQ(s.builtins().types[8], s.ty("Integer"));
   EXPECT_EQ(builtin_type_name(T::String), "string");
   EXPECT_EQ(builtin_type_name(T::Fallback), "fallback");

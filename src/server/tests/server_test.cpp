@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database.h"
 #include "db/env_options.h"
 #include "env/ide_environment.h"
 #include "env/library_paths.h"
@@ -54,9 +55,9 @@ TEST(Server, StartsWithSeededInputsAndNoClient) {
   EXPECT_EQ(server.position_encoding, PositionEncoding::Utf16);
   EXPECT_EQ(server.trace, server.config.trace);
   EXPECT_EQ(server.trace->load(), trace::TraceValue::Off);
-  EXPECT_TRUE(server.database.OpenFiles().files.empty());
-  EXPECT_TRUE(server.database.ProjectGroup().projects.empty());
-  const db::EnvOptionsData& env = server.database.EnvOptions();
+  EXPECT_TRUE(server.database->OpenFiles().files.empty());
+  EXPECT_TRUE(server.database->ProjectGroup().projects.empty());
+  const db::EnvOptionsData& env = server.database->EnvOptions();
   EXPECT_EQ(env.version, DelphiVersion::Delphi12);
   EXPECT_EQ(env.platform, Platform::Win32);
   EXPECT_EQ(env.library_paths, ::env::LibraryPaths{});
@@ -84,7 +85,7 @@ TEST(Server, InitializeAppliesTheDiscoveredToolchain) {
   ASSERT_TRUE(discovered) << discovered.error().message;
   auto win32 = ::env::read_platform_library_paths(*key, Platform::Win32);
   ASSERT_TRUE(win32);
-  const db::EnvOptionsData& env = server.database.EnvOptions();
+  const db::EnvOptionsData& env = server.database->EnvOptions();
   EXPECT_EQ(env.version, DelphiVersion::Delphi12);
   EXPECT_EQ(env.platform, Platform::Win32);
   EXPECT_FALSE(env.library_paths.search_path.empty());
@@ -103,7 +104,7 @@ TEST(Server, ClientEnvironmentIsUsedAsGivenAndBadOptionsAreIgnored) {
   Response r = initialize(server, Json::parse(R"({"capabilities":{},
       "initializationOptions":{"envVars":{"Zed":"1","alpha":"2"}}})"));
   ASSERT_TRUE(r.result);
-  EXPECT_EQ(server.database.EnvOptions().env_vars,
+  EXPECT_EQ(server.database->EnvOptions().env_vars,
             (db::env::EnvVarList{{"Zed", "1"}, {"alpha", "2"}}));
 
   Collect log;
@@ -112,20 +113,20 @@ TEST(Server, ClientEnvironmentIsUsedAsGivenAndBadOptionsAreIgnored) {
   ASSERT_EQ(log.warnings.size(), 1u);
   EXPECT_NE(log.warnings[0].find("Ignoring initialization options that do not decode"), std::string::npos);
   // The empty options: the default toolchain and the process environment.
-  EXPECT_EQ(server.database.EnvOptions().env_vars, db::env::process_environment());
+  EXPECT_EQ(server.database->EnvOptions().env_vars, db::env::process_environment());
   EXPECT_FALSE(server.client_info);
 }
 
 TEST(Server, InitializeEmptiesTheWorkspaceInputs) {
   testing::WineRegistry wine(false);
   Server server(test_config());
-  types::SourceFile file = server.database.intern_SourceFile("C:\\p\\a.dpr");
-  types::Project project = server.database.new_Project(db::ProjectData{file});
-  server.database.set_ProjectGroup(db::ProjectGroupData{{project}});
-  server.database.set_OpenFiles(db::OpenFilesData{{file}});
+  types::SourceFile file = server.database->intern_SourceFile("C:\\p\\a.dpr");
+  types::Project project = server.database->new_Project(db::ProjectData{file});
+  server.database->set_ProjectGroup(db::ProjectGroupData{{project}});
+  server.database->set_OpenFiles(db::OpenFilesData{{file}});
   ASSERT_TRUE(initialize(server, Json::parse(R"({"capabilities":{}})")).result);
-  EXPECT_TRUE(server.database.ProjectGroup().projects.empty());
-  EXPECT_TRUE(server.database.OpenFiles().files.empty());
+  EXPECT_TRUE(server.database->ProjectGroup().projects.empty());
+  EXPECT_TRUE(server.database->OpenFiles().files.empty());
 }
 
 TEST(Toolchain, VersionFallbacksWarn) {
@@ -163,13 +164,13 @@ TEST(Toolchain, ChangeKeepsThePlatformAndReapplyFollowsIt) {
   ASSERT_TRUE(key);
   auto win64 = ::env::read_platform_library_paths(*key, Platform::Win64);
   ASSERT_TRUE(win64);
-  EXPECT_EQ(server.database.EnvOptions().platform, Platform::Win64);
-  EXPECT_EQ(server.database.EnvOptions().library_paths, *win64);
-  EXPECT_TRUE(server.database.EnvOptions().env_vars.empty()) << "the client's environment is kept";
+  EXPECT_EQ(server.database->EnvOptions().platform, Platform::Win64);
+  EXPECT_EQ(server.database->EnvOptions().library_paths, *win64);
+  EXPECT_TRUE(server.database->EnvOptions().env_vars.empty()) << "the client's environment is kept";
 
   workspace::handle_did_change_toolchain(
       server, DidChangeToolchainParams{Toolchain{"d", {}, ToolchainKind::Delphi, "XE7", {}, {}, {}, {}, {}}});
-  const db::EnvOptionsData& env = server.database.EnvOptions();
+  const db::EnvOptionsData& env = server.database->EnvOptions();
   EXPECT_EQ(env.version, DelphiVersion::DelphiXE7);
   EXPECT_EQ(env.platform, Platform::Win64);
   EXPECT_EQ(env.library_paths, ::env::LibraryPaths{}) << "XE7 is not installed in the fixture";

@@ -40,7 +40,7 @@ struct CompatModel : ModelBuilder {
   Ty shapes = enumeration("TShape");
 
   Ty open_index(OrdRepr repr) {
-    Ty& slot = db.open_index[repr];
+    Ty& slot = db.open_index_type_values[repr];
     if (!slot) slot = Ty::create(db, Sym{}, TyData{TyOrdinal{repr, 0, -1, OrdClass::Int}}, Ty{});
     return ty::open_index_ty(db, repr);
   }

@@ -310,7 +310,7 @@ TEST(TyDisplay, GenericNamesAndInstances) {
   Ty int_only[] = {w.integer};
   TypeArgs one = TypeArgs::create(w.db, int_only);
   Ty concrete = Ty::create(w.db, list, TyData{TyObject{one, w.def_of(list)}}, w.unit_ty);
-  w.db.resolved[w.db.intern_GenericInstance({list.ty(w.db), one})] = concrete;
+  w.db.GenericInstance_resolve_values[w.db.intern_GenericInstance({list.ty(w.db), one})] = concrete;
   Ty named = Ty::create(w.db, list, TyData{TyGenericInstance{std::nullopt, w.name("TList"), one}}, w.unit_ty);
   EXPECT_EQ(ty_text(w, named), "TList<Integer>");
   EXPECT_EQ(ty_text(w, concrete), "TList<Integer>");
@@ -329,7 +329,7 @@ TEST(TyDisplay, GenericNamesAndInstances) {
 
   // Parameter and result types are shown with the arguments substituted.
   Ty t_param = Ty::create(w.db, Sym{}, TyData{TyGenParam{0}}, w.unit_ty);
-  w.db.resolved[w.db.intern_GenericInstance({t_param, one})] = w.integer;
+  w.db.GenericInstance_resolve_values[w.db.intern_GenericInstance({t_param, one})] = w.integer;
   ProcDefData sig;
   sig.routine_kind = RoutineKind::Function;
   sig.params = {w.param("Item", t_param)};

@@ -177,7 +177,7 @@ TEST(SymKeyMap, LaterRegistrationWins) {
   // The interface record's symbols come first; the unit's own replace them.
   UnitInfo intf_info = w.db.add_unit_info(UnitInfoData{{}, "U", Package{}, 0});
   Unit intf = w.db.add_unit(intf_info);
-  w.db.unit_intf[w.unit] = intf;
+  w.db.Unit_intf_values[w.unit] = intf;
   Sym intf_x = w.sym("X", SymKind{SymVar{}}, w.integer);
   Sym intf_only = w.sym("Y", SymKind{SymVar{}}, w.integer);
   w.enter(w.db.Unit_data_mut(intf).symbols, intf_x);

@@ -130,7 +130,7 @@ TEST(TyKind, GenericInstancesClassifyAsWhatTheyResolveTo) {
   Ty args_item[] = {w.integer};
   TypeArgs args = TypeArgs::create(w.db, args_item);
   Ty concrete = w.object(ObjectKind::Class);
-  w.db.resolved[w.db.intern_GenericInstance({list_generic, args})] = concrete;
+  w.db.GenericInstance_resolve_values[w.db.intern_GenericInstance({list_generic, args})] = concrete;
 
   Ty instance = w.anon(TyData{TyGenericInstance{std::nullopt, w.name("tlist"), args}});
   EXPECT_EQ(instance.resolve(w.db), concrete);
@@ -206,7 +206,7 @@ TEST(Types, StringCharTypeAndTypeArgs) {
   EXPECT_EQ(obj.generic_instance_ref(w.db), std::nullopt);
   EXPECT_EQ(args.len(w.db), 1u);
   EXPECT_EQ(TypeArgs{}.len(w.db), 0u);
-  w.db.open_index[OrdRepr::Int64] = Ty::from_value(64);
+  w.db.open_index_type_values[OrdRepr::Int64] = Ty::from_value(64);
   EXPECT_EQ(ty::open_index_ty(w.db, OrdRepr::Int64), Ty::from_value(64));
 }
 

@@ -25,7 +25,7 @@ struct ModelWorld {
     unit_sym = Sym::create(db, name(unit_name), SymKind{SymUnit{}}, Visibility::Public,
                            {SymFlag::Interface}, unit_ty, Sym{});
     db.Unit_data_mut(unit).sym = unit_sym;
-    db.unit_ty[unit] = unit_ty;
+    db.Unit_ty_values[unit] = unit_ty;
     integer = ordinal_type("Integer", OrdRepr::Int32, OrdClass::Int, -2147483648LL, 2147483647LL);
     byte = ordinal_type("Byte", OrdRepr::UInt8, OrdClass::Int, 0, 255);
     int64 = ordinal_type("Int64", OrdRepr::Int64, OrdClass::Int, INT64_MIN, INT64_MAX);

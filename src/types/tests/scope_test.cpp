@@ -54,7 +54,7 @@ TEST(HelperMap, InterfacePartOrder) {
   Units w;
   Unit intf_used = w.unit("IntfUsed"), impl_used = w.unit("ImplUsed");
   Unit intf = w.unit("U"), impl = w.unit("U.impl");
-  w.db.unit_intf[impl] = intf;
+  w.db.Unit_intf_values[impl] = intf;
   w.uses(intf, intf_used);
   w.uses(impl, impl_used);
   w.helper(intf_used, w.string_ty);

@@ -53,7 +53,7 @@ TEST(UnitReaders, FindInUsedUnitsSearchesLastUsesFirstThenInterface) {
   TestDb db;
   auto unit = [&](const char* name) { return db.add_unit(db.add_unit_info(UnitInfoData{{}, name, {}, 0})); };
   Unit a = unit("A"), b = unit("B"), c = unit("C"), intf = unit("U"), impl = unit("U.impl");
-  db.unit_intf[impl] = intf;
+  db.Unit_intf_values[impl] = intf;
   auto uses = [&](Unit u, Unit used) { db.Unit_data_mut(u).used_units.push_back(db.Unit_data(used).key); };
   uses(intf, c);
   uses(impl, a);
@@ -87,9 +87,8 @@ TEST(DocQuery, AbsentWheneverAPieceIsMissing) {
   auto member = [&](const char* n) {
     return Sym::create(db, SymName::create(db, n), SymKind{SymVar{}}, Visibility::Public, {}, Ty{}, unit_sym);
   };
-  SourceFile file{1};
-  db.paths[1] = "/u.pas";
-  db.texts[1] = std::string("/// ok\n/// \xff\xfe\n");
+  SourceFile file = db.intern_SourceFile("/u.pas");
+  db.SourceFile_text_values[file] = std::string("/// ok\n/// \xff\xfe\n");
   Sym good = member("Good"), bad_utf8 = member("BadUtf8"), outside = member("Outside"), none = member("None");
   db.Unit_data_mut(unit).doc_comments[good] = DocSpan{1, 6};
   db.Unit_data_mut(unit).doc_comments[bad_utf8] = DocSpan{8, 6};

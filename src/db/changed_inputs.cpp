@@ -1,0 +1,60 @@
+// The engine's change question for any recorded input, dispatched by
+// ingredient. The output re-validation (validated_outputs.cpp) compiles apart:
+// each instantiates an engine routine per query.
+#include "db/database.h"
+
+#include "quern/panic.h"
+
+namespace db {
+
+bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision revision) {
+  const quern::IngredientIndex ingredient = input.ingredient_index;
+  const Ingredients& tb = tables();
+  switch (ingredient.kind_number()) {
+    case uint32_t(IngredientKind::Interned):
+      switch (InternedKind(ingredient.member())) {
+#define INTERNED(name, ...) \
+  case InternedKind::name: return tb.name.maybe_changed_after(revision);
+#include "db/ingredients.def"
+      }
+      return false;
+    case uint32_t(IngredientKind::Tracked):
+      // One entity's own change, else the table's (never reset after the first revision).
+      switch (TrackedKind(ingredient.member())) {
+#define TRACKED(name, ...)                                                                   \
+  case TrackedKind::name:                                                                    \
+    return input.key_index.present() ? tb.name.maybe_changed_after(input.key_index, revision) \
+                                     : tb.name.maybe_changed_after(revision);
+#include "db/ingredients.def"
+      }
+      return false;
+    case uint32_t(IngredientKind::Input):
+      if (!input.key_index.present()) quern::missing_key(input);
+      switch (InputKind(ingredient.member())) {
+#define INPUT(name, ...) \
+  case InputKind::name: return tb.name.maybe_changed_after(input.key_index, revision);
+#include "db/ingredients.def"
+      }
+      return false;
+    case uint32_t(IngredientKind::Singleton):
+      switch (SingletonKind(ingredient.member())) {
+#define SINGLETON(name, ...) \
+  case SingletonKind::name: return tb.name.maybe_changed_after(revision);
+#include "db/ingredients.def"
+      }
+      return false;
+    case uint32_t(IngredientKind::Query):
+      if (!input.key_index.present()) quern::missing_key(input);
+      switch (QueryKind(ingredient.member())) {
+#define QUERY(name, ...)                                                                           \
+  case QueryKind::name:                                                                          \
+    return quern::maybe_changed_after<queries::name>(                                             \
+        t().memo<queries::name>(), *this, quern::id_to_key<queries::name>(input.key_index), revision);
+#include "db/queries.def"
+      }
+      quern::invalid_ingredient_kind(ingredient.kind_number());
+    default: quern::invalid_ingredient_kind(ingredient.kind_number());
+  }
+}
+
+}  // namespace db

@@ -1,0 +1,66 @@
+// Entry points of the interned, tracked, singleton and input tables: each
+// takes its table out of the Ingredients and calls the table's operation.
+#include "db/database.h"
+
+#include <type_traits>
+
+namespace db {
+
+namespace {
+
+template <class T>
+quern::Id qid(T id) {
+  return quern::Id::from_value(id.value);
+}
+template <class T>
+T from_qid(quern::Id id) {
+  T t;
+  t.value = id.value;
+  return t;
+}
+
+// The stored key of an interned table from the form its entry point takes.
+template <class Key, class Arg>
+Key stored_key(Arg&& arg) {
+  if constexpr (std::is_constructible_v<Key, Arg&&>)
+    return Key(std::forward<Arg>(arg));
+  else
+    return Key(arg.begin(), arg.end());
+}
+
+}  // namespace
+
+#define INTERNED(name, key, rule, side, id_kind)                                                        \
+  types::name QueryDb::intern_##name(types::InternedKey<key>::Arg key_) {                     \
+    return from_qid<types::name>(t().name.intern(rt(), stored_key<key>(std::move(key_))));    \
+  }                                                                                           \
+  types::InternedKey<key>::View QueryDb::name##_data(types::name id) {                        \
+    return t().name.data(rt(), qid(id));                                                      \
+  }
+#define TRACKED(name, Data, side, id_kind)                                                                 \
+  types::name QueryDb::new_##name(Data fields) {                                                 \
+    return from_qid<types::name>(t().name.new_entity(rt(), std::move(fields)));                  \
+  }                                                                                              \
+  const Data& QueryDb::name##_data(types::name id) { return t().name.data(rt(), qid(id)); }      \
+  Data& QueryDb::name##_data_mut(types::name id) { return t().name.data_mut(rt(), qid(id)); }    \
+  quern::DatabaseKeyIndex QueryDb::name##_key(types::name id) const { return tables().name.key(qid(id)); }
+#define SINGLETON(name, Data)                                           \
+  const Data& QueryDb::name() { return t().name.get(rt()); }            \
+  void Database::set_##name(Data value) {                               \
+    auto [tables, runtime] = storage_.get_mut();                        \
+    tables.name.set(runtime, std::move(value));                         \
+  }
+#define INPUT(name, Data, id_kind)                                                                \
+  const Data& QueryDb::name##_data(types::name id) { return t().name.data(rt(), qid(id)); } \
+  types::name Database::new_##name(Data fields) {                                        \
+    auto [tables, runtime] = storage_.get_mut();                                         \
+    return from_qid<types::name>(tables.name.create(runtime, std::move(fields)));         \
+  }
+#include "db/ingredients.def"
+
+void Database::set_Project_main_source(types::Project id, types::SourceFile file) {
+  auto [tables, runtime] = storage_.get_mut();
+  tables.Project.setter(runtime, qid(id)).set([&](ProjectData& p) { p.main_source = file; });
+}
+
+}  // namespace db
