@@ -69,9 +69,9 @@ std::optional<source::SourceFile> FrontEndDb::resolve_path_in_dir(types::Unit, s
                                                                   source::SourceFile file) {
   std::filesystem::path name(path);
   if (name.is_absolute()) return find_file(name);
-  auto it = paths.find(file.value);
-  if (it != paths.end()) {
-    if (auto found = find_file(std::filesystem::path(it->second.str()).parent_path() / name)) return found;
+  if (file.value >= 1 && file.value <= SourceFile_keys.size()) {
+    std::filesystem::path including(SourceFile_keys[file.value - 1].str());
+    if (auto found = find_file(including.parent_path() / name)) return found;
   }
   // A bare name is also looked for in the unit folders.
   if (std::distance(name.begin(), name.end()) > 1) return std::nullopt;
@@ -83,9 +83,9 @@ std::optional<source::SourceFile> FrontEndDb::resolve_path_in_dir(types::Unit, s
 
 std::optional<source::SourceFile> FrontEndDb::find_file(std::filesystem::path path) {
   path = path.lexically_normal();
-  for (const auto& [id, known] : paths) {
-    if (path_eq_ignore_case(std::filesystem::path(known.str()).lexically_normal(), path)) {
-      return source::SourceFile{id};
+  for (std::size_t i = 0; i < SourceFile_keys.size(); ++i) {
+    if (path_eq_ignore_case(std::filesystem::path(SourceFile_keys[i].str()).lexically_normal(), path)) {
+      return source::SourceFile{static_cast<std::uint32_t>(i + 1)};
     }
   }
   std::optional<std::filesystem::path> real = find_on_disk(path);
