@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds corvane. Usage: scripts/build.sh [BUILD_DIR] [cmake -D options...]
-# BUILD_DIR defaults to build/ (build-asan/ when CORVANE_SANITIZE=address).
+# BUILD_DIR defaults to build/ (build-address/ when CORVANE_SANITIZE=address).
+# CORVANE_WERROR=ON turns compiler warnings into errors (as CI does).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -20,5 +21,5 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 gen=()
 [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
 cmake -S "$root" -B "$dir" "${gen[@]}" "${launcher[@]}" \
-  -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" "$@" >/dev/null
+  -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" "$@" >/dev/null
 cmake --build "$dir" -j "${CORVANE_JOBS:-$(nproc)}" ${CORVANE_TARGET:+--target $CORVANE_TARGET}

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# Idempotent: quiet and quick when everything is already present.
+# Does nothing when the required packages are present and the optional ones
+# were either found or tried once on this machine (a stamp file records the
+# try; CORVANE_SETUP_STAMP moves it).
 set -euo pipefail
 
 packages=(
@@ -14,26 +16,31 @@ packages=(
 )
 # Real Pascal text for benchmarks only; the tests never need it.
 optional=(fpc-source-3.2.2)
+stamp=${CORVANE_SETUP_STAMP:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/corvane/setup-optional-tried}
 
-missing=()
-for p in "${packages[@]}" "${optional[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# One query for every package (dpkg-query fails when one is unknown).
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" "${optional[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ {print $1}' || true)
+req=() opt=()
+for p in "${packages[@]}"; do grep -qxF "$p" <<<"$installed" || req+=("$p"); done
+for p in "${optional[@]}"; do grep -qxF "$p" <<<"$installed" || opt+=("$p"); done
+# Optional packages already tried with this same list are not tried again.
+if [ ${#opt[@]} -gt 0 ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${optional[*]}" ]; then
+  opt=()
+fi
+[ ${#req[@]} -eq 0 ] && [ ${#opt[@]} -eq 0 ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-echo "setup: installing ${missing[*]}" >&2
+echo "setup: installing ${req[*]} ${opt[*]}" >&2
 $SUDO apt-get update -qq >/dev/null
-# Required packages must install; the optional ones may be unavailable.
-req=()
-for p in "${missing[@]}"; do
-  [[ " ${optional[*]} " == *" $p "* ]] || req+=("$p")
-done
 if [ ${#req[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${req[@]}" >/dev/null
 fi
-for p in "${optional[@]}"; do
+for p in "${opt[@]}"; do
   $SUDO apt-get install -y -qq --no-install-recommends "$p" >/dev/null 2>&1 || echo "setup: optional $p not installed" >&2
 done
+if [ ${#opt[@]} -gt 0 ]; then
+  mkdir -p "$(dirname "$stamp")" && echo "${optional[*]}" >"$stamp" || true
+fi

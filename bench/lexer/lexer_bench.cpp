@@ -16,6 +16,7 @@
 
 #include "lexer/keyword_table.h"
 #include "lexer/lexer.h"
+#include "utils/ascii.h"
 
 // GCC pairs the replaced operators with the library's and warns wrongly.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -47,8 +48,7 @@ struct Corpus {
 };
 
 bool is_pascal(const fs::path& p) {
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = utils::ascii::to_lower(p.extension().string());
   return ext == ".pas" || ext == ".pp" || ext == ".inc" || ext == ".dpr" || ext == ".dpk";
 }
 

@@ -17,6 +17,7 @@
 #include "msbuild/file_systems.h"
 #include "msbuild/project_file.h"
 #include "msbuild/project_xml.h"
+#include "msbuild/tests/large_project.h"
 
 namespace {
 
@@ -126,6 +127,30 @@ void BM_EvaluateLargeProject(benchmark::State& state) {
   evaluate_all(state, "/w/Big/Big.dproj", files, kConfigs, kPlatforms);
 }
 BENCHMARK(BM_EvaluateLargeProject)->Unit(benchmark::kMillisecond);
+
+// Ten megabytes of conditional groups in one file (the shape of a generated
+// project): one evaluation, parse included.
+void BM_EvaluateTenMegabytes(benchmark::State& state) {
+  const std::string body = msbuild::testing::large_condition_groups(10'000'000);
+  const std::string text = "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">" + body + "</Project>";
+  msbuild::MemoryFileSystem files;
+  files.add("/w/Big.dproj", text);
+  msbuild::PropertyMap globals, environment;
+  globals.set("Config", "Debug");
+  globals.set("Platform", "Win64");
+  globals.set("Cfg_3", "true");
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    if (msbuild::parse_project_xml(text, doc)) {
+      state.SkipWithError("project does not parse");
+      return;
+    }
+    auto map = msbuild::evaluate_project_properties({"/w/Big.dproj", files, globals, environment}, doc);
+    benchmark::DoNotOptimize(map.size());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EvaluateTenMegabytes)->Unit(benchmark::kMillisecond);
 
 // The largest project of the corpus, every configuration and platform it names.
 void BM_EvaluateCorpusProject(benchmark::State& state) {

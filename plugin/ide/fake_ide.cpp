@@ -45,9 +45,186 @@ private:
   std::vector<std::pair<std::string, std::shared_ptr<ActionList>>> groups_;
 };
 
+namespace {
+// The lines of a text without their breaks; CR LF, CR and LF each end one.
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+std::string pos_text(const TOTAEditPos& pos) { return std::to_string(pos.Line) + ":" + std::to_string(pos.Col); }
+
+constexpr int32_t kTabWidth = 8, kCharWidth = 8, kCharHeight = 16, kGutter = 30;
+constexpr TPoint kScreenOrigin{100, 200};
+}  // namespace
+
+class FakeIde::Buffer final : public IOTAEditBuffer {
+public:
+  Buffer(std::string file_name, std::string text) : file_name_(std::move(file_name)), text_(std::move(text)) {
+    lines_ = split_lines(text_);
+  }
+  std::string GetFileName() override { return file_name_; }
+  std::string GetText() override { return text_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+  // The line's text; a line past either end is the nearest one.
+  const std::string& line(int32_t number) const {
+    return lines_[static_cast<size_t>(std::clamp<int32_t>(number, 1, static_cast<int32_t>(lines_.size())) - 1)];
+  }
+
+private:
+  std::string file_name_, text_;
+  std::vector<std::string> lines_;
+};
+
+class FakeIde::EditorControl final : public EditControl {
+public:
+  EditorControl(FakeIde& ide, EditView& view) : ide_(&ide), view_(&view) {}
+  int32_t GetPreviousUnElidedLine(int32_t line) override {
+    int32_t l = line - 1;
+    while (l >= 1 && LineIsElided(l)) --l;
+    return std::max(l, 0);
+  }
+  bool LineIsElided(int32_t line) override {
+    for (auto& [first, block] : blocks_)
+      if (block.second && line > first && line <= block.first) return true;
+    return false;
+  }
+  bool Elide(int32_t line) override { return set_folded(line, true); }
+  bool Unelide(int32_t line) override { return set_folded(line, false); }
+  TPoint PointFromEdPos(const TOTAEditPos& pos, bool, bool) override;
+  TPoint ClientToScreen(TPoint point) override { return {point.X + kScreenOrigin.X, point.Y + kScreenOrigin.Y}; }
+  void SetFocus() override;
+  int32_t CharWidth() override { return kCharWidth; }
+  int32_t CharHeight() override { return kCharHeight; }
+  int32_t LeftGutterWidth() override { return kGutter; }
+  std::shared_ptr<IOTAEditView> CurrentEditView() override;
+  int AddCaretHandler(CaretEvent event, std::function<void()> handler) override {
+    handlers_[event][next_handler_] = std::move(handler);
+    return next_handler_++;
+  }
+  void RemoveCaretHandler(CaretEvent event, int index) override { handlers_[event].erase(index); }
+  void caret_moved(const TOTAEditPos& from, const TOTAEditPos& to) {
+    std::vector<std::function<void()>> run;
+    for (CaretEvent event : {CaretEvent::Line, CaretEvent::Col})
+      if (event == CaretEvent::Line ? from.Line != to.Line : from.Col != to.Col)
+        for (auto& [index, handler] : handlers_[event]) run.push_back(handler);
+    for (auto& handler : run) handler();
+  }
+  void add_block(int32_t first, int32_t last, bool folded) { blocks_[first] = {last, folded}; }
+  void detach() { ide_ = nullptr; }
+  // The view is going; the plug-in may still hold the control.
+  void drop_view() {
+    detach();
+    view_ = nullptr;
+  }
+
+private:
+  bool set_folded(int32_t line, bool folded) {
+    auto it = blocks_.find(line);
+    if (it == blocks_.end() || it->second.second == folded) return false;
+    it->second.second = folded;
+    return true;
+  }
+  FakeIde* ide_;
+  EditView* view_;
+  std::map<int32_t, std::pair<int32_t, bool>> blocks_;  // first -> (last, folded)
+  std::map<CaretEvent, std::map<int, std::function<void()>>> handlers_;
+  int next_handler_ = 0;
+};
+
+class FakeIde::EditView final : public IOTAEditView, public std::enable_shared_from_this<FakeIde::EditView> {
+public:
+  EditView(FakeIde& ide, std::shared_ptr<Buffer> buffer)
+      : ide_(&ide), buffer_(std::move(buffer)), control_(std::make_shared<EditorControl>(ide, *this)) {}
+  ~EditView() override { control_->drop_view(); }
+  std::shared_ptr<IOTAEditBuffer> GetBuffer() override { return buffer_; }
+  TOTAEditPos GetCursorPos() override { return cursor_; }
+  void SetCursorPos(const TOTAEditPos& pos) override {
+    TOTAEditPos from = cursor_;
+    cursor_ = pos;
+    record("caret " + pos_text(pos));
+    control_->caret_moved(from, pos);
+  }
+  TOTAEditPos GetTopPos() override { return top_; }
+  void SetTopPos(const TOTAEditPos& pos) override {
+    top_ = pos;
+    record("top " + pos_text(pos));
+  }
+  // Scrolls only as far as needed to bring the caret line into the view.
+  void MoveViewToCursor() override {
+    if (cursor_.Line < top_.Line) top_.Line = cursor_.Line;
+    else if (cursor_.Line >= top_.Line + height_) top_.Line = cursor_.Line - height_ + 1;
+    top_.Line = std::max(top_.Line, 1);
+    record("view-to-cursor " + pos_text(top_));
+  }
+  int32_t GetViewSize() override { return height_; }
+  void Paint() override { record("paint"); }
+  TOTAEditPos CharPosToEditPos(const TOTACharPos& pos) override {
+    int32_t line = std::clamp<int32_t>(pos.Line, 1, static_cast<int32_t>(buffer_->lines().size()));
+    const std::string& text = buffer_->line(line);
+    int32_t col = 1;
+    for (int32_t i = 0; i < pos.CharIndex; ++i)
+      col = static_cast<size_t>(i) < text.size() && text[static_cast<size_t>(i)] == '\t'
+                ? (col - 1) / kTabWidth * kTabWidth + kTabWidth + 1
+                : col + 1;
+    return {col, line};
+  }
+  TOTACharPos EditPosToCharPos(const TOTAEditPos& pos) override {
+    int32_t line = std::clamp<int32_t>(pos.Line, 1, static_cast<int32_t>(buffer_->lines().size()));
+    const std::string& text = buffer_->line(line);
+    int32_t col = 1, index = 0;
+    while (col < pos.Col) {
+      bool tab = static_cast<size_t>(index) < text.size() && text[static_cast<size_t>(index)] == '\t';
+      int32_t next = tab ? (col - 1) / kTabWidth * kTabWidth + kTabWidth + 1 : col + 1;
+      if (next > pos.Col) break;  // inside a tab: its own character
+      col = next;
+      ++index;
+    }
+    return {index, line};
+  }
+  std::shared_ptr<EditControl> GetEditControl() override { return control_; }
+
+  std::shared_ptr<EditorControl> control() const { return control_; }
+  void set_height(int32_t lines) { height_ = std::max(lines, 1); }
+  void record(std::string what) {
+    if (ide_) ide_->record(what + " " + buffer_->GetFileName());
+  }
+  void detach() { ide_ = nullptr; }
+
+private:
+  FakeIde* ide_;
+  std::shared_ptr<Buffer> buffer_;
+  std::shared_ptr<EditorControl> control_;
+  TOTAEditPos cursor_{1, 1}, top_{1, 1};
+  int32_t height_ = 40;
+};
+
+TPoint FakeIde::EditorControl::PointFromEdPos(const TOTAEditPos& pos, bool, bool) {
+  int32_t top = view_ ? view_->GetTopPos().Line : 1;
+  return {kGutter + (pos.Col - 1) * kCharWidth, (pos.Line - top) * kCharHeight};
+}
+
+void FakeIde::EditorControl::SetFocus() {
+  if (view_) view_->record("focus");
+}
+
+std::shared_ptr<IOTAEditView> FakeIde::EditorControl::CurrentEditView() {
+  return ide_ && view_ ? std::shared_ptr<IOTAEditView>(view_->shared_from_this()) : nullptr;
+}
+
 class FakeIde::SourceEditor final : public IOTASourceEditor {
 public:
-  SourceEditor(FakeIde& ide, std::string file_name) : ide_(&ide), file_name_(std::move(file_name)) {}
+  SourceEditor(FakeIde& ide, std::string file_name, std::string text)
+      : ide_(&ide), file_name_(file_name), view_(std::make_shared<EditView>(ide, std::make_shared<Buffer>(file_name, std::move(text)))) {}
   std::string GetFileName() override { return file_name_; }
   int AddNotifier(std::shared_ptr<IOTAEditorNotifier> notifier) override {
     int index = next_++;
@@ -59,16 +236,27 @@ public:
     if (notifiers_.erase(index) && ide_)
       ide_->record("editor-notifier remove " + file_name_ + " " + std::to_string(index));
   }
+  int GetEditViewCount() override { return 1; }
+  std::shared_ptr<IOTAEditView> GetEditView(int index) override { return index == 0 ? view_ : nullptr; }
+  void Show() override { show("editor show " + file_name_); }
+  void show(std::string effect) {
+    if (!ide_) return;
+    ide_->current_ = ide_->find_editor(file_name_);
+    ide_->record(std::move(effect));
+  }
   void Close() {
     std::vector<std::shared_ptr<IOTAEditorNotifier>> told;
     for (auto& [index, n] : notifiers_) told.push_back(n);
     for (auto& n : told) n->Destroyed();
   }
   size_t notifier_count() const { return notifiers_.size(); }
+  const std::shared_ptr<EditView>& view() const { return view_; }
   // The IDE is going; the plug-in may still hold the editor.
   void Detach() {
     ide_ = nullptr;
     notifiers_.clear();
+    view_->detach();
+    view_->control()->detach();
   }
 
 private:
@@ -76,6 +264,20 @@ private:
   std::string file_name_;
   int next_ = 0;
   std::map<int, std::shared_ptr<IOTAEditorNotifier>> notifiers_;
+  std::shared_ptr<EditView> view_;
+};
+
+// A module is its one source editor.
+class FakeIde::Module final : public IOTAModule {
+public:
+  explicit Module(std::shared_ptr<SourceEditor> editor) : editor_(std::move(editor)) {}
+  std::string GetFileName() override { return editor_->GetFileName(); }
+  std::shared_ptr<IOTASourceEditor> GetCurrentEditor() override { return editor_; }
+  void Show() override { editor_->show("module show " + editor_->GetFileName()); }
+  void ShowFilename(std::string_view file_name) override { editor_->show("module show " + std::string(file_name)); }
+
+private:
+  std::shared_ptr<SourceEditor> editor_;
 };
 
 class FakeIde::Bindings final : public IOTAKeyBindingServices {
@@ -110,11 +312,16 @@ FakeIde::FakeIde(BuildProfile profile) : profile_(profile) {
 
 FakeIde::~FakeIde() {
   // Like the IDE at shutdown: every editor's notifiers learn that it goes.
+  current_.reset();
+  history_.clear();
   std::vector<std::shared_ptr<SourceEditor>> editors = std::move(editors_);
   for (auto& e : editors) e->Close();
   for (auto& e : editors) e->Detach();
   if (BorlandIDEServices() == this) SetBorlandIDEServices(nullptr);
 }
+
+// In fake_ide_theming.cpp.
+void ApplyThemingScenario(FakeIde& ide, const nlohmann::json& doc);
 
 std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::string* error) {
   using nlohmann::json;
@@ -150,8 +357,28 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
     ide->set_active_control(doc.value("activeControl", std::string()));
     ide->set_about_box(doc.value("aboutBox", true));
     ide->set_editor_context_menu(doc.value("editorContextMenu", true));
+    ApplyThemingScenario(*ide, doc);
     if (auto e = doc.find("editors"); e != doc.end())
       for (const json& file : e->get_ref<const json::array_t&>()) ide->OpenEditor(file.get<std::string>());
+    if (auto f = doc.find("files"); f != doc.end())
+      for (const json& file : f->get_ref<const json::array_t&>()) {
+        std::string name = file.at("name").get<std::string>();
+        std::string text = file.value("text", std::string());
+        if (!file.value("open", false)) {
+          ide->AddFile(std::move(name), std::move(text));
+          continue;
+        }
+        ide->OpenFile(name, std::move(text));
+        if (auto h = file.find("height"); h != file.end()) ide->SetViewHeight(name, h->get<int32_t>());
+        for (const char* key : {"blocks", "folded"})
+          if (auto b = file.find(key); b != file.end())
+            for (const json& block : b->get_ref<const json::array_t&>())
+              ide->AddBlock(name, block.at(0).get<int32_t>(), block.at(1).get<int32_t>(), key[0] == 'f');
+      }
+    if (auto c = doc.find("current"); c != doc.end() && !ide->SetCurrent(c->get<std::string>())) {
+      *error = "the current file is not open";
+      return nullptr;
+    }
     ide->clear_effects();
     return ide;
   } catch (const json::exception& e) {
@@ -317,9 +544,93 @@ bool FakeIde::CloseOptionsPage(bool ok) {
 }
 
 std::shared_ptr<IOTASourceEditor> FakeIde::OpenEditor(std::string file_name) {
+  auto it = disk_.find(file_name);
+  return OpenFile(std::move(file_name), it == disk_.end() ? std::string() : it->second);
+}
+
+std::shared_ptr<IOTASourceEditor> FakeIde::OpenFile(std::string file_name, std::string text) {
   record("editor open " + file_name);
-  editors_.push_back(std::make_shared<SourceEditor>(*this, std::move(file_name)));
+  editors_.push_back(std::make_shared<SourceEditor>(*this, std::move(file_name), std::move(text)));
+  current_ = editors_.back();
   return editors_.back();
+}
+
+void FakeIde::AddFile(std::string file_name, std::string text) { disk_[std::move(file_name)] = std::move(text); }
+
+std::shared_ptr<FakeIde::SourceEditor> FakeIde::find_editor(std::string_view file_name) const {
+  for (const auto& e : editors_)
+    if (SameText(e->GetFileName(), file_name)) return e;
+  return nullptr;
+}
+
+bool FakeIde::SetCurrent(std::string_view file_name) {
+  auto editor = find_editor(file_name);
+  if (!editor) return false;
+  current_ = editor;
+  return true;
+}
+
+std::shared_ptr<IOTAEditView> FakeIde::View(std::string_view file_name) {
+  auto editor = find_editor(file_name);
+  return editor ? editor->view() : nullptr;
+}
+
+void FakeIde::SetViewHeight(std::string_view file_name, int32_t lines) {
+  if (auto editor = find_editor(file_name)) editor->view()->set_height(lines);
+}
+
+void FakeIde::AddBlock(std::string_view file_name, int32_t first, int32_t last, bool folded) {
+  if (auto editor = find_editor(file_name)) editor->view()->control()->add_block(first, last, folded);
+}
+
+std::shared_ptr<IOTAModule> FakeIde::CurrentModule() {
+  return current_ ? std::make_shared<Module>(current_) : nullptr;
+}
+
+std::shared_ptr<IOTAModule> FakeIde::FindModule(std::string_view file_name) {
+  auto editor = find_editor(file_name);
+  return editor ? std::make_shared<Module>(editor) : nullptr;
+}
+
+std::shared_ptr<IOTAModule> FakeIde::OpenModule(std::string_view file_name) {
+  if (auto module = FindModule(file_name)) return module;
+  for (auto& [name, text] : disk_)
+    if (SameText(name, file_name)) {
+      OpenFile(name, text);
+      return std::make_shared<Module>(editors_.back());
+    }
+  record("editor cannot-open " + std::string(file_name));
+  return nullptr;
+}
+
+namespace {
+std::string caption_of(const std::shared_ptr<IOTAHistoryItem>& item) { return item ? item->GetItemCaption() : "nil"; }
+}  // namespace
+
+void FakeIde::HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) {
+  std::string text = caption_of(before) + " -> " + caption_of(after);
+  record("history add " + text);
+  history_text_.push_back(std::move(text));
+  history_.emplace_back(std::move(before), std::move(after));
+}
+
+void FakeIde::HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) {
+  bool found = false;
+  for (auto& [before, after] : history_) {
+    if (before == item) before.reset(), found = true;
+    if (after == item) after.reset(), found = true;
+  }
+  if (found) record("history remove " + caption_of(item));
+}
+
+void FakeIde::DropHistory() {
+  auto steps = std::move(history_);
+  history_.clear();
+  history_text_.clear();
+  for (auto& [before, after] : steps) {
+    if (before) before->Destroyed();
+    if (after) after->Destroyed();
+  }
 }
 
 void FakeIde::CloseEditor(std::string_view file_name) {
@@ -327,6 +638,7 @@ void FakeIde::CloseEditor(std::string_view file_name) {
   if (it == editors_.end()) return;
   std::shared_ptr<SourceEditor> editor = *it;
   editors_.erase(it);
+  if (current_ == editor) current_ = editors_.empty() ? nullptr : editors_.back();
   record("editor close " + std::string(file_name));
   editor->Close();
 }

@@ -11,6 +11,16 @@
 //   "aboutBox": true         the About-box service is offered
 //   "editorContextMenu": true  (only where the profile has one)
 //   "editors": ["C:\\p\\Unit1.pas", ...]
+//   "theming": {"theme": "Dark", "enabled": true, "windowColor": [30, 30, 30]}
+//                            the IDE's theming service (absent: none)
+//   "ideImages": ["ProjectFileTypes\\UnitDelphi", ...]  the IDE's image
+//                            collection; each picture is "ide:" and its name
+//   "projectTreeImages": 30  the project tree's image list, "tree:N" pictures
+//   "files": [{"name": "C:\\p\\Unit2.pas", "text": "...", "open": true,
+//              "height": 40, "blocks": [[3, 9]], "folded": [[12, 20]]}, ...]
+//             files the IDE can open (open: already in the editor); a block
+//             [first, last] hides lines first+1..last when folded
+//   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +72,23 @@ public:
   size_t action_list_count() const { return action_lists_.size(); }
   size_t notifier_count(std::string_view file_name) const;
 
+  // Editor model. A file on "disk" can be opened by the plug-in; OpenFile
+  // opens it as the user would, with text.
+  void AddFile(std::string file_name, std::string text);
+  std::shared_ptr<IOTASourceEditor> OpenFile(std::string file_name, std::string text);
+  // Makes the module of the file current; false when it is not open.
+  bool SetCurrent(std::string_view file_name);
+  // The first view of an open file; null when it is not open.
+  std::shared_ptr<IOTAEditView> View(std::string_view file_name);
+  // Setup of a view: its height in lines, and a foldable block [first, last]
+  // (folded hides first+1..last).
+  void SetViewHeight(std::string_view file_name, int32_t lines);
+  void AddBlock(std::string_view file_name, int32_t first, int32_t last, bool folded);
+  // The history service's steps as "before -> after" captions (nil for none).
+  const std::vector<std::string>& history() const { return history_text_; }
+  // The IDE drops every history item it holds.
+  void DropHistory();
+
   // Ide
   const BuildProfile& Profile() const override { return profile_; }
   void SplashAddPluginImages(std::string_view title, const GraphicArray& images) override;
@@ -81,6 +108,14 @@ public:
   void RegisterAddInOptions(std::shared_ptr<INTAAddInOptions> options) override;
   void UnregisterAddInOptions(const std::shared_ptr<INTAAddInOptions>& options) override;
   std::vector<std::shared_ptr<IOTASourceEditor>> SourceEditors() override;
+  IOTAIDEThemingServices* ThemingServices() override;
+  const ImageCollection* FindImageCollection(std::string_view form, std::string_view component) override;
+  const ImageList* FindImageList(std::string_view component, std::string_view child) override;
+  std::shared_ptr<IOTAModule> CurrentModule() override;
+  std::shared_ptr<IOTAModule> FindModule(std::string_view file_name) override;
+  std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) override;
+  void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
+  void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) override;
 
   // Scenario setup.
   void set_main_menu(std::vector<std::pair<std::string, std::string>> items);
@@ -93,10 +128,24 @@ public:
 
   void record(std::string line) { effects_.push_back(std::move(line)); }
 
+  // Theming and images. The IDE's theming service, offered or not; the user
+  // switches the theme; image components found by name.
+  void set_theming(bool offered, std::string theme = "Light", bool enabled = true,
+                   TStyleServices style = {true, clWhite});
+  void ChangeTheme(std::string theme, TColor window_color);
+  size_t theming_notifier_count() const;
+  void set_image_collection(std::string form, std::string component, ImageCollection collection);
+  void set_image_list(std::string component, std::string child, ImageList list);
+
 private:
   class ContextMenu;
   class SourceEditor;
   class Bindings;
+  class Buffer;
+  class EditorControl;
+  class EditView;
+  class Module;
+  std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;
   struct BoundKey {
     int binding;
     TShortCut key;
@@ -120,6 +169,14 @@ private:
   std::shared_ptr<INTAAddInOptions> open_page_;
   std::shared_ptr<Frame> open_frame_;
   std::vector<std::shared_ptr<SourceEditor>> editors_;
+  class Theming;
+  std::shared_ptr<Theming> theming_;
+  std::map<std::pair<std::string, std::string>, ImageCollection> collections_;  // folded names
+  std::map<std::pair<std::string, std::string>, ImageList> image_lists_;        // folded names
+  std::map<std::string, std::string> disk_;
+  std::shared_ptr<SourceEditor> current_;
+  std::vector<std::pair<std::shared_ptr<IOTAHistoryItem>, std::shared_ptr<IOTAHistoryItem>>> history_;
+  std::vector<std::string> history_text_;
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

@@ -69,4 +69,16 @@ Ide& Services() {
   return *g_services;
 }
 
+const Icon* ImageCollection::Find(std::string_view name) const {
+  for (const auto& [n, icon] : items)
+    if (SameText(n, name)) return &icon;
+  return nullptr;
+}
+
+std::shared_ptr<void> Control::Find(std::string_view guid) const {
+  for (const auto& [id, object] : Interfaces)
+    if (SameText(id, guid)) return object;
+  return nullptr;
+}
+
 }  // namespace ide

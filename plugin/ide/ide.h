@@ -152,9 +152,83 @@ public:
 
 // Source editors and their notifiers.
 enum class TOperation { opInsert, opRemove };
+// The editor model: modules with their source editors, edit buffers, views
+// with caret, top line and height, the edit control's folding and the
+// history service.
+struct TOTAEditPos {  // 1-based column (tabs expanded) and line
+  int32_t Col = 0;
+  int32_t Line = 0;
+  friend bool operator==(const TOTAEditPos&, const TOTAEditPos&) = default;
+};
+struct TOTACharPos {  // 0-based character index and 1-based line
+  int32_t CharIndex = 0;
+  int32_t Line = 0;
+  friend bool operator==(const TOTACharPos&, const TOTACharPos&) = default;
+};
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+class IOTAEditView;
+
+// A window control with its parent; Interfaces holds what the control
+// implements, by GUID text, as Supports() would find it.
+class Control {
+public:
+  virtual ~Control() = default;
+  std::shared_ptr<Control> Parent;
+  std::vector<std::pair<std::string, std::shared_ptr<void>>> Interfaces;
+  std::shared_ptr<void> Find(std::string_view guid) const;
+};
+
+// The IDE's code-editor control and the internal routines the kit binds.
+class EditControl : public Control {
+public:
+  // The nearest line above that is not folded away; 0 above the first.
+  virtual int32_t GetPreviousUnElidedLine(int32_t line) = 0;
+  virtual bool LineIsElided(int32_t line) = 0;
+  virtual bool Elide(int32_t line) = 0;
+  virtual bool Unelide(int32_t line) = 0;
+  virtual TPoint PointFromEdPos(const TOTAEditPos& pos, bool calc_line, bool calc_col) = 0;
+  virtual TPoint ClientToScreen(TPoint point) = 0;
+  virtual void SetFocus() = 0;
+  virtual int32_t CharWidth() = 0;
+  virtual int32_t CharHeight() = 0;
+  virtual int32_t LeftGutterWidth() = 0;
+  // The view the control shows; null when none.
+  virtual std::shared_ptr<IOTAEditView> CurrentEditView() = 0;
+  // The control's caret events: the caret's line, or its column, changed.
+  enum class CaretEvent { Line, Col };
+  virtual int AddCaretHandler(CaretEvent event, std::function<void()> handler) = 0;
+  virtual void RemoveCaretHandler(CaretEvent event, int index) = 0;
+};
+
+class IOTAEditBuffer {
+public:
+  virtual ~IOTAEditBuffer() = default;
+  virtual std::string GetFileName() = 0;
+  // The whole text as UTF-8.
+  virtual std::string GetText() = 0;
+};
+
 class IOTAEditView {
 public:
   virtual ~IOTAEditView() = default;
+  virtual std::shared_ptr<IOTAEditBuffer> GetBuffer() = 0;
+  virtual TOTAEditPos GetCursorPos() = 0;
+  virtual void SetCursorPos(const TOTAEditPos& pos) = 0;
+  virtual TOTAEditPos GetTopPos() = 0;
+  virtual void SetTopPos(const TOTAEditPos& pos) = 0;
+  virtual void MoveViewToCursor() = 0;
+  // Height in lines.
+  virtual int32_t GetViewSize() = 0;
+  virtual void Paint() = 0;
+  virtual TOTAEditPos CharPosToEditPos(const TOTACharPos& pos) = 0;
+  virtual TOTACharPos EditPosToCharPos(const TOTAEditPos& pos) = 0;
+  // Null when the view has no edit control.
+  virtual std::shared_ptr<EditControl> GetEditControl() = 0;
 };
 
 class IOTANotifier {
@@ -178,6 +252,73 @@ public:
   virtual std::string GetFileName() = 0;
   virtual int AddNotifier(std::shared_ptr<IOTAEditorNotifier> notifier) = 0;
   virtual void RemoveNotifier(int index) = 0;
+  virtual int GetEditViewCount() = 0;
+  virtual std::shared_ptr<IOTAEditView> GetEditView(int index) = 0;
+  virtual void Show() = 0;
+};
+
+class IOTAModule {
+public:
+  virtual ~IOTAModule() = default;
+  virtual std::string GetFileName() = 0;
+  // Null when the current editor is not a source editor.
+  virtual std::shared_ptr<IOTASourceEditor> GetCurrentEditor() = 0;
+  virtual void Show() = 0;
+  virtual void ShowFilename(std::string_view file_name) = 0;
+};
+
+// A step target of the IDE's Back and Forward.
+class IOTAHistoryItem {
+public:
+  virtual ~IOTAHistoryItem() = default;
+  virtual void Execute() = 0;
+  virtual std::string GetItemCaption() = 0;
+  virtual bool IsEqual(const std::shared_ptr<IOTAHistoryItem>& item) = 0;
+  // The IDE drops the item.
+  virtual void Destroyed() = 0;
+};
+
+// Theming and images. Colours are 0x00BBGGRR; a picture is only named.
+using TColor = uint32_t;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return TColor(r) | TColor(g) << 8 | TColor(b) << 16; }
+
+struct TStyleServices {
+  bool Enabled = false;
+  TColor WindowColor = clWhite;  // the style's window colour
+};
+
+class INTAIDEThemingServicesNotifier {
+public:
+  virtual ~INTAIDEThemingServicesNotifier() = default;
+  virtual void ChangingTheme() = 0;
+  virtual void ChangedTheme() = 0;
+};
+
+class IOTAIDEThemingServices {
+public:
+  virtual ~IOTAIDEThemingServices() = default;
+  virtual int AddNotifier(std::shared_ptr<INTAIDEThemingServicesNotifier> notifier) = 0;
+  virtual void RemoveNotifier(int index) = 0;
+  virtual const TStyleServices& StyleServices() = 0;
+  virtual std::string ActiveTheme() = 0;
+  virtual bool IDEThemingEnabled() = 0;
+  virtual void RegisterFormClass(std::string_view class_name) = 0;
+  virtual void ApplyTheme(std::string_view component_name) = 0;
+};
+
+struct Icon {
+  std::string picture;
+  friend bool operator==(const Icon&, const Icon&) = default;
+};
+// Named images; names compare ignoring case.
+struct ImageCollection {
+  std::vector<std::pair<std::string, Icon>> items;
+  // Null when there is no image of that name.
+  const Icon* Find(std::string_view name) const;
+};
+struct ImageList {
+  std::vector<Icon> images;
 };
 
 class Ide {
@@ -214,6 +355,26 @@ public:
   virtual void UnregisterAddInOptions(const std::shared_ptr<INTAAddInOptions>& options) = 0;
 
   virtual std::vector<std::shared_ptr<IOTASourceEditor>> SourceEditors() = 0;
+
+  // Theming and images; null where the IDE has none.
+  virtual IOTAIDEThemingServices* ThemingServices() { return nullptr; }
+  // The component of a form among the screen's forms.
+  virtual const ImageCollection* FindImageCollection(std::string_view /*form*/, std::string_view /*component*/) {
+    return nullptr;
+  }
+  // A global component's child.
+  virtual const ImageList* FindImageList(std::string_view /*component*/, std::string_view /*child*/) {
+    return nullptr;
+  }
+
+  // Editor model. Null when there is no current module, or no such module.
+  virtual std::shared_ptr<IOTAModule> CurrentModule() = 0;
+  virtual std::shared_ptr<IOTAModule> FindModule(std::string_view file_name) = 0;
+  // Opens the file in the editor; null when it cannot be opened.
+  virtual std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) = 0;
+  // The history service: a jump from before (may be null) to after.
+  virtual void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) = 0;
+  virtual void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) = 0;
 };
 
 // The running IDE, or null; an Ide installs itself.

@@ -4,18 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "utils/ascii.h"
+
 namespace cli {
 namespace {
 
 constexpr std::string_view kAcceptedLevels =
     "error, warn, info, debug, trace (in any letter case) or 1 to 5";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
 
 }  // namespace
 
@@ -30,7 +25,7 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
       {"error", LogLevel::Error}, {"warn", LogLevel::Warn},   {"info", LogLevel::Info},
       {"debug", LogLevel::Debug}, {"trace", LogLevel::Trace},
   };
-  std::string name = lower(text);
+  const std::string name = utils::ascii::to_lower(text);
   for (auto [n, level] : kNames)
     if (name == n) return level;
   std::string_view digits = text;

@@ -2,7 +2,7 @@
 
 namespace db {
 
-QueryDb::QueryDb() : file_paths_(std::make_shared<FilePaths>()) {}
+QueryDb::QueryDb() : file_paths_(std::make_shared<FilePathMap>()) {}
 QueryDb::QueryDb(const QueryDb& from, quern::Storage<Ingredients> storage)
     : kibitz_(from.kibitz_),
       storage_(std::move(storage)),

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "db/file_paths.h"
 #include "db/records.h"
 #include "db/schema.h"
 #include "quern/database.h"
@@ -24,6 +25,7 @@
 #include "quern/storage.h"
 #include "quern/tracked.h"
 #include "types/db.h"
+#include "utils/result.h"
 
 namespace db {
 
@@ -150,10 +152,22 @@ class QueryDb : public types::Db, public quern::Database {
   // The unit's name from its key record.
   std::string_view unit_name(types::Unit unit);
 
+  // The generation of the disk as the disk-reading queries see it; records the read.
+  uint64_t disk_stamp();
+
+  // Source files by path. Both lookups try the registered paths first; the
+  // error is the system's text.
+  utils::Result<types::SourceFile> source_file_for_path(std::string_view path);
+  utils::Result<types::SourceFile> existing_source_file(std::string_view path);
+  // The file's decoded text from disk; empty (and one error event) when it cannot be read.
+  std::string read_source_text(types::SourceFile file);
+
   // Fields of the database itself.
   std::optional<Kibitz> kibitz() const {
-    return kibitz_.mode == 7 ? std::nullopt : std::optional<Kibitz>(kibitz_);
+    return kibitz_.mode == kNoKibitzMode ? std::nullopt : std::optional<Kibitz>(kibitz_);
   }
+  // The cursor as the parse modes see it (mode 7: none); records the read.
+  Kibitz kibitz_cursor();
   bool default_parse_flag() const { return default_parse_flag_; }
 
   // quern::Database
@@ -170,21 +184,26 @@ class QueryDb : public types::Db, public quern::Database {
   const Ingredients& tables() const { return storage_.ingredients(); }
 
  protected:
-  struct FilePaths {
-    std::mutex lock;
-    std::unordered_map<std::string, types::SourceFile> map;
-  };
   QueryDb();
   // A handle on `storage` with the fields of `from`.
   QueryDb(const QueryDb& from, quern::Storage<Ingredients> storage);
 
   Ingredients& t() { return storage_.tables(); }
   quern::Runtime& rt() { return storage_.runtime(); }
+  // A singleton's value, or none before its first write: a read either way,
+  // so that the first write reaches the reader.
+  template <class T>
+  const T* read_singleton(const quern::SingletonCell<T>& cell) {
+    if (cell.is_set()) return &cell.get(rt());
+    rt().report_tracked_read(quern::DependencyIndex(cell.ingredient_index(), quern::Id{1}), quern::Durability::LOW,
+                             quern::Revision{1});
+    return nullptr;
+  }
 
   Kibitz kibitz_;
   quern::Storage<Ingredients> storage_;
   // Paths the server has registered; a shortcut shared with snapshots, read by no query.
-  std::shared_ptr<FilePaths> file_paths_;
+  std::shared_ptr<FilePathMap> file_paths_;
   bool default_parse_flag_ = true;
 };
 
@@ -230,6 +249,19 @@ class Database final : public QueryDb {
 #define INPUT(name, data, id_kind) types::name new_##name(data fields);
 #include "db/ingredients.def"
   void set_Project_main_source(types::Project id, types::SourceFile file);
+
+  // Makes the next reads see the disk again: one write that moves the stamp,
+  // so that the disk-read texts (not those the server set) and the directory
+  // listings are read afresh when next asked for; equal results keep their
+  // revision.
+  void refresh_disk();
+
+  void register_file_path(std::string_view path, types::SourceFile file) { file_paths_->insert(path, file); }
+  void clear_file_paths() { file_paths_->clear(); }
+
+  // Replaces the cursor. It is mirrored into the engine as the input that
+  // `unit_parse_mode` reads: leaving a unit and naming one are one write each.
+  void set_kibitz(std::optional<Kibitz> cursor);
 
   void clear_default_parse_flag() { default_parse_flag_ = false; }
 };

@@ -1,18 +1,12 @@
 // The bodies of the database's queries. A specified query's body runs only
 // when nobody gave the key a value; bodies that later work provides stop
 // with "not implemented: <query>" rather than answer a made-up default.
-#include <fstream>
-#include <iterator>
-
 #include <fmt/format.h>
 
 #include "db/database.h"
-#include "platform/ansi_code_page.h"
 #include "quern/panic.h"
 #include "types/doc_keys.h"
 #include "types/inheritance.h"
-#include "utils/log.h"
-#include "utils/text_encoding.h"
 
 namespace db {
 
@@ -20,14 +14,6 @@ namespace {
 
 [[noreturn]] void not_implemented(std::string_view query) {
   quern::panic(fmt::format("not implemented: {}", query));
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace
@@ -55,9 +41,6 @@ NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
 NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
-NOT_IMPLEMENTED(directory_unit_map, types::DirPath)
-NOT_IMPLEMENTED(package_unit_search_paths, types::Package)
-NOT_IMPLEMENTED(unit_parse_mode, types::UnitInfo)
 NOT_IMPLEMENTED(parse_project_info, types::UnitInfo)
 NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_member_relations, types::Package)
@@ -101,14 +84,8 @@ SymKeyMap Unit_sym_key_map::execute(QueryDb& db, types::Unit unit) {
 }
 
 std::string SourceFile_text::execute(QueryDb& db, types::SourceFile file) {
-  std::string path = db.SourceFile_data(file).str();
-  std::optional<std::string> bytes = read_file(path);
-  if (!bytes) {
-    CORVANE_LOG(Error, "tessit_db::database", "Failed to read file `{}` (SourceFile({}))", path,
-                file.value);
-    return std::string();
-  }
-  return utils::text_encoding::decode_source_text(std::move(*bytes), platform::ansi_decoder());
+  db.disk_stamp();
+  return db.read_source_text(file);
 }
 
 source::LineMap SourceFile_line_map::execute(QueryDb& db, types::SourceFile file) {

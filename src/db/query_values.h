@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/kibitz.h"
+#include "db/unit_map.h"
 #include "runestr/rune_str.h"
 #include "types/ids.h"
 #include "types/sym_table.h"
@@ -53,8 +55,6 @@ CORVANE_OPAQUE_VALUE(SyntaxTreeValue)
 CORVANE_OPAQUE_VALUE(PackageGraph)
 CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
 CORVANE_OPAQUE_VALUE(TypeRelations)
-CORVANE_OPAQUE_VALUE(DirectoryUnitMap)
-CORVANE_OPAQUE_VALUE(UnitParseMode)
 CORVANE_OPAQUE_VALUE(ProjectInfo)
 CORVANE_OPAQUE_VALUE(MemberRelations)
 #undef CORVANE_OPAQUE_VALUE

@@ -1,6 +1,6 @@
 // Records the code database keeps of its own: packages, unit modules, the
 // inputs the server writes (projects, the project group, open files, the
-// environment options) and the code-insight cursor field.
+// environment options, the disk stamp) and the code-insight cursor field.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/kibitz.h"
 #include "env/library_paths.h"
 #include "options/version.h"
 #include "runestr/rune_str.h"
@@ -65,12 +66,10 @@ struct EnvOptionsData {
   friend bool operator==(const EnvOptionsData&, const EnvOptionsData&) = default;
 };
 
-// The code-insight cursor; mode 7 means no cursor.
-struct Kibitz {
-  types::Unit unit;
-  uint32_t pos = 0;
-  uint8_t mode = 7;
-  friend bool operator==(const Kibitz&, const Kibitz&) = default;
+// Bumped by each disk refresh; read by the queries that read the disk.
+struct DiskStampData {
+  uint64_t generation = 0;
+  friend bool operator==(const DiskStampData&, const DiskStampData&) = default;
 };
 
 }  // namespace db

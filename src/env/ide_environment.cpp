@@ -15,6 +15,7 @@
 #include "platform/batch.h"
 #include "platform/host_path.h"
 #include "platform/wine_prefix.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -23,13 +24,8 @@ namespace {
 
 constexpr std::string_view kFsTarget = "tessit_env::fs";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim_xml(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+// XML's white space.
+std::string_view trim_xml(std::string_view s) { return utils::ascii::trim(s, " \t\r\n"); }
 
 // Walks the events of environment.proj: an element's text becomes the value
 // of the variable named by the element.

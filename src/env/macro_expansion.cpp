@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "utils/ascii.h"
+
 namespace env {
 
 namespace {
@@ -11,8 +13,7 @@ namespace {
 // digit, connector punctuation or a joiner.
 bool is_word(UChar32 c) {
   if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return utils::ascii::is_letter(char(c)) || utils::ascii::is_digit(char(c)) || c == '_';
   }
   if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_hasBinaryProperty(c, UCHAR_JOIN_CONTROL)) {
     return true;

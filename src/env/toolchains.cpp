@@ -8,6 +8,7 @@
 
 #include "env/registry_text.h"
 #include "platform/wine_prefix.h"
+#include "utils/ascii.h"
 
 namespace env {
 namespace {
@@ -36,14 +37,7 @@ std::optional<DelphiVersion> version_for_key(std::string_view vendor, std::strin
   return std::nullopt;
 }
 
-bool ascii_lower_equal(std::string_view a, std::string_view b) { return platform::reg_name_equal(a, b); }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+using utils::ascii::to_lower;
 
 // The subkey names of an open key; an entry that cannot be read is skipped.
 std::vector<std::string> subkey_names(const Registry& registry, platform::RegKey key) {
@@ -72,7 +66,7 @@ void scan_product(Registry& registry, std::string_view vendor, const OwnedKey& p
     const auto version = version_for_key(vendor, key_name);
     if (!version) continue;
     IdeInstall install{std::nullopt, *version};
-    if (!ascii_lower_equal(product_name, standard_product(*version))) install.reg_key = product_name;
+    if (!utils::ascii::eq_ignore_case(product_name, standard_product(*version))) install.reg_key = product_name;
     found.push_back(std::move(install));
   }
 }
@@ -95,7 +89,7 @@ std::vector<IdeInstall> find_toolchains() {
     OwnedKey vendor_key;
     if (platform::open_owned_key(registry, software.get(), vendor, &vendor_key) != platform::kErrorSuccess) continue;
     for (const std::string& product_name : subkey_names(registry, vendor_key.get())) {
-      if (ascii_lower_equal(product_name, "ELaunch")) continue;
+      if (utils::ascii::eq_ignore_case(product_name, "ELaunch")) continue;
       OwnedKey product;
       if (platform::open_owned_key(registry, vendor_key.get(), product_name, &product) != platform::kErrorSuccess)
         continue;
@@ -180,7 +174,7 @@ std::optional<Toolchain> toolchain_from_install(DelphiVersion version, Toolchain
   if (arch == ToolchainArch::X64) t.label += " (x64)";
   if (arch == ToolchainArch::Arm64) t.label += " (arm64)";
   if (reg_key) {
-    t.id += "-" + ascii_lower(*reg_key);
+    t.id += "-" + to_lower(*reg_key);
     t.label += " - " + *reg_key;
   }
   return t;

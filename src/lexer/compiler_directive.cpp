@@ -2,6 +2,7 @@
 
 #include "lexer/word_table.h"
 #include "runestr/rune_str.h"
+#include "utils/ascii.h"
 
 namespace lexer {
 namespace {
@@ -52,13 +53,13 @@ constexpr std::array<K, kSwitchLetterSpan> make_switch_letters() {
   t.fill(K::None);
   for (const LetterRow& row : kSwitchLetters) {
     t[row.letter - 'A'] = row.kind;
-    t[row.letter + ('a' - 'A') - 'A'] = row.kind;
+    t[utils::ascii::lower(row.letter) - 'A'] = row.kind;
   }
   return t;
 }
 
 bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
-bool is_letter(u8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_letter(u8 c) { return utils::ascii::is_letter(char(c)); }
 bool is_word_byte(u8 c) { return is_letter(c) || is_digit(c) || c == '_' || c >= 0x80; }
 
 std::uint32_t cursor(const Lexer& lexer) { return lexer.position().cursor; }
@@ -110,7 +111,7 @@ SwitchLetter read_switch_letter(Lexer& lexer) {
   std::string_view rest = lexer.rest();
   if (rest.empty()) return {0, SwitchArg::Invalid, 0};
   u8 first = u8(rest[0]);
-  char letter = (first >= 'a' && first <= 'z') ? char(first - ('a' - 'A')) : char(first);
+  char letter = utils::ascii::upper(char(first));
   if (!is_letter(first) || rest.size() < 2) return {letter, SwitchArg::Invalid, 0};
   u8 next = u8(rest[1]);
   if (next == '+' || next == '-') {

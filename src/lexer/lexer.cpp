@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lexer/keyword_lookup.h"
+#include "utils/ascii.h"
 #include "utils/panic.h"
 
 #if defined(__SSE2__)
@@ -33,10 +34,10 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     if (c != '\n' && c != '\r') t[c] |= kBlank;
   }
   for (int c = 0; c < 256; ++c) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool digit = c >= '0' && c <= '9';
+    bool letter = utils::ascii::is_letter(char(c));
+    bool digit = utils::ascii::is_digit(char(c));
     bool high = c >= 0x80;
-    bool hex = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    bool hex = utils::ascii::is_hex_digit(char(c));
     if (letter) t[c] |= kLetter;
     if (letter || digit || high || c == '_') t[c] |= kWord;
     if (letter || high || c == '_') t[c] |= kIdentStart;
@@ -132,8 +133,8 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
       } else if (len < 16) {
         w1 &= (std::uint64_t(1) << (8 * (len - 8))) - 1;
       }
-      k.w[0] = detail::fold_ascii8(w0);
-      k.w[1] = detail::fold_ascii8(w1);
+      k.w[0] = detail::fold8(w0);
+      k.w[1] = detail::fold8(w1);
       k.len = static_cast<std::uint8_t>(len);
     } else {
       detail::fold_word_fast<2>(start, len, k);
@@ -167,7 +168,7 @@ inline Scan decimal_number(const char* p, const char* e) {
   return {p, pack(kind, 0)};
 }
 
-inline bool is_hex_letter(u8 c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool is_hex_letter(u8 c) { return utils::ascii::hex_value(char(c)) >= 10; }
 
 inline const char* take_h(const char* p, const char* e) {
   return (p < e && (*p == 'H' || *p == 'h')) ? p + 1 : p;

@@ -9,21 +9,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "utils/ascii.h"
+
 namespace lexer::detail {
 
-inline constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+using utils::ascii::fold8;
+using utils::ascii::load_padded;
 
-// Folds the ASCII letters A-Z of eight bytes to a-z; other bytes below 0x80
-// keep their value (bytes from 0x80 never match a key, see `has_high_byte`).
-constexpr std::uint64_t fold_ascii8(std::uint64_t x) {
-  std::uint64_t low = x & (0x7F * kByteOnes);
-  std::uint64_t at_least_a = low + (0x80 - 'A') * kByteOnes;
-  std::uint64_t above_z = low + (0x80 - 'Z' - 1) * kByteOnes;
-  std::uint64_t upper = at_least_a & ~above_z & ~x & (0x80 * kByteOnes);
-  return x | (upper >> 2);
-}
-
-constexpr bool has_high_byte(std::uint64_t x) { return (x & (0x80 * kByteOnes)) != 0; }
+// Bytes from 0x80 never match a key: `fold_word` rejects words holding one.
+constexpr bool has_high_byte(std::uint64_t x) { return (x & (0x80 * utils::ascii::kByteOnes)) != 0; }
 
 template <std::size_t Words>
 struct FoldedWord {
@@ -45,31 +39,9 @@ constexpr bool fold_word(std::string_view text, FoldedWord<Words>& out) {
       v |= std::uint64_t(static_cast<unsigned char>(text[8 * i + b])) << (8 * b);
     }
     high |= v;
-    out.w[i] = fold_ascii8(v);
+    out.w[i] = fold8(v);
   }
   return !has_high_byte(high);
-}
-
-inline std::uint64_t load_le(const char* p, std::size_t n) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, n);  // little-endian hosts only, as the key layout assumes
-  return v;
-}
-
-// The bytes [p, p + len) as a zero-padded little-endian value, len <= 8,
-// from at most two fixed-size loads that stay inside the bytes.
-inline std::uint64_t load_padded(const char* p, std::size_t len) {
-  if (len >= 4) {
-    std::uint64_t lo = load_le(p, 4);
-    std::uint64_t hi = load_le(p + len - 4, 4);
-    if (len == 8) return lo | (hi << 32);
-    return lo | (hi << (8 * (len - 4)));  // the overlap holds the same bytes
-  }
-  if (len == 0) return 0;
-  std::uint64_t b0 = static_cast<unsigned char>(p[0]);
-  std::uint64_t b1 = static_cast<unsigned char>(p[len / 2]);
-  std::uint64_t b2 = static_cast<unsigned char>(p[len - 1]);
-  return b0 | (b1 << (8 * (len / 2))) | (b2 << (8 * (len - 1)));
 }
 
 // Runtime variant of `fold_word`.
@@ -82,7 +54,7 @@ inline bool fold_word_fast(const char* p, std::size_t len, FoldedWord<Words>& ou
     std::size_t from = 8 * i;
     std::uint64_t v = from < len ? load_padded(p + from, std::min<std::size_t>(8, len - from)) : 0;
     high |= v;
-    out.w[i] = fold_ascii8(v);
+    out.w[i] = fold8(v);
   }
   return !has_high_byte(high);
 }

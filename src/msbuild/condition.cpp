@@ -4,6 +4,7 @@
 
 #include "msbuild/text.h"
 #include "runestr/rune_str.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace msbuild {
@@ -15,14 +16,9 @@ constexpr std::string_view kLogTarget = "tessit_msbuild::property::eval";
 // evaluator's recursion on hostile input.
 constexpr uint32_t kMaxNesting = 200;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  char l = runestr::fold_ascii(c);
-  if (l >= 'a' && l <= 'f') return l - 'a' + 10;
-  return -1;
-}
+using utils::ascii::hex_value;
+using utils::ascii::is_digit;
+constexpr bool is_alpha(char c) { return utils::ascii::is_letter(c); }
 
 // Length in bytes of the UTF-8 character at the start of `text` (1 for an
 // invalid byte).

@@ -7,6 +7,7 @@
 #include "msbuild/project_xml.h"
 #include "msbuild/text.h"
 #include "platform/host_path.h"
+#include "utils/ascii.h"
 #include "utils/fs.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
@@ -26,7 +27,7 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 // a UNC share ("\\server\share") or a root separator; 0 otherwise.
 size_t root_length(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+      utils::ascii::is_letter(path[0])) {
     return 2;
   }
   if (path.size() > 2 && is_separator(path[0]) && is_separator(path[1]) &&

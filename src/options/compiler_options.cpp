@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "utils/quoted_text.h"
+
 namespace options {
 namespace {
 
@@ -14,26 +16,7 @@ bool names_equal(const std::vector<RuneStr>& a, const std::vector<RuneStr>& b) n
                     [](const RuneStr& x, const RuneStr& y) { return eq_ignore_ascii_case(x, y); });
 }
 
-// A quoted text with backslash escapes, as debug output shows strings.
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
+using utils::append_quoted;
 
 template <typename List, typename Text>
 void append_list(std::string& out, const List& items, Text text) {

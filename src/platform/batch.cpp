@@ -7,6 +7,7 @@
 
 #include "platform/registry.h"
 #include "platform/wine_prefix.h"
+#include "utils/ascii.h"
 
 extern char** environ;
 
@@ -15,18 +16,10 @@ namespace {
 
 constexpr int kUnknownCommand = 9009;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+std::string_view trim(std::string_view s) { return utils::ascii::trim(s, utils::ascii::kBlanks); }
 
 bool upper_less(const EnvVar& a, const EnvVar& b) {
-  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-    return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
-  });
+  return utils::ascii::compare_upper_ignore_case(a.name, b.name) < 0;
 }
 
 // The first word of a command and the text after it.
@@ -132,8 +125,7 @@ class Interpreter {
   }
 
   static std::string_view trim_left_only(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return s;
+    return utils::ascii::trim_start(s, utils::ascii::kBlanks);
   }
 
   static std::optional<int> parse_int(std::string_view s) {

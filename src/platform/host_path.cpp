@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "utils/ascii.h"
+
 namespace platform {
 namespace {
-
-bool same_ascii_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-           return fold(x) == fold(y);
-         });
-}
 
 }  // namespace
 
@@ -42,7 +37,7 @@ std::optional<std::filesystem::path> find_case_insensitive(const std::filesystem
     // bytes wins, so that the answer does not depend on directory order.
     std::optional<fs::path> found;
     for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
-      if (same_ascii_ci(it->path().filename().native(), name) && (!found || it->path() < *found)) {
+      if (utils::ascii::eq_ignore_case(it->path().filename().native(), name) && (!found || it->path() < *found)) {
         found = it->path();
       }
     }

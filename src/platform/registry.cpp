@@ -4,21 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "utils/ascii.h"
+
 namespace platform {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // Windows orders subkeys by their upper-cased names.
-bool name_less(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(upper(a[i]));
-    const auto y = static_cast<unsigned char>(upper(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
+bool name_less(std::string_view a, std::string_view b) { return utils::ascii::compare_upper_ignore_case(a, b) < 0; }
 
 }  // namespace
 
@@ -39,12 +31,7 @@ std::string Win32Error::message() const {
   return fmt::format("{} (os error {})", text, code);
 }
 
-bool reg_name_equal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+bool reg_name_equal(std::string_view a, std::string_view b) noexcept { return utils::ascii::eq_ignore_case(a, b); }
 
 Registry::Registry() {
   nodes_.push_back(Node{"HKEY_CURRENT_USER", kNone});

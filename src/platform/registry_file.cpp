@@ -12,6 +12,7 @@
 
 #include "platform/utf16.h"
 #include "platform/wine_prefix.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace platform {
@@ -19,22 +20,11 @@ namespace {
 
 constexpr std::string_view kLogTarget = "tessit_platform::registry";
 
-std::string_view trim_left(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-std::string_view trim(std::string_view s) {
-  s = trim_left(s);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim_left(std::string_view s) { return utils::ascii::trim_start(s, utils::ascii::kBlanks); }
+// A line keeps no trailing carriage return.
+std::string_view trim(std::string_view s) { return utils::ascii::trim_end(trim_left(s), " \t\r"); }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using utils::ascii::hex_value;
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && reg_name_equal(s.substr(0, prefix.size()), prefix);
@@ -121,7 +111,7 @@ class Loader {
       case 'x': {
         char16_t unit = 0;
         int digits = 0;
-        for (; digits < 4 && i < s.size() && hex_digit(s[i]) >= 0; ++digits) unit = char16_t(unit * 16 + hex_digit(s[i++]));
+        for (; digits < 4 && i < s.size() && hex_value(s[i]) >= 0; ++digits) unit = char16_t(unit * 16 + hex_value(s[i++]));
         out += digits ? unit : u'x';
         return;
       }
@@ -221,8 +211,8 @@ class Loader {
       while (i < rest.size()) {
         while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
         if (i == rest.size()) break;
-        if (i + 1 >= rest.size() || hex_digit(rest[i]) < 0 || hex_digit(rest[i + 1]) < 0) return std::nullopt;
-        out.push_back(uint8_t(hex_digit(rest[i]) * 16 + hex_digit(rest[i + 1])));
+        if (i + 1 >= rest.size() || hex_value(rest[i]) < 0 || hex_value(rest[i + 1]) < 0) return std::nullopt;
+        out.push_back(uint8_t(hex_value(rest[i]) * 16 + hex_value(rest[i + 1])));
         i += 2;
         while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
         if (i < rest.size()) {
@@ -311,8 +301,8 @@ class Loader {
     if (s.empty() || s.size() > 8) return std::nullopt;
     uint32_t v = 0;
     for (char c : s) {
-      if (hex_digit(c) < 0) return std::nullopt;
-      v = v * 16 + uint32_t(hex_digit(c));
+      if (hex_value(c) < 0) return std::nullopt;
+      v = v * 16 + uint32_t(hex_value(c));
     }
     return v;
   }

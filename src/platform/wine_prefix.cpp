@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/host_path.h"
+#include "utils/ascii.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ std::string wine_prefix() {
 namespace {
 
 bool is_drive_path(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) &&
+  return p.size() >= 2 && p[1] == ':' && utils::ascii::is_letter(p[0]) &&
          (p.size() == 2 || p[2] == '\\' || p[2] == '/');
 }
 
@@ -26,7 +27,7 @@ bool is_drive_path(std::string_view p) {
 std::string drive_folder(char letter) {
   const std::string prefix = wine_prefix();
   if (prefix.empty()) return {};
-  const char lower = letter >= 'A' && letter <= 'Z' ? char(letter - 'A' + 'a') : letter;
+  const char lower = utils::ascii::lower(letter);
   std::error_code ec;
   std::string device = prefix + "/dosdevices/" + lower + ":";
   if (fs::exists(device, ec)) return device;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "utils/ascii.h"
+
 namespace quern {
 
 class Hasher {
@@ -29,11 +31,7 @@ class Hasher {
   // Every byte with ASCII letters folded to lower case, without the length:
   // names equal ignoring ASCII case hash equally.
   void write_bytes_folded(std::string_view s) {
-    for (char c : s) {
-      uint8_t b = uint8_t(c);
-      if (b >= 'A' && b <= 'Z') b = uint8_t(b + 32);
-      write_u8(b);
-    }
+    for (char c : s) write_u8(uint8_t(utils::ascii::lower(c)));
   }
   uint64_t finish() const { return h_ ^ (h_ >> 32); }
 
@@ -42,15 +40,6 @@ class Hasher {
   uint64_t h_ = 0;
 };
 
-inline bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint8_t x = uint8_t(a[i]), y = uint8_t(b[i]);
-    if (x >= 'A' && x <= 'Z') x = uint8_t(x + 32);
-    if (y >= 'A' && y <= 'Z') y = uint8_t(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+inline bool ascii_iequal(std::string_view a, std::string_view b) { return utils::ascii::eq_ignore_case(a, b); }
 
 }  // namespace quern

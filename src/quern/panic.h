@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +17,8 @@ namespace quern {
 
 using Panic = utils::Panic;
 
-[[noreturn]] inline void panic(std::string_view message, std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void panic(std::string_view message,
+                               utils::SourceLocation where = utils::SourceLocation::current()) {
   utils::panic(message, where);
 }
 

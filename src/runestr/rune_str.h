@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "utils/ascii.h"
+
 namespace runestr {
 
 class RuneStr {
@@ -117,16 +119,21 @@ class RuneStr {
 
 static_assert(sizeof(RuneStr) == 24);
 
-// ASCII letters A-Z fold to a-z; every other byte compares exactly.
-constexpr char fold_ascii(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+// The folding rule of utils/ascii.h: A-Z fold to a-z, every other byte
+// compares exactly.
+constexpr char fold_ascii(char c) noexcept { return utils::ascii::lower(c); }
+inline bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
+  return utils::ascii::eq_ignore_case(a, b);
 }
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) noexcept;
 // Three-way comparison of the folded bytes.
-int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept;
+constexpr int compare_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
+  return utils::ascii::compare_ignore_case(a, b);
+}
 // Hash of the folded bytes: names equal under eq_ignore_ascii_case hash alike.
-std::size_t hash_ignore_ascii_case(std::string_view text) noexcept;
-std::size_t hash_bytes(std::string_view text) noexcept;
+inline std::size_t hash_ignore_ascii_case(std::string_view text) noexcept {
+  return utils::ascii::hash_ignore_case(text);
+}
+inline std::size_t hash_bytes(std::string_view text) noexcept { return utils::ascii::hash_words<false>(text); }
 
 // Hasher and equality for maps keyed by Pascal names (transparent: a
 // std::string_view finds a RuneStr key without building one).

@@ -7,6 +7,7 @@
 
 #include "sema/builtins.h"
 #include "syntax/string_literal.h"
+#include "utils/ascii.h"
 
 namespace sema::literals {
 namespace {
@@ -15,12 +16,8 @@ using builtins::BuiltinType;
 using builtins::builtin_ty;
 using types::ConstValue;
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
+// -1 for a byte that is no digit: as unsigned it exceeds every base.
+using utils::ascii::digit_value;
 
 // Digits of one base; with `separators`, runs of "_" may stand between two
 // digits (a neighbour that is not a digit fails on its own).

@@ -24,26 +24,6 @@ std::string detail::integer_text(const Json& v) {
 
 std::string describe_string(std::string_view text) { return "string " + quoted_text(text); }
 
-std::string quoted_text(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    uint8_t c = uint8_t(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
-        else out += ch;
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string describe(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "null";

@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/url.h"
+#include "utils/quoted_text.h"
 #include "utils/result.h"
 
 namespace server {
@@ -47,9 +48,9 @@ using Json = nlohmann::ordered_json;
 std::string describe(const Json& value);
 // A string's description (string "...", escaped).
 std::string describe_string(std::string_view text);
-// The text between double quotes, with quotes, backslashes and control
-// characters escaped by a backslash (also the log's form of a text).
-std::string quoted_text(std::string_view text);
+// The text between double quotes, escaped as utils/quoted_text.h says (also
+// the log's form of a text).
+using utils::quoted_text;
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_value(std::string_view unexpected, std::string_view expected);
 std::string missing_field(std::string_view name);

@@ -14,6 +14,7 @@
 
 #include "server/transport.h"
 #include "server/transport_thread.h"
+#include "utils/ascii.h"
 #include "utils/text_encoding.h"
 
 namespace server::logging {
@@ -21,31 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 // nullopt for "off"; an error for anything else unknown.
 utils::Result<std::optional<Level>> parse_level(std::string_view text) {
   static constexpr std::pair<std::string_view, Level> kNames[] = {
       {"error", Level::Error}, {"warn", Level::Warn}, {"info", Level::Info},
       {"debug", Level::Debug}, {"trace", Level::Trace},
   };
-  std::string name = lower(text);
+  const std::string name = utils::ascii::to_lower(text);
   if (name == "off") return std::optional<Level>();
   for (auto [n, level] : kNames)
     if (name == n) return std::optional<Level>(level);
   return utils::Error{fmt::format("unknown log level '{}'", text)};
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return utils::ascii::trim(s, " "); }
 
 bool covers(std::string_view directive, std::string_view target) {
   return target.size() >= directive.size() && target.compare(0, directive.size(), directive) == 0 &&

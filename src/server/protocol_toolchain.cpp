@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 
 #include "server/uri_path.h"
+#include "utils/ascii.h"
 
 namespace server {
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 template <class T, class F>
 std::string optional_text(const std::optional<T>& v, F&& show) {
@@ -17,17 +16,10 @@ std::string optional_text(const std::optional<T>& v, F&& show) {
 
 }  // namespace
 
-size_t AsciiCaselessHash::operator()(std::string_view s) const {
-  size_t h = 1469598103934665603ull;
-  for (char c : s) h = (h ^ uint8_t(ascii_lower(c))) * 1099511628211ull;
-  return h;
-}
+size_t AsciiCaselessHash::operator()(std::string_view s) const { return utils::ascii::hash_ignore_case(s); }
 
 bool AsciiCaselessEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
+  return utils::ascii::eq_ignore_case(a, b);
 }
 
 std::string_view diagnostic_name(ToolchainKind kind) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "server/transport_thread.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace server {
@@ -98,22 +99,7 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return utils::ascii::trim(s, utils::ascii::kBlanks); }
 
 }  // namespace
 
@@ -270,7 +256,7 @@ FrameReader::Result FrameReader::next() {
     if (colon == std::string::npos) return Broken{"a header line has no colon: " + *line};
     std::string_view name = trim(std::string_view(*line).substr(0, colon));
     std::string_view value = trim(std::string_view(*line).substr(colon + 1));
-    if (!iequals(name, "Content-Length")) continue;  // Content-Type and others are ignored
+    if (!utils::ascii::eq_ignore_case(name, "Content-Length")) continue;  // Content-Type and others are ignored
     if (value.empty() || value.size() > 19) return Broken{"bad Content-Length: " + std::string(value)};
     uint64_t n = 0;
     for (char c : value) {

@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "server/json_record.h"
+#include "utils/ascii.h"
 
 namespace server {
 
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_alpha(char c) { return utils::ascii::is_letter(c); }
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 // Bytes written as %XX in a path segment built from a file name.
@@ -56,12 +57,7 @@ std::optional<Url> parse_file_url(const std::string& text) {
   return std::nullopt;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr int hex(char c) { return utils::ascii::hex_value(c); }
 
 // A percent-decoded segment; none when it holds a NUL byte, which no file
 // name can hold and which would cut the path short at the system call.

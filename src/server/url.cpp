@@ -6,19 +6,17 @@
 #include <unicode/uidna.h>
 
 #include "server/json_record.h"
+#include "utils/ascii.h"
 
 namespace server {
 
 namespace {
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  return lower(c) - 'a' + 10;
-}
+using utils::ascii::hex_value;
+using utils::ascii::is_digit;
+using utils::ascii::lower;
+constexpr bool is_alpha(char c) { return utils::ascii::is_letter(c); }
+constexpr bool is_hex(char c) { return utils::ascii::is_hex_digit(c); }
 
 // Percent-encode sets, as bit tables over ASCII; every byte from 0x7F up is
 // always encoded.
@@ -105,8 +103,7 @@ bool single_dot(std::string_view s) {
 bool double_dot(std::string_view s) {
   if (s == "..") return true;
   if (s.size() != 4 && s.size() != 6) return false;
-  std::string l;
-  for (char c : s) l += lower(c);
+ const std::string l = utils::ascii::to_lower(s);
   return l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
@@ -301,8 +298,7 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
   bool plain = true;
   for (char c : domain) plain = plain && uint8_t(c) < 0x80;
   if (plain) {
-    std::string l;
-    for (char c : domain) l += lower(c);
+    std::string l = utils::ascii::to_lower(domain);
     bool punycode = l.rfind("xn--", 0) == 0 || l.find(".xn--") != std::string::npos;
     if (!punycode) return l;
   }
@@ -412,13 +408,11 @@ class UrlParser {
   static std::variant<Url, UrlError> run(std::string_view raw) {
     if (raw.size() > 0xFFFFFFFFu) return UrlError::Overflow;
     // Leading and trailing C0 controls and spaces go, and so does every tab and newline.
-    size_t b = 0, e = raw.size();
-    while (b < e && uint8_t(raw[b]) <= 0x20) ++b;
-    while (e > b && uint8_t(raw[e - 1]) <= 0x20) --e;
+    const std::string_view kept = utils::ascii::trim_if(raw, [](char c) { return uint8_t(c) <= 0x20; });
     std::string input;
-    input.reserve(e - b);
-    for (size_t i = b; i < e; ++i)
-      if (raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r') input += raw[i];
+    input.reserve(kept.size());
+    for (char c : kept)
+      if (c != '\t' && c != '\n' && c != '\r') input += c;
 
     Url url;
     State state = State::SchemeStart;

@@ -2,17 +2,14 @@
 
 #include <cstdint>
 
+#include "utils/ascii.h"
+
 namespace syntax {
 namespace {
 
 constexpr std::size_t kMaxTextBlockQuotes = 63;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using utils::ascii::hex_value;
 
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -74,8 +71,7 @@ std::optional<std::string> decode_chain(std::string_view text) {
       if (i == text.size()) return std::nullopt;
       auto b = static_cast<unsigned char>(text[i++]);
       if (b >= 0x80) return std::nullopt;
-      if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - ('a' - 'A'));
-      out += static_cast<char>(b ^ 0x40);
+      out += static_cast<char>(utils::ascii::upper(static_cast<char>(b)) ^ 0x40);
     } else {
       return std::nullopt;
     }

@@ -1,9 +1,9 @@
 #include "types/sym_table.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
+
+#include "utils/ascii.h"
 
 namespace types {
 
@@ -11,59 +11,13 @@ namespace {
 
 constexpr std::string_view kAttributeSuffix = "attribute";
 
-}  // namespace
+using utils::ascii::eq_ignore_case;
 
-namespace {
-
-static_assert(std::endian::native == std::endian::little, "tail loads assume little-endian");
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-
-// ASCII A-Z to a-z in all eight bytes at once; other bytes unchanged.
-inline uint64_t fold8(uint64_t x) {
-  uint64_t low7 = x & (0x7F * kOnes);
-  uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;
-  uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;
-  uint64_t upper = (ge_a ^ gt_z) & ~x & (0x80 * kOnes);
-  return x | (upper >> 2);
-}
-
-inline uint64_t load8(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  return x;
-}
-
-// The last n (1..7) bytes of a text of `size` bytes ending at `end`, zero-extended.
-inline uint64_t load_tail(const char* end, std::size_t n, std::size_t size) {
-  if (size >= 8) return load8(end - 8) >> ((8 - n) * 8);  // little-endian: wanted bytes are high
-  uint64_t x = 0;
-  for (std::size_t i = 0; i < n; ++i) x |= uint64_t(static_cast<uint8_t>(end[i - n])) << (8 * i);
-  return x;
-}
-
-// Hash of the folded bytes, eight at a time, then the arity.
+// The folded hash of the name, then the arity.
 uint32_t fold_hash(std::string_view text, uint8_t arity) {
-  uint64_t h = text.size() * kMul;
-  const char* p = text.data();
-  std::size_t n = text.size();
-  for (; n >= 8; p += 8, n -= 8) h = std::rotl((h ^ fold8(load8(p))) * kMul, 29);
-  if (n) h = std::rotl((h ^ fold8(load_tail(p + n, n, text.size()))) * kMul, 29);
-  h = (h ^ arity) * kMul;
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (utils::ascii::hash_ignore_case(text) ^ arity) * kMul;
   return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
-// ASCII-case-insensitive equality, eight bytes at a time.
-bool fold_eq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  std::size_t n = a.size();
-  for (; n >= 8; p += 8, q += 8, n -= 8)
-    if (fold8(load8(p)) != fold8(load8(q))) return false;
-  return n == 0 ||
-         fold8(load_tail(p + n, n, a.size())) == fold8(load_tail(q + n, n, b.size()));
 }
 
 }  // namespace
@@ -84,14 +38,14 @@ uint32_t SymTable::locate(uint32_t hash, Match&& match) const {
 uint32_t SymTable::scan(std::string_view name, uint8_t arity) const {
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const NameKey& k = entries_[i].key;
-    if (k.arity == arity && fold_eq(k.name, name)) return i;
+    if (k.arity == arity && eq_ignore_case(k.name, name)) return i;
   }
   return kNone;
 }
 
 uint32_t SymTable::position(std::string_view name, uint8_t arity, uint32_t hash) const {
   if (index_.empty()) return scan(name, arity);
-  return locate(hash, [&](const NameKey& k) { return k.arity == arity && fold_eq(k.name, name); });
+  return locate(hash, [&](const NameKey& k) { return k.arity == arity && eq_ignore_case(k.name, name); });
 }
 
 void SymTable::index_insert(uint32_t hash, uint32_t pos) {
@@ -173,8 +127,8 @@ Sym SymTable::get_attribute(std::string_view name) const {
   auto match = [&](const NameKey& k) {
     std::string_view t = k.name;
     return k.arity == 0 && t.size() == name.size() + kAttributeSuffix.size() &&
-           fold_eq(t.substr(0, name.size()), name) &&
-           fold_eq(t.substr(name.size()), kAttributeSuffix);
+           eq_ignore_case(t.substr(0, name.size()), name) &&
+           eq_ignore_case(t.substr(name.size()), kAttributeSuffix);
   };
   if (index_.empty()) {
     for (const Entry& e : entries_)

@@ -4,8 +4,9 @@
 // so a routine's interface heading and its implementation are both known.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <ranges>
+#include <iterator>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,6 +51,35 @@ struct ItemEntry {
   friend bool operator==(const ItemEntry&, const ItemEntry&) = default;
 };
 
+// The indices [first, last) as a range (std::views::iota does not compile
+// with clang 14 over libstdc++ 12, which the fuzz build uses).
+struct SpanIndices {
+  struct iterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const uint32_t*;
+    using reference = uint32_t;
+    uint32_t index = 0;
+    uint32_t operator*() const { return index; }
+    iterator& operator++() {
+      ++index;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++index;
+      return old;
+    }
+    friend bool operator==(const iterator&, const iterator&) = default;
+  };
+  uint32_t first = 1, last = 1;
+  iterator begin() const { return {first}; }
+  iterator end() const { return {last}; }
+  bool empty() const { return first == last; }
+  std::size_t size() const { return last - first; }
+};
+
 class UnitSourceMap {
  public:
   // Appends a declaration span of `sym`: its first declaration stays in
@@ -67,7 +97,7 @@ class UnitSourceMap {
   // Stops the program for 0 or an index past the last span.
   const Span& get(uint32_t index) const;
   // The span indices 1 to the number of spans, in recording order.
-  auto iter() const { return std::views::iota(uint32_t{1}, static_cast<uint32_t>(spans_.size()) + 1); }
+  SpanIndices iter() const { return {1, static_cast<uint32_t>(spans_.size()) + 1}; }
   std::span<const ItemEntry> items() const { return items_; }
   // Symbols whose entry was copied from another symbol.
   bool is_alias(Sym sym) const { return aliases_.contains(sym); }

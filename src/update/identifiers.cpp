@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include "update/sodium_ready.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace update {
@@ -191,9 +192,7 @@ DeviceId random_device_id() {
 }
 
 UserId user_id(std::string_view identity) {
-  std::string folded(identity);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string folded = utils::ascii::to_lower(identity);
   UserId id;
   id.bytes[0] = 0x80;
   auto six = hashed_six(user_salt(), folded);

@@ -4,6 +4,7 @@
 
 #include "update/json_text.h"
 #include "update/sodium_ready.h"
+#include "utils/ascii.h"
 
 namespace update {
 namespace {
@@ -21,12 +22,7 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return bytes;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using utils::ascii::hex_value;
 
 }  // namespace
 

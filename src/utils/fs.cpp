@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "utils/ascii.h"
+
 namespace utils::fs {
 namespace {
 
@@ -14,7 +16,7 @@ struct Split {
   std::vector<std::string_view> parts;  // names, "." and ".." in order
 };
 
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_drive_letter(char c) { return ascii::is_letter(c); }
 
 // Up to the next separator: the length of one component.
 std::size_t component_end(std::string_view s, std::size_t from, bool verbatim) {

@@ -11,6 +11,7 @@
 
 #include "lexer/lexer.h"
 #include "probe.h"
+#include "utils/quoted_text.h"
 
 namespace {
 
@@ -43,23 +44,7 @@ std::string payload_text(lexer::Token t) {
   }
 }
 
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
-        else out += ch;
-    }
-  }
-  out += '"';
-}
+using utils::append_quoted;
 
 int run_lex(std::span<const std::string_view> args) {
   int mode = 0;

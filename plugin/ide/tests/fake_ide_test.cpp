@@ -98,3 +98,127 @@ TEST(FakeIde, EditorKeysReachBindingsOnlyInTheEditor) {
 
 }  // namespace
 }  // namespace ide
+
+namespace ide {
+namespace {
+
+TEST(FakeIdeEditors, BuildsFilesFromScenario) {
+  std::string error;
+  auto ide = FakeIde::FromScenario(R"({
+    "files": [
+      {"name": "C:\\p\\A.pas", "text": "a\n\tb\nc", "open": true, "height": 12,
+       "blocks": [[1, 2]], "folded": [[2, 3]]},
+      {"name": "C:\\p\\B.pas", "text": "unit B;"},
+      {"name": "C:\\p\\C.pas", "open": true}
+    ],
+    "current": "c:\\p\\a.PAS"
+  })", &error);
+  ASSERT_TRUE(ide) << error;
+  EXPECT_TRUE(ide->effects().empty());
+  auto module = ide->CurrentModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->GetFileName(), "C:\\p\\A.pas");
+  auto view = module->GetCurrentEditor()->GetEditView(0);
+  EXPECT_EQ(view->GetBuffer()->GetText(), "a\n\tb\nc");
+  EXPECT_EQ(view->GetViewSize(), 12);
+  auto control = view->GetEditControl();
+  EXPECT_FALSE(control->LineIsElided(2));
+  EXPECT_TRUE(control->LineIsElided(3));
+  EXPECT_EQ(control->GetPreviousUnElidedLine(4), 2);
+  EXPECT_FALSE(control->Elide(3));  // no block starts there
+  EXPECT_TRUE(control->Elide(1));
+  EXPECT_FALSE(control->Elide(1));  // already folded
+  EXPECT_TRUE(control->LineIsElided(2));
+  EXPECT_EQ(control->GetPreviousUnElidedLine(4), 1);
+  EXPECT_TRUE(control->Unelide(1));
+  EXPECT_EQ(control->GetPreviousUnElidedLine(2), 1);
+  EXPECT_EQ(control->GetPreviousUnElidedLine(1), 0);
+  // Not open, but on disk: found only once opened.
+  EXPECT_EQ(ide->FindModule("C:\\p\\B.pas"), nullptr);
+  auto b = ide->OpenModule("C:\\p\\B.pas");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetCurrentEditor()->GetEditView(0)->GetBuffer()->GetText(), "unit B;");
+  EXPECT_EQ(ide->OpenModule("C:\\p\\Z.pas"), nullptr);
+  EXPECT_EQ(ide->effects(), (std::vector<std::string>{"editor open C:\\p\\B.pas", "editor cannot-open C:\\p\\Z.pas"}));
+}
+
+TEST(FakeIdeEditors, RefusesBadFiles) {
+  const char* cases[] = {
+      R"({"files": [{"text": "x"}]})",
+      R"({"files": [{"name": "a", "open": true, "folded": [[1]]}]})",
+      R"({"files": [{"name": "a"}], "current": "a"})",
+      R"({"current": "nothing"})",
+  };
+  for (const char* text : cases) {
+    std::string error;
+    EXPECT_EQ(FakeIde::FromScenario(text, &error), nullptr) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+TEST(FakeIdeEditors, ViewsRecordAndScroll) {
+  FakeIde ide;
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "x\n";
+  ide.OpenFile("C:\\a.pas", text);
+  auto view = ide.View("C:\\a.pas");
+  ide.clear_effects();
+  view->SetCursorPos({1, 45});
+  view->MoveViewToCursor();  // down: the caret becomes the last visible line
+  EXPECT_EQ(view->GetTopPos().Line, 6);
+  view->SetCursorPos({1, 3});
+  view->MoveViewToCursor();  // up: the caret becomes the top line
+  EXPECT_EQ(view->GetTopPos().Line, 3);
+  view->Paint();
+  EXPECT_EQ(ide.effects(), (std::vector<std::string>{"caret 45:1 C:\\a.pas", "view-to-cursor 6:1 C:\\a.pas",
+                                                     "caret 3:1 C:\\a.pas", "view-to-cursor 3:1 C:\\a.pas",
+                                                     "paint C:\\a.pas"}));
+  // Positions past the buffer convert to its last line.
+  EXPECT_EQ(view->CharPosToEditPos({2, 99}), (TOTAEditPos{3, 51}));
+  EXPECT_EQ(view->EditPosToCharPos({0, -1}), (TOTACharPos{0, 1}));
+}
+
+TEST(FakeIdeEditors, ControlOutlivesItsIde) {
+  std::shared_ptr<EditControl> control;
+  {
+    FakeIde ide;
+    ide.OpenFile("C:\\a.pas", "a\n");
+    control = ide.View("C:\\a.pas")->GetEditControl();
+    EXPECT_NE(control->CurrentEditView(), nullptr);
+  }
+  EXPECT_EQ(control->CurrentEditView(), nullptr);
+  control->SetFocus();  // nothing to record any more
+  EXPECT_EQ(control->PointFromEdPos({1, 2}, true, true).Y - control->PointFromEdPos({1, 1}, true, true).Y,
+            control->CharHeight());
+}
+
+TEST(FakeIdeTheming, ScenarioOffersThemingAndImages) {
+  std::string error;
+  auto ide = FakeIde::FromScenario(R"({"theming": {"theme": "Dark", "windowColor": [30, 31, 32]},
+      "ideImages": ["ProjectFileTypes\\UnitDelphi"], "projectTreeImages": 3})",
+                                   &error);
+  ASSERT_TRUE(ide) << error;
+  IOTAIDEThemingServices* t = ide->ThemingServices();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ActiveTheme(), "Dark");
+  EXPECT_EQ(t->StyleServices().WindowColor, RGB(30, 31, 32));
+  const ImageCollection* c = ide->FindImageCollection("ideimageresourcesfrm", "IDEImageCollection");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Find("projectfiletypes\\unitdelphi")->picture, "ide:ProjectFileTypes\\UnitDelphi");
+  EXPECT_EQ(c->Find("missing"), nullptr);
+  const ImageList* l = ide->FindImageList("ProjectManagerImages", "ProjectTreeImages");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->images.size(), 3u);
+  EXPECT_EQ(ide->FindImageList("ProjectManagerImages", "Other"), nullptr);
+
+  for (const char* bad : {R"({"theming": {"windowColor": [1]}})", R"({"ideImages": [1]})",
+                          R"({"projectTreeImages": "x"})"}) {
+    EXPECT_EQ(FakeIde::FromScenario(bad, &error), nullptr) << bad;
+  }
+  auto plain = FakeIde::FromScenario("{}", &error);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->ThemingServices(), nullptr);
+}
+
+}  // namespace
+}  // namespace ide

@@ -40,11 +40,12 @@ const Row kExpected[] = {
     {"parse_project_info", 0x40026}, {"unit_member_relations", 0x40027},
     {"package_member_relations", 0x40028},
     {"EnvOptions", 0x20000}, {"ProjectGroup", 0x20001}, {"OpenFiles", 0x20002},
+    {"DiskStamp", 0x20003}, {"KibitzCursor", 0x20004},
     {"Project", 0x10000},
 };
 
 TEST(Schema, IngredientTableInStorageOrder) {
-  static_assert(std::size(kExpected) == 62);
+  static_assert(std::size(kExpected) == 64);
   ASSERT_EQ(kIngredients.size(), std::size(kExpected));
   std::set<uint32_t> seen;
   for (std::size_t i = 0; i < kIngredients.size(); ++i) {

@@ -170,7 +170,7 @@ TEST(LibraryPathsKey, ReadsOnlyValuesAndRejectsUnknownTypes) {
     ASSERT_EQ(platform::open_owned_key(r, platform::kHkeyCurrentUser, "L", &key), platform::kErrorSuccess);
     auto paths = read_library_paths_key(r, key.get());
     EXPECT_EQ(paths.ok(), c.ok) << c.name;
-    if (paths) EXPECT_EQ(*paths, LibraryPaths{}) << c.name;
+    if (paths) { EXPECT_EQ(*paths, LibraryPaths{}) << c.name; }
     key.reset();
     EXPECT_EQ(r.open_key_count(), 0u) << c.name;
   }

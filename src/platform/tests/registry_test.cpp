@@ -280,7 +280,7 @@ TEST(RegistryFile, BadInputIsReportedAndNeverCrashes) {
     Registry r;
     auto report = load_registry_text(r, c.text);
     EXPECT_EQ(bool(report), c.loads) << c.text;
-    if (report) EXPECT_EQ(report->problems.size(), c.problems) << c.text << "\n" << testing::PrintToString(report->problems);
+    if (report) { EXPECT_EQ(report->problems.size(), c.problems) << c.text << "\n" << testing::PrintToString(report->problems); }
   }
   // Lines before and after a bad one still load.
   Registry r;

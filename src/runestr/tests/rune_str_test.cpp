@@ -93,7 +93,8 @@ TEST(RuneStr, LongTextIsSharedByReferenceCount) {
     EXPECT_EQ(c, "short");
   }
   EXPECT_EQ(a.share_count(), 1u);
-  a = a;  // self-assignment keeps the text alive
+  const RuneStr& same = a;
+  a = same;  // self-assignment keeps the text alive
   EXPECT_EQ(a.view(), std::string(40, 'q'));
   RuneStr moved = std::move(a);
   EXPECT_EQ(moved.share_count(), 1u);

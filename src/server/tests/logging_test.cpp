@@ -206,37 +206,24 @@ TEST(NonBlockingWriter, DropsTheNewestLineWhenFullWithoutWaiting) {
   EXPECT_EQ(got, chunk + "\nq0\nq1\nq2\n");
 }
 
-// Timing-sensitive, so kept out of the sanitizer pass.
-TEST(LoggingBurstSlow, FourThreadsNeverBlockAndTheFileHoldsWholeLines) {
+// Four threads log at once: every line reaches the file whole or is counted
+// as dropped. How long a call waits is measured by bench/logging.
+TEST(LoggingBurstSlow, FourThreadsLeaveWholeLinesInTheFile) {
   fs::path dir = fresh_dir("burst");
   fs::path file = dir / "burst.log";
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   NonBlockingWriter writer(fd);
   Subscriber subscriber(parse("TRACE"), &writer, std::nullopt);
   constexpr int kThreads = 4, kPerThread = 75000;
-  std::vector<std::vector<int64_t>> waits(kThreads);  // ns per call
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      waits[t].reserve(kPerThread);
-      for (int i = 0; i < kPerThread; ++i) {
-        auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kPerThread; ++i)
         subscriber.write(Event{Level::Info, "bench", "burst line", {{"thread", std::to_string(t)}, {"i", std::to_string(i)}}});
-        waits[t].push_back((std::chrono::steady_clock::now() - start).count());
-      }
     });
   for (auto& th : threads) th.join();
   EXPECT_TRUE(writer.stop(std::chrono::seconds(10)));
   ::close(fd);
-  std::vector<int64_t> all_waits;
-  for (auto& w : waits) all_waits.insert(all_waits.end(), w.begin(), w.end());
-  std::sort(all_waits.begin(), all_waits.end());
-  // Wall time includes the scheduler taking the core away on a busy machine,
-  // which hits a few calls in a thousand; the stuck-writer test above shows
-  // that a push never waits for the file.
-  int64_t p99 = all_waits[all_waits.size() * 99 / 100];
-  EXPECT_LT(p99, 3'000'000) << "99% of calls within " << p99 / 1000 << " us";
-  EXPECT_LT(all_waits.back(), 1'000'000'000) << "a caller waited " << all_waits.back() / 1000 << " us";
 
   std::ifstream in(file, std::ios::binary);
   std::stringstream all;

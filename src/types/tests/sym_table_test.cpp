@@ -31,7 +31,7 @@ TEST(NameKey, EqualityFoldsCaseAndKeepsArity) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a == c.b, c.equal) << fmt::format("{} vs {}", c.a, c.b);
-    if (c.equal) EXPECT_EQ(name_key_hash(c.a.name, c.a.arity), name_key_hash(c.b.name, c.b.arity));
+    if (c.equal) { EXPECT_EQ(name_key_hash(c.a.name, c.a.arity), name_key_hash(c.b.name, c.b.arity)); }
   }
 }
 

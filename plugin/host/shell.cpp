@@ -1,0 +1,55 @@
+#include "host/shell.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace host {
+
+namespace {
+std::string folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return out;
+}
+}  // namespace
+
+void Shell::Execute(std::string_view verb, std::string_view target) {
+  calls_.push_back("ShellExecute " + std::string(verb) + " " + std::string(target));
+}
+
+bool Shell::CreateItem(std::string_view path) {
+  std::error_code ec;
+  bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+  calls_.push_back("ILCreateFromPath " + std::string(path) + (exists ? "" : " -> nil"));
+  return exists;
+}
+
+void Shell::FreeItem(std::string_view path) { calls_.push_back("ILFree " + std::string(path)); }
+
+bool Shell::OpenFolderAndSelect(std::string_view path) {
+  calls_.push_back("SHOpenFolderAndSelectItems " + std::string(path) + (open_folder_ok_ ? "" : " -> failed"));
+  return open_folder_ok_;
+}
+
+uintptr_t Shell::SystemImageList(bool small) {
+  calls_.push_back(small ? "SHGetFileInfo system image list small" : "SHGetFileInfo system image list");
+  return small ? 2 : 1;
+}
+
+int Shell::SystemIconIndex(std::string_view extension) {
+  calls_.push_back("SHGetFileInfo " + std::string(extension));
+  std::string key = folded(extension);
+  if (std::find(refused_.begin(), refused_.end(), key) != refused_.end()) return -1;
+  auto [it, added] = icons_.try_emplace(key, static_cast<int>(icons_.size()));
+  return it->second;
+}
+
+void Shell::refuse_extension(std::string extension) { refused_.push_back(folded(extension)); }
+
+Shell& shell() {
+  static Shell instance;
+  return instance;
+}
+
+}  // namespace host
