@@ -127,6 +127,10 @@ class QueryDb : public types::Db, public quern::Database {
   // types::Db
   void check_cancelled() override { storage_.runtime().check_cancelled(); }
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
+  // Include files are not found until the package's file resolution exists.
+  std::optional<types::SourceFile> resolve_path_in_dir(types::Unit, std::string_view, types::SourceFile) override {
+    return std::nullopt;
+  }
 
 #define INTERNED(name, key, rule, side, id_kind)                                                            \
   types::name intern_##name(types::InternedKey<key>::Arg key_) CORVANE_DB_OVERRIDE_##side;         \

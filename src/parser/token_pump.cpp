@@ -1,6 +1,7 @@
 // The token pump: raw tokens get their positions, trivia is kept aside for
 // the tree, runs of documentation comments wait for the next declaration, and
 // the end of a cut range becomes the code-insight token.
+#include "parser/directives.h"
 #include "parser/parser.h"
 
 #include "utils/panic.h"
@@ -95,10 +96,20 @@ ParserToken advance_token(Parser& p) {
       t = read_doc_run(p, t);
       continue;
     }
+    if (t.kind == TokenKind::EndOfFile && !p.includes.empty()) {
+      end_include(p);
+      t = next_classified(p);
+      continue;
+    }
     if (!is_trivia(t.kind)) return t;
     if (t.kind == TokenKind::CompilerDirective) {
       check_directive_at_cursor(p, t);
       note_conditional(p, t);
+      // Kept before it runs: an include parks it with the includer's trivia.
+      keep_trivia(p, t);
+      run_directive(p, t);
+      t = next_classified(p);
+      continue;
     }
     keep_trivia(p, t);
     t = next_classified(p);

@@ -87,6 +87,21 @@ std::string_view source_path(SemaState& state, source::SourceFile file) {
   return state.db->SourceFile_data(file).view();
 }
 
+const std::string& include_source_text(SemaState& state, source::SourceFile file) {
+  return state.db->SourceFile_text(file);
+}
+
+std::optional<source::SourceFile> resolve_include(SemaState& state, std::string_view name,
+                                                  source::SourceFile including) {
+  return state.db->resolve_path_in_dir(state.unit, name, including);
+}
+
+utils::Result<source::SourcePos> add_include_region(SemaState& state, source::SourceFile file,
+                                                    std::uint64_t length, source::SourcePos directive,
+                                                    std::uint32_t directive_length) {
+  return state.source_map.add_file(file, length, directive, directive_length);
+}
+
 std::string_view token_text(SemaState& state, source::SourcePos position, std::uint32_t length) {
   source::FileSpan span = state.source_map.resolve_pos_len(position, length);
   const std::string& text = source_text(state, span.file);

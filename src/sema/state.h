@@ -140,6 +140,15 @@ KibitzContext& code_insight_state(SemaState& state);
 source::SourceFile current_file_id(const SemaState& state);
 const std::string& source_text(SemaState& state, source::SourceFile file);
 std::string_view source_path(SemaState& state, source::SourceFile file);
+// Include files: the text an include reads, the file an include name
+// resolves to (relative to `including`; none when not found), and the region
+// an include takes in the source map (an error past the map's limit).
+const std::string& include_source_text(SemaState& state, source::SourceFile file);
+std::optional<source::SourceFile> resolve_include(SemaState& state, std::string_view name,
+                                                  source::SourceFile including);
+utils::Result<source::SourcePos> add_include_region(SemaState& state, source::SourceFile file,
+                                                    std::uint64_t length, source::SourcePos directive,
+                                                    std::uint32_t directive_length);
 // The source text of a token; a span beyond its file's text is a fatal stop.
 std::string_view token_text(SemaState& state, source::SourcePos position, std::uint32_t length);
 

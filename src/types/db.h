@@ -78,6 +78,9 @@ class Db {
   // The unit of that name in the package, else in the first package of the
   // project group (in the group's own order) that has one; 0 when none.
   virtual UnitInfo find_unit_in_group(std::string_view name, Package package) = 0;
+  // An include name as written in `file` of `unit`, resolved against that
+  // file's directory; none when no such file exists.
+  virtual std::optional<SourceFile> resolve_path_in_dir(Unit unit, std::string_view path, SourceFile file) = 0;
 
  protected:
   ~Db() = default;

@@ -33,6 +33,66 @@ std::optional<source::SourceFile> FrontEndDb::add_file(const std::filesystem::pa
   return add_text(path.string(), utils::text_encoding::decode_source_text(std::move(buf).str(), legacy));
 }
 
+namespace {
+
+bool path_eq_ignore_case(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto i = a.begin(), j = b.begin();
+  for (; i != a.end() && j != b.end(); ++i, ++j) {
+    if (!runestr::eq_ignore_ascii_case(i->string(), j->string())) return false;
+  }
+  return i == a.end() && j == b.end();
+}
+
+// The existing path whose components match `path`'s ignoring ASCII case.
+std::optional<std::filesystem::path> find_on_disk(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return path;
+  std::filesystem::path found = path.root_path();
+  for (const auto& part : path.relative_path()) {
+    std::optional<std::filesystem::path> next;
+    for (const auto& entry : std::filesystem::directory_iterator(found.empty() ? "." : found, ec)) {
+      if (runestr::eq_ignore_ascii_case(entry.path().filename().string(), part.string())) {
+        next = found / entry.path().filename();
+        break;
+      }
+    }
+    if (!next) return std::nullopt;
+    found = *next;
+  }
+  if (!std::filesystem::is_regular_file(found, ec)) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+std::optional<source::SourceFile> FrontEndDb::resolve_path_in_dir(types::Unit, std::string_view path,
+                                                                  source::SourceFile file) {
+  std::filesystem::path name(path);
+  if (name.is_absolute()) return find_file(name);
+  if (file.value >= 1 && file.value <= SourceFile_keys.size()) {
+    std::filesystem::path including(SourceFile_keys[file.value - 1].str());
+    if (auto found = find_file(including.parent_path() / name)) return found;
+  }
+  // A bare name is also looked for in the unit folders.
+  if (std::distance(name.begin(), name.end()) > 1) return std::nullopt;
+  for (const auto& dir : unit_dirs_) {
+    if (auto found = find_file(dir / name)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<source::SourceFile> FrontEndDb::find_file(std::filesystem::path path) {
+  path = path.lexically_normal();
+  for (std::size_t i = 0; i < SourceFile_keys.size(); ++i) {
+    if (path_eq_ignore_case(std::filesystem::path(SourceFile_keys[i].str()).lexically_normal(), path)) {
+      return source::SourceFile{static_cast<std::uint32_t>(i + 1)};
+    }
+  }
+  std::optional<std::filesystem::path> real = find_on_disk(path);
+  if (!real) return std::nullopt;
+  return add_file(*real);
+}
+
 MainFileKind main_file_kind(types::ModuleKind kind) {
   switch (kind) {
     case types::ModuleKind::Unit: return MainFileKind::Unit;

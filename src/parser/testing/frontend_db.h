@@ -33,6 +33,11 @@ class FrontEndDb : public types::testing::TestDb {
 
   types::UnitInfo package_resolve_unit(types::UnitRef ref) override;
   types::Unit unit(types::UnitInfo key) override;
+  // Relative to the including file's folder, then (a bare name) in the unit
+  // folders; every component of the path matches ASCII-case-insensitively,
+  // among the added texts, then on disk.
+  std::optional<source::SourceFile> resolve_path_in_dir(types::Unit unit, std::string_view path,
+                                                        source::SourceFile file) override;
 
   const options::CompilerOptions& options() const { return options_; }
   types::Package package() const { return package_; }
@@ -44,6 +49,7 @@ class FrontEndDb : public types::testing::TestDb {
  private:
   void fill_sourceless_system(types::Unit unit);
   std::optional<std::filesystem::path> find_unit_file(std::string_view name) const;
+  std::optional<source::SourceFile> find_file(std::filesystem::path path);
 
   options::CompilerOptions options_;
   std::vector<std::filesystem::path> unit_dirs_;

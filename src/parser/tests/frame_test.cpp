@@ -22,11 +22,13 @@ const char* const kFixtures[] = {"Frame.pas", "Main.dpr", "Pack.dpk"};
 
 std::filesystem::path fixture(const char* name) { return std::filesystem::path(CORVANE_FIXTURES_DIR) / name; }
 
-// The tokens of the tree, concatenated, give back the text.
+// The tokens of the tree from the main file, concatenated, give back its text.
 std::string tree_text(const std::vector<syntax::TreeEntry>& tree, const std::string& text) {
   std::string out;
   for (const auto& e : tree) {
-    if (e.is_token()) out += text.substr(e.position().value - 1, e.length());
+    if (e.is_token() && e.position().value < source::kFirstIncludeBase) {
+      out += text.substr(e.position().value - 1, e.length());
+    }
   }
   return out;
 }

@@ -61,6 +61,9 @@ class TestDb : public Db {
   }
 
   UnitInfo find_unit_in_group(std::string_view, Package) override { return UnitInfo{}; }
+  std::optional<SourceFile> resolve_path_in_dir(Unit, std::string_view, SourceFile) override {
+    return std::nullopt;
+  }
 
   // Test set-up helpers.
   // A new key even when an equal one exists.

@@ -1,0 +1,433 @@
+// Compiler directives: executed by the token pump as it meets them, in
+// disabled text too so that conditional blocks nest; the conditional stack
+// decides whether a directive may change any other state.
+#include "parser/directives.h"
+
+#include <array>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "utils/log.h"
+#include "utils/text_encoding.h"
+
+namespace parser {
+
+using lexer::CompilerDirectiveKind;
+using lexer::SwitchArg;
+using options::CompilerOptions;
+
+namespace {
+
+constexpr std::string_view kTraceTarget = "tessit_parser::compiler_directives";
+
+constexpr std::array<bool CompilerOptions::*, 50> kSwitchMembers = {
+#define CORVANE_SWITCH(member, name, directive, on) &CompilerOptions::member,
+#include "options/switches.def"
+};
+
+// The switch fields PUSHOPT does not save.
+bool outside_snapshot(bool CompilerOptions::*field) {
+  return field == &CompilerOptions::deny_package_unit || field == &CompilerOptions::dynamic_base ||
+         field == &CompilerOptions::obj_export_all || field == &CompilerOptions::string_checks ||
+         field == &CompilerOptions::weak_package_unit;
+}
+
+int kind_value(CompilerDirectiveKind kind) { return static_cast<int>(kind); }
+
+std::string location_of(Parser& p, const ParserToken& t) {
+  return sema::location_display(sema::token_location(p.sema, t.start));
+}
+
+void trace_value(Parser& p, const ParserToken& t) {
+  if (!utils::log::enabled(utils::log::Level::Debug, kTraceTarget)) return;
+  utils::log::emit(utils::log::Level::Debug, kTraceTarget,
+                   fmt::format("{} `{}` -> {}", location_of(p, t), sema::token_text(p.sema, t.start, t.length),
+                               p.active ? "true" : "false"));
+}
+
+void report_at(Parser& p, const ParserToken& t, const sema::DiagnosticMessage& message) {
+  sema::report(p.sema, t.start, source::SourcePos{t.start.value + t.length}, message);
+}
+
+void apply(Parser& p, conditional_stack::Op op, bool value) {
+  p.active = conditional_stack::apply_directive(p.conditionals, p.active, op, value);
+}
+
+// A completion run whose cursor sits where the directive body is read stops there.
+void stop_at_cursor_in_body(Parser& p) {
+  if (p.cursor.completion() && p.cursor.file == p.file && p.lexer.position().cursor == p.cursor.offset) {
+    stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::CompilerDirective));
+  }
+}
+
+void apply_switch(Parser& p, lexer::SwitchLetter s) {
+  CompilerDirectiveKind kind = lexer::switch_letter_kind(s.letter);
+  if (kind == CompilerDirectiveKind::Align || kind == CompilerDirectiveKind::MinEnumSize) {
+    set_align_or_enum_size(p, kind, {s.arg, s.value});
+    return;
+  }
+  bool CompilerOptions::*field = switch_field(kind);
+  if (field && s.arg != SwitchArg::Number) p.sema.options.*field = s.arg == SwitchArg::On;
+}
+
+std::string include_name(Parser& p, const lexer::FileName& f) {
+  std::string name = f.name;
+  if (f.form == lexer::FileNameForm::Quoted && name.size() >= 2) name = name.substr(1, name.size() - 2);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  if (f.form == lexer::FileNameForm::Star) {
+    std::string main(sema::source_path(p.sema, p.sema.source_map.main_file()));
+    std::size_t star = name.find('*');
+    if (star != std::string::npos) {
+      name.replace(star, 1, std::filesystem::path(main).stem().string());
+    }
+  }
+  std::string_view leaf = name;
+  if (std::size_t slash = leaf.rfind('/'); slash != std::string_view::npos) leaf = leaf.substr(slash + 1);
+  if (leaf.find('.') == std::string_view::npos) {
+    std::string_view ext = lexer::default_file_extension(f.value);
+    if (!ext.empty()) name += fmt::format(".{}", ext);
+  }
+  return name;
+}
+
+void start_include(Parser& p, const ParserToken& t, const lexer::FileName& f, std::uint32_t resume_end) {
+  using sema::DiagnosticMessage;
+  using sema::MessageTag;
+  std::string name = include_name(p, f);
+  std::optional<source::SourceFile> file = sema::resolve_include(p.sema, name, p.file);
+  if (!file) {
+    report_at(p, t, DiagnosticMessage::with_text(MessageTag::FileNotFound, name));
+    return;
+  }
+  bool recursive = *file == p.sema.source_map.main_file() || *file == p.file;
+  for (const IncludeFrame& frame : p.includes) recursive = recursive || frame.file == *file;
+  if (recursive) {
+    report_at(p, t, DiagnosticMessage::with_text(MessageTag::RecursiveInclude, name));
+    return;
+  }
+  std::string_view path = sema::source_path(p.sema, *file);
+  CORVANE_LOG(Debug, kTraceTarget, "{} Resolved file `{}` to `{}`", location_of(p, t), name, path);
+  const std::string& text = sema::include_source_text(p.sema, *file);
+  utils::Result<source::SourcePos> base = sema::add_include_region(p.sema, *file, text.size(), t.start, t.length);
+  if (!base || text.size() > 0xFFFFFFFFu) {
+    report_at(p, t, DiagnosticMessage::with_text(MessageTag::ReadError, std::string(path)));
+    return;
+  }
+  p.includes.push_back({std::move(p.trivia), t.offset + t.length, resume_end, p.peeked_trivia, p.file, p.base});
+  p.trivia.clear();
+  p.lexer = lexer::Lexer(text);
+  std::uint32_t end = p.lexer.text_len();
+  if (p.cursor.active() && p.cursor.file == *file && p.cursor.offset <= end) end = p.cursor.offset;
+  p.lexer.set_range(0, end);
+  p.file = *file;
+  p.base = base->value;
+  p.peeked_trivia = 0;
+}
+
+void define(Parser& p, const ParserToken& t, bool insert) {
+  std::string_view name = lexer::read_word(p.lexer);
+  if (name.empty()) {
+    CORVANE_LOG(Debug, kTraceTarget, "{} Ignore '{}'", location_of(p, t),
+                sema::token_text(p.sema, t.start, t.length));
+    return;
+  }
+  if (!p.active) return;
+  CORVANE_LOG(Debug, kTraceTarget, "{} {} symbol '{}'", location_of(p, t), insert ? "Define" : "Undefine", name);
+  if (insert) p.defined.insert(runestr::RuneStr(name));
+  else p.defined.erase(runestr::RuneStr(name));
+}
+
+void user_message(Parser& p, const ParserToken& t) {
+  std::uint8_t severity = lexer::message_severity_word(lexer::read_word(p.lexer));
+  p.lexer.skip_blanks();
+  sema::DiagnosticMessage m;
+  m.tag = sema::MessageTag::UserMessage;
+  m.text = lexer::read_quoted_text(p.lexer);
+  m.severity = severity < 4 ? static_cast<sema::UserSeverity>(severity) : sema::UserSeverity::Hint;
+  report_at(p, t, m);
+}
+
+// Steps after the switch letters: a named directive, acted on by kind.
+void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
+  using sema::DiagnosticMessage;
+  using sema::MessageTag;
+  std::string_view name = lexer::read_word(p.lexer);
+  if (!utils::text_encoding::is_valid_utf8(name)) {
+    if (p.active) report_at(p, t, DiagnosticMessage::with_text(MessageTag::InvalidDirective, ""));
+    return;
+  }
+  CompilerDirectiveKind kind = lexer::lookup_compiler_directive(name);
+  if (kind == CompilerDirectiveKind::None) {
+    if (p.active) report_at(p, t, DiagnosticMessage::with_text(MessageTag::InvalidDirective, std::string(name)));
+    return;
+  }
+  p.lexer.skip_blanks();
+  using conditional_stack::Op;
+  switch (kind) {
+    case CompilerDirectiveKind::If:
+    case CompilerDirectiveKind::ElseIf:
+      // The expression is not evaluated yet: the branch counts as not taken.
+      apply(p, kind == CompilerDirectiveKind::If ? Op::Push : Op::ElseIf, false);
+      trace_value(p, t);
+      return;
+    case CompilerDirectiveKind::IfDef:
+    case CompilerDirectiveKind::IfNDef: {
+      std::string_view word = lexer::read_word(p.lexer);
+      bool value = !word.empty() && is_defined(p, word) == (kind == CompilerDirectiveKind::IfDef);
+      apply(p, Op::Push, value);
+      trace_value(p, t);
+      return;
+    }
+    case CompilerDirectiveKind::IfOpt: {
+      IfOpt value = eval_ifopt(p);
+      if (value == IfOpt::CannotEvaluate) {
+        report_at(p, t, DiagnosticMessage::with_text(MessageTag::InvalidDirective, "IFOPT"));
+      }
+      apply(p, Op::Push, value == IfOpt::True);
+      trace_value(p, t);
+      return;
+    }
+    case CompilerDirectiveKind::Else:
+      apply(p, Op::Else, false);
+      trace_value(p, t);
+      return;
+    case CompilerDirectiveKind::EndIf: apply(p, Op::EndIf, false); return;
+    case CompilerDirectiveKind::IfEnd: apply(p, Op::IfEnd, false); return;
+    case CompilerDirectiveKind::Define: define(p, t, true); return;
+    case CompilerDirectiveKind::UnDef: define(p, t, false); return;
+    case CompilerDirectiveKind::PushOpt:
+      if (p.active) push_options(p);
+      return;
+    case CompilerDirectiveKind::PopOpt:
+      if (p.active) pop_options(p);
+      return;
+    case CompilerDirectiveKind::Align:
+    case CompilerDirectiveKind::MinEnumSize: {
+      lexer::OnOff arg = lexer::read_on_off(p.lexer);
+      if (arg.arg != SwitchArg::Invalid && p.active) set_align_or_enum_size(p, kind, arg);
+      return;
+    }
+    case CompilerDirectiveKind::Include: {
+      if (!p.active) return;
+      p.lexer.skip_blanks();
+      std::optional<lexer::FileName> f = lexer::read_file_name(p.lexer, 0);
+      if (!f) {
+        report_at(p, t, DiagnosticMessage::with_text(MessageTag::UnterminatedString, ""));
+        return;
+      }
+      start_include(p, t, *f, resume_end);
+      return;
+    }
+    case CompilerDirectiveKind::Message:
+      if (p.active) user_message(p, t);
+      return;
+    default: break;
+  }
+  if (bool CompilerOptions::*field = switch_field(kind); field && kind != CompilerDirectiveKind::OldObjWarn) {
+    lexer::OnOff arg = lexer::read_on_off(p.lexer);
+    if (p.active && (arg.arg == SwitchArg::On || arg.arg == SwitchArg::Off)) {
+      p.sema.options.*field = arg.arg == SwitchArg::On;
+    }
+  }
+}
+
+}  // namespace
+
+bool CompilerOptions::*switch_field(CompilerDirectiveKind kind) {
+  int k = kind_value(kind);
+  if (kind == CompilerDirectiveKind::OldObjWarn) return &CompilerOptions::old_obj_warn;
+  if (k < kind_value(CompilerDirectiveKind::Assertions) || k > kind_value(CompilerDirectiveKind::ZeroBasedStrings)) {
+    return nullptr;
+  }
+  int index = k - kind_value(CompilerDirectiveKind::Assertions);
+  for (CompilerDirectiveKind skipped :
+       {CompilerDirectiveKind::HighEntropyVa, CompilerDirectiveKind::LargeAddressAware, CompilerDirectiveKind::NxCompat,
+        CompilerDirectiveKind::TsAware}) {
+    if (kind == skipped) return nullptr;
+    if (k > kind_value(skipped)) --index;
+  }
+  return kSwitchMembers[static_cast<std::size_t>(index)];
+}
+
+namespace conditional_stack {
+
+bool apply_directive(std::vector<ConditionalFrame>& frames, bool active, Op op, bool value) {
+  switch (op) {
+    case Op::Push:
+      frames.push_back({active, value && active, false});
+      return value && active;
+    case Op::ElseIf:
+    case Op::Else: {
+      if (frames.empty()) return false;
+      ConditionalFrame& f = frames.back();
+      if (op == Op::Else) f.else_seen = true;
+      else if (!value) return false;
+      if (!f.parent_active) return false;
+      bool now = !f.taken;
+      f.taken = true;
+      return now;
+    }
+    case Op::EndIf:
+    case Op::IfEnd: {
+      if (frames.empty()) return true;
+      bool parent = frames.back().parent_active;
+      frames.pop_back();
+      return parent;
+    }
+  }
+  return active;
+}
+
+}  // namespace conditional_stack
+
+bool is_defined(const Parser& p, std::string_view name) { return p.defined.contains(runestr::RuneStr(name)); }
+
+IfOpt eval_ifopt(Parser& p) {
+  lexer::SwitchLetter s = lexer::read_switch_letter(p.lexer);
+  if (s.arg == SwitchArg::On || s.arg == SwitchArg::Off) {
+    bool plus = s.arg == SwitchArg::On;
+    CompilerDirectiveKind kind = lexer::switch_letter_kind(s.letter);
+    if (kind == CompilerDirectiveKind::MinEnumSize) {
+      return p.sema.options.min_enum_size == (plus ? 4 : 1) ? IfOpt::True : IfOpt::False;
+    }
+    bool CompilerOptions::*field = switch_field(kind);
+    if (!field) return IfOpt::False;
+    return (p.sema.options.*field) == plus ? IfOpt::True : IfOpt::False;
+  }
+  std::string_view name = lexer::read_word(p.lexer);
+  if (!utils::text_encoding::is_valid_utf8(name)) return IfOpt::CannotEvaluate;
+  CompilerDirectiveKind kind = lexer::lookup_compiler_directive(name);
+  if (kind == CompilerDirectiveKind::None) return IfOpt::CannotEvaluate;
+  p.lexer.skip_blanks();
+  if (kind == CompilerDirectiveKind::Warn) {
+    lexer::read_word(p.lexer);
+    p.lexer.skip_blanks();
+    lexer::read_ident_or_number(p.lexer);
+    return IfOpt::CannotEvaluate;
+  }
+  if (std::holds_alternative<std::monostate>(lexer::read_ident_or_number(p.lexer))) return IfOpt::CannotEvaluate;
+  switch (kind) {
+    case CompilerDirectiveKind::Align:
+    case CompilerDirectiveKind::DebugInfo:
+    case CompilerDirectiveKind::Inline:
+    case CompilerDirectiveKind::Warnings:
+    case CompilerDirectiveKind::CodeAlign:
+    case CompilerDirectiveKind::MinEnumSize: return IfOpt::False;
+    case CompilerDirectiveKind::FiniteFloat:
+    case CompilerDirectiveKind::MethodInfo:
+    case CompilerDirectiveKind::ReferenceInfo:
+    case CompilerDirectiveKind::StringChecks: return IfOpt::CannotEvaluate;
+    default: break;
+  }
+  int k = kind_value(kind);
+  bool switch_kind = (k >= kind_value(CompilerDirectiveKind::Align) && k <= kind_value(CompilerDirectiveKind::ZeroBasedStrings)) ||
+                     kind == CompilerDirectiveKind::OldObjWarn;
+  if (!switch_kind) return IfOpt::CannotEvaluate;
+  p.lexer.skip_blanks();
+  lexer::OnOff second = lexer::read_on_off(p.lexer);
+  return second.arg == SwitchArg::On || second.arg == SwitchArg::Off ? IfOpt::False : IfOpt::CannotEvaluate;
+}
+
+void push_options(Parser& p) {
+  const CompilerOptions& o = p.sema.options;
+  OptionSnapshot s{.old_obj_warn = o.old_obj_warn, .align = o.align, .min_enum_size = o.min_enum_size};
+  for (bool CompilerOptions::*field : kSwitchMembers) {
+    if (field != &CompilerOptions::old_obj_warn && !outside_snapshot(field)) s.switches.push_back(o.*field);
+  }
+  p.option_stack.push_back(std::move(s));
+}
+
+void pop_options(Parser& p) {
+  if (p.option_stack.empty()) return;
+  OptionSnapshot s = std::move(p.option_stack.back());
+  p.option_stack.pop_back();
+  CompilerOptions& o = p.sema.options;
+  std::size_t i = 0;
+  for (bool CompilerOptions::*field : kSwitchMembers) {
+    if (field != &CompilerOptions::old_obj_warn && !outside_snapshot(field)) o.*field = s.switches[i++] != 0;
+  }
+  o.old_obj_warn = s.old_obj_warn != 0;
+  o.align = s.align;
+  o.min_enum_size = s.min_enum_size;
+}
+
+void set_align_or_enum_size(Parser& p, CompilerDirectiveKind kind, lexer::OnOff arg) {
+  bool align = kind == CompilerDirectiveKind::Align;
+  std::uint8_t& field = align ? p.sema.options.align : p.sema.options.min_enum_size;
+  switch (arg.arg) {
+    case SwitchArg::Off: field = 1; return;
+    case SwitchArg::On: field = align ? 8 : 4; return;
+    case SwitchArg::Number: {
+      std::uint8_t v = arg.value;
+      bool allowed = v == 1 || v == 2 || v == 4 || (align && (v == 8 || v == 16));
+      if (allowed) field = v;
+      return;
+    }
+    case SwitchArg::Invalid: return;
+  }
+}
+
+void run_directive(Parser& p, const ParserToken& t) {
+  check_cancelled(p);
+  bool form = lexer::flag_form(t.payload);
+  bool closed = lexer::flag_closed(t.payload);
+  if (!closed && !p.cursor.active()) {
+    sema::DiagnosticMessage m;
+    m.tag = sema::MessageTag::EndOfFileInComment;
+    m.number = sema::token_position(p.sema, t.start).line + 1;
+    // Before any significant token the directive itself is the range.
+    if (p.current.start.value == 0) report_at(p, t, m);
+    else report_at_current(p, m);
+    return;
+  }
+  lexer::LexMode lex_mode = p.lex_mode;
+  std::uint8_t type_arg_depth = p.type_arg_depth;
+  ParserToken current = p.current;
+  ParserToken peeked = p.peeked;
+  lexer::Lexer::Position saved = p.lexer.position();
+  std::size_t include_depth = p.includes.size();
+  p.lex_mode = lexer::LexMode::DirectiveBody;
+  p.peeked.kind = kNoToken;
+  std::uint32_t body = t.offset + 2 + (form ? 1 : 0);
+  std::uint32_t body_end = closed ? t.offset + t.length - (1 + (form ? 1 : 0)) : t.offset + t.length;
+  p.lexer.set_range(body, std::max(body, body_end));
+  p.current = t;
+  std::optional<syntax::TreeBuilder> tree = std::move(p.tree);
+  p.tree.reset();
+
+  lexer::SwitchLetter s = lexer::read_switch_letter(p.lexer);
+  bool named = s.arg == SwitchArg::Invalid;
+  while (!named) {
+    if (p.active) apply_switch(p, s);
+    std::string_view rest = p.lexer.rest();
+    if (rest.empty() || rest.front() != ',') break;
+    p.lexer.advance_to(p.lexer.position().cursor + 1);
+    stop_at_cursor_in_body(p);
+    s = lexer::read_switch_letter(p.lexer);
+    named = s.arg == SwitchArg::Invalid;
+  }
+  if (named) run_named(p, t, saved.end);
+
+  p.tree = std::move(tree);
+  if (p.includes.size() == include_depth) p.lexer.set_range(saved.cursor, saved.end);
+  p.lex_mode = lex_mode;
+  p.type_arg_depth = type_arg_depth;
+  p.current = current;
+  p.peeked = peeked;
+}
+
+void end_include(Parser& p) {
+  IncludeFrame frame = std::move(p.includes.back());
+  p.includes.pop_back();
+  p.file = frame.file;
+  p.base = frame.base;
+  p.lexer = lexer::Lexer(sema::source_text(p.sema, p.file));
+  p.lexer.set_range(frame.resume_offset, frame.resume_end);
+  p.trivia = std::move(frame.trivia);
+  p.peeked_trivia = frame.peeked_trivia;
+}
+
+}  // namespace parser
