@@ -395,8 +395,9 @@ void run_directive(Parser& p, const ParserToken& t) {
   std::uint32_t body_end = closed ? t.offset + t.length - (1 + (form ? 1 : 0)) : t.offset + t.length;
   p.lexer.set_range(body, std::max(body, body_end));
   p.current = t;
-  std::optional<syntax::TreeBuilder> tree = std::move(p.tree);
-  p.tree.reset();
+  // The directive's own tokens never reach the tree: it is parked aside.
+  std::optional<syntax::TreeBuilder> tree;
+  tree.swap(p.tree);
 
   lexer::SwitchLetter s = lexer::read_switch_letter(p.lexer);
   bool named = s.arg == SwitchArg::Invalid;
@@ -411,7 +412,7 @@ void run_directive(Parser& p, const ParserToken& t) {
   }
   if (named) run_named(p, t, saved.end);
 
-  p.tree = std::move(tree);
+  p.tree.swap(tree);
   if (p.includes.size() == include_depth) p.lexer.set_range(saved.cursor, saved.end);
   p.lex_mode = lex_mode;
   p.type_arg_depth = type_arg_depth;
