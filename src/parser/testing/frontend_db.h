@@ -19,7 +19,7 @@
 
 namespace parser::testing {
 
-class FrontEndDb : public types::testing::TestDb {
+class FrontEndDb final : public types::testing::TestDb {
  public:
   FrontEndDb(options::CompilerOptions options, std::vector<std::filesystem::path> unit_dirs = {});
 
