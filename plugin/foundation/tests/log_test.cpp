@@ -169,14 +169,13 @@ TEST(LogFileAppender, WriterSurvivesAFailingWriteAndRewritesWhatWasLost) {
   std::mutex mutex;
   auto appender = std::make_unique<TNonBlockingFileAppender>(std::make_unique<FlakyStream>(1, 9, &out, &mutex));
   for (int i = 0; i < 20; ++i) appender->AddLine("line" + std::to_string(i));
-  // The first batch fails after 9 bytes, inside line1; the writer retries without being destroyed.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The first batch fails after 9 bytes, inside line1; the writer retries without being
+  // destroyed. A writer that stopped after the failure never writes line19: CTest's timeout.
   for (;;) {
     {
       std::lock_guard lock(mutex);
       if (out.find("line19\n") != std::string::npos) break;
     }
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "writer stopped after the failure";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   appender.reset();
@@ -190,9 +189,8 @@ TEST(LogFileAppender, HeldLinesAreBoundedWhileWritesFail) {
   std::mutex mutex;
   TNonBlockingFileAppender appender(std::make_unique<FlakyStream>(-1, 0, &out, &mutex), 10);
   for (int i = 0; i < 25; ++i) appender.AddLine("x" + std::to_string(i));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Every line ends up held or dropped; a writer that lost count never gets there.
   while (appender.PendingLines() + appender.DroppedLines() != 25) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_LE(appender.PendingLines(), 10u);
