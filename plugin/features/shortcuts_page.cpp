@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/utils.h"
+#include "host/ascii.h"
 
 namespace corvane {
 
@@ -17,13 +18,7 @@ Services& services() {
   return s;
 }
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-int CompareText(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
+int CompareText(std::string_view a, std::string_view b) { return host::CompareTextAscii(a, b); }
 
 TShortCut defaultShortCut(const TCommandId& command) {
   auto& keys = services().keyBindings;

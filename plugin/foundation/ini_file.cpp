@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include "host/ascii.h"
 
 namespace halvik {
 
@@ -17,14 +18,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-bool same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+bool same(std::string_view a, std::string_view b) { return host::SameTextAscii(a, b); }
 
 }  // namespace
 

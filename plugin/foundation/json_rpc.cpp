@@ -16,6 +16,7 @@
 
 #include "foundation/log.h"
 #include "host/process_launcher.h"
+#include "host/ascii.h"
 
 namespace halvik {
 
@@ -50,12 +51,7 @@ bool equals_ignore_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string fold(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
+std::string fold(std::string_view text) { return host::FoldedText(text); }
 
 // The value of the Content-Length line, leading blanks dropped; empty when
 // there is none.

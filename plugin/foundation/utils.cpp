@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 
 #include "host/environment.h"
+#include "host/ascii.h"
 
 namespace halvik {
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+constexpr char ascii_lower(char c) { return host::FoldAscii(c); }
 
 bool is_path_delim(char c, PathStyle style) {
   return style == PathStyle::Windows ? c == '\\' || c == '/' || c == ':' : c == '/';

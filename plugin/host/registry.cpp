@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include "host/ascii.h"
 
 namespace host {
 
@@ -28,14 +29,6 @@ Store& store() {
   return s;
 }
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = fold(c);
-  return out;
-}
-
 // "a\\b\" -> "a\b", folded; every component but the empty ones.
 std::string key_path(std::string_view path) {
   std::string out;
@@ -45,7 +38,7 @@ std::string key_path(std::string_view path) {
     if (end == std::string_view::npos) end = path.size();
     if (end > i) {
       if (!out.empty()) out += '\\';
-      out += folded(path.substr(i, end - i));
+      out += FoldedText(path.substr(i, end - i));
     }
     i = end + 1;
   }
@@ -78,7 +71,7 @@ std::string_view trim(std::string_view s) {
 }
 
 std::optional<int> hive_of(std::string_view name) {
-  std::string f = folded(name);
+  std::string f = FoldedText(name);
   if (f == "hkey_current_user" || f == "hkcu") return 0;
   if (f == "hkey_local_machine" || f == "hklm") return 1;
   return std::nullopt;
@@ -91,9 +84,9 @@ const Key* open_key(const Hive& hive, const std::string& path) {
 
 template <class K>
 auto find_value(K& key, std::string_view name) -> decltype(&key.values[0]) {
-  std::string f = folded(name);
+  std::string f = FoldedText(name);
   for (auto& v : key.values)
-    if (folded(v.name) == f) return &v;
+    if (FoldedText(v.name) == f) return &v;
   return nullptr;
 }
 

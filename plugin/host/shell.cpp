@@ -2,17 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include "host/ascii.h"
 
 namespace host {
-
-namespace {
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return out;
-}
-}  // namespace
 
 void Shell::Execute(std::string_view verb, std::string_view target) {
   calls_.push_back("ShellExecute " + std::string(verb) + " " + std::string(target));
@@ -39,13 +31,13 @@ uintptr_t Shell::SystemImageList(bool small) {
 
 int Shell::SystemIconIndex(std::string_view extension) {
   calls_.push_back("SHGetFileInfo " + std::string(extension));
-  std::string key = folded(extension);
+  std::string key = FoldedText(extension);
   if (std::find(refused_.begin(), refused_.end(), key) != refused_.end()) return -1;
   auto [it, added] = icons_.try_emplace(key, static_cast<int>(icons_.size()));
   return it->second;
 }
 
-void Shell::refuse_extension(std::string extension) { refused_.push_back(folded(extension)); }
+void Shell::refuse_extension(std::string extension) { refused_.push_back(FoldedText(extension)); }
 
 Shell& shell() {
   static Shell instance;

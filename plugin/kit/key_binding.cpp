@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include "host/ascii.h"
 
 namespace ambrel {
 
@@ -74,10 +75,7 @@ public:
 
 private:
   static bool less(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      auto f = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      return f(x) < f(y);
-    });
+    return host::CompareTextAscii(a, b) < 0;
   }
   std::vector<TKeyBinding>::const_iterator lower(std::string_view command) const {
     return std::lower_bound(items_.begin(), items_.end(), command,

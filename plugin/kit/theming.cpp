@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/shell.h"
+#include "host/ascii.h"
 
 namespace ambrel {
 
@@ -129,12 +130,7 @@ private:
   std::vector<TThemeChangedEvent> handlers_;
 };
 
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return out;
-}
+std::string folded(std::string_view s) { return host::FoldedText(s); }
 
 // The system image list's icon for a file extension, or null.
 std::optional<ide::Icon> systemIcon(std::string_view extension) {
