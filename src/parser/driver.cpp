@@ -235,21 +235,29 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
   return std::move(*p.tree).finish_tree();
 }
 
+namespace {
+// The fields a saved state carries over unchanged, listed once for both directions.
+template <class To, class From>
+void move_saved_fields(To& to, From& from) {
+  to.conditionals = std::move(from.conditionals);
+  to.active = from.active;
+  to.includes = std::move(from.includes);
+  to.option_stack = std::move(from.option_stack);
+  to.trivia = std::move(from.trivia);
+  to.tree = std::move(from.tree);
+  to.defined = std::move(from.defined);
+  to.cursor = from.cursor;
+  to.base = from.base;
+  to.file = from.file;
+  to.expr_context = from.expr_context;
+}
+}  // namespace
+
 ParseState parser_into_parse_state(Parser&& p) {
   if (p.peeked.kind != kNoToken) p.trivia.resize(p.trivia.size() - p.peeked_trivia);
   ParseState s;
-  s.conditionals = std::move(p.conditionals);
-  s.active = p.active;
-  s.includes = std::move(p.includes);
-  s.option_stack = std::move(p.option_stack);
-  s.trivia = std::move(p.trivia);
-  s.tree = std::move(p.tree);
-  s.defined = std::move(p.defined);
-  s.cursor = p.cursor;
+  move_saved_fields(s, p);
   s.current_start = p.current.start;
-  s.base = p.base;
-  s.file = p.file;
-  s.expr_context = p.expr_context;
   s.sema = sema::save_state(p.sema);
   return s;
 }
@@ -258,17 +266,7 @@ Parser parser_resume(sema::SemaState sema, ParseState state) {
   source::FileOffset at_pos = sema.source_map.resolve(state.current_start);
   const std::string& text = sema.database().SourceFile_text(at_pos.file);
   Parser p{.sema = std::move(sema), .lexer = lexer::Lexer(text)};
-  p.conditionals = std::move(state.conditionals);
-  p.active = state.active;
-  p.includes = std::move(state.includes);
-  p.option_stack = std::move(state.option_stack);
-  p.trivia = std::move(state.trivia);
-  p.tree = std::move(state.tree);
-  p.defined = std::move(state.defined);
-  p.cursor = state.cursor;
-  p.base = state.base;
-  p.file = state.file;
-  p.expr_context = state.expr_context;
+  move_saved_fields(p, state);
   make_lexer_range(p, at_pos.offset);
   p.current = advance_token(p);
   return p;
