@@ -10,6 +10,7 @@
 #include "sema/decl.h"
 #include "sema/main_file.h"
 #include "sema/scope.h"
+#include "sema/signature.h"
 #include "types/display.h"
 #include "types/unit.h"
 
@@ -123,6 +124,29 @@ TEST(Parameters, PropertyIndexParametersEndAtTheBracket) {
   EXPECT_EQ(list[1].name.view(), "Name");
   EXPECT_EQ(list[1].modifier, types::ParamModifier::Const);
   EXPECT_EQ(list[1].ty, sema::builtins_of::string(p.sema));
+}
+
+TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = testing::parser_over(db, "A.pas", "Row, Column: Integer; const Name: string]");
+  sema::main_file::add_implicit_uses(p.sema);
+  std::vector<sema::decl::ParamEntry> list;
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  bump(p);
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  sema::decl::DeclName name{runestr::RuneStr("Items"), {}, {}, false};
+  types::Sym items = sema::decl::declare(p.sema, {}, name, sema::decl::DeclKind::Property);
+  types::Ty result = sema::builtins_of::string(p.sema);
+  types::Ty ty = sema::decl::declare_property(p.sema, items, list, result);
+  EXPECT_EQ(db.Sym_data(items).ty, ty);
+  const types::ProcDefData& def = proc_of(db, items);
+  EXPECT_EQ(def.flags, 1u << std::uint8_t(RoutineFlag::Indexed));
+  EXPECT_EQ(def.routine_kind, types::RoutineKind::Function);
+  EXPECT_EQ(def.result, result);
+  EXPECT_EQ(def.counts.packed(), (3u << 16) | (3u << 8));
+  ASSERT_EQ(def.params.size(), 3u);
+  for (types::Sym param : def.params) EXPECT_EQ(db.Sym_data(param).parent, items);
+  EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
 }
 
 TEST(RoutineHeadings, DirectivesSetFlagsConventionsAndHints) {
@@ -321,6 +345,13 @@ TEST_F(MethodImplementations, MatchTheOverloadOfTheirParameterTypes) {
   EXPECT_TRUE(list.items.empty()) << list.messages().front();
   EXPECT_FALSE(p.sema.pending.contains(chain[0]));
   EXPECT_TRUE(p.sema.pending.contains(chain[1]));
+  // The implementation's parameter is a second place of the declared one.
+  types::Sym declared_a = proc_of(*db, chain[0]).params[0];
+  const types::loc::UnitSourceMap& map = db->Unit_data(p.sema.unit).decl_map;
+  const std::string& text = db->SourceFile_text(source::SourceFile{1});
+  std::size_t impl_a = text.find("TX.Foo(A") + 7;
+  ASSERT_TRUE(map.find(declared_a));
+  EXPECT_EQ(map.get(map.find(declared_a)->last).name_start.value, source::kMainFileBase + impl_a);
   // A heading without parameters implements the single declaration.
   EXPECT_FALSE(p.sema.pending.contains(member(tx, "Bar")));
   // The Boolean one implements nothing and joins neither the object nor the unit.
