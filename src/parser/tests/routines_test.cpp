@@ -272,6 +272,17 @@ TEST(RoutineHeadings, OverloadChainsAndRedeclarations) {
   EXPECT_EQ(clash.messages, std::vector<std::string>{"E2004 Identifier redeclared 'X'"});
 }
 
+TEST(RoutineHeadings, DefinitionAtAnImplementationNameFindsTheDeclaration) {
+  testing::FrontEndDb db(test::default_options());
+  std::string text = unit_text("procedure P(A: Integer);", "procedure P(A: Integer); begin end; procedure Q; begin end;");
+  std::size_t at_impl = text.rfind("P(A") + 1;
+  auto run = parse_text(db, "U.pas", text, test::cursor_at(at_impl, sema::KibitzMode::Definition));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->context.sym, own_sym(db, run.parsed.unit, "P"));
+  EXPECT_TRUE(run.parsed.kibitz->context.in_method_impl);
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "Q"));
+}
+
 TEST(RoutineHeadings, ClassPrefixWithoutHeadingIsDangling) {
   auto run = parse_text("U.dpr", "program U; class var X: Integer; begin end.", test::tree_cursor());
   ASSERT_TRUE(run.parsed.tree);
