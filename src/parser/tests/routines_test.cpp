@@ -400,6 +400,11 @@ TEST_F(MethodImplementations, NestedContainersAndMethodTypeParameters) {
   types::Sym get = member(inner, "Get");
   ASSERT_TRUE(get);
   ASSERT_EQ(get.type_params(*db).size(), 1u);
+  // The signature carries the method's own type arguments.
+  types::TypeArgs args = db->Ty_data(db->Sym_data(get).ty).data.get<types::TyProc>()->args;
+  ASSERT_TRUE(args);
+  ASSERT_EQ(args.len(*db), 1u);
+  EXPECT_EQ(args.items(*db)[0], db->Sym_data(get.type_params(*db)[0]).ty);
   parse_declaration_sections(p, sema::KibitzSite::Implementation);
   EXPECT_TRUE(list.items.empty()) << list.messages().front();
   EXPECT_FALSE(p.sema.pending.contains(get));
@@ -422,6 +427,23 @@ TEST_F(MethodImplementations, ResolutionClausesAndAbstractMethods) {
   EXPECT_EQ(list.messages(), std::vector<std::string>{"E2029 'Semicolon' expected but 'procedure' found"});
   EXPECT_FALSE(p.sema.pending.contains(member(tx, "Baz")));
   EXPECT_FALSE(member(tx, "IFoo"));
+}
+
+TEST_F(MethodImplementations, RecordInitialisersWithoutParametersAreCalledOnAnInstance) {
+  Parser p = start("class operator Initialize; class operator Finalize(var Dest: TR);"
+                   " class operator Add(A, B: TR): TR; end");
+  types::Ty tr = declare_object(p, "TR");
+  read_body(p, tr);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  struct Case {
+    const char* member;
+    bool of_object;
+  };
+  for (const Case c : {Case{"&op_Initialize", true}, Case{"&op_Finalize", false}, Case{"&op_Addition", false}}) {
+    types::Sym op = member(tr, c.member);
+    ASSERT_TRUE(op) << c.member;
+    EXPECT_EQ(proc_of(*db, op).has_flag(RoutineFlag::OfObject), c.of_object) << c.member;
+  }
 }
 
 TEST_F(MethodImplementations, InARecordAQualifiedNameIsAHeading) {
