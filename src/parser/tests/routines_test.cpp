@@ -240,6 +240,9 @@ TEST(RoutineHeadings, ForwardExternalAndImplementationsTakeTheDeclaredSymbol) {
       {"procedure P(A: Integer); overload; procedure P(A: string); overload;",
        "procedure P(A: Boolean); overload; begin end;", 3, true},
       {"", "procedure P; procedure Inner; begin end; begin end;", 1, false},
+      // A nested routine implements nothing outside its own routine.
+      {"procedure P;", "procedure Q; procedure P; begin end; begin end;", 1, true},
+      {"procedure P; procedure Q;", "procedure Q; procedure P; forward; procedure P; begin end; begin end;", 1, true},
   };
   for (const Case& c : cases) {
     testing::FrontEndDb db(test::default_options());
