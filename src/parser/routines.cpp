@@ -24,7 +24,7 @@ using types::RoutineKind;
 
 std::uint16_t routine_bit(types::RoutineFlag f) { return static_cast<std::uint16_t>(1u << std::uint8_t(f)); }
 
-sema::decl::DeclName decl_name(const Ident& id) {
+sema::decl::DeclName routine_decl_name(const Ident& id) {
   return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
 }
 
@@ -130,7 +130,7 @@ std::vector<Ident> parse_type_param_names(Parser& p) {
 std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>& names) {
   std::vector<sema::decl::DeclName> decl_names;
   decl_names.reserve(names.size());
-  for (const Ident& id : names) decl_names.push_back(decl_name(id));
+  for (const Ident& id : names) decl_names.push_back(routine_decl_name(id));
   return sema::decl::declare_type_param_names(p.sema, decl_names);
 }
 
@@ -342,9 +342,9 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     if (name.qualified) {
       CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
                   name.name.value_text.view());
-      sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), *kind, name.container);
+      sym = sema::decl::declare_unmatched_method(p.sema, info, routine_decl_name(name.name), *kind, name.container);
     } else {
-      sym = sema::decl::declare(p.sema, info, decl_name(name.name), sema::decl::DeclKind::Method,
+      sym = sema::decl::declare(p.sema, info, routine_decl_name(name.name), sema::decl::DeclKind::Method,
                                 static_cast<std::uint8_t>(*kind));
     }
     if (!type_param_syms.empty()) sym.set_type_params(p.sema.database(), std::move(type_param_syms));
@@ -392,7 +392,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   if (at(p, TokenKind::LessThan)) type_params = parse_type_param_names(p);
   types::Sym sym;
   if (name.ok()) {
-    sym = sema::decl::declare(p.sema, info, decl_name(name), sema::decl::DeclKind::Method,
+    sym = sema::decl::declare(p.sema, info, routine_decl_name(name), sema::decl::DeclKind::Method,
                               static_cast<std::uint8_t>(*kind));
   }
   if (!type_params.empty()) {
