@@ -293,6 +293,28 @@ TEST(RoutineHeadings, DefinitionAtAnImplementationNameFindsTheDeclaration) {
   EXPECT_FALSE(own_sym(db, run.parsed.unit, "Q"));
 }
 
+TEST(RoutineHeadings, CompletionContextsInHeadings) {
+  struct Case {
+    const char* implementation_part;
+    const char* cursor_after;
+    sema::TokenClass expected;
+  };
+  const Case cases[] = {
+      {"procedure P(A: Integer;  B: Integer); begin end;", "Integer; ", sema::TokenClass::ParamModifier},
+      {"procedure P( ); begin end;", "P(", sema::TokenClass::ParamModifier},
+      {"class  procedure TX.P; begin end;", "class ", sema::TokenClass::ClassMethod},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    std::string text = unit_text("", c.implementation_part);
+    std::size_t offset = text.find(c.cursor_after) + std::string_view(c.cursor_after).size();
+    auto run = parse_text(db, "U.pas", text, test::cursor_at(offset, sema::KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.implementation_part;
+    EXPECT_EQ(run.parsed.kibitz->context.completion_kind, sema::CompletionContext::token_class(c.expected))
+        << c.implementation_part;
+  }
+}
+
 TEST(RoutineHeadings, ClassPrefixWithoutHeadingIsDangling) {
   auto run = parse_text("U.dpr", "program U; class var X: Integer; begin end.", test::tree_cursor());
   ASSERT_TRUE(run.parsed.tree);
