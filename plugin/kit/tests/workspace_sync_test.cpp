@@ -1,0 +1,164 @@
+#include "kit/workspace_sync.h"
+
+#include <gtest/gtest.h>
+
+#include "host/application.h"
+#include "ide/fake_ide.h"
+#include "kit/tests/pipe_peer.h"
+#include "lsp/protocols.h"
+
+namespace ambrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_peer::json;
+using testing_peer::PipePeer;
+
+constexpr const char* kScenario = R"({
+  "unixTime": 1750000000,
+  "files": [
+    {"name": "/w/App.dpr", "text": "program App;", "open": true},
+    {"name": "/w/Main.pas", "text": "unit Main;", "open": true},
+    {"name": "/w/Notes.txt", "text": "notes", "open": true},
+    {"name": "/w/Defs.inc", "text": "{$DEFINE X}", "open": true},
+    {"name": "/w/Tool.dpr", "text": "program Tool;"}
+  ],
+  "projectGroup": {"file": "/w/All.groupproj", "active": "/w/Lib.dproj", "projects": [
+    {"file": "/w/App.dproj", "mainSource": "/w/App.dpr", "guid": "{11111111-2222-3333-4444-555555555555}",
+     "personality": "Delphi.Personality.12", "config": "Debug", "platform": "Win64", "platforms": ["Win32", "Win64"]},
+    {"file": "/w/Lib.dproj", "mainSource": "/w/Lib.dpk", "config": "Release", "platform": "Win32"}
+  ]}
+})";
+
+class WorkspaceSync : public ::testing::Test {
+protected:
+  host::ManualClock clock;
+  host::Application app{clock};
+  std::unique_ptr<ide::FakeIde> ide;
+  PipePeer peer{testing_peer::answer_null};
+  std::unique_ptr<halvik::lsp::TLanguageClient> client = peer.make_client();
+  std::unique_ptr<TWorkspaceSync> sync;
+  Disposable started;
+
+  void SetUp() override {
+    std::string error;
+    ide = ide::FakeIde::FromScenario(kScenario, &error);
+    ASSERT_TRUE(ide) << error;
+    client->Start();
+    sync = std::make_unique<TWorkspaceSync>(*client);
+    started = sync->Start();
+  }
+  void TearDown() override {
+    started->Dispose();
+    sync.reset();
+    client.reset();
+    halvik::CancelAndJoinWorkers();
+  }
+  void advance(host::Millis by) {
+    clock.advance(by);
+    app.main_loop().process_idle();
+  }
+  std::vector<json> frames_of(const std::string& method) {
+    std::vector<json> found;
+    for (const json& f : peer.frames())
+      if (f.value("method", "") == method) found.push_back(f);
+    return found;
+  }
+};
+
+TEST_F(WorkspaceSync, StartSendsTheGroupOnceAndOpensOnlyPasAndIncBuffers) {
+  ASSERT_TRUE(peer.wait_for(3));
+  auto groups = frames_of("halvik/workspace/didOpenProjectGroup");
+  ASSERT_EQ(groups.size(), 1u);
+  const json& params = groups[0]["params"];
+  EXPECT_EQ(params["activeProject"], json::parse(R"({"uri":"file:///w/Lib.dproj"})"));
+  const json& group = params["projectGroup"];
+  EXPECT_EQ(group["name"], "All");
+  EXPECT_EQ(group["uri"], "file:///w/All.groupproj");
+  EXPECT_EQ(group["dependencies"], json::array());
+  ASSERT_EQ(group["projects"].size(), 2u);
+  const json& app_project = group["projects"][0];
+  EXPECT_EQ(app_project["mainSource"], "file:///w/App.dpr");
+  EXPECT_EQ(app_project["mainSourceDocument"]["text"], "program App;");
+  EXPECT_EQ(app_project["mainSourceDocument"]["version"], 1750000000);
+  EXPECT_EQ(app_project["projectGuid"], "{11111111-2222-3333-4444-555555555555}");
+  EXPECT_EQ(app_project["platforms"], json::array({"Win32", "Win64"}));
+  // No editor for the package's source: still named, without a document.
+  const json& lib = group["projects"][1];
+  EXPECT_EQ(lib["mainSource"], "file:///w/Lib.dpk");
+  EXPECT_TRUE(lib["mainSourceDocument"].is_null());
+  EXPECT_EQ(lib["platforms"], json::array({"Win32"}));
+
+  auto opened = frames_of("textDocument/didOpen");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]["params"]["textDocument"]["uri"], "file:///w/Main.pas");
+  EXPECT_EQ(opened[0]["params"]["textDocument"]["languageId"], "pascal");
+  EXPECT_EQ(opened[1]["params"]["textDocument"]["uri"], "file:///w/Defs.inc");
+  EXPECT_EQ(sync->state(), TWorkspaceSync::State::GroupOpen);
+  // The group's main source already had the notifier every buffer gets.
+  EXPECT_EQ(ide->notifier_count("/w/App.dpr"), 1u);
+  EXPECT_EQ(sync->editor_notifier_count(), 4u);
+}
+
+TEST_F(WorkspaceSync, EditsWithinTheDelayGiveOneFullTextChangeAfterIt) {
+  ASSERT_TRUE(peer.wait_for(3));
+  for (int i = 0; i < 10; ++i) {
+    if (i) advance(150ms);
+    ide->set_unix_time(1750000100 + i);
+    ASSERT_TRUE(ide->EditFile("/w/Main.pas", "unit Main; // " + std::to_string(i)));
+  }
+  advance(1999ms);
+  EXPECT_TRUE(sync->timer_running());
+  EXPECT_TRUE(frames_of("textDocument/didChange").empty());
+  advance(1ms);
+  EXPECT_FALSE(sync->timer_running());
+  ASSERT_TRUE(peer.wait_for_method("textDocument/didChange"));
+  // A later request shows that nothing else was pending.
+  client->Connection().SendNotificationAsync(halvik::Contract<halvik::lsp::TDidCloseTextDocumentNotificationType>(),
+                                             halvik::TValue::From(halvik::lsp::TDidCloseTextDocumentParams{{"file:///x"}}));
+  ASSERT_TRUE(peer.wait_for_method("textDocument/didClose"));
+  auto changes = frames_of("textDocument/didChange");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0]["params"], json::parse(R"({"textDocument":{"uri":"file:///w/Main.pas","version":1750000109},
+                                                  "contentChanges":[{"range":null,"rangeLength":null,
+                                                  "text":"unit Main; // 9"}]})"));
+}
+
+TEST_F(WorkspaceSync, ARequestSoonAfterAnEditSendsTheChangeFirst) {
+  ASSERT_TRUE(peer.wait_for(3));
+  ASSERT_TRUE(ide->EditFile("/w/Defs.inc", "{$DEFINE Y}"));
+  advance(500ms);
+  auto task = client->Connection().SendRequestAsync<halvik::lsp::TTextDocumentPositionParams, halvik::lsp::TLocationLinks>(
+      halvik::Contract<halvik::lsp::TDefinitionRequestType>(), {{"file:///w/Defs.inc"}, {1, 0}},
+      halvik::TCancellationToken::None());
+  ASSERT_TRUE(task->WaitForCompletion(5s));
+  std::vector<std::string> methods = peer.methods();
+  ASSERT_GE(methods.size(), 5u);
+  EXPECT_EQ(methods[methods.size() - 2], "textDocument/didChange");
+  EXPECT_EQ(methods.back(), "textDocument/definition");
+  EXPECT_EQ(frames_of("textDocument/didChange")[0]["params"]["contentChanges"][0]["text"], "{$DEFINE Y}");
+  EXPECT_FALSE(sync->timer_running());
+}
+
+TEST_F(WorkspaceSync, FileNotificationsOpenCloseAndFollowTheActiveProject) {
+  ASSERT_TRUE(peer.wait_for(3));
+  ide->UserOpenFile("/w/Tool.dpr");
+  ide->FileNotify(ide::TOTAFileNotification::ofnActiveProjectChanged, "/w/App.dproj");
+  ide->FileNotify(ide::TOTAFileNotification::ofnFileClosing, "/w/Main.pas");
+  ide->FileNotify(ide::TOTAFileNotification::ofnFileClosing, "/w/All.groupproj");
+  ASSERT_TRUE(peer.wait_for_method("halvik/workspace/didCloseProjectGroup"));
+  std::vector<std::string> methods = peer.methods();
+  EXPECT_EQ(std::vector<std::string>(methods.begin() + 3, methods.end()),
+            (std::vector<std::string>{"textDocument/didOpen", "halvik/workspace/didChangeActiveProject",
+                                      "textDocument/didClose", "halvik/workspace/didCloseProjectGroup"}));
+  auto frames = peer.frames();
+  EXPECT_EQ(frames[3]["params"]["textDocument"]["uri"], "file:///w/Tool.dpr");
+  EXPECT_EQ(frames[4]["params"], json::parse(R"({"project":{"uri":"file:///w/App.dproj"}})"));
+  EXPECT_EQ(frames[6]["params"], json::parse(R"({"projectGroup":{"uri":"file:///w/All.groupproj"}})"));
+  EXPECT_EQ(sync->state(), TWorkspaceSync::State::NoGroup);
+  EXPECT_EQ(sync->editor_notifier_count(), 0u);
+  EXPECT_EQ(ide->notifier_count("/w/Main.pas"), 0u);
+}
+
+}  // namespace
+}  // namespace ambrel
