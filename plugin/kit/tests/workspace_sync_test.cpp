@@ -162,3 +162,103 @@ TEST_F(WorkspaceSync, FileNotificationsOpenCloseAndFollowTheActiveProject) {
 
 }  // namespace
 }  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+ide::FakeIde::ProjectSetup project(std::string file, std::string main_source) {
+  ide::FakeIde::ProjectSetup setup;
+  setup.file = std::move(file);
+  setup.main_source = std::move(main_source);
+  return setup;
+}
+
+TEST(WorkspaceSyncProjects, ASingleProjectAndALateActiveProjectAreSentWhenTheirModulesOpen) {
+  using ide::TOTAFileNotification;
+  host::ManualClock clock;
+  host::Application app{clock};
+  ide::FakeIde ide;
+  PipePeer peer{testing_peer::answer_null};
+  {
+    auto client = peer.make_client();
+    client->Start();
+    TWorkspaceSync sync(*client);
+    Disposable started = sync.Start();
+    EXPECT_EQ(sync.state(), TWorkspaceSync::State::NoGroup);
+
+    ide.FileNotify(TOTAFileNotification::ofnFileOpening, "/p/One.dproj");
+    EXPECT_EQ(sync.state(), TWorkspaceSync::State::OpeningProject);
+    ide.set_project_group("/p/Default.groupproj", {project("/p/One.dproj", "/p/One.dpr")}, "/p/One.dproj");
+    ide.FileNotify(TOTAFileNotification::ofnFileOpened, "/p/One.dproj");
+    EXPECT_EQ(sync.state(), TWorkspaceSync::State::GroupOpen);
+
+    // The IDE names the new active project before its file has opened.
+    ide.FileNotify(TOTAFileNotification::ofnActiveProjectChanged, "/p/Two.dproj");
+    ide.set_project_group("/p/Default.groupproj",
+                          {project("/p/One.dproj", "/p/One.dpr"), project("/p/Two.dproj", "/p/Two.dpr")},
+                          "/p/Two.dproj");
+    ide.FileNotify(TOTAFileNotification::ofnFileOpened, "/p/Two.dproj");
+    started->Dispose();
+    client->Connection().SendNotificationAsync(halvik::Contract<halvik::lsp::TExitNotificationType>(), {});
+    ASSERT_TRUE(peer.wait_for_method("exit"));
+  }
+  EXPECT_EQ(peer.methods(),
+            (std::vector<std::string>{"halvik/workspace/didOpenProjectGroup", "halvik/workspace/didChangeActiveProject",
+                                      "halvik/workspace/didOpenProjectGroup", "exit"}));
+  auto frames = peer.frames();
+  EXPECT_EQ(frames[0]["params"]["projectGroup"]["projects"].size(), 1u);
+  EXPECT_EQ(frames[1]["params"]["project"]["uri"], "file:///p/Two.dproj");
+  EXPECT_EQ(frames[2]["params"]["projectGroup"]["projects"].size(), 2u);
+  EXPECT_EQ(frames[2]["params"]["activeProject"]["uri"], "file:///p/Two.dproj");
+  halvik::CancelAndJoinWorkers();
+}
+
+TEST(WorkspaceHost, TextDocumentsAndProjectRecords) {
+  ide::FakeIde ide;
+  ide.set_unix_time(1760000000);
+  const struct {
+    const char* file;
+    const char* language;
+  } cases[] = {{"/p/a.pas", "pascal"}, {"/p/B.DPR", "pascal"}, {"/p/c.dpk", "pascal"},
+               {"/p/d.inc", "pascal"}, {"/p/e.txt", ""},       {"/p/f.dproj", ""}};
+  for (const auto& c : cases) {
+    auto editor = ide.OpenFile(c.file, "x");
+    TextDocument document = CreateTextDocument(editor->GetEditView(0)->GetBuffer());
+    EXPECT_EQ(document->GetLanguageId(), c.language) << c.file;
+    EXPECT_EQ(document->GetVersion(), 1760000000) << c.file;
+    EXPECT_EQ(document->GetFileName(), c.file) << c.file;
+    EXPECT_EQ(document->GetUri(), std::string("file://") + c.file) << c.file;
+    // Every document item is Pascal to the server, whatever its extension.
+    EXPECT_EQ(CreateTextDocumentItem(editor).LanguageId, "pascal") << c.file;
+  }
+  try {
+    CreateProjectInfo(nullptr);
+    ADD_FAILURE();
+  } catch (const halvik::EArgumentNilException& e) {
+    EXPECT_STREQ(e.what(), "Specified argument cannot be nil: project");
+  }
+  EXPECT_EQ(DelphiDisplayName(ide::TDelphiVersion::Delphi101), "Delphi 10.1");
+  EXPECT_EQ(DelphiDisplayName(ide::TDelphiVersion::DelphiXE7), "Delphi XE7");
+}
+
+TEST(WorkspaceHost, InitializeParamsCarryTheToolchainAndTheEnvironmentSplitAtTheFirstEquals) {
+  ide::FakeIde ide(ide::BuildProfile{ide::TDelphiVersion::Delphi12, false});
+  ::setenv("CORVANE_SIM_PAIR", "a=b=c", 1);
+  halvik::lsp::TInitializeParams params = CreateInitializeParams();
+  ::unsetenv("CORVANE_SIM_PAIR");
+  ASSERT_TRUE(params.ClientInfo);
+  EXPECT_EQ(params.ClientInfo->Name, "Delphi 12");
+  ASSERT_TRUE(params.InitializationOptions.Toolchain);
+  EXPECT_EQ(params.InitializationOptions.Toolchain->Version, "12");
+  EXPECT_EQ(params.InitializationOptions.Toolchain->Arch, "x86");
+  EXPECT_EQ(params.InitializationOptions.Toolchain->Kind, "delphi");
+  const auto& vars = params.InitializationOptions.EnvironmentVariables;
+  auto found = std::find_if(vars.begin(), vars.end(), [](const auto& p) { return p.first == "CORVANE_SIM_PAIR"; });
+  ASSERT_NE(found, vars.end());
+  EXPECT_EQ(found->second, "a=b=c");
+  EXPECT_TRUE(params.InitializationOptions.CompilerVersion.empty());
+  EXPECT_FALSE(params.RootUri);
+}
+
+}  // namespace
+}  // namespace ambrel
