@@ -296,9 +296,63 @@ private:
   std::shared_ptr<SourceEditor> editor_;
 };
 
+class FakeIde::BuildConfiguration final : public IOTABuildConfiguration,
+                                         public std::enable_shared_from_this<FakeIde::BuildConfiguration> {
+public:
+  BuildConfiguration(ConfigSetup setup, std::shared_ptr<BuildConfiguration> parent, std::string platform)
+      : setup_(std::move(setup)), parent_(std::move(parent)), platform_(std::move(platform)) {}
+  std::string GetName() override { return setup_.name; }
+  std::string GetPlatform() override { return platform_; }
+  std::vector<std::string> GetPropertyNames() override {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : setup_.properties) names.push_back(name);
+    return names;
+  }
+  std::string GetValue(std::string_view name) override {
+    for (const auto& [n, value] : setup_.properties)
+      if (SameText(n, name)) return value;
+    return parent_ ? parent_->GetValue(name) : std::string();
+  }
+  std::shared_ptr<IOTABuildConfiguration> GetParent() override { return parent_; }
+  std::shared_ptr<IOTABuildConfiguration> PlatformConfiguration(std::string_view platform) override {
+    auto parent = parent_ ? std::static_pointer_cast<BuildConfiguration>(parent_->PlatformConfiguration(platform))
+                          : nullptr;
+    return std::make_shared<BuildConfiguration>(setup_, std::move(parent), std::string(platform));
+  }
+
+private:
+  ConfigSetup setup_;
+  std::shared_ptr<BuildConfiguration> parent_;
+  std::string platform_;
+};
+
+class FakeIde::ConfigurationSet final : public IOTAProjectOptionsConfigurations {
+public:
+  ConfigurationSet(const std::vector<ConfigSetup>& setups, const std::string& active, const std::string& platform) {
+    for (const auto& setup : setups) {
+      std::shared_ptr<BuildConfiguration> parent;
+      for (const auto& c : all_)
+        if (SameText(c->GetName(), setup.parent)) parent = c;
+      all_.push_back(std::make_shared<BuildConfiguration>(setup, parent, platform));
+      if (SameText(setup.name, active)) active_ = all_.back();
+    }
+  }
+  std::vector<std::shared_ptr<IOTABuildConfiguration>> Configurations() override { return {all_.begin(), all_.end()}; }
+  std::shared_ptr<IOTABuildConfiguration> BaseConfiguration() override { return all_.empty() ? nullptr : all_[0]; }
+  std::shared_ptr<IOTABuildConfiguration> ActiveConfiguration() override { return active_; }
+
+private:
+  std::vector<std::shared_ptr<BuildConfiguration>> all_;
+  std::shared_ptr<BuildConfiguration> active_;
+};
+
 class FakeIde::Project final : public IOTAProject {
 public:
-  explicit Project(ProjectSetup setup) : setup_(std::move(setup)) {}
+  explicit Project(ProjectSetup setup) : setup_(std::move(setup)) {
+    if (!setup_.configurations.empty())
+      configurations_ = std::make_shared<ConfigurationSet>(setup_.configurations, setup_.config, setup_.platform);
+  }
+  std::shared_ptr<IOTAProjectOptionsConfigurations> BuildConfigurations() override { return configurations_; }
   std::string GetFileName() override { return setup_.file; }
   std::string GetProjectGUID() override { return setup_.guid; }
   std::string GetProperty(std::string_view name) override {
@@ -315,6 +369,7 @@ public:
 
 private:
   ProjectSetup setup_;
+  std::shared_ptr<ConfigurationSet> configurations_;
 };
 
 class FakeIde::Group final : public IOTAProjectGroup {
@@ -437,6 +492,10 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
                            p.value("frameworkType", std::string()), p.value("config", std::string()),
                            p.value("platform", std::string()), std::nullopt};
         if (auto pl = p.find("platforms"); pl != p.end()) setup.platforms = pl->get<std::vector<std::string>>();
+        for (const json& c : p.value("configurations", json::array()))
+          setup.configurations.push_back(
+              {c.at("name").get<std::string>(), c.value("parent", std::string()),
+               c.value("properties", std::vector<std::pair<std::string, std::string>>())});
         projects.push_back(std::move(setup));
       }
       ide->set_project_group(g->at("file").get<std::string>(), std::move(projects), g->value("active", std::string()));

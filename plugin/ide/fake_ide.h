@@ -27,7 +27,11 @@
 //                    "/w/App.dpr", "guid": "{...}", "personality": "...",
 //                    "projectType": "...", "applicationType": "...",
 //                    "frameworkType": "...", "config": "Debug",
-//                    "platform": "Win64", "platforms": ["Win32", "Win64"]}]}
+//                    "platform": "Win64", "platforms": ["Win32", "Win64"],
+//                    "configurations": [{"name": "Base", "properties":
+//                    [["DCC_Define", "X"]]}, {"name": "Debug", "parent":
+//                    "Base", "properties": [...]}]}]}
+//                    (the first configuration is the base one)
 //                            the open project group (absent: none)
 #include <map>
 #include <memory>
@@ -98,10 +102,15 @@ public:
   void DropHistory();
 
   // Projects, buffer edits and the IDE's file notifications.
+  struct ConfigSetup {
+    std::string name, parent;
+    std::vector<std::pair<std::string, std::string>> properties;
+  };
   struct ProjectSetup {
     std::string file, main_source, guid, personality, project_type, application_type, framework_type;
     std::string config, platform;
     std::optional<std::vector<std::string>> platforms;
+    std::vector<ConfigSetup> configurations;  // none: no configurations interface
   };
   void set_project_group(std::string file, std::vector<ProjectSetup> projects, std::string active);
   void close_project_group() { group_.reset(); }
@@ -178,6 +187,8 @@ private:
   class Module;
   class Project;
   class Group;
+  class BuildConfiguration;
+  class ConfigurationSet;
   class ProjectModule;
   std::shared_ptr<Project> find_project(std::string_view file_name) const;
   std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;

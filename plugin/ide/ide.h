@@ -332,6 +332,31 @@ struct ImageList {
 };
 
 // Projects, the project group and the IDE's file notifications.
+// A build configuration as seen for one platform.
+class IOTABuildConfiguration {
+public:
+  virtual ~IOTABuildConfiguration() = default;
+  virtual std::string GetName() = 0;
+  virtual std::string GetPlatform() = 0;
+  // The names it sets itself, in order.
+  virtual std::vector<std::string> GetPropertyNames() = 0;
+  // The value, inherited ones resolved.
+  virtual std::string GetValue(std::string_view name) = 0;
+  // Null for the base configuration.
+  virtual std::shared_ptr<IOTABuildConfiguration> GetParent() = 0;
+  virtual std::shared_ptr<IOTABuildConfiguration> PlatformConfiguration(std::string_view platform) = 0;
+};
+
+class IOTAProjectOptionsConfigurations {
+public:
+  virtual ~IOTAProjectOptionsConfigurations() = default;
+  // Every configuration in the IDE's order, the base one included.
+  virtual std::vector<std::shared_ptr<IOTABuildConfiguration>> Configurations() = 0;
+  virtual std::shared_ptr<IOTABuildConfiguration> BaseConfiguration() = 0;
+  // Null when none is active.
+  virtual std::shared_ptr<IOTABuildConfiguration> ActiveConfiguration() = 0;
+};
+
 class IOTAProject {
 public:
   virtual ~IOTAProject() = default;
@@ -347,6 +372,8 @@ public:
   virtual std::optional<std::vector<std::string>> Platforms() = 0;
   // The main source file (the ".dpr" or ".dpk").
   virtual std::string MainSourceFileName() = 0;
+  // Null when the project options offer no build configurations.
+  virtual std::shared_ptr<IOTAProjectOptionsConfigurations> BuildConfigurations() { return nullptr; }
 };
 
 class IOTAProjectGroup {

@@ -1,5 +1,6 @@
 #include "kit/workspace_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -147,6 +148,44 @@ TProjectInfo CreateProjectInfo(const std::shared_ptr<ide::IOTAProject>& project)
   info.CurrentConfig = project->CurrentConfiguration();
   info.CurrentPlatform = project->CurrentPlatform();
   info.Platforms = project->Platforms().value_or(std::vector<std::string>{"Win32"});
+  if (auto configurations = project->BuildConfigurations())
+    if (auto active = configurations->ActiveConfiguration()) {
+      auto base = configurations->BaseConfiguration();
+      for (const auto& c : configurations->Configurations())
+        if (c != base) info.Configurations.push_back(c->GetName());
+      info.ActiveConfiguration =
+          CreateBuildConfigurationInfo(configurations, info.CurrentPlatform, info.CurrentConfig);
+    }
+  return info;
+}
+
+TBuildConfigurationInfo CreateBuildConfigurationInfo(
+    const std::shared_ptr<ide::IOTAProjectOptionsConfigurations>& configurations, std::string platform,
+    std::string configuration_name) {
+  if (!configurations) throw halvik::EArgumentNilException("Specified argument cannot be nil: configurations");
+  auto active = configurations->ActiveConfiguration();
+  if (active && platform.empty()) platform = active->GetPlatform();
+  if (active && configuration_name.empty()) configuration_name = active->GetName();
+  auto base_config = configurations->BaseConfiguration();
+  std::shared_ptr<ide::IOTABuildConfiguration> named;
+  for (const auto& c : configurations->Configurations())
+    if (ide::SameText(c->GetName(), configuration_name)) {
+      named = c;
+      break;
+    }
+  auto base = base_config ? base_config->PlatformConfiguration(platform) : nullptr;
+  auto config = named ? named->PlatformConfiguration(platform) : nullptr;
+  TBuildConfigurationInfo info;
+  if (!base || !config) return info;
+  std::vector<std::string> names;  // first spelling wins, compared ignoring case
+  for (const auto& start : {config, base})
+    for (auto c = start; c; c = c->GetParent())
+      for (std::string& name : c->GetPropertyNames())
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return ide::SameText(n, name); }))
+          names.push_back(std::move(name));
+  info.Name = config->GetName();
+  info.Platform = config->GetPlatform();
+  for (const std::string& name : names) info.Properties.emplace_back(name, config->GetValue(name));
   return info;
 }
 

@@ -56,5 +56,11 @@ halvik::lsp::TTextDocumentItem CreateTextDocumentItem(const std::shared_ptr<ide:
 halvik::lsp::TProjectGroupInfo CreateProjectGroupInfo(ide::IOTAProjectGroup& group);
 // Raises EArgumentNilException "Specified argument cannot be nil: project".
 halvik::lsp::TProjectInfo CreateProjectInfo(const std::shared_ptr<ide::IOTAProject>& project);
+// An empty platform or name stands for the active configuration's; empty
+// when the base or the named configuration is missing. Raises
+// EArgumentNilException "Specified argument cannot be nil: configurations".
+halvik::lsp::TBuildConfigurationInfo CreateBuildConfigurationInfo(
+    const std::shared_ptr<ide::IOTAProjectOptionsConfigurations>& configurations, std::string platform,
+    std::string configuration_name);
 
 }  // namespace ambrel

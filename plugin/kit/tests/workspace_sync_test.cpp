@@ -262,3 +262,38 @@ TEST(WorkspaceHost, InitializeParamsCarryTheToolchainAndTheEnvironmentSplitAtThe
 
 }  // namespace
 }  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+TEST(WorkspaceHost, TheActiveConfigurationCollectsItsOwnThenInheritedProperties) {
+  std::string error;
+  auto ide = ide::FakeIde::FromScenario(R"({"projectGroup": {"file": "/p/G.groupproj", "projects": [
+    {"file": "/p/A.dproj", "mainSource": "/p/A.dpr", "config": "debug", "platform": "Win64", "configurations": [
+      {"name": "Base", "properties": [["DCC_Define", "BASE"], ["DCC_UnitSearchPath", "lib"]]},
+      {"name": "Debug", "parent": "Base", "properties": [["DCC_Optimize", "false"], ["dcc_define", "DEBUG"]]},
+      {"name": "Release", "parent": "Base", "properties": [["DCC_Optimize", "true"]]}]},
+    {"file": "/p/B.dproj", "mainSource": "/p/B.dpr", "config": "Missing", "configurations": [{"name": "Base"}]}]}})",
+                                        &error);
+  ASSERT_TRUE(ide) << error;
+  auto projects = ide->ProjectGroup()->Projects();
+  halvik::lsp::TProjectInfo a = CreateProjectInfo(projects[0]);
+  EXPECT_EQ(a.Configurations, (std::vector<std::string>{"Debug", "Release"}));
+  ASSERT_TRUE(a.ActiveConfiguration);
+  EXPECT_EQ(a.ActiveConfiguration->Name, "Debug");
+  EXPECT_EQ(a.ActiveConfiguration->Platform, "Win64");
+  EXPECT_EQ(a.ActiveConfiguration->Properties,
+            (std::vector<halvik::TStringPair>{{"DCC_Optimize", "false"}, {"dcc_define", "DEBUG"},
+                                              {"DCC_UnitSearchPath", "lib"}}));
+  // A configuration name without a configuration gives an empty record; a
+  // project without the interface gives none at all.
+  auto configurations = projects[0]->BuildConfigurations();
+  EXPECT_TRUE(CreateBuildConfigurationInfo(configurations, "Win32", "Nope").Name.empty());
+  EXPECT_EQ(CreateBuildConfigurationInfo(configurations, "", "release").Platform, "Win64");
+  halvik::lsp::TProjectInfo b = CreateProjectInfo(projects[1]);
+  EXPECT_FALSE(b.ActiveConfiguration);
+  EXPECT_THROW(CreateBuildConfigurationInfo(nullptr, "", ""), halvik::EArgumentNilException);
+}
+
+}  // namespace
+}  // namespace ambrel
