@@ -10,10 +10,6 @@ namespace corvane {
 
 namespace {
 
-bool starts_with_text(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && host::SameTextAscii(text.substr(0, prefix.size()), prefix);
-}
-
 class CompletedTask final : public ITask<NavigableItems> {
 public:
   explicit CompletedTask(NavigableItems items) : items_(std::move(items)) {}
@@ -34,7 +30,7 @@ private:
 ResultsTask CompletedResults(NavigableItems items) { return std::make_shared<CompletedTask>(std::move(items)); }
 
 std::string TQuickOpenHandler::StripPrefix(std::string_view query) const {
-  if (starts_with_text(query, Prefix)) query.remove_prefix(Prefix.size());
+  if (host::StartsTextAscii(query, Prefix)) query.remove_prefix(Prefix.size());
   // TrimLeft: every control character and the space.
   size_t i = 0;
   while (i < query.size() && static_cast<unsigned char>(query[i]) <= ' ') ++i;
@@ -71,7 +67,7 @@ TQuickOpenHandler* TQuickOpenHandlerRegistry::FindByPrefix(std::string_view quer
   TQuickOpenHandler* best = nullptr;
   for (TQuickOpenHandler* handler : handlers_) {
     const std::string& prefix = handler->Prefix;
-    if (prefix.empty() || !starts_with_text(query, prefix)) continue;
+    if (prefix.empty() || !host::StartsTextAscii(query, prefix)) continue;
     if (!best || prefix.size() > best->Prefix.size()) best = handler;
   }
   return best;

@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::string_view kLogName = "QuickOpen";
 
-bool starts_with_text(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && host::SameTextAscii(text.substr(0, prefix.size()), prefix);
-}
-
 template <class I>
 std::shared_ptr<I> as(const std::shared_ptr<INavigableItem>& item) {
   return std::dynamic_pointer_cast<I>(item);
@@ -67,11 +63,11 @@ void TQuickOpenViewModel::SetSearchQuery(const std::string& text) {
     if (OnFocusWindow) OnFocusWindow();
     search_query_ = "@";
     parent_query_ = old_query;
-  } else if (!parent_query_.empty() && starts_with_text(text, parent_query_) &&
+  } else if (!parent_query_.empty() && host::StartsTextAscii(text, parent_query_) &&
              !host::SameTextAscii(text, parent_query_)) {
     search_query_ = text.substr(parent_query_.size());
   } else {
-    if (!parent_query_.empty() && !sessions_.empty() && !starts_with_text(text, parent_query_ + "@")) {
+    if (!parent_query_.empty() && !sessions_.empty() && !host::StartsTextAscii(text, parent_query_ + "@")) {
       TSessionItem session = std::move(sessions_.back());
       sessions_.pop_back();
       active_ = session.Handler;
