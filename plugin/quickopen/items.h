@@ -17,12 +17,12 @@ public:
   virtual std::string GetFileName() = 0;
 };
 
-class IModuleWithForm : public IFileItem {
+class IModuleWithForm : public virtual IFileItem {
 public:
   virtual std::string GetFormName() = 0;
 };
 
-class IProjectItem : public IFileItem {
+class IProjectItem : public virtual IFileItem {
 public:
   virtual std::string GetSourceFileName() = 0;
   virtual std::string GetTargetFileName() = 0;
@@ -70,7 +70,8 @@ private:
 
 // Named after the path's file; the icon is the extension's unless named.
 // Sorts by the bare name, a unit's other files directly after the unit.
-class TFileItem : public TPresentableItem, public IFileItem {
+// IFileItem is a virtual base: project and form rows are file rows too.
+class TFileItem : public TPresentableItem, public virtual IFileItem {
 public:
   TFileItem(std::string path, std::string location, std::string image_name = "");
   std::string GetFileName() override { return path_; }

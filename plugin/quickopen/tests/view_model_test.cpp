@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "features/history.h"
 #include "foundation/threading.h"
+#include "host/shell.h"
+#include "ide/fake_ide.h"
 #include "host/application.h"
 #include "quickopen/items.h"
 #include "quickopen/view_model.h"
@@ -362,6 +366,95 @@ TEST_F(QuickOpenViewModelTest, CopyNameAndTheAssociatedItemState) {
   EXPECT_FALSE(vm->CanShowTargetInExplorer());
   vm->OpenAssociatedItem();  // nothing to open: the window stays
   EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Go to file with "Main.pas:3" in its query.
+class LineFileHandler final : public TQuickOpenHandler, public IQueryLinePosition {
+public:
+  LineFileHandler() : TQuickOpenHandler("GoToFile", "...", "Go to file/form") {}
+  ResultsTask GetResultsAsync(const std::string&, bool, TCancellationToken) override { return CompletedResults(items); }
+  std::optional<halvik::lsp::TPosition> GetLinePosition() override { return position; }
+  NavigableItems items;
+  std::optional<halvik::lsp::TPosition> position;
+};
+
+class ProjectRow final : public TFileItem, public IProjectItem {
+public:
+  ProjectRow(std::string path, std::string target) : TFileItem(path, ""), target_(std::move(target)) {}
+  std::string GetFileName() override { return path_; }
+  std::string GetSourceFileName() override { return path_; }
+  std::string GetTargetFileName() override { return target_; }
+
+private:
+  std::string target_;
+};
+
+TEST(QuickOpenViewModel, OpeningAFileWithALineInTheQueryOpensItThereAfterTheWindowClosed) {
+  host::ManualClock clock;
+  host::Application app{clock};
+  ide::FakeIde fake;
+  fake.AddFile("/p/Main.pas", "unit Main;\ninterface\nimplementation\nend.\n");
+  LineFileHandler handler;
+  handler.items = {std::make_shared<TFileItem>("/p/Main.pas", "/p")};
+  handler.position = halvik::lsp::TPosition{3, 2};
+  TQuickOpenHandlerRegistry registry{{&handler}};
+  auto vm = TQuickOpenViewModel::Create(registry, app.main_loop());
+  Texts events;
+  vm->OnClose = [&] { events.push_back(fake.CurrentModule() ? "close after open" : "close"); };
+  vm->SetSearchQuery("main:3");
+  clock.advance(kSearchDelay);
+  app.main_loop().process_idle();
+  halvik::WaitForTask(vm->SearchTask());
+  ASSERT_NE(vm->SelectedItem(), nullptr);
+  vm->Open();
+  EXPECT_EQ(events, Texts{"close"});
+  app.main_loop().process_idle();
+  auto view = fake.View("/p/Main.pas");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetCursorPos(), (ide::TOTAEditPos{3, 3}));
+  ReleaseHistoryItems();
+  vm.reset();
+  halvik::CancelAndJoinWorkers();
+}
+
+TEST(QuickOpenViewModel, ExplorerCommandsShowTheFileOrTheProjectsTarget) {
+  host::ManualClock clock;
+  host::Application app{clock};
+  const std::string source = CORVANE_SOURCE_DIR "/README.md";
+  const std::string target = CORVANE_SOURCE_DIR "/CMakeLists.txt";
+  LineFileHandler handler;
+  handler.items = {std::make_shared<ProjectRow>(source, target)};
+  TQuickOpenHandlerRegistry registry{{&handler}};
+  auto vm = TQuickOpenViewModel::Create(registry, app.main_loop());
+  int closed = 0;
+  vm->OnClose = [&] { ++closed; };
+  vm->SetSearchQuery("readme");
+  clock.advance(kSearchDelay);
+  app.main_loop().process_idle();
+  halvik::WaitForTask(vm->SearchTask());
+  EXPECT_TRUE(vm->CanShowTargetInExplorer());
+  host::shell().clear();
+  vm->ShowInExplorer();
+  vm->ShowTargetInExplorer();
+  EXPECT_EQ(closed, 2);
+  EXPECT_TRUE(host::shell().calls().empty());  // deferred to the main loop
+  app.main_loop().process_idle();
+  Texts calls = host::shell().calls();
+  auto mentions = [&](const std::string& path) {
+    return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
+      return c.find(path) != std::string::npos && c.rfind("SHOpenFolderAndSelectItems", 0) == 0;
+    });
+  };
+  EXPECT_EQ(mentions(source), 1);
+  EXPECT_EQ(mentions(target), 1);
+  vm.reset();
+  halvik::CancelAndJoinWorkers();
 }
 
 }  // namespace
