@@ -136,9 +136,11 @@ TEST_F(QuickOpenPresenterTest, AFaultedSearchTurnsTheTextRed) {
 }
 
 TEST_F(QuickOpenPresenterTest, TheProgressBarShowsOnlyAfter300MsInProgress) {
-  view.SetEditText("unit");
-  EXPECT_EQ(vm->SearchStatus(), TSearchStatus::InProgress);
+  // No search runs meanwhile: the status alone drives the bar.
+  presenter.UpdateSearchStatus(TSearchStatus::InProgress);
   clock.advance(host::Millis(299));
+  app.main_loop().process_idle();
+  EXPECT_FALSE(view.progress);
   presenter.UpdateSearchStatus(TSearchStatus::InProgress);  // a new status restarts the wait
   clock.advance(host::Millis(299));
   app.main_loop().process_idle();
