@@ -270,6 +270,24 @@ TEST_F(QuickOpenPresenterTest, ResultsFillThePopupAndItsSelectionDrivesTheViewMo
   EXPECT_EQ(vm->SelectedItem(), items[2]);
 }
 
+TEST_F(QuickOpenPresenterTest, EnterInThePopupOpensTheSelectedItemAndClosesTheWindow) {
+  class Row final : public TPresentableItem {
+  public:
+    explicit Row(Texts& opened) : TPresentableItem("Row", "", "", ""), opened_(opened) {}
+    void Open() override { opened_.push_back(GetName()); }
+
+  private:
+    Texts& opened_;
+  };
+  Texts opened;
+  file.answers["row"] = {std::make_shared<Row>(opened)};
+  type("row");
+  EXPECT_TRUE(presenter.Popup().KeyDown(TTreeController::Key::Enter));
+  EXPECT_EQ(view.effects.back(), "close");
+  app.main_loop().process_idle();
+  EXPECT_EQ(opened, Texts{"Row"});
+}
+
 TEST_F(QuickOpenPresenterTest, ShowingAgainKeepsTheQueryAndSelectsIt) {
   presenter.Show("@");
   EXPECT_EQ(view.edit, "@");
