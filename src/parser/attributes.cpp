@@ -1,5 +1,7 @@
 #include "parser/attributes.h"
 
+#include <string>
+
 #include "parser/decls.h"
 #include "parser/names.h"
 #include "parser/skip.h"
@@ -10,22 +12,6 @@ namespace parser {
 namespace {
 
 using syntax::NodeKind;
-
-// The number of arguments of a "<...>" list at `current`, passed over.
-std::uint8_t skip_type_args(Parser& p) {
-  std::uint32_t depth = 0;
-  std::uint32_t count = 1;
-  do {
-    check_cancelled(p);
-    TokenKind k = p.current.kind;
-    if (k == TokenKind::LessThan) ++depth;
-    else if (k == TokenKind::GreaterThan) --depth;
-    else if (k == TokenKind::Comma && depth == 1) ++count;
-    bump(p);
-  } while (depth > 0 && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::Kibitz) &&
-           !at(p, TokenKind::Semicolon) && !at(p, TokenKind::End));
-  return static_cast<std::uint8_t>(count > 255 ? 255 : count);
-}
 
 bool stops_argument(const Parser& p) { return at(p, TokenKind::Comma) || at(p, TokenKind::CloseParen); }
 
@@ -85,16 +71,40 @@ void read_attribute_list(Parser& p) {
 
 }  // namespace
 
+std::uint8_t skip_angle_list(Parser& p) {
+  std::uint32_t depth = 0;
+  std::uint32_t count = 1;
+  do {
+    check_cancelled(p);
+    TokenKind k = p.current.kind;
+    if (k == TokenKind::LessThan) ++depth;
+    else if (k == TokenKind::GreaterThan) --depth;
+    else if ((k == TokenKind::Comma || k == TokenKind::Semicolon) && depth == 1) ++count;
+    bump(p);
+  } while (depth > 0 && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::Kibitz) && !at(p, TokenKind::End));
+  return static_cast<std::uint8_t>(count > 255 ? 255 : count);
+}
+
 TypeName read_type_name(Parser& p, bool attribute) {
   TypeName out{{}, p.current.start, p.current.start};
   QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext{});
   out.end = name.range.end;
-  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_args(p) : 0;
-  if (name.value_text.view().empty()) {
+  std::string text(name.value_text.view());
+  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_angle_list(p) : 0;
+  // "TNodes<T>.PNode": a member type of a generic instance, kept by its name.
+  while (arity > 0 && at(p, TokenKind::Dot)) {
+    bump(p);
+    Ident part = parse_ident(p, IdentMode::Plain);
+    text += '.';
+    text += part.value_text.view();
+    arity = at(p, TokenKind::LessThan) ? skip_angle_list(p) : 0;
+    out.end = p.current.start;
+  }
+  if (text.empty()) {
     out.ty = sema::ty::make_error_ty(p.sema, {});
     return out;
   }
-  out.ty = sema::lookup::resolve_type_ref(p.sema, {}, name.value_text.view(), arity, attribute);
+  out.ty = sema::lookup::resolve_type_ref(p.sema, {}, text, arity, attribute);
   return out;
 }
 

@@ -22,5 +22,7 @@ struct TypeName {
   source::SourcePos end;
 };
 TypeName read_type_name(Parser& p, bool attribute);
+// A "<...>" list at `current`, passed over; returns its number of entries.
+std::uint8_t skip_angle_list(Parser& p);
 
 }  // namespace parser

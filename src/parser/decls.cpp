@@ -55,22 +55,6 @@ bool is_convention(lexer::DirectiveKind k) {
   }
 }
 
-// "cdecl;" and the like after the ";" of a procedural type, passed over;
-// a word that a "=", ":" or "," follows starts the next declaration.
-// In a var section "stdcall = nil;" is a convention with the initializer.
-void skip_trailing_conventions(Parser& p, bool in_var) {
-  while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
-    TokenKind next = peek_token(p).kind;
-    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
-        next == TokenKind::LessThan) {
-      return;
-    }
-    skip_until(p, stops_heading, false);
-    if (!at(p, TokenKind::Semicolon)) return;
-    bump(p);
-  }
-}
-
 void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos start, source::SourcePos end,
                   const Ident& name) {
   finish_decl_node(p, node, sym, start, end, name.start, name.length);
@@ -345,6 +329,22 @@ void skip_routine(Parser& p, sema::KibitzSite site) {
 }
 
 }  // namespace
+
+// "cdecl;" and the like after the ";" of a procedural type, passed over;
+// a word that a "=", ":" or "," follows starts the next declaration.
+// In a var section "stdcall = nil;" is a convention with the initializer.
+void skip_trailing_conventions(Parser& p, bool in_var) {
+  while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
+    TokenKind next = peek_token(p).kind;
+    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
+        next == TokenKind::LessThan) {
+      return;
+    }
+    skip_until(p, stops_heading, false);
+    if (!at(p, TokenKind::Semicolon)) return;
+    bump(p);
+  }
+}
 
 std::vector<Ident> parse_name_list(Parser& p) {
   std::vector<Ident> names;

@@ -32,6 +32,9 @@ std::vector<Ident> parse_name_list(Parser& p);
 bool is_name_token(TokenKind k);
 std::uint16_t parse_hints(Parser& p);
 sema::decl::DeclName decl_name(const Ident& id);
+// "cdecl;" and the like after the ";" of a procedural type, passed over; a
+// word that a "=", ":" or "," follows starts the next declaration.
+void skip_trailing_conventions(Parser& p, bool in_var);
 // The pending documentation comment, taken.
 sema::decl::DeclInfo take_decl_info(Parser& p);
 // The position of the ";" consumed, or 0 when it is missing.

@@ -173,6 +173,7 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   if (at(p, TokenKind::Semicolon)) {
     end = p.current.start;
     bump(p);
+    skip_trailing_conventions(p, false);
   } else if (!ends_without_semicolon(p)) {
     expect_token(p, TokenKind::Semicolon);
   }
@@ -269,6 +270,8 @@ void parse_method_declaration(Parser& p, source::SourcePos class_pos) {
     sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Method, static_cast<std::uint8_t>(kind));
   }
   attach_attributes(p, {&sym, 1});
+  // Type parameters may hold ";" between their groups.
+  if (at(p, TokenKind::LessThan)) skip_angle_list(p);
   skip_until(p, stops_heading, false);
   source::SourcePos end = expect_semicolon(p);
   while (end.value && at_routine_directive(p)) {

@@ -220,6 +220,22 @@ TEST(StructuredTypes, NestedTypesConstantsAndMethods) {
   EXPECT_EQ(u.db.Sym_data(u.member("TOuter", "Inner")).ty, u.db.Sym_data(u.member("TOuter", "TInner")).ty);
 }
 
+TEST(StructuredTypes, MembersOfRealCode) {
+  // Forms from real libraries: generic method headings with ";" between
+  // parameter groups, procedural fields with a trailing convention, member
+  // types of generic instances as property types.
+  Parsed u(
+      "type TRec = record Get: function(Context: Pointer): Integer; cdecl; Next: Integer; end;"
+      " TC = class procedure Reg<TI: IInterface; TImpl: class>(const Name: string = ''); overload;"
+      " function Deco<TS; TD: TS>: TC; overload; inline; property Root: TNodes<T>.PNode read GetRoot;"
+      " property Refs[const Key: TKey]: Ref<TValue>.PT read GetRef; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  EXPECT_TRUE(u.member("TRec", "Get"));
+  EXPECT_TRUE(u.member("TRec", "Next"));
+  EXPECT_FALSE(u.member("TRec", "cdecl"));
+  for (const char* name : {"Reg", "Deco", "Root", "Refs"}) EXPECT_TRUE(u.member("TC", name)) << name;
+}
+
 TEST(StructuredTypes, MethodResolutionClauseDeclaresNothing) {
   Parsed u("type IFoo = interface procedure Bar; end; TFoo = class(TObject, IFoo) procedure IFoo.Bar = Baz;"
            " procedure Baz; end;");
