@@ -5,6 +5,7 @@
 
 #include "parser/attributes.h"
 #include "parser/names.h"
+#include "parser/routines.h"
 #include "parser/structs.h"
 #include "parser/skip.h"
 #include "sema/decl.h"
@@ -90,6 +91,7 @@ void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
     }
     Checkpoint node = open_node(p, NodeKind::None);
     item(node);
+    p.pending_attributes.clear();
   }
 }
 
@@ -293,41 +295,6 @@ void parse_exports_item(Parser& p) {
   close_node(p, node);
 }
 
-bool body_may_follow(sema::KibitzSite site) {
-  return site == sema::KibitzSite::ProgramBlock || site == sema::KibitzSite::Implementation ||
-         site == sema::KibitzSite::LocalDecl;
-}
-
-// A routine heading and its directives; in a context with bodies, the body:
-// its local declarations in a routine scope of their own, its block passed over.
-void skip_routine(Parser& p, sema::KibitzSite site) {
-  Checkpoint node = open_node(p, NodeKind::RoutineDeclaration);
-  if (at(p, TokenKind::Class)) bump(p);
-  bump(p);
-  skip_until(p, stops_heading, false);
-  expect_token(p, TokenKind::Semicolon);
-  bool has_body = body_may_follow(site);
-  while (at(p, TokenKind::Directive) || at(p, TokenKind::Inline) || at(p, TokenKind::Library)) {
-    check_cancelled(p);
-    if (at_directive(p, DirectiveKind::Forward) || at_directive(p, DirectiveKind::External)) has_body = false;
-    skip_until(p, stops_heading, false);
-    if (!at(p, TokenKind::Semicolon)) break;
-    bump(p);
-  }
-  if (has_body && enter_nesting(p)) {
-    types::Ty proc = sema::decl::declare_routine(p.sema, {}, sema::decl::RoutineHeading{});
-    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(proc));
-    parse_declaration_sections(p, sema::KibitzSite::LocalDecl);
-    sema::scope::pop_scope(p.sema);
-    leave_nesting(p);
-    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
-      skip_block(p);
-      expect_token(p, TokenKind::Semicolon);
-    }
-  }
-  close_node(p, node);
-}
-
 }  // namespace
 
 // "cdecl;" and the like after the ";" of a procedural type, passed over;
@@ -399,6 +366,17 @@ void parse_const_section(Parser& p, sema::KibitzSite site) {
   parse_section(p, site, NodeKind::ConstSection, [&](Checkpoint& n) { parse_const_declaration(p, n); });
 }
 
+// Attribute lists are read as bracket groups; a declaration after them does
+// not take them yet, and those no declaration follows stay in their own node.
+void skip_attributes(Parser& p) {
+  while (at(p, TokenKind::OpenBracket)) {
+    Checkpoint node = open_node(p, NodeKind::AttributeList);
+    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
+    if (at(p, TokenKind::CloseBracket)) bump(p);
+    close_node(p, node);
+  }
+}
+
 std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
   if (at(p, TokenKind::Library)) {
     bump(p);
@@ -446,6 +424,8 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
       Checkpoint dangling = open_node(p, NodeKind::DanglingPrefix);
       read_attributes(p);
       close_node(p, dangling);
+      // Before a section keyword or a routine they are read and not kept.
+      p.pending_attributes.clear();
     }
     switch (p.current.kind) {
       case TokenKind::Type: parse_type_section(p, site); break;
@@ -468,7 +448,7 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
       case TokenKind::Constructor:
       case TokenKind::Destructor:
       case TokenKind::Function:
-      case TokenKind::Procedure: skip_routine(p, site); break;
+      case TokenKind::Procedure: parse_routine_declaration(p, site); break;
       case TokenKind::Kibitz:
         if (p.cursor.completion()) {
           stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Decl, std::uint8_t(site)));

@@ -39,5 +39,7 @@ void skip_trailing_conventions(Parser& p, bool in_var);
 sema::decl::DeclInfo take_decl_info(Parser& p);
 // The position of the ";" consumed, or 0 when it is missing.
 source::SourcePos expect_semicolon(Parser& p);
+// Attribute lists read as bracket groups, each in its own node.
+void skip_attributes(Parser& p);
 
 }  // namespace parser

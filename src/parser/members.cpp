@@ -125,28 +125,6 @@ bool parse_property_specifier(Parser& p) {
 
 bool stops_index(const Parser& p) { return at(p, TokenKind::CloseBracket); }
 
-types::RoutineKind routine_kind(const Parser& p, bool class_marker) {
-  using types::RoutineKind;
-  switch (p.current.kind) {
-    case TokenKind::Function: return class_marker ? RoutineKind::ClassFunction : RoutineKind::Function;
-    case TokenKind::Constructor: return class_marker ? RoutineKind::ClassConstructor : RoutineKind::Constructor;
-    case TokenKind::Destructor: return class_marker ? RoutineKind::ClassDestructor : RoutineKind::Destructor;
-    case TokenKind::Procedure: return class_marker ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
-    default: return RoutineKind::ClassOperator;
-  }
-}
-
-bool stops_heading(const Parser& p) { return at(p, TokenKind::Semicolon); }
-
-// A routine directive after a heading's ";": not a visibility word, nor the
-// name of a field ("Message: string").
-bool at_routine_directive(Parser& p) {
-  if (at(p, TokenKind::Inline) || at(p, TokenKind::Library)) return true;
-  if (!at(p, TokenKind::Directive) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) return false;
-  TokenKind next = peek_token(p).kind;
-  return next != TokenKind::Colon && next != TokenKind::Comma;
-}
-
 }  // namespace
 
 void parse_field_declaration(Parser& p, FieldSectionKind kind) {
@@ -240,50 +218,6 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
     if (sym) sema::ty::set_default_property(p.sema, sym);
     end = expect_semicolon(p);
   }
-  if (sym) finish_decl_node(p, node, sym, start, end, name.start, name.length);
-  else close_node(p, node);
-}
-
-void parse_method_declaration(Parser& p, source::SourcePos class_pos) {
-  Checkpoint node = open_node(p, NodeKind::None);
-  sema::decl::DeclInfo info = take_decl_info(p);
-  source::SourcePos start = start_of(info, class_pos.value ? class_pos : p.current.start);
-  types::RoutineKind kind = routine_kind(p, class_pos.value != 0);
-  bump(p);
-  Ident name;
-  if (is_name_token(p.current.kind)) {
-    name = parse_ident(p, IdentMode::Plain);
-    if (name.kibitz && name.ok()) widen_past_cursor(p);
-  }
-  if (at(p, TokenKind::Dot)) {
-    // "procedure IFoo.Bar = Baz;": a method resolution clause.
-    if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::MethodResolutionClause);
-    p.pending_attributes.clear();
-    skip_until(p, stops_heading, false);
-    expect_token(p, TokenKind::Semicolon);
-    close_node(p, node);
-    return;
-  }
-  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::RoutineDeclaration);
-  Sym sym;
-  if (name.ok()) {
-    sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Method, static_cast<std::uint8_t>(kind));
-  }
-  attach_attributes(p, {&sym, 1});
-  // Type parameters may hold ";" between their groups.
-  if (at(p, TokenKind::LessThan)) skip_angle_list(p);
-  skip_until(p, stops_heading, false);
-  source::SourcePos end = expect_semicolon(p);
-  while (end.value && at_routine_directive(p)) {
-    check_cancelled(p);
-    skip_until(p, stops_heading, false);
-    if (!at(p, TokenKind::Semicolon)) break;
-    end = p.current.start;
-    bump(p);
-  }
-  sema::decl::RoutineHeading heading;
-  heading.kind = kind;
-  if (sym) sema::decl::declare_routine(p.sema, sym, heading);
   if (sym) finish_decl_node(p, node, sym, start, end, name.start, name.length);
   else close_node(p, node);
 }

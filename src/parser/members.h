@@ -1,5 +1,5 @@
-// Members of structured types: field lists, properties with their index
-// parameters and specifiers, and method headings.
+// Members of structured types: field lists and properties with their index
+// parameters and specifiers.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,5 @@ void parse_field_list(Parser& p, FieldSectionKind kind);
 void parse_field_declaration(Parser& p, FieldSectionKind kind);
 // `class_pos`: the position of a preceding "class", or 0.
 void parse_property_declaration(Parser& p, source::SourcePos class_pos);
-// A method heading with its directives; declared as a method of the body.
-void parse_method_declaration(Parser& p, source::SourcePos class_pos);
 
 }  // namespace parser

@@ -6,6 +6,7 @@
 #include "parser/decls.h"
 #include "parser/members.h"
 #include "parser/names.h"
+#include "parser/routines.h"
 #include "parser/skip.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
@@ -80,12 +81,17 @@ bool at_method_word(const Parser& p) {
          at(p, TokenKind::Destructor) || at_directive(p, DirectiveKind::Operator);
 }
 
+void parse_method(Parser& p, ObjectKind kind, source::SourcePos class_pos) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  parse_method_declaration(p, static_cast<sema::KibitzSite>(kind), node, class_pos);
+}
+
 // The members after a "class" marker.
-void parse_class_member(Parser& p) {
+void parse_class_member(Parser& p, ObjectKind kind) {
   source::SourcePos class_pos = p.current.start;
   bump(p);
   if (at_method_word(p)) {
-    parse_method_declaration(p, class_pos);
+    parse_method(p, kind, class_pos);
   } else if (at(p, TokenKind::Property)) {
     parse_property_declaration(p, class_pos);
   } else if (at(p, TokenKind::Var) || at(p, TokenKind::ThreadVar)) {
@@ -123,13 +129,13 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
         if (p.cursor.completion()) stop_with_context(p, member_decl_context(kind));
         member = false;
         break;
-      case TokenKind::Class: parse_class_member(p); break;
+      case TokenKind::Class: parse_class_member(p, kind); break;
       case TokenKind::Const: parse_const_section(p, site); break;
       case TokenKind::Type: parse_type_section(p, site); break;
       case TokenKind::Procedure:
       case TokenKind::Function:
       case TokenKind::Constructor:
-      case TokenKind::Destructor: parse_method_declaration(p, {}); break;
+      case TokenKind::Destructor: parse_method(p, kind, {}); break;
       case TokenKind::Property: parse_property_declaration(p, {}); break;
       case TokenKind::Var: {
         Checkpoint fields = open_node(p, NodeKind::FieldSection);
@@ -141,7 +147,7 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
       default:
         if (at_directive(p, DirectiveKind::Operator) && peek_token(p).kind != TokenKind::Colon &&
             peek_token(p).kind != TokenKind::Comma) {
-          parse_method_declaration(p, {});
+          parse_method(p, kind, {});
         } else if (is_name_token(p.current.kind) && !at_visibility(p)) {
           Checkpoint fields = open_node(p, NodeKind::FieldSection);
           parse_field_list(p, FieldSectionKind::Plain);
