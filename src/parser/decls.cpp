@@ -313,6 +313,19 @@ void skip_trailing_conventions(Parser& p, bool in_var) {
   }
 }
 
+bool ends_without_semicolon(const Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::CloseParen:
+    case TokenKind::Else:
+    case TokenKind::End:
+    case TokenKind::Except:
+    case TokenKind::Finalization:
+    case TokenKind::Finally:
+    case TokenKind::Until: return true;
+    default: return false;
+  }
+}
+
 std::vector<Ident> parse_name_list(Parser& p) {
   std::vector<Ident> names;
   Checkpoint list = open_node(p, NodeKind::NameList);

@@ -37,6 +37,8 @@ sema::decl::DeclName decl_name(const Ident& id);
 void skip_trailing_conventions(Parser& p, bool in_var);
 // The pending documentation comment, taken.
 sema::decl::DeclInfo take_decl_info(Parser& p);
+// Tokens before which a member's ";" may be left out.
+bool ends_without_semicolon(const Parser& p);
 // The position of the ";" consumed, or 0 when it is missing.
 source::SourcePos expect_semicolon(Parser& p);
 // Attribute lists read as bracket groups, each in its own node.

@@ -22,20 +22,6 @@ source::SourcePos start_of(const sema::decl::DeclInfo& info, source::SourcePos f
   return info.doc_start.value ? info.doc_start : fallback;
 }
 
-// Tokens before which a field's ";" may be left out.
-bool ends_without_semicolon(const Parser& p) {
-  switch (p.current.kind) {
-    case TokenKind::CloseParen:
-    case TokenKind::Else:
-    case TokenKind::End:
-    case TokenKind::Except:
-    case TokenKind::Finalization:
-    case TokenKind::Finally:
-    case TokenKind::Until: return true;
-    default: return false;
-  }
-}
-
 bool at_specifier(const Parser& p) {
   if (!at(p, TokenKind::Directive)) return false;
   switch (static_cast<DirectiveKind>(p.current.payload)) {

@@ -412,17 +412,8 @@ void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoin
   Ident method = parse_ident(p, IdentMode::Plain);
   expect_token(p, TokenKind::Equal);
   Ident implementing = parse_ident(p, IdentMode::Plain);
-  switch (p.current.kind) {
-    case TokenKind::Semicolon: bump(p); break;
-    case TokenKind::CloseParen:
-    case TokenKind::Else:
-    case TokenKind::End:
-    case TokenKind::Except:
-    case TokenKind::Finalization:
-    case TokenKind::Finally:
-    case TokenKind::Until: break;
-    default: expect_token(p, TokenKind::Semicolon); break;
-  }
+  if (at(p, TokenKind::Semicolon)) bump(p);
+  else if (!ends_without_semicolon(p)) expect_token(p, TokenKind::Semicolon);
   if (method.ok() && implementing.ok()) {
     sema::ty::add_method_resolution(p.sema, iface, method.value_text, implementing.value_text);
   }
