@@ -28,10 +28,14 @@ types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view n
   return db.Unit_data(unit).symbols.get(name, 0);
 }
 
+const types::ProcDefData& proc_of_ty(types::Db& db, types::Ty ty) {
+  return db.ProcDef_data(db.Ty_data(ty).data.get<types::TyProc>()->def);
+}
+
 const types::ProcDefData& proc_of(types::Db& db, types::Sym sym) {
   types::Ty ty = db.Sym_data(sym).ty;
   EXPECT_TRUE(ty);
-  return db.ProcDef_data(db.Ty_data(ty).data.get<types::TyProc>()->def);
+  return proc_of_ty(db, ty);
 }
 
 // The methods of a chain of overloads, newest first.
@@ -216,6 +220,9 @@ TEST(RoutineHeadings, TailOfProceduralTypes) {
     sema::decl::RoutineHeading h =
         parse_heading_tail(p, c.kind, sema::KibitzSite::Interface, types::RoutineKind::Procedure);
     EXPECT_EQ(h.routine_flags, c.flags) << c.text;
+    // Without a symbol the parameters belong to no routine.
+    types::Ty ty = sema::decl::declare_routine(p.sema, {}, h);
+    for (types::Sym param : proc_of_ty(db, ty).params) EXPECT_FALSE(db.Sym_data(param).parent) << c.text;
     EXPECT_TRUE(at(p, TokenKind::Semicolon) || at(p, TokenKind::EndOfFile)) << c.text;
   }
 }
@@ -284,6 +291,28 @@ TEST(RoutineHeadings, DefinitionAtAnImplementationNameFindsTheDeclaration) {
   EXPECT_EQ(run.parsed.kibitz->context.sym, own_sym(db, run.parsed.unit, "P"));
   EXPECT_TRUE(run.parsed.kibitz->context.in_method_impl);
   EXPECT_FALSE(own_sym(db, run.parsed.unit, "Q"));
+}
+
+TEST(RoutineHeadings, CompletionContextsInHeadings) {
+  struct Case {
+    const char* implementation_part;
+    const char* cursor_after;
+    sema::TokenClass expected;
+  };
+  const Case cases[] = {
+      {"procedure P(A: Integer;  B: Integer); begin end;", "Integer; ", sema::TokenClass::ParamModifier},
+      {"procedure P( ); begin end;", "P(", sema::TokenClass::ParamModifier},
+      {"class  procedure TX.P; begin end;", "class ", sema::TokenClass::ClassMethod},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    std::string text = unit_text("", c.implementation_part);
+    std::size_t offset = text.find(c.cursor_after) + std::string_view(c.cursor_after).size();
+    auto run = parse_text(db, "U.pas", text, test::cursor_at(offset, sema::KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.implementation_part;
+    EXPECT_EQ(run.parsed.kibitz->context.completion_kind, sema::CompletionContext::token_class(c.expected))
+        << c.implementation_part;
+  }
 }
 
 TEST(RoutineHeadings, ClassPrefixWithoutHeadingIsDangling) {
@@ -447,6 +476,19 @@ TEST_F(MethodImplementations, RecordInitialisersWithoutParametersAreCalledOnAnIn
     ASSERT_TRUE(op) << c.member;
     EXPECT_EQ(proc_of(*db, op).has_flag(RoutineFlag::OfObject), c.of_object) << c.member;
   }
+}
+
+TEST_F(MethodImplementations, ConversionOperatorsDifferInTheirResultType) {
+  Parser p = start("class operator Implicit(A: Integer): TR; class operator Implicit(A: Integer): string; end "
+                   "class operator TR.Implicit(A: Integer): TR; begin end;");
+  types::Ty tr = declare_object(p, "TR");
+  read_body(p, tr);
+  std::vector<types::Sym> chain = overloads(*db, member(tr, "&op_Implicit"));
+  ASSERT_EQ(chain.size(), 2u);
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_TRUE(p.sema.pending.contains(chain[0]));   // the string one
+  EXPECT_FALSE(p.sema.pending.contains(chain[1]));  // the TR one
 }
 
 TEST_F(MethodImplementations, InARecordAQualifiedNameIsAHeading) {
