@@ -17,6 +17,7 @@
 #include "sema/state.h"
 #include "source/positions.h"
 #include "syntax/tree.h"
+#include "types/sym.h"
 
 namespace parser {
 
@@ -109,6 +110,8 @@ struct Parser {
   DefinedSet defined;
   std::uint32_t peeked_trivia = 0;
   DocRange pending_doc;
+  // Attributes read and not yet taken by a declaration.
+  std::vector<types::Attribute> pending_attributes;
   ParseCursor cursor;
   std::uint32_t base = source::kMainFileBase;
   source::SourceFile file;
