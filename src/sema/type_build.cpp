@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sema/scope.h"
+#include "sema/signature.h"
 #include "types/const_ops.h"
 #include "types/unit.h"
 #include "utils/panic.h"
@@ -42,20 +43,8 @@ std::optional<std::int64_t> ordinal_of(const std::optional<types::ConstValue>& v
 // The type arguments that sym's own type parameters stand for, combined with
 // the current container's.
 std::pair<types::TypeArgs, std::uint8_t> own_type_args(SemaState& state, Sym sym) {
-  types::Db& db = state.database();
-  types::TypeArgs own;
-  if (sym) {
-    const types::SymTypeParams& params = db.sym_type_params(sym);
-    if (params && !params->empty()) {
-      std::vector<Ty> items;
-      items.reserve(params->size());
-      for (Sym p : *params) items.push_back(db.Sym_data(p).ty);
-      bool complete = true;
-      for (Ty t : items) complete = complete && t;
-      if (complete) own = types::TypeArgs::create(db, items);
-    }
-  }
-  return instantiate_type_args(db, scope::current_container(state), own);
+  types::TypeArgs own = type_args_of(state, sym).first;
+  return instantiate_type_args(state.database(), scope::current_container(state), own);
 }
 
 }  // namespace
