@@ -7,6 +7,7 @@
 #include "parser/skip.h"
 #include "sema/lookup.h"
 #include "sema/members.h"
+#include "sema/type_build.h"
 
 namespace parser {
 namespace {

@@ -18,10 +18,6 @@ namespace parser {
 void parse_declaration_sections(Parser& p, sema::KibitzSite site);
 // A hint directive's symbol-flag bits, consumed; none when `current` is no hint.
 std::optional<std::uint16_t> parse_hint_directive(Parser& p);
-// A named type (a possibly dotted name, or "string") or a structured type
-// (named by `sym` when given); other type forms are passed over up to the
-// end of the declaration and give 0.
-types::Ty parse_type(Parser& p, bool after_equal, types::Sym sym = {});
 // One "type" or "const" section (current: its keyword).
 void parse_type_section(Parser& p, sema::KibitzSite site);
 void parse_const_section(Parser& p, sema::KibitzSite site);

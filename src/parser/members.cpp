@@ -6,6 +6,7 @@
 #include "parser/decls.h"
 #include "parser/names.h"
 #include "parser/skip.h"
+#include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/members.h"
 #include "sema/scope.h"
@@ -127,7 +128,8 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   }
   attach_attributes(p, syms);
   types::Ty ty;
-  if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, false);
+  if (at(p, TokenKind::Colon)) ty = parse_type_annotation(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+  else expect_token(p, TokenKind::Colon);
   std::uint16_t hints = parse_hints(p);
   for (Sym s : syms) {
     sema::decl::set_ty(p.sema, s, ty);

@@ -8,10 +8,12 @@
 #include "parser/names.h"
 #include "parser/routines.h"
 #include "parser/skip.h"
+#include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
 #include "sema/members.h"
 #include "sema/scope.h"
+#include "sema/type_build.h"
 #include "utils/panic.h"
 
 namespace parser {
@@ -272,7 +274,7 @@ void parse_variant_part(Parser& p) {
     attach_attributes(p, {&tag, 1});
   }
   p.pending_attributes.clear();
-  Ty tag_ty = is_name_token(p.current.kind) ? read_type_name(p, false).ty : parse_type(p, false);
+  Ty tag_ty = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::OrdinalType));
   sema::decl::set_ty(p.sema, tag, tag_ty);
   expect_token(p, TokenKind::Of);
   // A variant that takes no token ends the list, so stray text cannot hold it.

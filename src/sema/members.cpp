@@ -3,6 +3,8 @@
 #include <string>
 
 #include "sema/scope.h"
+#include "sema/signature.h"
+#include "sema/type_build.h"
 #include "types/inheritance.h"
 #include "types/unit.h"
 #include "utils/panic.h"
@@ -42,10 +44,27 @@ Ty begin_object_type(SemaState& state, Sym sym, ObjectKind kind) {
     Ty existing = db.Sym_data(sym).ty;
     if (existing && db.Ty_data(existing).data.tag() == types::TyTag::Object) return existing;
   }
+  // The type arguments that sym's own type parameters stand for, after the container's.
+  Ty container = scope::current_container(state);
+  auto [args, outer] = instantiate_type_args(db, container, type_args_of(state, sym).first);
+  if (!sym && !args) {
+    // An anonymous record in a generic routine's or type's parameter scope
+    // stands for those parameters.
+    auto* params = state.scopes.empty() ? nullptr : std::get_if<types::TypeParamsScope>(&state.scopes.back());
+    if (kind == ObjectKind::Record && params) {
+      std::vector<Ty> items;
+      for (const auto& entry : params->type_params.iter()) items.push_back(db.Sym_data(entry.value).ty);
+      if (!items.empty()) {
+        args = types::TypeArgs::create(db, items);
+        outer = static_cast<std::uint8_t>(items.size() >= 256 ? 0 : items.size());
+      }
+    }
+  }
   types::ObjectDefData def;
   def.kind = kind;
+  def.outer_arg_count = outer;
   types::ObjectDef def_id = types::ObjectDef::create(db, std::move(def));
-  Ty ty = create_ty(state, sym, types::TyData{types::TyObject{{}, def_id}});
+  Ty ty = create_ty(state, sym, types::TyData{types::TyObject{args, def_id}});
   if (sym) note_special_type(state, sym, ty);
   if (types::object_kind::is_helper(kind)) db.Unit_data_mut(state.unit).helper_types.push_back(ty);
   return ty;
@@ -98,10 +117,14 @@ void set_helped_type(SemaState& state, Ty helped) {
 
 void set_default_property(SemaState& state, Sym property) { body_def(state).default_property = property; }
 
-Ty make_class_ref_type(SemaState& state, Sym sym, Ty instance) {
-  return create_ty(state, sym, types::TyData{types::TyClassRef{instance}});
+Sym declare_invoke_method(SemaState& state, Sym parent, types::RoutineKind kind) {
+  types::Db& db = state.database();
+  types::SymFlags flags{types::SymFlag::Synthetic};
+  if (!state.in_implementation) flags.add(types::SymFlag::Interface);
+  Sym invoke = Sym::create(db, types::SymName::create(db, "Invoke"), types::SymKind{types::SymMethod{kind, {}}},
+                           types::Visibility::Public, flags, {}, parent);
+  body_def(state).members.insert({runestr::RuneStr("Invoke"), 0}, invoke);
+  return invoke;
 }
-
-Ty make_error_ty(SemaState& state, Sym sym) { return create_ty(state, sym, types::TyData{types::TyError{}}); }
 
 }  // namespace sema::ty

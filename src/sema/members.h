@@ -14,7 +14,8 @@ namespace sema::ty {
 
 // With a symbol that already has a type (declared forward in this type
 // section) that type is completed in place; otherwise a new object type is
-// created, named by `sym` and owned by the current container.
+// created, named by `sym` and owned by the current container, with the type
+// arguments its own type parameters stand for after the container's.
 types::Ty begin_object_type(SemaState& state, types::Sym sym, types::ObjectKind kind);
 void object_kind_flag(SemaState& state, types::ObjectFlag flag);
 // The first heritage entry. A type that is the one being declared or one of
@@ -27,7 +28,7 @@ void set_object_interfaces(SemaState& state, std::vector<types::Ty> interfaces);
 // The type after "for" of a helper, entered into the unit's helper map.
 void set_helped_type(SemaState& state, types::Ty helped);
 void set_default_property(SemaState& state, types::Sym property);
-types::Ty make_class_ref_type(SemaState& state, types::Sym sym, types::Ty instance);
-types::Ty make_error_ty(SemaState& state, types::Sym sym);
+// The "Invoke" method of a method-reference interface.
+types::Sym declare_invoke_method(SemaState& state, types::Sym parent, types::RoutineKind kind);
 
 }  // namespace sema::ty
