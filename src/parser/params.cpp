@@ -5,6 +5,7 @@
 #include "parser/decls.h"
 #include "parser/names.h"
 #include "parser/skip.h"
+#include "parser/type_exprs.h"
 #include "sema/literals.h"
 #include "sema/lookup.h"
 
@@ -83,40 +84,6 @@ std::uint8_t skip_type_args(Parser& p) {
   return static_cast<std::uint8_t>(count > 255 ? 255 : count);
 }
 
-types::Ty parse_param_type(Parser& p) {
-  switch (p.current.kind) {
-    case TokenKind::String:
-      bump(p);
-      return sema::builtins_of::string(p.sema);
-    case TokenKind::File:
-      if (peek_token(p).kind == TokenKind::Of) return {};
-      bump(p);
-      return sema::builtins_of::file(p.sema);
-    case TokenKind::Array:
-      bump(p);
-      if (!expect_token(p, TokenKind::Of)) return {};
-      if (at(p, TokenKind::Const)) bump(p);
-      else parse_param_type(p);
-      return {};
-    case TokenKind::Ident:
-    case TokenKind::EscapedIdent:
-    case TokenKind::Directive: {
-      QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext{});
-      std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_args(p) : 0;
-      if (!at(p, TokenKind::Dot)) return sema::lookup::resolve_type_ref(p.sema, {}, name.value_text.view(), arity, false);
-      // A type nested in a generic instance ("TList<T>.TEnumerator"): read, not yet resolved.
-      while (at(p, TokenKind::Dot)) {
-        check_cancelled(p);
-        bump(p);
-        parse_ident(p, IdentMode::Plain);
-        if (at(p, TokenKind::LessThan)) skip_type_args(p);
-      }
-      return {};
-    }
-    default: return {};
-  }
-}
-
 void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator) {
   Checkpoint node = open_node(p, NodeKind::ParameterGroup);
   p.pending_doc.start = {};
@@ -131,10 +98,7 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
     bump(p);
   }
   types::Ty ty;
-  if (at(p, TokenKind::Colon)) {
-    bump(p);
-    ty = parse_param_type(p);
-  }
+  if (at(p, TokenKind::Colon)) ty = parse_type_annotation(p, KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType));
   std::optional<types::ConstValue> value;
   if (at(p, TokenKind::Equal)) value = parse_default_value(p);
   for (std::size_t i = first; i < list.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "parser/decls.h"
 #include "parser/params.h"
 #include "parser/skip.h"
+#include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
 #include "sema/scope.h"
@@ -203,7 +204,7 @@ std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
 types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
   types::Ty ty;
-  if (expect_token(p, TokenKind::Colon)) ty = parse_param_type(p);
+  if (expect_token(p, TokenKind::Colon)) ty = parse_type_reference(p, TypeRefKind::unspecified());
   close_node(p, node);
   return ty;
 }
