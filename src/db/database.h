@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "db/file_paths.h"
+#include "db/query_concerns.h"
 #include "db/records.h"
 #include "db/schema.h"
 #include "quern/database.h"
@@ -189,6 +190,9 @@ class QueryDb : public types::Db, public quern::Database {
   QueryDb(const QueryDb& from, quern::Storage<Ingredients> storage);
 
   Ingredients& t() { return storage_.tables(); }
+  // The change question of a query of one concern (changed_queries.h).
+  template <QueryConcern C>
+  bool query_changed_after(quern::DependencyIndex input, quern::Revision revision);
   quern::Runtime& rt() { return storage_.runtime(); }
   // A singleton's value, or none before its first write: a read either way,
   // so that the first write reaches the reader.
