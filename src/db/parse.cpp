@@ -99,6 +99,26 @@ void fill_sourceless_system(QueryDb& db, types::Unit unit, options::DelphiVersio
   db.specify_Unit_special_types(unit, special);
 }
 
+// The implementation's own copy of the unit-name tree: its namespace
+// symbols and types are new, so that the implementation's uses may extend
+// them; the unit symbols the names end at are shared.
+types::SymTable copy_unit_names(QueryDb& db, const types::SymTable& table) {
+  types::SymTable out;
+  for (const types::SymTable::Entry& e : table.iter()) {
+    const types::SymData sym = db.Sym_data(e.value);
+    const types::TyNamespace* ns = sym.ty ? db.Ty_data(sym.ty).data.get<types::TyNamespace>() : nullptr;
+    if (!ns) {
+      out.insert(e.key, e.value);
+      continue;
+    }
+    const types::TyNamespace data{copy_unit_names(db, ns->members), ns->unit};
+    types::Sym copy = types::Sym::create(db, sym.name, sym.kind, sym.visibility, sym.flags, {}, sym.parent);
+    copy.set_ty(db, types::Ty::create(db, copy, types::TyData{data}, {}));
+    out.insert(e.key, copy);
+  }
+  return out;
+}
+
 sema::SemaState new_analysis(QueryDb& db, types::Unit unit, bool implementation, source::SourceMap map,
                              options::CompilerOptions options) {
   return sema::analyze_unit(db, unit, implementation, std::move(map), std::move(options));
@@ -193,7 +213,7 @@ types::UnitModule unit_module::execute(QueryDb& db, types::Unit unit) {
   types::UnitData impl_data;
   impl_data.sym = intf.sym;
   impl_data.key = intf.key;
-  impl_data.unit_names = intf.unit_names;
+  impl_data.unit_names = copy_unit_names(db, intf.unit_names);
   impl_data.doc_comments = intf.doc_comments;
   impl_data.decl_map = intf.decl_map;
   types::Unit impl = db.new_Unit(std::move(impl_data));
