@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "parser/names.h"
+#include "parser/skim.h"
 #include "parser/skip.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
@@ -377,7 +378,10 @@ void skip_routine(Parser& p, sema::KibitzSite site) {
     sema::scope::pop_scope(p.sema);
     leave_nesting(p);
     if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
-      skip_block(p);
+      if (!skims_bodies(p) || !skim_block(p)) {
+        ++p.bodies_read;
+        skip_block(p);
+      }
       expect_token(p, TokenKind::Semicolon);
     }
   }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "parser/skim.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -47,7 +48,7 @@ void trace_value(Parser& p, const ParserToken& t) {
 }
 
 void report_at(Parser& p, const ParserToken& t, const sema::DiagnosticMessage& message) {
-  sema::report(p.sema, t.start, source::SourcePos{t.start.value + t.length}, message);
+  report_or_hold(p, t.start, source::SourcePos{t.start.value + t.length}, message);
 }
 
 void apply(Parser& p, conditional_stack::Op op, bool value) {
@@ -380,9 +381,10 @@ void run_directive(Parser& p, const ParserToken& t) {
     m.number = sema::token_position(p.sema, t.start).line + 1;
     // Before any significant token the directive itself is the range.
     if (p.current.start.value == 0) report_at(p, t, m);
-    else report_at_current(p, m);
+    else report_or_hold(p, p.current.start, source::SourcePos{p.current.start.value + p.current.length}, m);
     return;
   }
+  note_skim_change(p);
   lexer::LexMode lex_mode = p.lex_mode;
   std::uint8_t type_arg_depth = p.type_arg_depth;
   ParserToken current = p.current;
@@ -421,6 +423,7 @@ void run_directive(Parser& p, const ParserToken& t) {
 }
 
 void end_include(Parser& p) {
+  note_skim_change(p);
   IncludeFrame frame = std::move(p.includes.back());
   p.includes.pop_back();
   p.file = frame.file;
