@@ -13,6 +13,7 @@
 #include "lexer/token_kind.h"
 #include "runestr/rune_str.h"
 #include "sema/diagnostic.h"
+#include "sema/expr.h"
 #include "sema/kibitz.h"
 #include "sema/state.h"
 #include "source/positions.h"
@@ -119,6 +120,8 @@ struct Parser {
   // going past kMaxNesting has been reported.
   std::uint32_t nesting = 0;
   bool nesting_reported = false;
+  // Arguments of the calls being read, one flat stack across nesting.
+  std::vector<sema::expr::Operand> operands;
 };
 
 // The parser saved after an interface part.
