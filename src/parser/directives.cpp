@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "parser/exprs.h"
 #include "parser/skim.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
@@ -151,6 +152,18 @@ void user_message(Parser& p, const ParserToken& t) {
   report_at(p, t, m);
 }
 
+// Whether an $IF or $ELSEIF condition can change what is compiled: an $IF
+// in active text, an $ELSEIF whose block may still take a branch.
+bool condition_matters(const Parser& p, bool is_if) {
+  if (is_if) return p.active;
+  return !p.conditionals.empty() && p.conditionals.back().parent_active && !p.conditionals.back().taken;
+}
+
+bool evaluate_condition(Parser& p) {
+  p.current = advance_token(p);
+  return parse_conditional_expression(p);
+}
+
 // Steps after the switch letters: a named directive, acted on by kind.
 void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
   using sema::DiagnosticMessage;
@@ -169,11 +182,13 @@ void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
   using conditional_stack::Op;
   switch (kind) {
     case CompilerDirectiveKind::If:
-    case CompilerDirectiveKind::ElseIf:
-      // The expression is not evaluated yet: the branch counts as not taken.
-      apply(p, kind == CompilerDirectiveKind::If ? Op::Push : Op::ElseIf, false);
+    case CompilerDirectiveKind::ElseIf: {
+      bool is_if = kind == CompilerDirectiveKind::If;
+      bool value = condition_matters(p, is_if) && evaluate_condition(p);
+      apply(p, is_if ? Op::Push : Op::ElseIf, value);
       trace_value(p, t);
       return;
+    }
     case CompilerDirectiveKind::IfDef:
     case CompilerDirectiveKind::IfNDef: {
       std::string_view word = lexer::read_word(p.lexer);

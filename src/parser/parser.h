@@ -13,6 +13,7 @@
 #include "lexer/token_kind.h"
 #include "runestr/rune_str.h"
 #include "sema/diagnostic.h"
+#include "sema/expr.h"
 #include "sema/kibitz.h"
 #include "sema/state.h"
 #include "source/positions.h"
@@ -127,6 +128,8 @@ struct Parser {
   // Routine bodies passed over by a skim, and those read token by token.
   std::uint32_t bodies_skimmed = 0;
   std::uint32_t bodies_read = 0;
+  // Arguments of the calls being read, one flat stack across nesting.
+  std::vector<sema::expr::Operand> operands;
 };
 
 // The parser saved after an interface part.

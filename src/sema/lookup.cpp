@@ -337,3 +337,11 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
 }
 
 }  // namespace sema::scope
+
+namespace sema::lookup {
+
+bool is_declared(SemaState& state, std::string_view name) {
+  return static_cast<bool>(scope::resolve_name(state, {}, name, 0, FullSearch).sym);
+}
+
+}  // namespace sema::lookup
