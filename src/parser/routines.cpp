@@ -25,7 +25,7 @@ using types::RoutineKind;
 
 std::uint16_t routine_bit(types::RoutineFlag f) { return static_cast<std::uint16_t>(1u << std::uint8_t(f)); }
 
-sema::decl::DeclName decl_name(const Ident& id) {
+sema::decl::DeclName routine_decl_name(const Ident& id) {
   return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
 }
 
@@ -128,12 +128,11 @@ std::vector<Ident> parse_type_param_names(Parser& p) {
   return names;
 }
 
-void declare_type_params(Parser& p, const std::vector<Ident>& names, types::Sym owner) {
+std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>& names) {
   std::vector<sema::decl::DeclName> decl_names;
   decl_names.reserve(names.size());
-  for (const Ident& id : names) decl_names.push_back(decl_name(id));
-  std::vector<types::Sym> params = sema::decl::declare_type_param_names(p.sema, decl_names);
-  if (owner) owner.set_type_params(p.sema.database(), std::move(params));
+  for (const Ident& id : names) decl_names.push_back(routine_decl_name(id));
+  return sema::decl::declare_type_param_names(p.sema, decl_names);
 }
 
 // The ";" after a heading: optional when a directive followed a ";".
@@ -326,9 +325,10 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   bump(p);
   RoutineName name = parse_routine_name(p, *kind);
   if (name.container) sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
+  std::vector<types::Sym> type_param_syms;
   if (!name.type_params.empty()) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
-    declare_type_params(p, name.type_params, {});
+    type_param_syms = declare_type_params(p, name.type_params);
   }
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Routine, site, *kind);
   types::Sym sym;
@@ -343,11 +343,12 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     if (name.qualified) {
       CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
                   name.name.value_text.view());
-      sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), *kind, name.container);
+      sym = sema::decl::declare_unmatched_method(p.sema, info, routine_decl_name(name.name), *kind, name.container);
     } else {
-      sym = sema::decl::declare(p.sema, info, decl_name(name.name), sema::decl::DeclKind::Method,
+      sym = sema::decl::declare(p.sema, info, routine_decl_name(name.name), sema::decl::DeclKind::Method,
                                 static_cast<std::uint8_t>(*kind));
     }
+    if (!type_param_syms.empty()) sym.set_type_params(p.sema.database(), std::move(type_param_syms));
     sema::decl::declare_routine(p.sema, sym, heading);
   }
   source::SourcePos end = heading_semicolon(p, heading);
@@ -392,12 +393,13 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   if (at(p, TokenKind::LessThan)) type_params = parse_type_param_names(p);
   types::Sym sym;
   if (name.ok()) {
-    sym = sema::decl::declare(p.sema, info, decl_name(name), sema::decl::DeclKind::Method,
+    sym = sema::decl::declare(p.sema, info, routine_decl_name(name), sema::decl::DeclKind::Method,
                               static_cast<std::uint8_t>(*kind));
   }
   if (!type_params.empty()) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
-    declare_type_params(p, type_params, sym);
+    std::vector<types::Sym> params = declare_type_params(p, type_params);
+    if (sym) sym.set_type_params(p.sema.database(), std::move(params));
   }
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Method, site, *kind);
   sema::decl::declare_routine(p.sema, sym, heading);

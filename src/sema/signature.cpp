@@ -94,8 +94,10 @@ Ty declare_property(SemaState& state, Sym property, const std::vector<ParamEntry
   std::uint8_t n = static_cast<std::uint8_t>(index_params.size() > 255 ? 255 : index_params.size());
   def.counts.total = n;
   def.counts.required = n;
+  auto [args, outer] = ty::type_args_of(state, property);
+  def.outer_arg_count = outer;
   types::ProcDef proc = types::ProcDef::create(db, std::move(def));
-  Ty signature = Ty::create(db, property, types::TyData{types::TyProc{{}, proc}}, scope::current_container(state));
+  Ty signature = Ty::create(db, property, types::TyData{types::TyProc{args, proc}}, scope::current_container(state));
   set_ty(state, property, signature);
   return signature;
 }
@@ -134,6 +136,21 @@ Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclN
 namespace sema::ty {
 
 using types::Ty;
+
+std::pair<types::TypeArgs, std::uint8_t> type_args_of(SemaState& state, types::Sym sym) {
+  if (!sym) return {};
+  types::Db& db = state.database();
+  std::span<const types::Sym> params = sym.type_params(db);
+  if (params.empty()) return {};
+  std::vector<Ty> types;
+  types.reserve(params.size());
+  for (types::Sym param : params) {
+    Ty ty = db.Sym_data(param).ty;
+    if (!ty) return {};
+    types.push_back(ty);
+  }
+  return {types::TypeArgs::create(db, types), 0};
+}
 
 void add_method_resolution(SemaState& state, Ty interface, runestr::RuneStr interface_method,
                            runestr::RuneStr implementing_method) {

@@ -4,7 +4,9 @@
 // implementation heading and the method resolution clauses of classes.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "runestr/rune_str.h"
@@ -34,6 +36,12 @@ types::Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, cons
 }  // namespace sema::decl
 
 namespace sema::ty {
+
+// The type arguments of a generic routine or property: its own type
+// parameters' types in order, or 0 (also when one of them has no type).
+// The outer count is 0: the enclosing generic types' arguments come first
+// once they are combined with the container's.
+std::pair<types::TypeArgs, std::uint8_t> type_args_of(SemaState& state, types::Sym sym);
 
 // "procedure IFoo.Bar = Baz;" on the object type being declared.
 void add_method_resolution(SemaState& state, types::Ty interface, runestr::RuneStr interface_method,

@@ -10,6 +10,7 @@
 #include "sema/decl.h"
 #include "sema/main_file.h"
 #include "sema/scope.h"
+#include "sema/signature.h"
 #include "types/display.h"
 #include "types/unit.h"
 
@@ -27,10 +28,14 @@ types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view n
   return db.Unit_data(unit).symbols.get(name, 0);
 }
 
+const types::ProcDefData& proc_of_ty(types::Db& db, types::Ty ty) {
+  return db.ProcDef_data(db.Ty_data(ty).data.get<types::TyProc>()->def);
+}
+
 const types::ProcDefData& proc_of(types::Db& db, types::Sym sym) {
   types::Ty ty = db.Sym_data(sym).ty;
   EXPECT_TRUE(ty);
-  return db.ProcDef_data(db.Ty_data(ty).data.get<types::TyProc>()->def);
+  return proc_of_ty(db, ty);
 }
 
 // The methods of a chain of overloads, newest first.
@@ -125,6 +130,29 @@ TEST(Parameters, PropertyIndexParametersEndAtTheBracket) {
   EXPECT_EQ(list[1].ty, sema::builtins_of::string(p.sema));
 }
 
+TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = testing::parser_over(db, "A.pas", "Row, Column: Integer; const Name: string]");
+  sema::main_file::add_implicit_uses(p.sema);
+  std::vector<sema::decl::ParamEntry> list;
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  bump(p);
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  sema::decl::DeclName name{runestr::RuneStr("Items"), {}, {}, false};
+  types::Sym items = sema::decl::declare(p.sema, {}, name, sema::decl::DeclKind::Property);
+  types::Ty result = sema::builtins_of::string(p.sema);
+  types::Ty ty = sema::decl::declare_property(p.sema, items, list, result);
+  EXPECT_EQ(db.Sym_data(items).ty, ty);
+  const types::ProcDefData& def = proc_of(db, items);
+  EXPECT_EQ(def.flags, 1u << std::uint8_t(RoutineFlag::Indexed));
+  EXPECT_EQ(def.routine_kind, types::RoutineKind::Function);
+  EXPECT_EQ(def.result, result);
+  EXPECT_EQ(def.counts.packed(), (3u << 16) | (3u << 8));
+  ASSERT_EQ(def.params.size(), 3u);
+  for (types::Sym param : def.params) EXPECT_EQ(db.Sym_data(param).parent, items);
+  EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
+}
+
 TEST(RoutineHeadings, DirectivesSetFlagsConventionsAndHints) {
   struct Case {
     const char* text;
@@ -192,6 +220,9 @@ TEST(RoutineHeadings, TailOfProceduralTypes) {
     sema::decl::RoutineHeading h =
         parse_heading_tail(p, c.kind, sema::KibitzSite::Interface, types::RoutineKind::Procedure);
     EXPECT_EQ(h.routine_flags, c.flags) << c.text;
+    // Without a symbol the parameters belong to no routine.
+    types::Ty ty = sema::decl::declare_routine(p.sema, {}, h);
+    for (types::Sym param : proc_of_ty(db, ty).params) EXPECT_FALSE(db.Sym_data(param).parent) << c.text;
     EXPECT_TRUE(at(p, TokenKind::Semicolon) || at(p, TokenKind::EndOfFile)) << c.text;
   }
 }
@@ -216,6 +247,9 @@ TEST(RoutineHeadings, ForwardExternalAndImplementationsTakeTheDeclaredSymbol) {
       {"procedure P(A: Integer); overload; procedure P(A: string); overload;",
        "procedure P(A: Boolean); overload; begin end;", 3, true},
       {"", "procedure P; procedure Inner; begin end; begin end;", 1, false},
+      // A nested routine implements nothing outside its own routine.
+      {"procedure P;", "procedure Q; procedure P; begin end; begin end;", 1, true},
+      {"procedure P; procedure Q;", "procedure Q; procedure P; forward; procedure P; begin end; begin end;", 1, true},
   };
   for (const Case& c : cases) {
     testing::FrontEndDb db(test::default_options());
@@ -246,6 +280,39 @@ TEST(RoutineHeadings, OverloadChainsAndRedeclarations) {
 
   auto clash = parse_text("U.pas", unit_text("var X: Integer; procedure X;"));
   EXPECT_EQ(clash.messages, std::vector<std::string>{"E2004 Identifier redeclared 'X'"});
+}
+
+TEST(RoutineHeadings, DefinitionAtAnImplementationNameFindsTheDeclaration) {
+  testing::FrontEndDb db(test::default_options());
+  std::string text = unit_text("procedure P(A: Integer);", "procedure P(A: Integer); begin end; procedure Q; begin end;");
+  std::size_t at_impl = text.rfind("P(A") + 1;
+  auto run = parse_text(db, "U.pas", text, test::cursor_at(at_impl, sema::KibitzMode::Definition));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->context.sym, own_sym(db, run.parsed.unit, "P"));
+  EXPECT_TRUE(run.parsed.kibitz->context.in_method_impl);
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "Q"));
+}
+
+TEST(RoutineHeadings, CompletionContextsInHeadings) {
+  struct Case {
+    const char* implementation_part;
+    const char* cursor_after;
+    sema::TokenClass expected;
+  };
+  const Case cases[] = {
+      {"procedure P(A: Integer;  B: Integer); begin end;", "Integer; ", sema::TokenClass::ParamModifier},
+      {"procedure P( ); begin end;", "P(", sema::TokenClass::ParamModifier},
+      {"class  procedure TX.P; begin end;", "class ", sema::TokenClass::ClassMethod},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    std::string text = unit_text("", c.implementation_part);
+    std::size_t offset = text.find(c.cursor_after) + std::string_view(c.cursor_after).size();
+    auto run = parse_text(db, "U.pas", text, test::cursor_at(offset, sema::KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.implementation_part;
+    EXPECT_EQ(run.parsed.kibitz->context.completion_kind, sema::CompletionContext::token_class(c.expected))
+        << c.implementation_part;
+  }
 }
 
 TEST(RoutineHeadings, ClassPrefixWithoutHeadingIsDangling) {
@@ -321,6 +388,13 @@ TEST_F(MethodImplementations, MatchTheOverloadOfTheirParameterTypes) {
   EXPECT_TRUE(list.items.empty()) << list.messages().front();
   EXPECT_FALSE(p.sema.pending.contains(chain[0]));
   EXPECT_TRUE(p.sema.pending.contains(chain[1]));
+  // The implementation's parameter is a second place of the declared one.
+  types::Sym declared_a = proc_of(*db, chain[0]).params[0];
+  const types::loc::UnitSourceMap& map = db->Unit_data(p.sema.unit).decl_map;
+  const std::string& text = db->SourceFile_text(source::SourceFile{1});
+  std::size_t impl_a = text.find("TX.Foo(A") + 7;
+  ASSERT_TRUE(map.find(declared_a));
+  EXPECT_EQ(map.get(map.find(declared_a)->last).name_start.value, source::kMainFileBase + impl_a);
   // A heading without parameters implements the single declaration.
   EXPECT_FALSE(p.sema.pending.contains(member(tx, "Bar")));
   // The Boolean one implements nothing and joins neither the object nor the unit.
@@ -358,6 +432,11 @@ TEST_F(MethodImplementations, NestedContainersAndMethodTypeParameters) {
   types::Sym get = member(inner, "Get");
   ASSERT_TRUE(get);
   ASSERT_EQ(get.type_params(*db).size(), 1u);
+  // The signature carries the method's own type arguments.
+  types::TypeArgs args = db->Ty_data(db->Sym_data(get).ty).data.get<types::TyProc>()->args;
+  ASSERT_TRUE(args);
+  ASSERT_EQ(args.len(*db), 1u);
+  EXPECT_EQ(args.items(*db)[0], db->Sym_data(get.type_params(*db)[0]).ty);
   parse_declaration_sections(p, sema::KibitzSite::Implementation);
   EXPECT_TRUE(list.items.empty()) << list.messages().front();
   EXPECT_FALSE(p.sema.pending.contains(get));
@@ -380,6 +459,36 @@ TEST_F(MethodImplementations, ResolutionClausesAndAbstractMethods) {
   EXPECT_EQ(list.messages(), std::vector<std::string>{"E2029 'Semicolon' expected but 'procedure' found"});
   EXPECT_FALSE(p.sema.pending.contains(member(tx, "Baz")));
   EXPECT_FALSE(member(tx, "IFoo"));
+}
+
+TEST_F(MethodImplementations, RecordInitialisersWithoutParametersAreCalledOnAnInstance) {
+  Parser p = start("class operator Initialize; class operator Finalize(var Dest: TR);"
+                   " class operator Add(A, B: TR): TR; end");
+  types::Ty tr = declare_object(p, "TR");
+  read_body(p, tr);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  struct Case {
+    const char* member;
+    bool of_object;
+  };
+  for (const Case c : {Case{"&op_Initialize", true}, Case{"&op_Finalize", false}, Case{"&op_Addition", false}}) {
+    types::Sym op = member(tr, c.member);
+    ASSERT_TRUE(op) << c.member;
+    EXPECT_EQ(proc_of(*db, op).has_flag(RoutineFlag::OfObject), c.of_object) << c.member;
+  }
+}
+
+TEST_F(MethodImplementations, ConversionOperatorsDifferInTheirResultType) {
+  Parser p = start("class operator Implicit(A: Integer): TR; class operator Implicit(A: Integer): string; end "
+                   "class operator TR.Implicit(A: Integer): TR; begin end;");
+  types::Ty tr = declare_object(p, "TR");
+  read_body(p, tr);
+  std::vector<types::Sym> chain = overloads(*db, member(tr, "&op_Implicit"));
+  ASSERT_EQ(chain.size(), 2u);
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_TRUE(p.sema.pending.contains(chain[0]));   // the string one
+  EXPECT_FALSE(p.sema.pending.contains(chain[1]));  // the TR one
 }
 
 TEST_F(MethodImplementations, InARecordAQualifiedNameIsAHeading) {
