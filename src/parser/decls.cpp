@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "parser/attributes.h"
+#include "parser/exprs.h"
 #include "parser/generic_params.h"
 #include "parser/names.h"
 #include "parser/routines.h"
@@ -65,6 +66,16 @@ void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos
 }
 
 bool stops_initializer(const Parser& p) { return at(p, TokenKind::Semicolon) || at_hint(p); }
+
+// A constant's value, read before the name is declared (so "A = A + 1"
+// refers to an outer A).
+sema::expr::Operand parse_const_initializer(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::Initializer);
+  expect_token(p, TokenKind::Equal);
+  sema::expr::Operand value = parse_constant_expression(p);
+  close_node(p, node);
+  return value;
+}
 
 // An initializer's value, passed over until expressions are read.
 void skip_initializer(Parser& p) {
@@ -145,9 +156,11 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
     sema::decl::set_ty(p.sema, sym, parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type)));
     skip_initializer(p);
   } else {
-    skip_initializer(p);
+    sema::expr::Operand value = parse_const_initializer(p);
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Constant);
     attach_attributes(p, {&sym, 1});
+    sema::decl::set_const_value(p.sema, sym, std::move(value.value));
+    sema::decl::set_ty(p.sema, sym, sema::expr::operand_ty_or_builtin(p.sema, value));
   }
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
@@ -162,8 +175,9 @@ void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
+  sema::expr::Operand value = parse_const_initializer(p);
   if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::ResourceString);
-  skip_initializer(p);
+  sema::decl::set_const_value(p.sema, sym, std::move(value.value));
   sema::decl::set_ty(p.sema, sym, sema::builtins_of::string(p.sema));
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);

@@ -1,5 +1,7 @@
 #include "parser/type_names.h"
 
+#include <string>
+
 #include <vector>
 
 #include "parser/type_exprs.h"
@@ -100,7 +102,12 @@ types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
       kibitz_unwind(p.cursor);
     }
   }
-  if (!resolved) result = sema::lookup::resolve_type_ref(p.sema, {}, name, first.arity(p), attribute, first.args);
+  // "Unit.Type" and "Outer.Inner": plain dotted names are resolved whole,
+  // so that a unit or namespace qualifier is not taken for a type.
+  bool whole = !resolved && !first.args && at(p, TokenKind::Dot) &&
+               !sema::scope::resolve_name(p.sema, {}, name, 0, static_cast<std::uint16_t>(sema::lookup::TypesOnly | (attribute ? sema::lookup::AttributeRef : 0))).sym;
+  std::string dotted(name);
+  if (!resolved && !whole) result = sema::lookup::resolve_type_ref(p.sema, {}, name, first.arity(p), attribute, first.args);
 
   bool previous_kibitz = first.id.kibitz;
   while (at(p, TokenKind::Dot)) {
@@ -116,13 +123,24 @@ types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
     close_node(p, qualified);
     if (!part.id.ok()) break;
     std::string_view step = part.id.value_text.view();
-    if (part.id.kibitz && !p.sema.code_insight.sym) {
-      p.sema.code_insight.sym = sema::lookup::lookup_type_sym(p.sema, result, step, part.arity(p), attribute);
+    if (whole) {
+      dotted += '.';
+      dotted += step;
+      whole = !part.args && at(p, TokenKind::Dot);
+      if (part.id.kibitz && !p.sema.code_insight.sym) {
+        p.sema.code_insight.sym = sema::lookup::lookup_type_sym(p.sema, {}, dotted, part.arity(p), attribute);
+      }
+      if (!whole) result = sema::lookup::resolve_type_ref(p.sema, {}, dotted, part.arity(p), attribute, part.args);
+    } else {
+      if (part.id.kibitz && !p.sema.code_insight.sym) {
+        p.sema.code_insight.sym = sema::lookup::lookup_type_sym(p.sema, result, step, part.arity(p), attribute);
+      }
+      result = sema::lookup::resolve_type_ref(p.sema, result, step, part.arity(p), attribute, part.args);
     }
-    result = sema::lookup::resolve_type_ref(p.sema, result, step, part.arity(p), attribute, part.args);
     if ((part.id.kibitz || previous_kibitz) && stops_at_name(p)) kibitz_unwind(p.cursor);
     previous_kibitz = part.id.kibitz;
   }
+  if (whole) result = sema::lookup::resolve_type_ref(p.sema, {}, dotted, 0, attribute);
   return result;
 }
 

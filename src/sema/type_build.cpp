@@ -211,7 +211,7 @@ Sym publish_enum_member(SemaState& state, Sym sym, source::SourcePos start, sour
   std::string name(db.SymName_data(member.name).view());
   types::UnitData& target = db.Unit_data_mut(state.unit);
   Sym replaced = target.symbols.insert({runestr::RuneStr(name), 0}, copy);
-  if (replaced && state.redeclarations_reported) {
+  if (replaced) {
     report(state, start, end, DiagnosticMessage::with_text(MessageTag::Redeclared, name));
   }
   if (auto it = target.doc_comments.find(sym); it != target.doc_comments.end()) {
