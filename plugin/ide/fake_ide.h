@@ -111,9 +111,13 @@ public:
     std::string config, platform;
     std::optional<std::vector<std::string>> platforms;
     std::vector<ConfigSetup> configurations;  // none: no configurations interface
+    std::vector<TOTAModuleInfo> modules;
+    std::string src_dir;
   };
   void set_project_group(std::string file, std::vector<ProjectSetup> projects, std::string active);
   void close_project_group() { group_.reset(); }
+  // The form of an open or opened module; an empty name drops it.
+  void set_form_name(std::string file_name, std::string form_name);
   // Replaces an open buffer's text as typing would, stamps it with the
   // clock and tells the editor's notifiers; false when the file is not open.
   bool EditFile(std::string_view file_name, std::string text);
@@ -220,6 +224,7 @@ private:
   std::map<std::pair<std::string, std::string>, ImageCollection> collections_;  // folded names
   std::map<std::pair<std::string, std::string>, ImageList> image_lists_;        // folded names
   std::map<std::string, std::string> disk_;
+  std::vector<std::pair<std::string, std::string>> form_names_;
   std::shared_ptr<SourceEditor> current_;
   std::vector<std::pair<std::shared_ptr<IOTAHistoryItem>, std::shared_ptr<IOTAHistoryItem>>> history_;
   std::vector<std::string> history_text_;
