@@ -367,6 +367,7 @@ public:
     if (SameText(name, "ApplicationType")) return setup_.application_type;
     if (SameText(name, "FrameworkType")) return setup_.framework_type;
     if (SameText(name, "SrcDir")) return setup_.src_dir;
+    if (SameText(name, "RuntimeOnly")) return setup_.runtime_only;
     return {};
   }
   std::string CurrentConfiguration() override { return setup_.config; }
@@ -374,6 +375,7 @@ public:
   std::optional<std::vector<std::string>> Platforms() override { return setup_.platforms; }
   std::string MainSourceFileName() override { return setup_.main_source; }
   std::vector<TOTAModuleInfo> GetModules() override { return setup_.modules; }
+  std::string GetTargetFileName() override { return setup_.target; }
 
 private:
   ProjectSetup setup_;
@@ -818,6 +820,15 @@ void FakeIde::set_project_group(std::string file, std::vector<ProjectSetup> proj
 }
 
 std::shared_ptr<IOTAProjectGroup> FakeIde::ProjectGroup() { return group_; }
+
+void FakeIde::ActivateProject(const std::shared_ptr<IOTAProject>& project) {
+  if (project) record("project activate " + project->GetFileName());
+}
+
+bool FakeIde::OpenProjectGroupFile(std::string_view file_name) {
+  record("project open " + std::string(file_name));
+  return true;
+}
 
 void FakeIde::set_form_name(std::string file_name, std::string form_name) {
   std::erase_if(form_names_, [&](const auto& entry) { return SameText(entry.first, file_name); });

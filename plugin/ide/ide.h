@@ -385,6 +385,8 @@ public:
   // The main source file (the ".dpr" or ".dpk").
   virtual std::string MainSourceFileName() = 0;
   virtual std::vector<TOTAModuleInfo> GetModules() { return {}; }
+  // The full name of the file the project builds.
+  virtual std::string GetTargetFileName() { return {}; }
   // Null when the project options offer no build configurations.
   virtual std::shared_ptr<IOTAProjectOptionsConfigurations> BuildConfigurations() { return nullptr; }
 };
@@ -459,6 +461,14 @@ public:
   virtual const ImageList* FindImageList(std::string_view /*component*/, std::string_view /*child*/) {
     return nullptr;
   }
+
+  // Project Manager and package services: the installed design-time
+  // packages' files, the recently closed project files, making a project of
+  // the group the active one, opening a project file as a new group.
+  virtual std::vector<std::string> InstalledPackages() { return {}; }
+  virtual std::vector<std::string> ClosedProjects() { return {}; }
+  virtual void ActivateProject(const std::shared_ptr<IOTAProject>& /*project*/) {}
+  virtual bool OpenProjectGroupFile(std::string_view /*file_name*/) { return false; }
 
   // Editor model. Null when there is no current module, or no such module.
   virtual std::shared_ptr<IOTAModule> CurrentModule() = 0;

@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 bool is_delimiter(char c) { return c == '/' || c == '\\'; }
 
-std::string folder_of(std::string_view file) {
-  size_t at = file.find_last_of("/\\");
-  return at == std::string_view::npos ? std::string() : std::string(file.substr(0, at));
-}
+std::string folder_of(std::string_view file) { return ExtractFolder(file); }
 
 // The file's folder relative to the base folder, without a trailing delimiter.
 std::string relative_folder(std::string_view file, const std::string& base) {
@@ -34,13 +31,6 @@ std::string relative_folder(std::string_view file, const std::string& base) {
     return folder.substr(base.size() + 1);
   std::string relative = fs::path(folder).lexically_relative(base).string();
   return relative.empty() ? folder : relative;
-}
-
-bool in_project(ide::IOTAProject& project, std::string_view file) {
-  if (ambrel::SameFileName(project.MainSourceFileName(), file)) return true;
-  for (const auto& module : project.GetModules())
-    if (ambrel::SameFileName(module.FileName, file)) return true;
-  return false;
 }
 
 std::shared_ptr<INavigableItem> form_item(const std::string& file, const std::string& form, const std::string& folder) {
@@ -75,6 +65,18 @@ public:
 private:
   std::set<std::string> names_;
 };
+
+std::string ExtractFolder(std::string_view file) {
+  size_t at = file.find_last_of("/\\");
+  return at == std::string_view::npos ? std::string() : std::string(file.substr(0, at));
+}
+
+bool ProjectHoldsFile(ide::IOTAProject& project, std::string_view file) {
+  if (ambrel::SameFileName(project.MainSourceFileName(), file)) return true;
+  for (const auto& module : project.GetModules())
+    if (ambrel::SameFileName(module.FileName, file)) return true;
+  return false;
+}
 
 bool IsPathQuery(std::string_view text) {
   if (halvik::kNativePathStyle == halvik::PathStyle::Posix && text.starts_with('/')) return true;
@@ -122,7 +124,7 @@ void TGoToFileHandler::Enter() {
     const std::string file = editor ? editor->GetFileName() : std::string();
     if (file.empty() || !seen.add(file)) continue;
     const std::string folder =
-        active && in_project(*active, file) ? relative_folder(file, active_folder) : folder_of(file);
+        active && ProjectHoldsFile(*active, file) ? relative_folder(file, active_folder) : folder_of(file);
     const std::string form = module->GetFormName();
     std::shared_ptr<INavigableItem> item;
     if (form.empty()) {

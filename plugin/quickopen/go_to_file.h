@@ -42,6 +42,11 @@ public:
   using TFileItem::TFileItem;
 };
 
+// The folder part of a path, without its last delimiter; empty when none.
+std::string ExtractFolder(std::string_view file);
+// The project's main source or one of its modules.
+bool ProjectHoldsFile(ide::IOTAProject& project, std::string_view file);
+
 struct TFileQuery {
   std::string File;
   std::optional<halvik::lsp::TPosition> Position;  // 1-based line, 0-based character
