@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "features/feedback.h"
 #include "features/navigation.h"
 #include "features/shell.h"
 #include "features/shortcuts_page.h"
@@ -19,6 +20,8 @@ constexpr std::string_view kLogName = "Corvane.Bootstrap";
 constexpr std::string_view kKeyboardBindingName = "Halvik.Corvane-Vantry";
 constexpr std::string_view kKeyboardBindingDisplayName = "Corvane-Vantry";
 constexpr std::string_view kOptionsNode = "Corvane - Vantry";
+constexpr std::string_view kProductName = "Corvane 2025 - Vantry";
+constexpr std::string_view kIssueTracker = "https://issues.corvane.dev";
 
 char separator(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
 
@@ -95,7 +98,9 @@ const TPluginModule& PluginModule() { return plugin_module(); }
 TBootstrapper* TBootstrapper::Instance() { return g_instance; }
 
 TBootstrapper::TBootstrapper()
-    : root_dir_(PluginRootDir(PluginModule().Path, halvik::kNativePathStyle)), alive_(std::make_shared<int>(0)) {
+    : root_dir_(PluginRootDir(PluginModule().Path, halvik::kNativePathStyle)),
+      version_(halvik::shell::GetFileVersionText(PluginModule().Path)),
+      alive_(std::make_shared<int>(0)) {
   data_module_.ShowSymbolActions = [this] { return CanShowSymbolActions(); };
   g_instance = this;
 }
@@ -145,7 +150,7 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   for (const TCommandAction& row : CommandActions())
     key_bindings_->RegisterAction(data_module_.FindAction(row.Action), row.Command);
 
-  ambrel::TPluginInfo info{"Corvane", "Object Pascal language support for the IDE.", {}};
+  ambrel::TPluginInfo info = GetPluginInfo();
   ambrel::RegisterSplashScreen(info);
   context->Attach(ambrel::RegisterAboutBox(info));
   context->Attach(ambrel::RegisterMainMenu("CorvaneMenu_Vantry", "Corvane", data_module_.AddInMainMenu));
@@ -210,6 +215,12 @@ void TBootstrapper::BindActionHandlers() {
   };
   bind("actGoToDefinition", [this] { GoToDefinition(); });
   bind("actRestartCorvane", [this] { RestartServer(); });
+  bind("actReportIssue", [this] { halvik::shell::ShellOpen(IssueReportUrl()); });
+  bind("actAbout", [this] {
+    TAboutBox about = AboutBox();
+    // The modal window's stand-in: its caption and title as a message.
+    if (auto* app = host::Application::current()) app->dialogs().show_message(about.Caption + "\n" + about.Title);
+  });
   bind("actShowLogFiles", [] {
     std::error_code ec;
     std::filesystem::create_directories(TLocations::LogsDir(), ec);
@@ -225,6 +236,28 @@ std::function<void(std::function<void()>)> TBootstrapper::QueueWhileAlive() {
       if (token.lock()) fn();
     });
   };
+}
+
+ambrel::TPluginInfo TBootstrapper::GetPluginInfo() const {
+  return {"Corvane - Vantry " + version_, "Object Pascal language support for the IDE.", {}};
+}
+
+std::string TBootstrapper::IssueReportUrl() const {
+  std::string ide;
+  if (auto* services = ide::BorlandIDEServices()) {
+    const ide::BuildProfile& profile = services->Profile();
+    ide = ambrel::DelphiDisplayName(profile.version) + (profile.win64 ? " (x64)" : "");
+  }
+  TIssueReporter reporter(std::string(kProductName), version_, ide, std::string(kIssueTracker) + "/issues/new");
+  return reporter.GetIssueUrl({"C-bug"});
+}
+
+TAboutBox TBootstrapper::AboutBox() const {
+  TAboutBox about;
+  about.Caption = "About " + std::string(kProductName);
+  about.Title = GetPluginInfo().Title;
+  about.LoadCredits(root_dir_ + "Credits.md");
+  return about;
 }
 
 bool TBootstrapper::CanShowSymbolActions() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/delphi_extension.h"
+#include "features/feedback.h"
 #include "features/languages.h"
 #include "features/main_data_module.h"
 #include "features/options.h"
@@ -85,6 +86,13 @@ public:
   void GoToDefinition();
   bool CanShowSymbolActions() const;
 
+  // What the splash screen and the About box show.
+  ambrel::TPluginInfo GetPluginInfo() const;
+  // The address "Report Issue" opens.
+  std::string IssueReportUrl() const;
+  // The About window's texts; the credits come from "Credits.md" in the root.
+  TAboutBox AboutBox() const;
+
   // The live bootstrapper, or null.
   static TBootstrapper* Instance();
 
@@ -101,6 +109,7 @@ private:
   std::function<void(std::function<void()>)> QueueWhileAlive();
 
   std::string root_dir_;
+  std::string version_;
   std::vector<std::string> server_arguments_;
   std::unique_ptr<halvik::lsp::TPipeJsonRpcConnectionFactory> own_factory_;
   std::unique_ptr<halvik::lsp::TLanguageServerLauncher> launcher_;

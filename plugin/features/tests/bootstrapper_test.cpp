@@ -237,6 +237,28 @@ TEST_F(Bootstrap, RestartMakesANewExtensionAndDropsWorkQueuedForTheOldOne) {
   EXPECT_EQ(boot->Options(), TBootstrapper::Instance()->Options());
 }
 
+TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  std::string url = boot->IssueReportUrl();
+  EXPECT_NE(url.find("/issues/new?body="), std::string::npos);
+  EXPECT_TRUE(url.ends_with("&labels=C-bug"));
+  EXPECT_NE(url.find(EncodeQueryParameter("- App: Corvane 2025 - Vantry (Version 0.0.0.0)\r\n- IDE: Delphi 12 (x64)\r\n")),
+            std::string::npos);
+  TAboutBox about = boot->AboutBox();
+  EXPECT_EQ(about.Caption, "About Corvane 2025 - Vantry");
+  EXPECT_EQ(about.Title, "Corvane - Vantry 0.0.0.0");
+  EXPECT_EQ(about.Credits, "");
+  std::filesystem::create_directories(folder.file("R"));
+  testing::TempFolder::write(folder.file("R/Credits.md"), "thanks\n");
+  EXPECT_EQ(boot->AboutBox().Credits, "thanks\n");
+
+  boot->CommandService()->ExecuteCommand("About");
+  ASSERT_EQ(app.dialogs().shown().size(), 1u);
+  EXPECT_EQ(app.dialogs().shown()[0].text, "About Corvane 2025 - Vantry\nCorvane - Vantry 0.0.0.0");
+}
+
 TEST_F(Bootstrap, UnloadWithdrawsEverythingInReverseOrderAndEndsTheServer) {
   auto fake = make_ide();
   ASSERT_TRUE(load(fake));
