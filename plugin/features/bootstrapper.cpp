@@ -36,6 +36,29 @@ bool is_separator(char c, PathStyle style) { return c == '/' || (style == PathSt
 
 TBootstrapper* g_instance = nullptr;
 
+class TLogHintService final : public ITextEditorHintService {
+public:
+  void ShowHint(const std::string& text, const TPosition& position) override {
+    halvik::Info(kLogName, text + " at " + std::to_string(position.Line) + ":" + std::to_string(position.Character));
+  }
+};
+
+// The peek window's stand-in: keeps what it was given.
+class TPeekViewStandIn final : public IPeekDefinitionView {
+public:
+  bool IsShowing() const override { return showing_; }
+  bool HostsEditView(const std::shared_ptr<ide::IOTAEditView>&) const override { return false; }
+  void PlaceBelowCaret(const std::shared_ptr<ide::IOTAEditView>&) override {}
+  void SetNavigationVisible(bool) override {}
+  void SetResults(const TPeekResults& results) override { results_ = results; }
+  void ShowLocation(const halvik::lsp::TLocation&, TNavigationOptions) override {}
+  void ShowAndActivate() override { showing_ = true; }
+
+private:
+  bool showing_ = false;
+  TPeekResults results_;
+};
+
 TPluginModule& plugin_module() {
   static TPluginModule module;
   return module;
@@ -102,6 +125,11 @@ TBootstrapper::TBootstrapper()
       version_(halvik::shell::GetFileVersionText(PluginModule().Path)),
       alive_(std::make_shared<int>(0)) {
   data_module_.ShowSymbolActions = [this] { return CanShowSymbolActions(); };
+  SetHintService(nullptr);
+  own_peek_view_ = std::make_unique<TPeekViewStandIn>();
+  peek_view_ = own_peek_view_.get();
+  peek_ = std::make_unique<TPeekDefinitions>(std::make_shared<TEditorNavigationService>(),
+                                             [this]() -> IPeekDefinitionView& { return *peek_view_; });
   g_instance = this;
 }
 
@@ -214,6 +242,13 @@ void TBootstrapper::BindActionHandlers() {
     if (auto action = data_module_.FindAction(name)) action->on_execute = std::move(handler);
   };
   bind("actGoToDefinition", [this] { GoToDefinition(); });
+  for (auto [action, command] : {std::pair{"actPeekDefinition", "PeekDefinition"},
+                                 {"actGoToTypeDefinition", "GoToTypeDefinition"},
+                                 {"actGoToBaseSymbols", "GoToBase"},
+                                 {"actGoToDerivedSymbols", "GoToDerived"},
+                                 {"actGoToImplementation", "GoToImplementation"},
+                                 {"actGoToContainingDeclaration", "GoToContainingDeclaration"}})
+    bind(action, [this, command = std::string_view(command)] { RunDefinitionCommand(command); });
   bind("actRestartCorvane", [this] { RestartServer(); });
   bind("actReportIssue", [this] { halvik::shell::ShellOpen(IssueReportUrl()); });
   bind("actAbout", [this] {
@@ -258,6 +293,18 @@ TAboutBox TBootstrapper::AboutBox() const {
   about.Title = GetPluginInfo().Title;
   about.LoadCredits(root_dir_ + "Credits.md");
   return about;
+}
+
+void TBootstrapper::SetHintService(std::shared_ptr<ITextEditorHintService> hints) {
+  hints_ = hints ? std::move(hints) : std::make_shared<TLogHintService>();
+}
+
+void TBootstrapper::RunDefinitionCommand(std::string_view commandId) {
+  const TDefinitionRequest* request = FindDefinitionRequest(commandId);
+  auto view = ambrel::GetCurrentEditView();
+  if (!request || !view || !view->GetBuffer()) return;
+  TDefinitionAction(*request, languages_, hints_, [this](const TGoToDefinitionCommand& c) { peek_->Execute(c); })
+      .Execute(TTextEditorCommand(view));
 }
 
 bool TBootstrapper::CanShowSymbolActions() const {

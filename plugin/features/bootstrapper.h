@@ -12,6 +12,8 @@
 
 #include "features/delphi_extension.h"
 #include "features/feedback.h"
+#include "features/go_to_actions.h"
+#include "features/peek_definition.h"
 #include "features/languages.h"
 #include "features/main_data_module.h"
 #include "features/options.h"
@@ -93,6 +95,14 @@ public:
   // The About window's texts; the credits come from "Credits.md" in the root.
   TAboutBox AboutBox() const;
 
+  // Where the go-to commands show hints and peek results; the defaults
+  // write hints to the client log and keep the last results; null gives
+  // the default back.
+  void SetHintService(std::shared_ptr<ITextEditorHintService> hints);
+  void SetPeekView(IPeekDefinitionView* view) { peek_view_ = view ? view : own_peek_view_.get(); }
+  // Runs one of the go-to commands on the current edit view.
+  void RunDefinitionCommand(std::string_view commandId);
+
   // The live bootstrapper, or null.
   static TBootstrapper* Instance();
 
@@ -120,6 +130,10 @@ private:
   std::shared_ptr<ambrel::ICommandService> commands_;
   std::shared_ptr<ambrel::IKeyBindingService> key_bindings_;
   std::unique_ptr<TDelphiExtension> client_;
+  std::shared_ptr<ITextEditorHintService> hints_;
+  std::unique_ptr<IPeekDefinitionView> own_peek_view_;
+  IPeekDefinitionView* peek_view_ = nullptr;
+  std::unique_ptr<TPeekDefinitions> peek_;
   ambrel::Disposable editor_menu_;
   ambrel::Disposable keyboard_binding_;
   // Reset at every stop and at destruction: queued work holding a weak

@@ -259,6 +259,40 @@ TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
   EXPECT_EQ(app.dialogs().shown()[0].text, "About Corvane 2025 - Vantry\nCorvane - Vantry 0.0.0.0");
 }
 
+// Hints and peek results of the go-to commands, as the user would see them.
+class Recorder final : public ITextEditorHintService, public IPeekDefinitionView {
+public:
+  void ShowHint(const std::string& text, const TPosition&) override { seen.push_back("hint " + text); }
+  bool IsShowing() const override { return false; }
+  bool HostsEditView(const std::shared_ptr<ide::IOTAEditView>&) const override { return false; }
+  void PlaceBelowCaret(const std::shared_ptr<ide::IOTAEditView>&) override {}
+  void SetNavigationVisible(bool) override {}
+  void SetResults(const TPeekResults& results) override { seen.push_back("groups " + std::to_string(results.Groups.size())); }
+  void ShowLocation(const halvik::lsp::TLocation& location, TNavigationOptions) override {
+    seen.push_back("show line " + std::to_string(location.Range.Start.Line));
+  }
+  void ShowAndActivate() override { seen.push_back("peek shown"); }
+  std::vector<std::string> seen;
+};
+
+TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
+  factory.refuse = true;  // no server: no provider registered
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+      "mainMenu": [], "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);
+  ASSERT_TRUE(ide_) << error;
+  ASSERT_TRUE(load(ide_.get()));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  auto recorder = std::make_shared<Recorder>();
+  boot->SetHintService(recorder);
+  boot->SetPeekView(recorder.get());
+  for (const char* command : {"GoToTypeDefinition", "PeekDefinition"}) boot->CommandService()->ExecuteCommand(command);
+  EXPECT_EQ(recorder->seen, (std::vector<std::string>{"hint No language provider found for this file type",
+                                                      "hint No language provider found for this file type"}));
+  boot->SetPeekView(nullptr);
+  boot->SetHintService(nullptr);
+}
+
 TEST_F(Bootstrap, UnloadWithdrawsEverythingInReverseOrderAndEndsTheServer) {
   auto fake = make_ide();
   ASSERT_TRUE(load(fake));
