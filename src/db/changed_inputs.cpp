@@ -1,6 +1,7 @@
 // The engine's change question for any recorded input, dispatched by
-// ingredient. The output re-validation (validated_outputs.cpp) compiles apart:
-// each instantiates an engine routine per query.
+// ingredient; a query's is answered by its concern's translation unit
+// (changed_queries.h). The output re-validation (validated_outputs.cpp)
+// compiles apart too: each instantiates an engine routine per query.
 #include "db/database.h"
 
 #include "quern/panic.h"
@@ -45,12 +46,10 @@ bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision 
       return false;
     case uint32_t(IngredientKind::Query):
       if (!input.key_index.present()) quern::missing_key(input);
-      switch (QueryKind(ingredient.member())) {
-#define QUERY(name, ...)                                                                           \
-  case QueryKind::name:                                                                          \
-    return quern::maybe_changed_after<queries::name>(                                             \
-        t().memo<queries::name>(), *this, quern::id_to_key<queries::name>(input.key_index), revision);
-#include "db/queries.def"
+      switch (concern_of(QueryKind(ingredient.member()))) {
+        case QueryConcern::Parse: return query_changed_after<QueryConcern::Parse>(input, revision);
+        case QueryConcern::Project: return query_changed_after<QueryConcern::Project>(input, revision);
+        case QueryConcern::Symbols: return query_changed_after<QueryConcern::Symbols>(input, revision);
       }
       quern::invalid_ingredient_kind(ingredient.kind_number());
     default: quern::invalid_ingredient_kind(ingredient.kind_number());

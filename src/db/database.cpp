@@ -1,13 +1,18 @@
 #include "db/database.h"
 
+#include <algorithm>
+
 namespace db {
 
-QueryDb::QueryDb() : file_paths_(std::make_shared<FilePathMap>()) {}
+QueryDb::QueryDb()
+    : file_paths_(std::make_shared<FilePathMap>()),
+      executions_(std::make_shared<std::array<std::atomic<uint64_t>, kQueryCount>>()) {}
 QueryDb::QueryDb(const QueryDb& from, quern::Storage<Ingredients> storage)
     : kibitz_(from.kibitz_),
       storage_(std::move(storage)),
       file_paths_(from.file_paths_),
-      default_parse_flag_(from.default_parse_flag_) {}
+      default_parse_flag_(from.default_parse_flag_),
+      executions_(from.executions_) {}
 QueryDb::QueryDb(QueryDb&&) noexcept = default;
 QueryDb::~QueryDb() = default;
 
@@ -17,6 +22,10 @@ Database::Database() = default;
 Database::~Database() = default;
 
 DatabaseSnapshot Database::snapshot() { return DatabaseSnapshot(*this, storage_.snapshot()); }
+
+bool QueryDb::unit_in_progress(types::UnitInfo info) const {
+  return std::find(units_in_progress_.begin(), units_in_progress_.end(), info) != units_in_progress_.end();
+}
 
 std::string_view QueryDb::unit_name(types::Unit unit) { return types::unit_name(*this, unit); }
 
@@ -34,7 +43,7 @@ types::UnitInfo name_map_lookup(QueryDb& db, types::Package package, std::string
 types::UnitInfo QueryDb::find_unit_in_group(std::string_view name, types::Package package) {
   if (types::UnitInfo hit = name_map_lookup(*this, package, name)) return hit;
   // The group's own order: the first package that has the name wins.
-  for (types::Project project : fetch<queries::ProjectGroup_package_projects>().projects) {
+  for (const auto& [_, project] : fetch<queries::ProjectGroup_package_projects>().entries) {
     check_cancelled();
     if (types::UnitInfo hit = name_map_lookup(*this, fetch<queries::Project_package>(project), name))
       return hit;

@@ -8,6 +8,8 @@
 // the two have in common.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <unordered_map>
 
 #include "db/file_paths.h"
+#include "db/query_concerns.h"
 #include "db/records.h"
 #include "db/schema.h"
 #include "quern/database.h"
@@ -127,10 +130,10 @@ class QueryDb : public types::Db, public quern::Database {
   // types::Db
   void check_cancelled() override { storage_.runtime().check_cancelled(); }
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
-  // Include files are not found until the package's file resolution exists.
-  std::optional<types::SourceFile> resolve_path_in_dir(types::Unit, std::string_view, types::SourceFile) override {
-    return std::nullopt;
-  }
+  // A path as written in `file` of `unit`: next to that file, and a bare
+  // name also through the package's directories.
+  std::optional<types::SourceFile> resolve_path_in_dir(types::Unit unit, std::string_view path,
+                                                       types::SourceFile file) override;
 
 #define INTERNED(name, key, rule, side, id_kind)                                                            \
   types::name intern_##name(types::InternedKey<key>::Arg key_) CORVANE_DB_OVERRIDE_##side;         \
@@ -170,6 +173,19 @@ class QueryDb : public types::Db, public quern::Database {
   Kibitz kibitz_cursor();
   bool default_parse_flag() const { return default_parse_flag_; }
 
+  // How often each query's body ran on this database and its snapshots.
+  uint64_t executions(QueryKind kind) const { return (*executions_)[std::size_t(kind)].load(); }
+  void count_execution(QueryKind kind) { (*executions_)[std::size_t(kind)].fetch_add(1); }
+
+  // Interfaces being analysed on this handle, innermost last: a unit that
+  // reaches back into one of them gets no unit instead of a cycle.
+  bool unit_in_progress(types::UnitInfo info) const;
+  struct UnitInProgress {
+    QueryDb& db;
+    UnitInProgress(QueryDb& db, types::UnitInfo info) : db(db) { db.units_in_progress_.push_back(info); }
+    ~UnitInProgress() { db.units_in_progress_.pop_back(); }
+  };
+
   // quern::Database
   quern::Runtime& runtime() override { return storage_.runtime(); }
   // Stops on a snapshot: the engine's own check against writes through one.
@@ -189,6 +205,9 @@ class QueryDb : public types::Db, public quern::Database {
   QueryDb(const QueryDb& from, quern::Storage<Ingredients> storage);
 
   Ingredients& t() { return storage_.tables(); }
+  // The change question of a query of one concern (changed_queries.h).
+  template <QueryConcern C>
+  bool query_changed_after(quern::DependencyIndex input, quern::Revision revision);
   quern::Runtime& rt() { return storage_.runtime(); }
   // A singleton's value, or none before its first write: a read either way,
   // so that the first write reaches the reader.
@@ -205,6 +224,8 @@ class QueryDb : public types::Db, public quern::Database {
   // Paths the server has registered; a shortcut shared with snapshots, read by no query.
   std::shared_ptr<FilePathMap> file_paths_;
   bool default_parse_flag_ = true;
+  std::shared_ptr<std::array<std::atomic<uint64_t>, kQueryCount>> executions_;
+  std::vector<types::UnitInfo> units_in_progress_;
 };
 
 // A read-only handle of the database for another thread.

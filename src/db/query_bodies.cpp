@@ -23,25 +23,11 @@ namespace queries {
 #define NOT_IMPLEMENTED(name, key)                                    \
   name::Value name::execute(QueryDb&, key) { not_implemented(kName); }
 
-NOT_IMPLEMENTED(unit, types::UnitInfo)
-NOT_IMPLEMENTED(unit_module, types::Unit)
-NOT_IMPLEMENTED(package_deps, types::Package)
-NOT_IMPLEMENTED(package_units, types::Package)
-NOT_IMPLEMENTED(ProjectGroup_package_projects, quern::NoKey)
-NOT_IMPLEMENTED(ProjectGroup_project_names, quern::NoKey)
-NOT_IMPLEMENTED(Project_package, types::Project)
-NOT_IMPLEMENTED(Project_compiler_options, types::Project)
 NOT_IMPLEMENTED(package_source_project, types::Package)
-NOT_IMPLEMENTED(Project_contained_source_files, types::Project)
-NOT_IMPLEMENTED(new_error_package, types::SymName)
-NOT_IMPLEMENTED(syntax_tree, types::Unit)
-NOT_IMPLEMENTED(package_resolve_unit, types::UnitRef)
-NOT_IMPLEMENTED(package_resolve_file, types::NameEntry)
 NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
 NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
-NOT_IMPLEMENTED(parse_project_info, types::UnitInfo)
 NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_member_relations, types::Package)
 #undef NOT_IMPLEMENTED
@@ -62,6 +48,7 @@ types::UnitInfo package_main_source::execute(QueryDb&, types::Package) {
 ParseStateValue parse_state::execute(QueryDb& db, types::Unit unit) {
   quern::panic(fmt::format("Parse state unspecified for the unit '{}'", db.unit_name(unit)));
 }
+SyntaxTreeValue syntax_tree::execute(QueryDb&, types::Unit) { return {}; }
 options::CompilerOptions package_options::execute(QueryDb& db, types::Package package) {
   quern::panic(fmt::format("package_options is not specified for the package {}",
                            db.Package_data(package).name));

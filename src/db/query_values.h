@@ -4,13 +4,18 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "db/kibitz.h"
 #include "db/unit_map.h"
+#include "parser/parser.h"
 #include "runestr/rune_str.h"
+#include "sema/state.h"
 #include "types/ids.h"
 #include "types/sym_table.h"
 #include "types/ty.h"
@@ -25,11 +30,42 @@ struct PackageUnits {
 
 using types::Builtins;
 
-// The projects of the group that own a package, in the group's own order.
-struct PackageProjects {
-  std::vector<types::Project> projects;
-  friend bool operator==(const PackageProjects&, const PackageProjects&) = default;
+// Projects by a name (ASCII case folded), in the group's own order: a later
+// project of an equal name replaces the earlier one and keeps its place and
+// first spelling.
+struct ProjectNameMap {
+  std::vector<std::pair<runestr::RuneStr, types::Project>> entries;
+
+  void insert(runestr::RuneStr name, types::Project project);
+  std::optional<types::Project> find(std::string_view name) const;
+  friend bool operator==(const ProjectNameMap&, const ProjectNameMap&) = default;
 };
+// The projects of the group whose main source is a package, by package name.
+using PackageProjects = ProjectNameMap;
+// The projects of the group by project name.
+using ProjectNames = ProjectNameMap;
+
+// The parser saved after a unit's interface part.
+using ParseStateValue = parser::ParseState;
+// The syntax tree of a unit whose file is open (none otherwise).
+struct SyntaxTreeValue {
+  std::optional<std::vector<syntax::TreeEntry>> tree;
+  friend bool operator==(const SyntaxTreeValue& a, const SyntaxTreeValue& b) {
+    if (a.tree.has_value() != b.tree.has_value()) return false;
+    return !a.tree || syntax::tree_entries_eq(*a.tree, *b.tree);
+  }
+};
+
+// What a project's main file names: the packages of its requires clause and
+// the units of its uses or contains clause with their "in" paths.
+struct ProjectInfo {
+  std::vector<runestr::RuneStr> required;
+  sema::UsesMap main_uses;
+  // Names ignore ASCII case; the order of `main_uses` does not count.
+  friend bool operator==(const ProjectInfo& a, const ProjectInfo& b);
+};
+// "ProjectInfo { required: [...], main_uses: {...} }".
+std::string debug_text(const ProjectInfo& info);
 
 struct SymKeyMap {
   std::unordered_map<types::SymKey, types::Sym> map;
@@ -49,13 +85,9 @@ struct SearchPaths {
   struct Name {                    \
     friend bool operator==(const Name&, const Name&) = default; \
   };
-CORVANE_OPAQUE_VALUE(ProjectNames)
-CORVANE_OPAQUE_VALUE(ParseStateValue)
-CORVANE_OPAQUE_VALUE(SyntaxTreeValue)
 CORVANE_OPAQUE_VALUE(PackageGraph)
 CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
 CORVANE_OPAQUE_VALUE(TypeRelations)
-CORVANE_OPAQUE_VALUE(ProjectInfo)
 CORVANE_OPAQUE_VALUE(MemberRelations)
 #undef CORVANE_OPAQUE_VALUE
 

@@ -11,6 +11,7 @@
 
 #include "db/kibitz.h"
 #include "env/library_paths.h"
+#include "msbuild/property_map.h"
 #include "options/version.h"
 #include "runestr/rune_str.h"
 #include "types/ids.h"
@@ -43,8 +44,20 @@ struct NameEntryData {
   friend bool operator==(const NameEntryData&, const NameEntryData&) = default;
 };
 
+// One evaluated build configuration of a project: its name, the property
+// map of that configuration and platform, and the platform.
+struct BuildConfiguration {
+  runestr::RuneStr name;
+  msbuild::PropertyMap properties;
+  options::Platform platform{};
+  // Names equal ignoring ASCII case, the same properties in the same order.
+  friend bool operator==(const BuildConfiguration& a, const BuildConfiguration& b);
+};
+
 struct ProjectData {
   types::SourceFile main_source;
+  runestr::RuneStr name;
+  std::vector<BuildConfiguration> configurations;  // the order the server stored them
   friend bool operator==(const ProjectData&, const ProjectData&) = default;
 };
 

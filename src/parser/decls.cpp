@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "parser/attributes.h"
+#include "parser/exprs.h"
 #include "parser/names.h"
 #include "parser/routines.h"
+#include "parser/structs.h"
 #include "parser/skip.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
@@ -20,23 +23,9 @@ using syntax::NodeKind;
 
 std::uint16_t flag_bit(types::SymFlag f) { return static_cast<std::uint16_t>(1u << types::SymFlags::bit(f)); }
 
-bool is_name_token(TokenKind k) {
-  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
-}
-
 bool at_hint(const Parser& p) {
   return at(p, TokenKind::Library) || at_directive(p, DirectiveKind::Deprecated) ||
          at_directive(p, DirectiveKind::Experimental) || at_directive(p, DirectiveKind::Platform);
-}
-
-std::uint16_t parse_hints(Parser& p) {
-  std::uint16_t bits = 0;
-  while (auto b = parse_hint_directive(p)) bits |= *b;
-  return bits;
-}
-
-sema::decl::DeclName decl_name(const Ident& id) {
-  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
 }
 
 bool stops_heading(const Parser& p) { return at(p, TokenKind::Semicolon); }
@@ -48,20 +37,8 @@ Ident read_decl_name(Parser& p) {
   return id;
 }
 
-sema::decl::DeclInfo take_info(Parser& p) {
-  sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
-  p.pending_doc.start = {};
-  return info;
-}
-
 source::SourcePos decl_start(const sema::decl::DeclInfo& info, source::SourcePos first) {
   return info.doc_start.value ? info.doc_start : first;
-}
-
-// The position of the ";" consumed, or 0 when it is missing.
-source::SourcePos expect_semicolon(Parser& p) {
-  source::SourcePos at_pos = p.current.start;
-  return expect_token(p, TokenKind::Semicolon) ? at_pos : source::SourcePos{};
 }
 
 bool is_convention(lexer::DirectiveKind k) {
@@ -80,22 +57,6 @@ bool is_convention(lexer::DirectiveKind k) {
   }
 }
 
-// "cdecl;" and the like after the ";" of a procedural type, passed over;
-// a word that a "=", ":" or "," follows starts the next declaration.
-// In a var section "stdcall = nil;" is a convention with the initializer.
-void skip_trailing_conventions(Parser& p, bool in_var) {
-  while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
-    TokenKind next = peek_token(p).kind;
-    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
-        next == TokenKind::LessThan) {
-      return;
-    }
-    skip_until(p, stops_heading, false);
-    if (!at(p, TokenKind::Semicolon)) return;
-    bump(p);
-  }
-}
-
 void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos start, source::SourcePos end,
                   const Ident& name) {
   finish_decl_node(p, node, sym, start, end, name.start, name.length);
@@ -104,7 +65,17 @@ void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos
 bool stops_initializer(const Parser& p) { return at(p, TokenKind::Semicolon) || at_hint(p); }
 bool stops_type(const Parser& p) {
   return at(p, TokenKind::Semicolon) || at(p, TokenKind::Equal) || at_hint(p) ||
-         at_directive(p, DirectiveKind::Absolute);
+         at_directive(p, DirectiveKind::Absolute) || at(p, TokenKind::CloseParen) || at(p, TokenKind::End);
+}
+
+// A constant's value, read before the name is declared (so "A = A + 1"
+// refers to an outer A).
+sema::expr::Operand parse_const_initializer(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::Initializer);
+  expect_token(p, TokenKind::Equal);
+  sema::expr::Operand value = parse_constant_expression(p);
+  close_node(p, node);
+  return value;
 }
 
 // An initializer's value, passed over until expressions are read.
@@ -119,41 +90,34 @@ template <class Item>
 void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
   while (true) {
     check_cancelled(p);
-    skip_attributes(p);
+    read_attributes(p);
     if (at(p, TokenKind::Kibitz)) {
       if (p.cursor.completion()) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Decl, std::uint8_t(site)));
       return;
     }
     if (!is_name_token(p.current.kind)) return;
+    if (std::uint8_t(site) < std::uint8_t(sema::KibitzSite::ProgramBlock) &&
+        lexer::is_visibility_directive(p.current.kind, p.current.payload)) {
+      return;
+    }
     Checkpoint node = open_node(p, NodeKind::None);
     item(node);
+    p.pending_attributes.clear();
   }
 }
 
 void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::VarDeclaration);
-  sema::decl::DeclInfo info = take_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
-  std::vector<Ident> names;
-  {
-    Checkpoint list = open_node(p, NodeKind::NameList);
-    while (true) {
-      check_cancelled(p);
-      if (at(p, TokenKind::Colon) && !names.empty()) break;
-      Ident id = parse_ident(p, IdentMode::Plain);
-      if (id.kibitz && id.ok()) widen_past_cursor(p);
-      names.push_back(std::move(id));
-      if (!at(p, TokenKind::Comma)) break;
-      bump(p);
-    }
-    close_node(p, list);
-  }
+  std::vector<Ident> names = parse_name_list(p);
   std::vector<types::Sym> syms;
   syms.reserve(names.size());
   for (const Ident& id : names) {
     syms.push_back(id.ok() ? sema::decl::declare(p.sema, info, decl_name(id), kind) : types::Sym{});
     info = {};
   }
+  attach_attributes(p, syms);
   types::Ty ty;
   if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, false);
   if (at_directive(p, DirectiveKind::Absolute)) {
@@ -182,18 +146,22 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
 
 void parse_const_declaration(Parser& p, Checkpoint& node) {
   if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::ConstDeclaration);
-  sema::decl::DeclInfo info = take_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
   if (at(p, TokenKind::Colon)) {
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::TypedConstant);
+    attach_attributes(p, {&sym, 1});
     bump(p);
     sema::decl::set_ty(p.sema, sym, parse_type(p, false));
     skip_initializer(p);
   } else {
-    skip_initializer(p);
+    sema::expr::Operand value = parse_const_initializer(p);
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Constant);
+    attach_attributes(p, {&sym, 1});
+    sema::decl::set_const_value(p.sema, sym, std::move(value.value));
+    sema::decl::set_ty(p.sema, sym, sema::expr::operand_ty_or_builtin(p.sema, value));
   }
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
@@ -204,12 +172,13 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
 
 void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::ResourceStringDeclaration);
-  sema::decl::DeclInfo info = take_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
+  sema::expr::Operand value = parse_const_initializer(p);
   if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::ResourceString);
-  skip_initializer(p);
+  sema::decl::set_const_value(p.sema, sym, std::move(value.value));
   sema::decl::set_ty(p.sema, sym, sema::builtins_of::string(p.sema));
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
@@ -241,7 +210,7 @@ std::uint8_t skip_type_params(Parser& p, bool& equal) {
 // "class;", "interface;" or "dispinterface;": a forward declaration.
 std::optional<std::uint8_t> forward_kind(Parser& p) {
   std::uint8_t kind = 0;
-  if (at(p, TokenKind::Class)) kind = 1;
+  if (at(p, TokenKind::Class)) kind = 0;
   else if (at(p, TokenKind::Interface)) kind = 2;
   else if (at(p, TokenKind::DispInterface)) kind = 3;
   else return std::nullopt;
@@ -251,7 +220,7 @@ std::optional<std::uint8_t> forward_kind(Parser& p) {
 
 void parse_type_declaration(Parser& p, Checkpoint& node) {
   if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::TypeDeclaration);
-  sema::decl::DeclInfo info = take_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
   bool equal = false;
@@ -259,9 +228,10 @@ void parse_type_declaration(Parser& p, Checkpoint& node) {
   types::Sym sym;
   if (name.ok()) sym = sema::decl::complete_forward_type(p.sema, info, name.value_text.view(), arity);
   if (name.ok() && !sym) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
+  attach_attributes(p, {&sym, 1});
   if (!equal) expect_token(p, TokenKind::Equal);
   if (auto kind = forward_kind(p); kind && sym) sema::decl::add_forward_object(p.sema, sym, *kind);
-  types::Ty ty = arity == 0 ? parse_type(p, true) : (skip_until(p, stops_initializer, true), types::Ty{});
+  types::Ty ty = parse_type(p, true, sym);
   if (ty) sema::decl::set_ty(p.sema, sym, ty);
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
@@ -341,6 +311,88 @@ void parse_exports_item(Parser& p) {
 
 }  // namespace
 
+// "cdecl;" and the like after the ";" of a procedural type, passed over;
+// a word that a "=", ":" or "," follows starts the next declaration.
+// In a var section "stdcall = nil;" is a convention with the initializer.
+void skip_trailing_conventions(Parser& p, bool in_var) {
+  while (at(p, TokenKind::Directive) && is_convention(static_cast<DirectiveKind>(p.current.payload))) {
+    TokenKind next = peek_token(p).kind;
+    if ((next == TokenKind::Equal && !in_var) || next == TokenKind::Colon || next == TokenKind::Comma ||
+        next == TokenKind::LessThan) {
+      return;
+    }
+    skip_until(p, stops_heading, false);
+    if (!at(p, TokenKind::Semicolon)) return;
+    bump(p);
+  }
+}
+
+bool ends_without_semicolon(const Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::CloseParen:
+    case TokenKind::Else:
+    case TokenKind::End:
+    case TokenKind::Except:
+    case TokenKind::Finalization:
+    case TokenKind::Finally:
+    case TokenKind::Until: return true;
+    default: return false;
+  }
+}
+
+std::vector<Ident> parse_name_list(Parser& p) {
+  std::vector<Ident> names;
+  Checkpoint list = open_node(p, NodeKind::NameList);
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::Colon) && !names.empty()) break;
+    Ident id = parse_ident(p, IdentMode::Plain);
+    if (id.kibitz && id.ok()) widen_past_cursor(p);
+    names.push_back(std::move(id));
+    if (!at(p, TokenKind::Comma)) break;
+    bump(p);
+  }
+  close_node(p, list);
+  return names;
+}
+
+bool is_name_token(TokenKind k) {
+  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
+}
+
+std::uint16_t parse_hints(Parser& p) {
+  std::uint16_t bits = 0;
+  while (auto b = parse_hint_directive(p)) bits |= *b;
+  return bits;
+}
+
+sema::decl::DeclName decl_name(const Ident& id) {
+  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
+}
+
+sema::decl::DeclInfo take_decl_info(Parser& p) {
+  sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
+  p.pending_doc.start = {};
+  return info;
+}
+
+source::SourcePos expect_semicolon(Parser& p) {
+  source::SourcePos at_pos = p.current.start;
+  return expect_token(p, TokenKind::Semicolon) ? at_pos : source::SourcePos{};
+}
+
+void parse_type_section(Parser& p, sema::KibitzSite site) {
+  sema::decl::begin_type_section(p.sema, p.current.start);
+  parse_section(p, site, NodeKind::TypeSection, [&](Checkpoint& n) { parse_type_declaration(p, n); });
+  if (sema::decl::end_type_section(p.sema) && p.cursor.active() && p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+    kibitz_unwind(p.cursor);
+  }
+}
+
+void parse_const_section(Parser& p, sema::KibitzSite site) {
+  parse_section(p, site, NodeKind::ConstSection, [&](Checkpoint& n) { parse_const_declaration(p, n); });
+}
+
 // Attribute lists are read as bracket groups; a declaration after them does
 // not take them yet, and those no declaration follows stay in their own node.
 void skip_attributes(Parser& p) {
@@ -376,7 +428,8 @@ std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
   return std::nullopt;
 }
 
-types::Ty parse_type(Parser& p, bool after_equal) {
+types::Ty parse_type(Parser& p, bool after_equal, types::Sym sym) {
+  if (auto ty = parse_structured_type(p, sym, after_equal)) return *ty;
   if (at(p, TokenKind::String) && peek_token(p).kind != TokenKind::OpenBracket) {
     bump(p);
     return sema::builtins_of::string(p.sema);
@@ -396,22 +449,14 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
     check_cancelled(p);
     if (at(p, TokenKind::OpenBracket)) {
       Checkpoint dangling = open_node(p, NodeKind::DanglingPrefix);
-      skip_attributes(p);
+      read_attributes(p);
       close_node(p, dangling);
+      // Before a section keyword or a routine they are read and not kept.
+      p.pending_attributes.clear();
     }
     switch (p.current.kind) {
-      case TokenKind::Type: {
-        sema::decl::begin_type_section(p.sema, p.current.start);
-        parse_section(p, site, NodeKind::TypeSection, [&](Checkpoint& n) { parse_type_declaration(p, n); });
-        if (sema::decl::end_type_section(p.sema) && p.cursor.active() &&
-            p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
-          kibitz_unwind(p.cursor);
-        }
-        break;
-      }
-      case TokenKind::Const:
-        parse_section(p, site, NodeKind::ConstSection, [&](Checkpoint& n) { parse_const_declaration(p, n); });
-        break;
+      case TokenKind::Type: parse_type_section(p, site); break;
+      case TokenKind::Const: parse_const_section(p, site); break;
       case TokenKind::ResourceString:
         parse_section(p, site, NodeKind::ResourceStringSection,
                       [&](Checkpoint& n) { parse_resourcestring_declaration(p, n); });

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "parser/names.h"
 #include "parser/parser.h"
+#include "sema/decl.h"
 #include "sema/kibitz.h"
 
 namespace parser {
@@ -15,10 +18,30 @@ namespace parser {
 void parse_declaration_sections(Parser& p, sema::KibitzSite site);
 // A hint directive's symbol-flag bits, consumed; none when `current` is no hint.
 std::optional<std::uint16_t> parse_hint_directive(Parser& p);
+// A named type (a possibly dotted name, or "string") or a structured type
+// (named by `sym` when given); other type forms are passed over up to the
+// end of the declaration and give 0.
+types::Ty parse_type(Parser& p, bool after_equal, types::Sym sym = {});
+// One "type" or "const" section (current: its keyword).
+void parse_type_section(Parser& p, sema::KibitzSite site);
+void parse_const_section(Parser& p, sema::KibitzSite site);
+
+// Pieces shared by the declaration readers.
+// "A, B, C" up to the ":"; a name at the cursor is read past it.
+std::vector<Ident> parse_name_list(Parser& p);
+bool is_name_token(TokenKind k);
+std::uint16_t parse_hints(Parser& p);
+sema::decl::DeclName decl_name(const Ident& id);
+// "cdecl;" and the like after the ";" of a procedural type, passed over; a
+// word that a "=", ":" or "," follows starts the next declaration.
+void skip_trailing_conventions(Parser& p, bool in_var);
+// The pending documentation comment, taken.
+sema::decl::DeclInfo take_decl_info(Parser& p);
+// Tokens before which a member's ";" may be left out.
+bool ends_without_semicolon(const Parser& p);
+// The position of the ";" consumed, or 0 when it is missing.
+source::SourcePos expect_semicolon(Parser& p);
 // Attribute lists read as bracket groups, each in its own node.
 void skip_attributes(Parser& p);
-// A named type (a possibly dotted name, or "string"); other type forms are
-// passed over up to the end of the declaration and give 0.
-types::Ty parse_type(Parser& p, bool after_equal);
 
 }  // namespace parser

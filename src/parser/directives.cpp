@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "parser/exprs.h"
+#include "parser/skim.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -47,7 +49,7 @@ void trace_value(Parser& p, const ParserToken& t) {
 }
 
 void report_at(Parser& p, const ParserToken& t, const sema::DiagnosticMessage& message) {
-  sema::report(p.sema, t.start, source::SourcePos{t.start.value + t.length}, message);
+  report_or_hold(p, t.start, source::SourcePos{t.start.value + t.length}, message);
 }
 
 void apply(Parser& p, conditional_stack::Op op, bool value) {
@@ -150,6 +152,18 @@ void user_message(Parser& p, const ParserToken& t) {
   report_at(p, t, m);
 }
 
+// Whether an $IF or $ELSEIF condition can change what is compiled: an $IF
+// in active text, an $ELSEIF whose block may still take a branch.
+bool condition_matters(const Parser& p, bool is_if) {
+  if (is_if) return p.active;
+  return !p.conditionals.empty() && p.conditionals.back().parent_active && !p.conditionals.back().taken;
+}
+
+bool evaluate_condition(Parser& p) {
+  p.current = advance_token(p);
+  return parse_conditional_expression(p);
+}
+
 // Steps after the switch letters: a named directive, acted on by kind.
 void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
   using sema::DiagnosticMessage;
@@ -168,11 +182,13 @@ void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
   using conditional_stack::Op;
   switch (kind) {
     case CompilerDirectiveKind::If:
-    case CompilerDirectiveKind::ElseIf:
-      // The expression is not evaluated yet: the branch counts as not taken.
-      apply(p, kind == CompilerDirectiveKind::If ? Op::Push : Op::ElseIf, false);
+    case CompilerDirectiveKind::ElseIf: {
+      bool is_if = kind == CompilerDirectiveKind::If;
+      bool value = condition_matters(p, is_if) && evaluate_condition(p);
+      apply(p, is_if ? Op::Push : Op::ElseIf, value);
       trace_value(p, t);
       return;
+    }
     case CompilerDirectiveKind::IfDef:
     case CompilerDirectiveKind::IfNDef: {
       std::string_view word = lexer::read_word(p.lexer);
@@ -380,9 +396,10 @@ void run_directive(Parser& p, const ParserToken& t) {
     m.number = sema::token_position(p.sema, t.start).line + 1;
     // Before any significant token the directive itself is the range.
     if (p.current.start.value == 0) report_at(p, t, m);
-    else report_at_current(p, m);
+    else report_or_hold(p, p.current.start, source::SourcePos{p.current.start.value + p.current.length}, m);
     return;
   }
+  note_skim_change(p);
   lexer::LexMode lex_mode = p.lex_mode;
   std::uint8_t type_arg_depth = p.type_arg_depth;
   ParserToken current = p.current;
@@ -421,6 +438,7 @@ void run_directive(Parser& p, const ParserToken& t) {
 }
 
 void end_include(Parser& p) {
+  note_skim_change(p);
   IncludeFrame frame = std::move(p.includes.back());
   p.includes.pop_back();
   p.file = frame.file;

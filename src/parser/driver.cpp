@@ -259,10 +259,12 @@ ParseState parser_into_parse_state(Parser&& p) {
   move_saved_fields(s, p);
   s.current_start = p.current.start;
   s.sema = sema::save_state(p.sema);
+  s.source_map = p.sema.source_map;
   return s;
 }
 
 Parser parser_resume(sema::SemaState sema, ParseState state) {
+  if (state.source_map) sema.source_map = std::move(*state.source_map);
   source::FileOffset at_pos = sema.source_map.resolve(state.current_start);
   const std::string& text = sema.database().SourceFile_text(at_pos.file);
   Parser p{.sema = std::move(sema), .lexer = lexer::Lexer(text)};

@@ -13,10 +13,13 @@
 #include "lexer/token_kind.h"
 #include "runestr/rune_str.h"
 #include "sema/diagnostic.h"
+#include "sema/expr.h"
 #include "sema/kibitz.h"
 #include "sema/state.h"
 #include "source/positions.h"
+#include "source/source_map.h"
 #include "syntax/tree.h"
+#include "types/sym.h"
 
 namespace parser {
 
@@ -95,6 +98,8 @@ struct DocRange {
   std::uint32_t length = 0;
 };
 
+struct SkimCheckpoint;
+
 struct Parser {
   sema::SemaState sema;
   std::vector<ConditionalFrame> conditionals;
@@ -109,6 +114,8 @@ struct Parser {
   DefinedSet defined;
   std::uint32_t peeked_trivia = 0;
   DocRange pending_doc;
+  // Attributes read and not yet taken by a declaration.
+  std::vector<types::Attribute> pending_attributes;
   ParseCursor cursor;
   std::uint32_t base = source::kMainFileBase;
   source::SourceFile file;
@@ -119,6 +126,13 @@ struct Parser {
   // going past kMaxNesting has been reported.
   std::uint32_t nesting = 0;
   bool nesting_reported = false;
+  // While a statement block is skimmed: the state to go back to; not owned.
+  SkimCheckpoint* skim = nullptr;
+  // Routine bodies passed over by a skim, and those read token by token.
+  std::uint32_t bodies_skimmed = 0;
+  std::uint32_t bodies_read = 0;
+  // Arguments of the calls being read, one flat stack across nesting.
+  std::vector<sema::expr::Operand> operands;
 };
 
 // The parser saved after an interface part.
@@ -136,6 +150,9 @@ struct ParseState {
   source::SourceFile file;
   std::uint8_t expr_context = 3;
   sema::SavedSemaState sema;
+  // The map with the interface part's include regions: the resumed parse
+  // resolves positions in them and places further includes after them.
+  std::optional<source::SourceMap> source_map;
   friend bool operator==(const ParseState&, const ParseState&) = default;
 };
 

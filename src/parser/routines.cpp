@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "parser/attributes.h"
 #include "parser/decls.h"
 #include "parser/params.h"
+#include "parser/skim.h"
 #include "parser/skip.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
@@ -23,16 +25,6 @@ using syntax::NodeKind;
 using types::RoutineKind;
 
 std::uint16_t routine_bit(types::RoutineFlag f) { return static_cast<std::uint16_t>(1u << std::uint8_t(f)); }
-
-sema::decl::DeclName routine_decl_name(const Ident& id) {
-  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
-}
-
-sema::decl::DeclInfo take_info(Parser& p) {
-  sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
-  p.pending_doc.start = {};
-  return info;
-}
 
 void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
   if (p.tree) p.tree->set_node_kind(node.start(), kind);
@@ -130,7 +122,7 @@ std::vector<Ident> parse_type_param_names(Parser& p) {
 std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>& names) {
   std::vector<sema::decl::DeclName> decl_names;
   decl_names.reserve(names.size());
-  for (const Ident& id : names) decl_names.push_back(routine_decl_name(id));
+  for (const Ident& id : names) decl_names.push_back(decl_name(id));
   return sema::decl::declare_type_param_names(p.sema, decl_names);
 }
 
@@ -295,7 +287,7 @@ void parse_routine_body(Parser& p, types::Ty routine) {
   if (enter_nesting(p)) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(routine));
     if (!at(p, TokenKind::Begin) && !at(p, TokenKind::Asm)) parse_declaration_sections(p, KibitzSite::LocalDecl);
-    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) skip_block(p);
+    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) pass_body_block(p);
     else expect_token(p, TokenKind::Begin);
     sema::scope::pop_scope(p.sema);
     leave_nesting(p);
@@ -305,7 +297,7 @@ void parse_routine_body(Parser& p, types::Ty routine) {
 
 void parse_routine_declaration(Parser& p, KibitzSite site) {
   Checkpoint node = open_node(p, NodeKind::None);
-  sema::decl::DeclInfo info = take_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos class_pos;
   if (at(p, TokenKind::Class)) {
     class_pos = p.current.start;
@@ -342,9 +334,9 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     if (name.qualified) {
       CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
                   name.name.value_text.view());
-      sym = sema::decl::declare_unmatched_method(p.sema, info, routine_decl_name(name.name), *kind, name.container);
+      sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), *kind, name.container);
     } else {
-      sym = sema::decl::declare(p.sema, info, routine_decl_name(name.name), sema::decl::DeclKind::Method,
+      sym = sema::decl::declare(p.sema, info, decl_name(name.name), sema::decl::DeclKind::Method,
                                 static_cast<std::uint8_t>(*kind));
     }
     if (!type_param_syms.empty()) sym.set_type_params(p.sema.database(), std::move(type_param_syms));
@@ -374,7 +366,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
 }
 
 void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
-  sema::decl::DeclInfo info = take_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
   std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
   if (!kind) utils::panic("Method keyword");
@@ -392,9 +384,10 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   if (at(p, TokenKind::LessThan)) type_params = parse_type_param_names(p);
   types::Sym sym;
   if (name.ok()) {
-    sym = sema::decl::declare(p.sema, info, routine_decl_name(name), sema::decl::DeclKind::Method,
+    sym = sema::decl::declare(p.sema, info, decl_name(name), sema::decl::DeclKind::Method,
                               static_cast<std::uint8_t>(*kind));
   }
+  attach_attributes(p, {&sym, 1});
   if (!type_params.empty()) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
     std::vector<types::Sym> params = declare_type_params(p, type_params);
@@ -420,17 +413,8 @@ void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoin
   Ident method = parse_ident(p, IdentMode::Plain);
   expect_token(p, TokenKind::Equal);
   Ident implementing = parse_ident(p, IdentMode::Plain);
-  switch (p.current.kind) {
-    case TokenKind::Semicolon: bump(p); break;
-    case TokenKind::CloseParen:
-    case TokenKind::Else:
-    case TokenKind::End:
-    case TokenKind::Except:
-    case TokenKind::Finalization:
-    case TokenKind::Finally:
-    case TokenKind::Until: break;
-    default: expect_token(p, TokenKind::Semicolon); break;
-  }
+  if (at(p, TokenKind::Semicolon)) bump(p);
+  else if (!ends_without_semicolon(p)) expect_token(p, TokenKind::Semicolon);
   if (method.ok() && implementing.ok()) {
     sema::ty::add_method_resolution(p.sema, iface, method.value_text, implementing.value_text);
   }

@@ -76,16 +76,6 @@ void check_directive_at_cursor(Parser& p, const ParserToken& t) {
   }
 }
 
-void note_conditional(Parser& p, const ParserToken& t) {
-  std::string_view text = std::string_view(p.lexer.text()).substr(t.offset, t.length);
-  std::size_t body = text.starts_with("(*$") ? 3 : 2;
-  if (text.size() < body + 2) return;
-  std::string_view word = text.substr(body, 4);
-  if (runestr::eq_ignore_ascii_case(word.substr(0, 2), "if") || runestr::eq_ignore_ascii_case(word, "else")) {
-    p.sema.redeclarations_reported = false;
-  }
-}
-
 }  // namespace
 
 ParserToken advance_token(Parser& p) {
@@ -104,7 +94,6 @@ ParserToken advance_token(Parser& p) {
     if (!is_trivia(t.kind)) return t;
     if (t.kind == TokenKind::CompilerDirective) {
       check_directive_at_cursor(p, t);
-      note_conditional(p, t);
       // Kept before it runs: an include parks it with the includer's trivia.
       keep_trivia(p, t);
       run_directive(p, t);

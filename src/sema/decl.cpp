@@ -93,7 +93,7 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   bool both_properties = kind == DeclKind::Property && old_kind.is_property();
   if (both_methods || both_properties) {
     link_overload(db, sym, replaced);
-  } else if (state.redeclarations_reported) {
+  } else {
     report(state, name.start, name.end,
            DiagnosticMessage::with_text(MessageTag::Redeclared, std::string(name.text.view())));
   }

@@ -78,6 +78,19 @@ struct UsesEntry {
   friend bool operator==(const UsesEntry&, const UsesEntry&) = default;
 };
 
+// An expected-type filter: a tag and its payload (a type, or a set of type
+// kinds as bits).
+struct TypeFilter {
+  enum class Tag : std::uint32_t { Any = 0, Type = 1, Assignable = 2, Forms = 3 };
+  Tag tag = Tag::Any;
+  std::uint32_t payload = 0;
+
+  static TypeFilter type(types::Ty ty) { return {Tag::Type, ty.value}; }
+  static TypeFilter assignable(types::Ty ty) { return {Tag::Assignable, ty.value}; }
+  static TypeFilter forms(std::uint32_t kind_bits) { return {Tag::Forms, kind_bits}; }
+  friend bool operator==(const TypeFilter&, const TypeFilter&) = default;
+};
+
 struct KibitzContext {
   std::optional<UsesEntry> main_used_unit;
   runestr::RuneStr qualified_ident_prefix;
@@ -88,7 +101,7 @@ struct KibitzContext {
   std::optional<lexer::Token> keyword;
   bool in_method_impl = false;
   CompletionContext completion_kind;
-  bool valid_type = false;
+  TypeFilter valid_type;
   friend bool operator==(const KibitzContext&, const KibitzContext&) = default;
 };
 

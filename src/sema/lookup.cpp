@@ -48,6 +48,10 @@ bool try_type_params(LookupRequest& r, Sym owner, Ty container, std::uint16_t fl
   types::Db& db = *r.db;
   const types::SymTypeParams& params = db.sym_type_params(owner);
   if (!params) return false;
+  if (r.visit) {
+    for (Sym param : *params) (*r.visit)(param, flags);
+    return false;
+  }
   for (Sym param : *params) {
     if (!runestr::eq_ignore_ascii_case(param.name_text(db), r.name)) continue;
     if (!accepted_kind(db, param, flags)) return false;
@@ -153,6 +157,10 @@ bool lookup_in_helped(LookupRequest& r, Ty helped, std::uint16_t flags) {
 }  // namespace
 
 bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std::uint16_t flags) {
+  if (r.visit) {
+    for (const types::SymTable::Entry& e : table.iter()) (*r.visit)(e.value, flags);
+    return false;
+  }
   Sym sym = r.arity == 0 && (flags & AttributeSuffix) ? table.get_attribute(r.name) : table.get(r.name, r.arity);
   if (!sym || !accepted_kind(*r.db, sym, flags)) return false;
   return hit(r, container, sym, flags);
@@ -260,6 +268,14 @@ bool lookup_in_object_scope(LookupRequest& r, Ty type, std::uint16_t flags) {
   return helped && lookup_member(r, helped, flags | NoHelpers);
 }
 
+void lookup_member_for_kibitz(LookupRequest& r, Ty type, std::uint16_t flags) {
+  if (r.visit) lookup_member(r, type, flags);
+}
+
+void lookup_name_for_kibitz(LookupRequest& r, std::uint16_t flags) {
+  if (r.visit) lookup_name(r, {}, flags);
+}
+
 Ty object_type_sym(SemaState& state, Sym sym) {
   if (!sym) return {};
   Ty ty = state.database().Sym_data(sym).ty;
@@ -321,3 +337,11 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
 }
 
 }  // namespace sema::scope
+
+namespace sema::lookup {
+
+bool is_declared(SemaState& state, std::string_view name) {
+  return static_cast<bool>(scope::resolve_name(state, {}, name, 0, FullSearch).sym);
+}
+
+}  // namespace sema::lookup

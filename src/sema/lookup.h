@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "sema/state.h"
@@ -16,6 +17,7 @@ namespace sema::lookup {
 enum LookupFlag : std::uint16_t {
   TypesOnly = 0x001,
   AttributeRef = 0x002,
+  InstanceMembersOnly = 0x004,
   ClassReference = 0x008,
   InheritedOnly = 0x010,
   NoHelpers = 0x020,
@@ -32,6 +34,9 @@ struct LookupRequest {
   std::size_t scope_count = 0;
   std::string_view name;
   std::uint8_t arity = 0;
+  // When set, every table the walk would test is handed over whole, symbol
+  // by symbol with the flags in force there, and nothing is a hit.
+  const std::function<void(types::Sym, std::uint16_t)>* visit = nullptr;
   // Filled by a hit.
   types::Ty container;
   types::Sym sym;
@@ -45,6 +50,11 @@ bool lookup_name(LookupRequest& r, types::Ty qualifier, std::uint16_t flags);
 bool lookup_member(LookupRequest& r, types::Ty type, std::uint16_t flags);
 bool lookup_in_type(LookupRequest& r, types::Ty type, std::uint16_t flags);
 bool lookup_in_object_scope(LookupRequest& r, types::Ty type, std::uint16_t flags);
+
+// The walks of code insight: every table an ordinary lookup of `type`'s
+// members, or of a name through the scopes, would test, in the same order.
+void lookup_member_for_kibitz(LookupRequest& r, types::Ty type, std::uint16_t flags);
+void lookup_name_for_kibitz(LookupRequest& r, std::uint16_t flags);
 
 // The symbol's type when that type is an object type, else 0.
 types::Ty object_type_sym(SemaState& state, types::Sym sym);
@@ -75,5 +85,7 @@ types::Sym lookup_type_sym(SemaState& state, types::Ty qualifier, std::string_vi
                            bool attribute);
 // Any hit; for a non-zero arity without one, a Method of arity 0.
 types::Sym resolve_method_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity);
+// The Declared test of conditional directives: the name resolves anywhere.
+bool is_declared(SemaState& state, std::string_view name);
 
 }  // namespace sema::lookup

@@ -93,9 +93,6 @@ struct SemaState {
   std::optional<types::Builtins> builtin_types;
   PendingSet pending;
   std::vector<TypeSectionFrame> type_sections;
-  // Off once a conditional directive has been read: until inactive branches
-  // are skipped, both branches' declarations are seen.
-  bool redeclarations_reported = true;
   // Collected while System's interface is analysed; elsewhere a cache of
   // special_type's answers. 0 where none is known.
   types::SpecialTypes special_types{};

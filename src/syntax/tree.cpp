@@ -85,6 +85,12 @@ void TreeBuilder::start_node_at(std::uint32_t index, NodeKind kind) {
   open_.push_back(index);
 }
 
+void TreeBuilder::truncate(std::uint32_t checkpoint) {
+  if (checkpoint > entries_.size()) utils::panic("truncate past the end of the tree");
+  entries_.resize(checkpoint);
+  while (!open_.empty() && open_.back() >= checkpoint) open_.pop_back();
+}
+
 std::vector<TreeEntry> TreeBuilder::finish_tree() && {
   if (!open_.empty()) utils::panic("finish_tree called with open nodes");
   open_.clear();

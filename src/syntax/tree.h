@@ -79,6 +79,9 @@ class TreeBuilder {
   // Wraps the node at `index` (whose subtree must run to the end, with no
   // open node at or after it) in a new open node of `kind`.
   void start_node_at(std::uint32_t index, NodeKind kind);
+  // Drops every entry from `checkpoint` on, and the nodes opened there; nodes
+  // open before it must not have been closed since.
+  void truncate(std::uint32_t checkpoint);
   // The finished list; requires that no node is open.
   std::vector<TreeEntry> finish_tree() &&;
 

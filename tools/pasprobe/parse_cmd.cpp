@@ -14,23 +14,20 @@
 #include "lexer/token_kind.h"
 #include "parser/testing/frontend_db.h"
 #include "probe.h"
+#include "probe_parse.h"
 #include "runestr/rune_str.h"
 #include "syntax/node_kind.h"
 #include "types/display.h"
 
 namespace {
 
+using pasprobe::ProbeRun;
+using pasprobe::parse_file;
+using pasprobe::read_args;
+
 constexpr std::string_view kUsage =
     "parse [--tree] [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE";
 constexpr std::string_view kSymbolsUsage = "symbols [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE";
-
-types::ModuleKind module_kind_of(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  if (runestr::eq_ignore_ascii_case(ext, ".dpr")) return types::ModuleKind::Program;
-  if (runestr::eq_ignore_ascii_case(ext, ".dpk") || runestr::eq_ignore_ascii_case(ext, ".dpkw"))
-    return types::ModuleKind::Package;
-  return types::ModuleKind::Unit;
-}
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -77,71 +74,6 @@ void print_tree(parser::testing::FrontEndDb& db, const source::SourceMap& map,
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-}
-
-struct ProbeArgs {
-  bool tree = false;
-  options::DelphiVersion version = options::DelphiVersion::default_version();
-  options::Platform platform = options::Platform::Win32;
-  std::vector<runestr::RuneStr> defines;
-  std::vector<std::filesystem::path> dirs;
-  std::string_view path;
-};
-
-// None on a usage error.
-std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool with_tree) {
-  ProbeArgs out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    bool has_value = i + 1 < args.size();
-    if (a == "--tree" && with_tree) {
-      out.tree = true;
-    } else if (a == "--version" && has_value) {
-      auto v = options::DelphiVersion::from_name(args[++i]);
-      if (!v) return std::nullopt;
-      out.version = *v;
-    } else if (a == "--platform" && has_value) {
-      auto pl = options::parse_platform(args[++i]);
-      if (!pl) return std::nullopt;
-      out.platform = *pl;
-    } else if (a == "-D" && has_value) {
-      out.defines.emplace_back(args[++i]);
-    } else if (a == "--units" && has_value) {
-      out.dirs.emplace_back(std::string(args[++i]));
-    } else if (out.path.empty() && !a.starts_with("-")) {
-      out.path = a;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (out.path.empty()) return std::nullopt;
-  return out;
-}
-
-struct ProbeRun {
-  std::optional<parser::testing::FrontEndDb> db;
-  parser::testing::ParsedFile parsed;
-  parser::testing::DiagnosticList diagnostics;
-};
-
-// False (said on stderr) when the file cannot be read.
-bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run) {
-  options::CompilerOptions opts(a.version, a.platform);
-  opts.conditional_defines = a.defines;
-  std::filesystem::path file_path{std::string(a.path)};
-  std::vector<std::filesystem::path> dirs = a.dirs;
-  dirs.push_back(file_path.parent_path().empty() ? std::filesystem::path(".") : file_path.parent_path());
-  run.db.emplace(std::move(opts), std::move(dirs));
-  auto file = run.db->add_file(file_path);
-  if (!file) {
-    fmt::print(stderr, "pasprobe {}: cannot read '{}'\n", command, a.path);
-    return false;
-  }
-  types::UnitInfo key = run.db->add_main(*file, module_kind_of(file_path));
-  parser::ParseCursor cursor;
-  cursor.mode = a.tree ? 1 : 0;
-  run.parsed = parser::testing::parse_main(*run.db, key, cursor, &run.diagnostics);
-  return true;
 }
 
 int run_parse(std::span<const std::string_view> args) {

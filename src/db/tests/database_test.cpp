@@ -257,8 +257,9 @@ TEST(Queries, LaterBodiesStop) {
     std::function<void()> call;
     const char* text;
   } rows[] = {
-      {[&] { db.unit(types::UnitInfo::from_value(1)); }, "not implemented: unit"},
-      {[&] { db.package_resolve_unit(types::UnitRef::from_value(1)); }, "not implemented: package_resolve_unit"},
+      {[&] { db.fetch<queries::package_dep_graph>(); }, "not implemented: package_dep_graph"},
+      {[&] { db.fetch<queries::package_source_project>(types::Package::from_value(1)); },
+       "not implemented: package_source_project"},
       {[&] { db.fetch<queries::unit_symbol_index>(types::Unit::from_value(1)); },
        "not implemented: unit_symbol_index"},
       {[&] { db.fetch<queries::package_main_source>(types::Package::from_value(1)); },
@@ -417,7 +418,7 @@ TEST(Queries, FindUnitInGroupWalksTheGroupInItsOrder) {
   db.set<queries::Project_package>(p2, pkg(3));
   db.set<queries::Project_package>(p3, pkg(4));
   // The group's order puts p3 before p2.
-  db.set<queries::ProjectGroup_package_projects>(NoKey{}, PackageProjects{{p1, p3, p2}});
+  db.set<queries::ProjectGroup_package_projects>(NoKey{}, PackageProjects{{{runestr::RuneStr("P1"), p1}, {runestr::RuneStr("P3"), p3}, {runestr::RuneStr("P2"), p2}}});
   EXPECT_EQ(db.find_unit_in_group("own", pkg(1)), info(10));      // the package itself first
   EXPECT_EQ(db.find_unit_in_group("SHARED", pkg(1)), info(40));   // first package of the group that has it
   EXPECT_EQ(db.find_unit_in_group("Own", pkg(2)), info(31));

@@ -263,3 +263,76 @@ TEST(Includes, BareNamesAreAlsoFoundInTheUnitFolders) {
 
 }  // namespace
 }  // namespace parser
+
+namespace parser {
+namespace {
+
+// Which of two constants a conditional declares: "A" for the first branch,
+// "B" for the second, "" for neither.
+struct IfCase {
+  const char* directives;  // "{$IF ...} const A = 1; {$ELSE...} const B = 2; {$IFEND}"
+  const char* declared;
+};
+
+std::string branch_taken(const std::string& directives, bool tree, std::vector<std::string> defines,
+                         std::vector<std::string>* messages) {
+  options::CompilerOptions o = test::default_options();
+  for (const std::string& d : defines) o.conditional_defines.emplace_back(d);
+  testing::FrontEndDb db(o);
+  db.add_main(db.add_text("System.pas", "unit System; interface const RTLVersion = 36; implementation end."),
+              types::ModuleKind::Unit);
+  std::string text = "unit U;\ninterface\nconst Foo = 1;\ntype TRec = Integer;\n" + directives + "\nimplementation\nend.\n";
+  // Used units' names are searched as the database asks it (its postfix byte).
+  ParseCursor cursor = tree ? test::tree_cursor() : ParseCursor{};
+  cursor.postfix = 1;
+  auto run = test::parse_text(db, "U.pas", text, cursor);
+  *messages = run.messages;
+  std::string out;
+  for (const char* name : {"A", "B", "C"}) {
+    if (db.Unit_data(run.parsed.unit).symbols.get(name, 0)) out += name;
+  }
+  return out;
+}
+
+TEST(Conditionals, IfExpressionsAreEvaluated) {
+  const IfCase cases[] = {
+      {"{$IF True} const A = 1; {$ELSE} const B = 2; {$IFEND}", "A"},
+      {"{$IF False} const A = 1; {$ELSE} const B = 2; {$IFEND}", "B"},
+      {"{$IF True} const A = 1; {$ELSEIF True} const B = 2; {$IFEND}", "A"},
+      {"{$IF False} const A = 1; {$ELSEIF True} const B = 2; {$ELSE} const C = 3; {$IFEND}", "B"},
+      {"{$IF Defined(X) and (CompilerVersion >= 35)} const A = 1; {$ELSE} const B = 2; {$IFEND}", "A"},
+      {"{$IF Defined(NOPE) or (CompilerVersion >= 37)} const A = 1; {$ELSE} const B = 2; {$IFEND}", "B"},
+      {"{$IF not Defined(NOPE) and (CompilerVersion = 36.0)} const A = 1; {$IFEND}", "A"},
+      {"{$IF RTLVersion >= 36} const A = 1; {$ELSE} const B = 2; {$ENDIF}", "A"},
+      {"{$IF Declared(Foo)} const A = 1; {$IFEND}{$IF Declared(Nope)} const B = 2; {$IFEND}", "A"},
+      {"{$IF SizeOf(Integer) = 4} const A = 1; {$IFEND}{$IF SizeOf(TRec) = 8} const B = 2; {$IFEND}", "A"},
+      {"{$IF Foo + 1 = 2} const A = 1; {$ELSE} const B = 2; {$IFEND}", "A"},
+      // An unknown name is no true condition.
+      {"{$IF Unknown > 0} const A = 1; {$ELSE} const B = 2; {$IFEND}", "B"},
+      // Nested in a branch not taken, nothing is evaluated or declared.
+      {"{$IFDEF NOPE} {$IF True} const A = 1; {$ELSE} const B = 2; {$IFEND} {$ELSE} const C = 3; {$ENDIF}", "C"},
+      // After $ELSE an $ELSEIF takes nothing.
+      {"{$IF False} const A = 1; {$ELSE} const B = 2; {$ELSEIF True} const C = 3; {$IFEND}", "B"},
+  };
+  for (const IfCase& c : cases) {
+    for (bool tree : {false, true}) {
+      std::vector<std::string> messages;
+      EXPECT_EQ(branch_taken(c.directives, tree, {"X"}, &messages), c.declared) << c.directives << " tree " << tree;
+      EXPECT_TRUE(messages.empty()) << c.directives << ": " << messages.front();
+    }
+  }
+}
+
+// Both branches declaring one name is no redeclaration: only one is read.
+TEST(Conditionals, BranchNotTakenDeclaresNothing) {
+  std::vector<std::string> messages;
+  EXPECT_EQ(branch_taken("{$IF CompilerVersion > 30} const A = 1; {$ELSE} const A = 'x'; {$IFEND}", false, {},
+                         &messages),
+            "A");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(branch_taken("const A = 1; {$IFDEF NOPE} {$ELSE} const A = 2; {$ENDIF}", false, {}, &messages), "A");
+  EXPECT_EQ(messages, (std::vector<std::string>{"E2004 Identifier redeclared 'A'"}));
+}
+
+}  // namespace
+}  // namespace parser

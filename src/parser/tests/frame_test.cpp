@@ -18,7 +18,7 @@ std::string read_file(const std::filesystem::path& path) {
   return std::move(buf).str();
 }
 
-const char* const kFixtures[] = {"Frame.pas", "Main.dpr", "Pack.dpk"};
+const char* const kFixtures[] = {"Frame.pas", "Main.dpr", "Pack.dpk", "Members.pas"};
 
 std::filesystem::path fixture(const char* name) { return std::filesystem::path(CORVANE_FIXTURES_DIR) / name; }
 

@@ -53,23 +53,38 @@ void add_units(testing::FrontEndDb& db) {
     std::string text = std::string("unit ") + name + "; interface implementation end.";
     db.add_main(db.add_text(std::string(name) + ".pas", text), types::ModuleKind::Unit);
   }
+  // Include files of kIncludedUnit.
+  db.add_text("Head.inc", "const H = 1;\n");
+  db.add_text("Split.inc", "const S = 2;\n{$DEFINE INSPLIT}\nimplementation\nuses Gamma;\n{$I Tail.inc}\nconst T = 3;\n");
+  db.add_text("Tail.inc", "{$IFDEF INSPLIT}procedure P; begin end;{$ENDIF}\n");
 }
 
-Outcome continuous(ParseCursor cursor) {
+// The interface part ends inside an include file, which the implementation
+// part reads on; a second include is opened from there.
+const char* const kIncludedUnit =
+    "unit Alpha;\n"
+    "interface\n"
+    "{$I Head.inc}\n"
+    "{$I Split.inc}\n"
+    "const U = 4;\n"
+    "{$I Missing.inc}\n"
+    "end.\n";
+
+Outcome continuous(ParseCursor cursor, const char* text = kUnit) {
   testing::FrontEndDb db(test::default_options());
   add_units(db);
-  auto run = test::parse_text(db, "Alpha.pas", kUnit, cursor);
+  auto run = test::parse_text(db, "Alpha.pas", text, cursor);
   Outcome o = outcome_of(db, run.parsed.unit, *run.parsed.result);
   o.messages = run.messages;
   o.tree = run.parsed.tree;
   return o;
 }
 
-Outcome split(ParseCursor cursor) {
+Outcome split(ParseCursor cursor, const char* text = kUnit) {
   testing::FrontEndDb db(test::default_options());
   add_units(db);
   testing::DiagnosticList list;
-  types::UnitInfo key = db.add_main(db.add_text("Alpha.pas", kUnit), types::ModuleKind::Unit);
+  types::UnitInfo key = db.add_main(db.add_text("Alpha.pas", text), types::ModuleKind::Unit);
   types::Unit unit = db.create_unit(key);
   sema::SemaState first = testing::new_state(db, unit, false);
   first.observer = &list;
@@ -118,6 +133,15 @@ TEST(SaveResume, ResumedTreeEqualsOneContinuousTree) {
   expect_same(whole, split(test::tree_cursor()));
 }
 
+TEST(SaveResume, IncludeFilesReadAcrossTheSavedState) {
+  for (ParseCursor cursor : {ParseCursor{}, test::tree_cursor()}) {
+    Outcome whole = continuous(cursor, kIncludedUnit);
+    EXPECT_EQ(whole.used, (std::vector<std::string>{"System", "SysInit", "Gamma"}));
+    EXPECT_EQ(whole.messages, (std::vector<std::string>{"x1026 File not found 'Missing.inc'"}));
+    expect_same(whole, split(cursor, kIncludedUnit));
+  }
+}
+
 TEST(SaveResume, StateEqualityIsFieldWise) {
   testing::FrontEndDb db(test::default_options());
   add_units(db);
@@ -140,6 +164,7 @@ TEST(SaveResume, StateEqualityIsFieldWise) {
   EXPECT_FALSE(changed([](ParseState& s) { s.sema.uses.insert(runestr::RuneStr("Other"), std::nullopt); }));
   EXPECT_FALSE(changed([](ParseState& s) { s.sema.pending.insert(types::Sym::from_index(3)); }));
   EXPECT_FALSE(changed([](ParseState& s) { s.tree.emplace(); }));
+  EXPECT_FALSE(changed([](ParseState& s) { s.source_map.reset(); }));
   EXPECT_TRUE(changed([](ParseState&) {}));
 }
 

@@ -120,6 +120,28 @@ TEST(TreeBuilder, ReKindAndFinishAt) {
                                              {false, kIdent, 2, 2}}));
 }
 
+TEST(TreeBuilder, TruncateDropsEntriesAndNodesOpenedAfterTheCheckpoint) {
+  TreeBuilder b;
+  b.start_node(NodeKind::CompoundStatement);  // 0, stays open
+  b.add_token(TokenKind::Begin, 0, SourcePos{1}, 5);
+  std::uint32_t cp = b.checkpoint();
+  b.add_token(TokenKind::Whitespace, 0, SourcePos{6}, 1);
+  b.start_node(NodeKind::Name);  // opened after the checkpoint
+  b.add_token(TokenKind::Ident, 0, SourcePos{7}, 1);
+  b.truncate(cp);
+  EXPECT_EQ(b.checkpoint(), cp);
+  EXPECT_EQ(b.open_nodes(), 1u);
+  // The builder goes on as if the dropped entries had never been added.
+  b.add_token(TokenKind::End, 0, SourcePos{7}, 3);
+  b.finish_node();
+  std::vector<TreeEntry> tree = std::move(b).finish_tree();
+  EXPECT_EQ(shape(tree), (std::vector<Shape>{{true, static_cast<int>(NodeKind::CompoundStatement), 0, 3},
+                                             {false, static_cast<int>(TokenKind::Begin), 1, 1},
+                                             {false, static_cast<int>(TokenKind::End), 2, 7}}));
+  TreeBuilder c;
+  EXPECT_PANIC(c.truncate(1), "truncate past the end of the tree");
+}
+
 TEST(TreeBuilder, MisuseStops) {
   {
     TreeBuilder b;

@@ -12,7 +12,7 @@ file() { mkdir -p "$(dirname "$tmp/$1")"; printf "$2" >"$tmp/$1"; echo "$tmp/$1"
 expect "declarations" 0 "1:6	unit A	Unit	-	Public
 3:5	var a: Integer	Var	Interface	Public
 3:8	var b: Integer	Var	Interface	Public
-4:16	resourcestring S = ERROR	ResourceString	Interface,Deprecated	Public
+4:16	resourcestring S = 1	ResourceString	Interface,Deprecated	Public
 6:7	label L	Label	-	Public" -- \
   symbols "$(file A.pas 'unit A;\ninterface\nvar a, b: Integer;\nresourcestring S = 1 deprecated;\nimplementation\nlabel L;\nend.\n')"
 expect "unreadable file" 1 "" -- symbols "$tmp/missing.pas"

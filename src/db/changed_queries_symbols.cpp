@@ -1,0 +1,5 @@
+#include "db/changed_queries.h"
+
+namespace db {
+template bool QueryDb::query_changed_after<QueryConcern::Symbols>(quern::DependencyIndex, quern::Revision);
+}  // namespace db

@@ -1,0 +1,34 @@
+// Project files as the database sees them: the MSBuild evaluation's file
+// access whose texts come from the database's source-file text query, so
+// they are decoded, memoised and tracked like every source file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "msbuild/property_map.h"
+#include "utils/result.h"
+
+namespace db {
+
+class QueryDb;
+
+// The whole text of the file at `path`; fails with the system's error when
+// the path cannot be queried, "Failed to read directory as file: PATH" for a
+// folder and "Failed to convert text to utf8" for a text that is not UTF-8.
+utils::Result<std::string> read_project_text(QueryDb& db, std::string_view path);
+
+// Holds the database for one evaluation. A path is found in any letter case.
+class DatabaseProjectFiles final : public msbuild::ProjectFileSystem {
+ public:
+  explicit DatabaseProjectFiles(QueryDb& db) : db_(db) {}
+  bool exists(const std::string& path) override;
+  std::string join(const std::string& folder, std::string_view relative) override;
+  std::optional<std::string> read_text(const std::string& path) override;
+
+ private:
+  QueryDb& db_;
+};
+
+}  // namespace db

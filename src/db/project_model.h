@@ -1,0 +1,54 @@
+// The project model: a project's compiler options from its evaluated
+// configuration, the group's projects by name and by package name, the
+// package of a project, the source files a project names, and which project
+// holds a file. The helpers here are the pieces the queries are built of.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "db/records.h"
+#include "env/macro_expansion.h"
+#include "options/compiler_options.h"
+#include "runestr/rune_str.h"
+#include "types/ids.h"
+#include "types/unit.h"
+
+namespace db {
+class QueryDb;
+}
+
+namespace db::project_model {
+
+inline constexpr std::string_view kTarget = "tessit_db::project_model";
+
+// The ";"-separated pieces of a list property: a final empty piece is
+// dropped, every other kept as it is (absent text: none).
+std::vector<runestr::RuneStr> split_list(std::optional<std::string_view> text);
+// "Alias=Target" pieces into `aliases`; a piece without "=" is skipped.
+void parse_unit_aliases(std::optional<std::string_view> text, options::UnitAliasMap& aliases);
+// The environment's variables with "Platform" and "Config" set.
+::env::VariableMap path_variables(const EnvOptionsData& env, options::Platform platform, std::string_view config);
+// The path with its $(NAME) macros expanded, joined to `folder` when
+// relative (none: never joined), lexically normalised.
+std::filesystem::path expand_search_path(std::string_view path, const ::env::VariableMap& variables,
+                                         std::optional<std::string_view> folder,
+                                         std::string_view log_target = kTarget);
+
+// The module kind of a main source by its extension: dpr a program, dpk and
+// dpkw a package, anything else a unit.
+types::ModuleKind project_source_kind(std::string_view path);
+// The file name without its extension.
+runestr::RuneStr package_name(std::string_view path);
+
+// The project of the group that builds the package of that name.
+std::optional<types::Project> find_package_project(QueryDb& db, std::string_view name);
+// Whether the project's main source, its package's main unit or one of its
+// package's units is the file.
+bool project_contains_file(QueryDb& db, types::Project project, types::SourceFile file);
+// The first project of the group, in its order, that contains the file.
+std::optional<types::Project> find_project_containing_file(QueryDb& db, types::SourceFile file);
+
+}  // namespace db::project_model

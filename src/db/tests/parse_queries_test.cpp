@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "db/database.h"
+#include "db/project_model.h"
+#include "db/tests/db_fixture.h"
+#include "types/sym_table.h"
+#include "types/unit.h"
+
+namespace db {
+namespace {
+
+constexpr std::string_view kU2Head =
+    "unit U2;\ninterface\ntype TSize = Integer;\nprocedure Run;\nimplementation\nprocedure Run;\nbegin\n";
+constexpr std::string_view kU2Tail = "end;\nend.\n";
+
+// A program App using U2 and U3 (U3 uses U2), its units next to it.
+struct UnitsDb {
+  testing::ScratchDir dir{"db_parse_queries"};
+  Database db;
+  types::Project project;
+  types::Package package;
+  types::SourceFile u2_file;
+
+  explicit UnitsDb(options::DelphiVersion version = options::DelphiVersion::Delphi12) {
+    EnvOptionsData env;
+    env.version = version;
+    db.set_EnvOptions(env);
+    db.set_OpenFiles({});
+    types::SourceFile main = db.intern_SourceFile(
+        dir.write("App.dpr", "program App;\nuses U2 in 'U2.pas', U3 in 'U3.pas';\nbegin end.\n").native());
+    u2_file = db.intern_SourceFile(dir.write("U2.pas", std::string(kU2Head) + "  Run;\n" + std::string(kU2Tail)).native());
+    dir.write("U3.pas", "unit U3;\ninterface\nuses U2;\nvar Twice: U2.TSize;\nimplementation\nend.\n");
+    BuildConfiguration config{runestr::RuneStr("Debug"), {}, env.platform};
+    project = db.new_Project(ProjectData{main, runestr::RuneStr("App"), {config}});
+    db.set_ProjectGroup(ProjectGroupData{{project}});
+    package = db.fetch<queries::Project_package>(project);
+  }
+  types::UnitInfo resolve(std::string_view name) {
+    return db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr(name), package}));
+  }
+  // Both halves of a unit.
+  types::UnitModule analyse(std::string_view name) {
+    return db.fetch<queries::unit_module>(db.unit(resolve(name)));
+  }
+  uint64_t runs(QueryKind kind) const { return db.executions(kind); }
+  void set_u2_body(std::string_view body) {
+    db.set<queries::SourceFile_text>(u2_file, std::string(kU2Head) + std::string(body) + std::string(kU2Tail));
+  }
+};
+
+TEST(ParseQueries, AnalysesBothHalvesOfAUnit) {
+  UnitsDb t;
+  types::UnitModule module = t.analyse("U3");
+  const UnitModuleData& data = t.db.UnitModule_data(module);
+  types::Unit intf = t.db.unit(t.resolve("U3"));
+  EXPECT_EQ(data.intf, intf);
+  EXPECT_EQ(t.db.Unit_intf(data.unit), intf);
+  EXPECT_EQ(t.db.Unit_intf(intf), types::Unit{});
+  EXPECT_NE(t.db.Unit_data(intf).symbols.find("twice", 0), nullptr);
+  // U2 was reached through U3's uses, as a project unit.
+  const types::UnitInfoData& u2 = t.db.UnitInfo_data(t.resolve("u2"));
+  EXPECT_EQ(u2.file.file, t.u2_file);
+  EXPECT_EQ(u2.package, t.package);
+  EXPECT_FALSE(t.db.fetch<queries::syntax_tree>(data.unit).tree.has_value());
+}
+
+TEST(ParseQueries, ABodyEditRerunsOnlyTheEditedUnitsHalves) {
+  UnitsDb t;
+  t.analyse("U3");
+  t.analyse("U2");
+  const uint64_t units = t.runs(QueryKind::unit), modules = t.runs(QueryKind::unit_module);
+  const types::Unit u2 = t.db.unit(t.resolve("U2")), u3 = t.db.unit(t.resolve("U3"));
+  t.set_u2_body("  Run; Run;\n");
+  t.analyse("U3");
+  EXPECT_EQ(t.db.unit(t.resolve("U3")), u3);
+  EXPECT_EQ(t.runs(QueryKind::unit), units);  // U3 runs nothing
+  EXPECT_EQ(t.runs(QueryKind::unit_module), modules);
+  t.analyse("U2");
+  EXPECT_EQ(t.db.unit(t.resolve("U2")), u2);
+  EXPECT_EQ(t.runs(QueryKind::unit), units + 1);  // U2 reads its text again
+  EXPECT_EQ(t.runs(QueryKind::unit_module), modules + 1);
+  t.analyse("U3");
+  EXPECT_EQ(t.runs(QueryKind::unit), units + 1);
+  EXPECT_EQ(t.runs(QueryKind::unit_module), modules + 1);
+}
+
+TEST(ParseQueries, ManyBodyEditsKeepTheTablesFlat) {
+  UnitsDb t;
+  t.analyse("U3");
+  t.analyse("U2");
+  auto sizes = [&] {
+    return std::vector<std::size_t>{t.db.tables().Unit.size(), t.db.tables().Sym.size(), t.db.tables().Ty.size(),
+                                    t.db.tables().UnitModule.size(), t.db.tables().UnitInfo.size()};
+  };
+  t.set_u2_body("  Run;\n  Run;\n");
+  t.analyse("U2");
+  const std::vector<std::size_t> before = sizes();
+  for (int i = 0; i < 1000; ++i) {
+    t.set_u2_body(std::string(std::size_t(i % 7) + 1, ' ') + "Run;\n");
+    t.analyse("U2");
+    t.analyse("U3");
+  }
+  EXPECT_EQ(sizes(), before);
+}
+
+// The units whose interface or implementation was parsed while `log` lived.
+std::vector<std::string> parsed(testing::LogLines& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : log.lines()) {
+    for (std::string_view head : {": Parsing unit '", ": Parsing unit impl '"}) {
+      std::size_t at = line.find(head);
+      if (at == std::string::npos) continue;
+      at += head.size();
+      out.push_back((head.find("impl") != std::string_view::npos ? "impl " : "") +
+                    line.substr(at, line.find('\'', at) - at));
+    }
+  }
+  return out;
+}
+
+TEST(ParseQueries, TheCursorStopsTheHalfItLiesIn) {
+  UnitsDb t;
+  t.analyse("U3");
+  t.analyse("U2");
+  const types::UnitInfo u2 = t.resolve("U2");
+  const std::string& text = t.db.SourceFile_text(t.u2_file);
+  const uint32_t in_body = uint32_t(text.find("Run;\nend;"));
+  const uint32_t in_heading = uint32_t(text.find("U2;"));
+  const uint64_t modules = t.runs(QueryKind::unit_module);
+  testing::LogLines log("tessit_db::parse");
+
+  t.db.set_kibitz(Kibitz{u2, {t.u2_file, in_body + 1}, KibitzMode::Definition});
+  types::Unit intf = t.db.unit(u2);  // the cursor lies beyond the interface
+  EXPECT_THROW(t.db.fetch<queries::unit_module>(intf), sema::KibitzResult);
+  EXPECT_THROW(t.db.fetch<queries::unit_module>(intf), sema::KibitzResult);  // stored nothing: runs again
+  EXPECT_EQ(t.runs(QueryKind::unit_module), modules + 2);
+  EXPECT_EQ(parsed(log), (std::vector<std::string>{"U2", "impl U2", "impl U2"}));
+
+  t.db.set_kibitz(Kibitz{u2, {t.u2_file, in_heading + 1}, KibitzMode::Definition});
+  EXPECT_THROW(t.db.unit(u2), sema::KibitzResult);
+
+  t.db.set_kibitz(std::nullopt);
+  testing::LogLines cleared("tessit_db::parse");
+  t.analyse("U3");
+  t.analyse("U2");
+  EXPECT_EQ(parsed(cleared), (std::vector<std::string>{"U2", "impl U2"}));
+}
+
+TEST(ParseQueries, SystemWithoutSourceHasTheSpecialTypesOfItsVersion) {
+  struct Case {
+    options::DelphiVersion version;
+    std::size_t count;
+  };
+  const Case cases[] = {{options::DelphiVersion::Delphi2006, 7},
+                        {options::DelphiVersion::Delphi2007, 8},
+                        {options::DelphiVersion::Delphi2010, 9}};
+  for (const Case& c : cases) {
+    UnitsDb t(c.version);
+    types::UnitInfo system = t.resolve("System");
+    ASSERT_EQ(t.db.UnitInfo_data(system).file.kind, types::UnitFileKind::NoSource);
+    types::Unit u = t.db.unit(system);
+    const types::SpecialTypes& special = t.db.Unit_special_types(u);
+    std::size_t present = 0;
+    for (types::Ty ty : special) present += ty ? 1 : 0;
+    EXPECT_EQ(present, c.count) << options::DelphiVersion::name(c.version);
+    EXPECT_NE(t.db.Unit_data(u).symbols.find("TObject", 0), nullptr);
+    // No parse: the module is the unit itself.
+    EXPECT_EQ(t.db.UnitModule_data(t.db.fetch<queries::unit_module>(u)).unit, u);
+  }
+}
+
+// A package whose options search `search` (project) and `library` folders.
+struct ResolveDb {
+  testing::ScratchDir dir{"db_resolve"};
+  Database db;
+  types::Package package;
+  types::SourceFile main;
+
+  ResolveDb(std::vector<std::pair<std::string, std::string>> properties, std::string dpr_uses = "") {
+    EnvOptionsData env;
+    env.library_paths.search_path = {(dir.root / "lib").string()};
+    db.set_EnvOptions(env);
+    db.set_OpenFiles({});
+    dir.write("lib/System.SysUtils.pas", "unit System.SysUtils; interface implementation end.");
+    dir.write("lib/System.pas", "unit System; interface implementation end.");
+    dir.write("lib/Winapi.Windows.pas", "unit Winapi.Windows; interface implementation end.");
+    dir.write("lib/Foo.pas", "unit Foo; interface implementation end.");
+    dir.write("src/Foo.pas", "unit Foo; interface implementation end.");
+    dir.write("app/inc/defs.inc", "");
+    dir.write("lib/defs.inc", "");
+    main = db.intern_SourceFile(dir.write("app/App.dpr", "program App;" + dpr_uses + " begin end.").native());
+    BuildConfiguration config{runestr::RuneStr("Debug"), {}, env.platform};
+    for (auto& [k, v] : properties) config.properties.set(k, v);
+    types::Project project = db.new_Project(ProjectData{main, runestr::RuneStr("App"), {config}});
+    db.set_ProjectGroup(ProjectGroupData{{project}});
+    package = db.fetch<queries::Project_package>(project);
+  }
+  const types::UnitInfoData& resolve(std::string_view name) {
+    return db.UnitInfo_data(db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr(name), package})));
+  }
+  std::string path_of(const types::UnitInfoData& info) { return db.SourceFile_data(info.file.file).str(); }
+};
+
+TEST(Resolve, ScopesAliasesAndSearchOrder) {
+  ResolveDb t({{"DCC_Namespace", "Winapi;System"},
+               {"DCC_UnitAlias", "WinTypes=Winapi.Windows"},
+               {"DCC_UnitSearchPath", "..\\src"}});
+  const types::UnitInfoData& sysutils = t.resolve("SysUtils");
+  EXPECT_EQ(sysutils.name.str(), "System.SysUtils");
+  EXPECT_EQ(t.path_of(sysutils), (t.dir.root / "lib/System.SysUtils.pas").string());
+  EXPECT_EQ(t.db.Package_data(sysutils.package).name.str(), "__GLOBAL");
+  EXPECT_EQ(t.resolve("WinTypes").name.str(), "Winapi.Windows");
+  // The unit search path comes before the library path, and keeps the package.
+  const types::UnitInfoData& foo = t.resolve("Foo");
+  EXPECT_EQ(t.path_of(foo), (t.dir.root / "src/Foo.pas").string());
+  EXPECT_EQ(foo.package, t.package);
+  const types::UnitInfoData& missing = t.resolve("Nowhere");
+  EXPECT_EQ(missing.file.kind, types::UnitFileKind::NoSource);
+  EXPECT_EQ(missing.name.str(), "Nowhere");
+  EXPECT_EQ(missing.package, t.package);
+}
+
+TEST(Resolve, ProjectUnitsWinButNotForSystem) {
+  ResolveDb t({}, "\nuses Foo in '..\\src\\Foo.pas', System in 'MySystem.pas';\n");
+  t.dir.write("app/MySystem.pas", "unit System; interface implementation end.");
+  EXPECT_EQ(t.path_of(t.resolve("foo")), (t.dir.root / "src/Foo.pas").string());
+  EXPECT_EQ(t.path_of(t.resolve("System")), (t.dir.root / "lib/System.pas").string());
+}
+
+TEST(Resolve, UnresolvedUnitLogsTheDebugLine) {
+  ResolveDb t({});
+  testing::LogLines log("tessit_db::resolve");
+  t.resolve("Nowhere");
+  EXPECT_EQ(log.at("DEBUG").back(), "DEBUG tessit_db::resolve: [Error] Cannot resolve unit 'Nowhere' in 'App'");
+}
+
+TEST(Resolve, IncludeFilesNextToTheIncluderThenThroughThePackage) {
+  ResolveDb t({});
+  types::Unit unit = t.db.unit(t.db.fetch<queries::package_main_source>(t.package));
+  auto resolved = [&](std::string_view name) -> std::string {
+    auto file = t.db.resolve_path_in_dir(unit, name, t.main);
+    return file ? t.db.SourceFile_data(*file).str() : std::string("none");
+  };
+  EXPECT_EQ(resolved("inc\\defs.inc"), (t.dir.root / "app/inc/defs.inc").string());
+  EXPECT_EQ(resolved("..\\lib\\nothere.inc"), "none");
+  EXPECT_EQ(resolved("defs.inc"), (t.dir.root / "lib/defs.inc").string());
+}
+
+}  // namespace
+}  // namespace db

@@ -1,0 +1,487 @@
+#include "parser/exprs.h"
+
+#include <span>
+
+#include "sema/lookup.h"
+#include "utils/log.h"
+
+namespace parser {
+namespace {
+
+using sema::expr::Operand;
+using syntax::NodeKind;
+using types::ops::BinaryOp;
+using types::ops::UnaryOp;
+
+constexpr std::uint8_t kConstantExpr = 1;
+constexpr std::uint8_t kDirectiveExpr = 2;
+
+// A tree-building parse types only constant and directive expressions.
+bool typing(const Parser& p) {
+  if (!p.tree) return true;
+  return p.sema.code_insight.completion_kind == sema::CompletionContext::expr(sema::ExprKind::Constant) ||
+         p.lex_mode == lexer::LexMode::DirectiveBody;
+}
+
+std::uint32_t tree_index(const Parser& p) { return p.tree ? p.tree->checkpoint() : Checkpoint::kNoTree; }
+
+// Opens `kind` around the entries from `start` on (a node already closed).
+Checkpoint wrap_node(Parser& p, std::uint32_t start, NodeKind kind) {
+  if (p.tree) p.tree->start_node_at(start, kind);
+  return Checkpoint(start);
+}
+
+// The arguments read since `base`, dropped when the guard ends.
+class OperandFrame {
+ public:
+  explicit OperandFrame(Parser& p) : p_(p), base_(p.operands.size()) {}
+  ~OperandFrame() { p_.operands.resize(base_); }
+  OperandFrame(const OperandFrame&) = delete;
+  OperandFrame& operator=(const OperandFrame&) = delete;
+  std::span<const Operand> items() const {
+    return std::span<const Operand>(p_.operands).subspan(base_);
+  }
+
+ private:
+  Parser& p_;
+  std::size_t base_;
+};
+
+bool is_name_token(TokenKind k) {
+  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
+}
+
+// Past the nesting bound the rest of the operand is passed over without
+// recursion: up to the token at its own bracket depth that ends it.
+ExprResult skip_too_deep(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::MissingExpression);
+  std::uint32_t depth = 0;
+  while (true) {
+    TokenKind k = p.current.kind;
+    if (k == TokenKind::EndOfFile || k == TokenKind::Kibitz || k == TokenKind::EndOfDirective) break;
+    if (k == TokenKind::OpenParen || k == TokenKind::OpenBracket) {
+      ++depth;
+    } else if (k == TokenKind::CloseParen || k == TokenKind::CloseBracket) {
+      if (depth == 0) break;
+      --depth;
+    } else if (depth == 0) {
+      switch (k) {
+        case TokenKind::Semicolon:
+        case TokenKind::Comma:
+        case TokenKind::Colon:
+        case TokenKind::DotDot:
+        case TokenKind::Assign:
+        case TokenKind::Then:
+        case TokenKind::Else:
+        case TokenKind::Do:
+        case TokenKind::Of:
+        case TokenKind::To:
+        case TokenKind::DownTo:
+        case TokenKind::End: close_node(p, node); return out;
+        default: break;
+      }
+    }
+    bump(p);
+  }
+  close_node(p, node);
+  return out;
+}
+
+Operand parse_argument(Parser& p, std::uint32_t index) {
+  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Assign) {
+    bump(p);
+    bump(p);
+  }
+  completion_stop_at(p, sema::CompletionContext::of(sema::CompletionTag::Argument, static_cast<std::uint8_t>(index)));
+  Operand arg = parse_expression(p, 0).operand;
+  // The width and decimals of Write and Str arguments.
+  for (int extra = 0; extra < 2 && at(p, TokenKind::Colon); ++extra) {
+    bump(p);
+    parse_expression(p, 0);
+  }
+  return arg;
+}
+
+// Appends the arguments to the parser's operand stack.
+void parse_argument_list(Parser& p, TokenKind separator, TokenKind terminator) {
+  std::uint32_t index = 0;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, terminator)) return;
+    Operand arg = parse_argument(p, index++);
+    p.operands.push_back(std::move(arg));
+    if (!at(p, separator)) return;
+    bump(p);
+  }
+}
+
+ExprResult parse_literal(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::Literal);
+  sema::literals::LiteralKind kind = sema::literals::LiteralKind::Nil;
+  switch (p.current.kind) {
+    case TokenKind::IntegerLiteral: kind = sema::literals::LiteralKind::Integer; break;
+    case TokenKind::FloatLiteral: kind = sema::literals::LiteralKind::Float; break;
+    case TokenKind::StringLiteral: kind = sema::literals::LiteralKind::String; break;
+    default: break;
+  }
+  source::SourcePos position = p.current.start;
+  std::uint32_t length = p.current.length;
+  bump(p);
+  if (typing(p)) out.operand = sema::expr::literal_operand(p.sema, kind, position, length);
+  close_node(p, node);
+  return out;
+}
+
+// "^" in an operand position starts a control-character literal ("^M").
+ExprResult parse_control_char_literal(Parser& p) {
+  if (p.peeked.kind != kNoToken) {
+    p.trivia.resize(p.trivia.size() - p.peeked_trivia);
+    p.peeked.kind = kNoToken;
+    p.peeked_trivia = 0;
+  }
+  p.lexer.set_range(p.current.offset, p.lexer.position().end);
+  lexer::LexMode saved = p.lex_mode;
+  p.lex_mode = lexer::LexMode::ControlCharacter;
+  p.current = advance_token(p);
+  p.lex_mode = saved;
+  if (!at(p, TokenKind::StringLiteral)) {
+    ExprResult out{{}, tree_index(p)};
+    Checkpoint node = open_node(p, NodeKind::MissingExpression);
+    report_expected(p, sema::ExpectedItem::Expression);
+    close_node(p, node);
+    return out;
+  }
+  return parse_literal(p);
+}
+
+ExprResult parse_paren_expression(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::ParenthesizedExpression);
+  expect_token(p, TokenKind::OpenParen);
+  out.operand = parse_expression(p, 0).operand;
+  expect_token(p, TokenKind::CloseParen);
+  close_node(p, node);
+  return out;
+}
+
+ExprResult parse_set_constructor(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::SetConstructor);
+  expect_token(p, TokenKind::OpenBracket);
+  OperandFrame elements(p);
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::CloseBracket)) {
+      bump(p);
+      break;
+    }
+    Operand low = parse_expression(p, 0).operand;
+    p.operands.push_back(std::move(low));
+    if (at(p, TokenKind::DotDot)) {
+      bump(p);
+      Operand high = parse_expression(p, 0).operand;
+      p.operands.push_back(std::move(high));
+    }
+    if (at(p, TokenKind::Comma)) {
+      bump(p);
+      continue;
+    }
+    if (at(p, TokenKind::CloseBracket)) {
+      bump(p);
+      break;
+    }
+    if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+    report_expected(p, sema::expected_token(TokenKind::CloseBracket));
+    break;
+  }
+  if (typing(p)) out.operand = sema::expr::set_constructor_operand(p.sema, elements.items());
+  close_node(p, node);
+  return out;
+}
+
+// A keyword of an if-expression; at the cursor a completion run stops with it.
+void expect_keyword(Parser& p, TokenKind keyword) {
+  if (at(p, TokenKind::Kibitz)) {
+    if (p.cursor.completion()) stop_with_token(p, keyword);
+    kibitz_unwind(p.cursor);
+  }
+  expect_token(p, keyword);
+}
+
+ExprResult parse_if_expression(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::IfExpression);
+  expect_token(p, TokenKind::If);
+  Operand condition = parse_expression(p, 1).operand;
+  expect_keyword(p, TokenKind::Then);
+  Operand then_value = parse_expression(p, 1).operand;
+  expect_keyword(p, TokenKind::Else);
+  Operand else_value = parse_expression(p, 1).operand;
+  if (typing(p)) {
+    out.operand = sema::expr::type_if_expression(p.sema, std::move(condition), std::move(then_value),
+                                                 std::move(else_value));
+  }
+  close_node(p, node);
+  return out;
+}
+
+ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited);
+
+ExprResult parse_inherited_expression(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::InheritedExpression);
+  source::SourcePos end{p.current.start.value + p.current.length};
+  bump(p);
+  if (at(p, TokenKind::Kibitz) && p.current.start == end) widen_past_cursor(p);
+  if (is_name_token(p.current.kind)) {
+    out.operand = parse_name_expression(p, nullptr, nullptr, true).operand;
+  } else if (typing(p)) {
+    out.operand = sema::expr::inherited_operand(p.sema);
+  }
+  close_node(p, node);
+  return out;
+}
+
+ExprResult parse_keyword_operand(Parser& p, bool is_string) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_name_reference(p);
+  bump(p);
+  close_node(p, node);
+  if (typing(p)) out.operand = is_string ? sema::expr::builtin_operand_a(p.sema) : sema::expr::builtin_operand_b(p.sema);
+  return out;
+}
+
+ExprResult missing_expression(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::MissingExpression);
+  report_expected(p, sema::ExpectedItem::Expression);
+  close_node(p, node);
+  return out;
+}
+
+bool in_local_scope(const Parser& p) {
+  return !p.sema.scopes.empty() && std::holds_alternative<types::LocalScopeEntry>(p.sema.scopes.back());
+}
+
+// The operand of a prefix operator or a primary with its postfix chain;
+// `chained` is false for the forms no postfix chain may follow.
+ExprResult parse_primary(Parser& p, bool& chained) {
+  chained = true;
+  switch (p.current.kind) {
+    case TokenKind::Ident:
+    case TokenKind::EscapedIdent:
+    case TokenKind::Directive: return parse_name_expression(p, nullptr, nullptr, false);
+    case TokenKind::OpenParen: return parse_paren_expression(p);
+    case TokenKind::OpenBracket: return parse_set_constructor(p);
+    case TokenKind::Caret: return parse_control_char_literal(p);
+    case TokenKind::IntegerLiteral:
+    case TokenKind::FloatLiteral:
+    case TokenKind::StringLiteral:
+    case TokenKind::Nil: return parse_literal(p);
+    case TokenKind::String: return parse_keyword_operand(p, true);
+    case TokenKind::File: return parse_keyword_operand(p, false);
+    case TokenKind::If: chained = false; return parse_if_expression(p);
+    case TokenKind::Inherited: return parse_inherited_expression(p);
+    case TokenKind::Function:
+    case TokenKind::Procedure:
+      // Anonymous methods are read with routine bodies; until then the
+      // keyword is no operand.
+      if (in_local_scope(p)) chained = false;
+      return missing_expression(p);
+    default: return missing_expression(p);
+  }
+}
+
+ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited) {
+  ExprResult out{{}, previous ? previous->start : tree_index(p)};
+  std::uint32_t name_start = tree_index(p);
+  Checkpoint node = open_node(p, NodeKind::None);
+  Ident id = parse_ident(p, previous ? IdentMode::AnyWord : IdentMode::Plain);
+  if (id.kibitz && id.ok()) widen_past_cursor(p);
+  // Type arguments after a name come with the type-name reader; until then
+  // "<" stays a comparison.
+  if (p.tree) p.tree->set_node_kind(name_start, NodeKind::Name);
+  close_node(p, node);
+  if (member) close_node(p, *member);
+  if (typing(p) && id.ok()) {
+    sema::expr::NameStep step;
+    step.ident = id.value_text.view();
+    step.at_cursor = id.kibitz;
+    step.directive = p.expr_context == kDirectiveExpr;
+    step.constant = p.expr_context == kConstantExpr;
+    step.inherited = inherited;
+    step.full_search = p.cursor.active() || p.cursor.postfix != 0;
+    std::optional<Operand> found =
+        sema::expr::type_postfix(p.sema, previous ? &previous->operand : nullptr, step);
+    if (found) out.operand = std::move(*found);
+  }
+  if (at(p, TokenKind::OpenParen)) return parse_call_suffix(p, std::move(out));
+  if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
+    out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
+  }
+  return out;
+}
+
+// Defined(X), Declared(X) and SizeOf(X) of a directive expression.
+Operand parse_directive_builtin(Parser& p, sema::expr::CalleeKind kind) {
+  using sema::expr::CalleeKind;
+  expect_token(p, TokenKind::OpenParen);
+  Operand out;
+  if (kind == CalleeKind::DefinedBuiltin) {
+    Ident id = parse_ident(p, IdentMode::Plain);
+    out = sema::expr::boolean_constant_operand(p.sema, id.ok() && p.defined.contains(id.value_text));
+  } else if (kind == CalleeKind::DeclaredBuiltin) {
+    QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext::expr(sema::ExprKind::Normal));
+    bool declared = sema::lookup::is_declared(p.sema, name.value_text.view());
+    CORVANE_LOG(Trace, "tessit_parser::expr", "Declared({}) => {}", name.value_text.view(), declared);
+    out = sema::expr::boolean_constant_operand(p.sema, declared);
+  } else {
+    Operand argument = parse_expression(p, 0).operand;
+    out = sema::expr::sizeof_operand(p.sema, argument);
+  }
+  expect_token(p, TokenKind::CloseParen);
+  return out;
+}
+
+}  // namespace
+
+BinaryOp current_binary_operator(Parser& p) {
+  if (at(p, TokenKind::Is)) return peek_token(p).kind == TokenKind::Not ? BinaryOp::IsNot : BinaryOp::Is;
+  if (at(p, TokenKind::Not)) return peek_token(p).kind == TokenKind::In ? BinaryOp::NotIn : BinaryOp::None;
+  return types::ops::binary_operator_of_token(p.current.kind);
+}
+
+ExprResult parse_expression(Parser& p, std::uint8_t power) {
+  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+    if (p.sema.code_insight.completion_kind.completion_tag() == sema::CompletionTag::Expr) {
+      stop_with_context(p, p.sema.code_insight.completion_kind);
+    }
+    stop_with_expr(p, sema::ExprKind::Normal);
+  }
+  if (!enter_nesting(p)) return skip_too_deep(p);
+  ExprResult operand;
+  UnaryOp unary = types::ops::unary_operator_of_token(p.current.kind);
+  if (unary != UnaryOp::None) {
+    operand.start = tree_index(p);
+    Checkpoint node = open_node(p, NodeKind::UnaryExpression);
+    bump(p);
+    Operand inner = parse_expression(p, types::ops::kPrefixOperandPower).operand;
+    if (typing(p)) operand.operand = sema::expr::type_unary(p.sema, unary, std::move(inner));
+    close_node(p, node);
+  } else {
+    bool chained = true;
+    operand = parse_primary(p, chained);
+    if (chained) operand = parse_postfix_chain(p, std::move(operand));
+  }
+  if (current_binary_operator(p) != BinaryOp::None) {
+    operand = parse_binary_tail(p, std::move(operand), power);
+  } else if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+    stop_with_token_class(p, sema::TokenClass::BinOp);
+  }
+  leave_nesting(p);
+  return operand;
+}
+
+ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power) {
+  while (true) {
+    BinaryOp op = current_binary_operator(p);
+    if (op == BinaryOp::None || power >= types::ops::binding_power(op)) return left;
+    Checkpoint node = wrap_node(p, left.start, NodeKind::BinaryExpression);
+    bump(p);
+    if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) bump(p);
+    Operand right = parse_expression(p, types::ops::binding_power(op)).operand;
+    if (typing(p)) left.operand = sema::expr::type_binary(p.sema, op, std::move(left.operand), std::move(right));
+    close_node(p, node);
+  }
+}
+
+ExprResult parse_postfix_chain(Parser& p, ExprResult operand) {
+  while (true) {
+    switch (p.current.kind) {
+      case TokenKind::OpenParen: operand = parse_call_suffix(p, std::move(operand)); break;
+      case TokenKind::OpenBracket: {
+        Checkpoint node = wrap_node(p, operand.start, NodeKind::IndexExpression);
+        OperandFrame args(p);
+        {
+          Checkpoint list = open_node(p, NodeKind::IndexArguments);
+          expect_token(p, TokenKind::OpenBracket);
+          parse_argument_list(p, TokenKind::Comma, TokenKind::CloseBracket);
+          expect_token(p, TokenKind::CloseBracket);
+          close_node(p, list);
+        }
+        if (typing(p)) operand.operand = sema::expr::type_index(p.sema, std::move(operand.operand), args.items());
+        close_node(p, node);
+        break;
+      }
+      case TokenKind::Dot: {
+        Checkpoint node = wrap_node(p, operand.start, NodeKind::MemberAccess);
+        bump(p);
+        if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+          p.sema.code_insight.container = sema::expr::operand_ty_or_builtin(p.sema, operand.operand);
+          stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member));
+        }
+        ExprResult previous = std::move(operand);
+        operand = parse_name_expression(p, &previous, &node, false);
+        break;
+      }
+      case TokenKind::Caret: {
+        Checkpoint node = wrap_node(p, operand.start, NodeKind::DereferenceExpression);
+        bump(p);
+        if (typing(p)) operand.operand = sema::expr::type_dereference(p.sema, std::move(operand.operand));
+        close_node(p, node);
+        break;
+      }
+      default: return operand;
+    }
+  }
+}
+
+ExprResult parse_call_suffix(Parser& p, ExprResult callee) {
+  using sema::expr::CalleeKind;
+  Checkpoint node = wrap_node(p, callee.start, NodeKind::CallExpression);
+  if (callee.operand.callee_kind != CalleeKind::Call) {
+    callee.operand = parse_directive_builtin(p, callee.operand.callee_kind);
+    close_node(p, node);
+    return callee;
+  }
+  OperandFrame args(p);
+  {
+    Checkpoint list = open_node(p, NodeKind::ArgumentList);
+    expect_token(p, TokenKind::OpenParen);
+    parse_argument_list(p, TokenKind::Comma, TokenKind::CloseParen);
+    expect_token(p, TokenKind::CloseParen);
+    close_node(p, list);
+  }
+  if (typing(p)) callee.operand = sema::expr::type_call_args(p.sema, std::move(callee.operand), args.items());
+  close_node(p, node);
+  return callee;
+}
+
+namespace {
+
+// A whole expression read with the parser's expression context and the
+// analyser's context set, both restored after it.
+Operand parse_in_context(Parser& p, std::uint8_t expr_context, sema::ExprKind kind) {
+  std::uint8_t saved_context = p.expr_context;
+  sema::CompletionContext saved_completion = p.sema.code_insight.completion_kind;
+  p.expr_context = expr_context;
+  p.sema.code_insight.completion_kind = sema::CompletionContext::expr(kind);
+  Operand value = parse_expression(p, 0).operand;
+  p.expr_context = saved_context;
+  p.sema.code_insight.completion_kind = saved_completion;
+  return value;
+}
+
+}  // namespace
+
+Operand parse_constant_expression(Parser& p) {
+  return sema::expr::finish_expression(p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant));
+}
+
+bool parse_conditional_expression(Parser& p) {
+  return sema::expr::condition_value(parse_in_context(p, kDirectiveExpr, sema::ExprKind::Conditional));
+}
+
+}  // namespace parser

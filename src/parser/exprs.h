@@ -1,0 +1,36 @@
+// Expressions: precedence climbing over the binary operators' binding
+// powers, prefix operators, primaries and their postfix chains (calls,
+// indexes, members, dereferences). Each step calls the analyser's typing
+// hook, so an expression leaves the parser typed; a tree-building parse
+// types only constant and directive expressions.
+#pragma once
+
+#include <cstdint>
+
+#include "parser/names.h"
+#include "parser/parser.h"
+#include "sema/expr.h"
+#include "types/ops.h"
+
+namespace parser {
+
+struct ExprResult {
+  sema::expr::Operand operand;
+  // The first tree entry of the expression's node; kNoTree without a tree.
+  std::uint32_t start = Checkpoint::kNoTree;
+};
+
+// One expression whose binary operators all bind tighter than `power`; 0
+// reads a whole expression.
+ExprResult parse_expression(Parser& p, std::uint8_t power);
+// A whole expression in a constant declaration or typed constant, finished.
+sema::expr::Operand parse_constant_expression(Parser& p);
+// The {$IF}/{$ELSEIF} condition: true exactly for the Boolean constant True.
+bool parse_conditional_expression(Parser& p);
+
+types::ops::BinaryOp current_binary_operator(Parser& p);
+ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power);
+ExprResult parse_postfix_chain(Parser& p, ExprResult operand);
+ExprResult parse_call_suffix(Parser& p, ExprResult callee);
+
+}  // namespace parser

@@ -1,0 +1,211 @@
+#include "parser/members.h"
+
+#include <vector>
+
+#include "parser/attributes.h"
+#include "parser/decls.h"
+#include "parser/names.h"
+#include "parser/skip.h"
+#include "sema/decl.h"
+#include "sema/members.h"
+#include "sema/scope.h"
+
+namespace parser {
+namespace {
+
+using lexer::DirectiveKind;
+using sema::decl::DeclKind;
+using syntax::NodeKind;
+using types::Sym;
+
+source::SourcePos start_of(const sema::decl::DeclInfo& info, source::SourcePos fallback) {
+  return info.doc_start.value ? info.doc_start : fallback;
+}
+
+bool at_specifier(const Parser& p) {
+  if (!at(p, TokenKind::Directive)) return false;
+  switch (static_cast<DirectiveKind>(p.current.payload)) {
+    case DirectiveKind::Default:
+    case DirectiveKind::DispId:
+    case DirectiveKind::Implements:
+    case DirectiveKind::NoDefault:
+    case DirectiveKind::Read:
+    case DirectiveKind::ReadOnly:
+    case DirectiveKind::Stored:
+    case DirectiveKind::Write:
+    case DirectiveKind::WriteOnly: return true;
+    default: return false;
+  }
+}
+
+bool stops_specifier_value(const Parser& p) { return at(p, TokenKind::Semicolon) || at_specifier(p); }
+
+// A property's type: a type name or "string".
+types::Ty read_property_type(Parser& p) {
+  if (at(p, TokenKind::String)) {
+    bump(p);
+    return sema::builtins_of::string(p.sema);
+  }
+  return read_type_name(p, false).ty;
+}
+
+// An accessor: a dotted name, each part possibly indexed; resolved later.
+void parse_property_accessor(Parser& p) {
+  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+    p.sema.code_insight.container = sema::scope::current_container(p.sema);
+    stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member));
+  }
+  Checkpoint node = open_node(p, NodeKind::Name);
+  while (true) {
+    check_cancelled(p);
+    parse_ident(p, IdentMode::Plain);
+    if (at(p, TokenKind::OpenBracket)) {
+      skip_until(p, stops_specifier_value, false);
+    }
+    if (!at(p, TokenKind::Dot)) break;
+    bump(p);
+  }
+  close_node(p, node);
+}
+
+bool parse_property_specifier(Parser& p) {
+  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+    stop_with_token_class(p, sema::TokenClass::PropertySpecifier);
+  }
+  if (!at_specifier(p)) return false;
+  auto directive = static_cast<DirectiveKind>(p.current.payload);
+  NodeKind kind = NodeKind::PropertyRead;
+  switch (directive) {
+    case DirectiveKind::Read: kind = NodeKind::PropertyRead; break;
+    case DirectiveKind::Write: kind = NodeKind::PropertyWrite; break;
+    case DirectiveKind::Stored: kind = NodeKind::PropertyStored; break;
+    case DirectiveKind::Default: kind = NodeKind::PropertyDefault; break;
+    case DirectiveKind::NoDefault: kind = NodeKind::PropertyNoDefault; break;
+    case DirectiveKind::ReadOnly: kind = NodeKind::PropertyReadOnly; break;
+    case DirectiveKind::WriteOnly: kind = NodeKind::PropertyWriteOnly; break;
+    case DirectiveKind::Implements: kind = NodeKind::PropertyImplements; break;
+    default: kind = NodeKind::DispIdClause; break;
+  }
+  Checkpoint node = open_node(p, kind);
+  bump(p);
+  switch (directive) {
+    case DirectiveKind::Read:
+    case DirectiveKind::Write: parse_property_accessor(p); break;
+    case DirectiveKind::Stored:
+    case DirectiveKind::Default:
+    case DirectiveKind::DispId: skip_until(p, stops_specifier_value, false); break;
+    case DirectiveKind::Implements:
+      while (true) {
+        check_cancelled(p);
+        read_type_name(p, false);
+        if (!at(p, TokenKind::Comma)) break;
+        bump(p);
+        if (at(p, TokenKind::Semicolon)) break;
+      }
+      break;
+    default: break;
+  }
+  close_node(p, node);
+  return true;
+}
+
+bool stops_index(const Parser& p) { return at(p, TokenKind::CloseBracket); }
+
+}  // namespace
+
+void parse_field_declaration(Parser& p, FieldSectionKind kind) {
+  Checkpoint node = open_node(p, NodeKind::FieldDeclaration);
+  sema::decl::DeclInfo info = take_decl_info(p);
+  source::SourcePos start = start_of(info, p.current.start);
+  std::vector<Ident> names = parse_name_list(p);
+  std::uint8_t class_field = kind == FieldSectionKind::ClassVar || kind == FieldSectionKind::ClassThreadVar;
+  std::vector<Sym> syms;
+  syms.reserve(names.size());
+  for (const Ident& id : names) {
+    syms.push_back(id.ok() ? sema::decl::declare(p.sema, info, decl_name(id), DeclKind::Field, class_field) : Sym{});
+    info = {};
+  }
+  attach_attributes(p, syms);
+  types::Ty ty;
+  if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, false);
+  std::uint16_t hints = parse_hints(p);
+  for (Sym s : syms) {
+    sema::decl::set_ty(p.sema, s, ty);
+    if (s) sema::decl::set_sym_flags(p.sema, s, hints);
+  }
+  source::SourcePos end;
+  if (at(p, TokenKind::Semicolon)) {
+    end = p.current.start;
+    bump(p);
+    skip_trailing_conventions(p, false);
+  } else if (!ends_without_semicolon(p)) {
+    expect_token(p, TokenKind::Semicolon);
+  }
+  if (syms.size() == 1 && syms[0]) {
+    finish_decl_node(p, node, syms[0], start, end, names[0].start, names[0].length);
+    return;
+  }
+  for (std::size_t i = 0; i < syms.size(); ++i) {
+    if (!syms[i]) continue;
+    source::SourcePos name_end{names[i].start.value + names[i].length};
+    sema::decl::record_location(p.sema, syms[i], names[i].start, name_end, names[i].start, names[i].length);
+  }
+  close_node(p, node);
+}
+
+void parse_field_list(Parser& p, FieldSectionKind kind) {
+  while (true) {
+    check_cancelled(p);
+    read_attributes(p);
+    if (!is_name_token(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) break;
+    parse_field_declaration(p, kind);
+  }
+}
+
+void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
+  Checkpoint node = open_node(p, NodeKind::PropertyDeclaration);
+  sema::decl::DeclInfo info = take_decl_info(p);
+  source::SourcePos start = start_of(info, class_pos.value ? class_pos : p.current.start);
+  expect_token(p, TokenKind::Property);
+  Ident name = parse_ident(p, IdentMode::Plain);
+  if (name.kibitz && name.ok()) widen_past_cursor(p);
+  Sym sym;
+  if (name.ok()) {
+    sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Property, class_pos.value != 0);
+  }
+  attach_attributes(p, {&sym, 1});
+  if (at(p, TokenKind::OpenBracket)) {
+    Checkpoint params = open_node(p, NodeKind::PropertyIndexParameters);
+    bump(p);
+    skip_until(p, stops_index, false);
+    expect_token(p, TokenKind::CloseBracket);
+    close_node(p, params);
+  }
+  types::Ty ty;
+  if (at(p, TokenKind::Colon)) {
+    bump(p);
+    ty = read_property_type(p);
+  } else {
+    // A redeclared inherited property ("property Count;") has no type of its own.
+    if (sym) sema::decl::set_sym_flags(p.sema, sym, 1u << types::SymFlags::bit(types::SymFlag::Override));
+    ty = sema::builtins_of::untyped(p.sema);
+  }
+  sema::decl::set_ty(p.sema, sym, ty);
+  if (at_directive(p, DirectiveKind::Index)) {
+    bump(p);
+    skip_until(p, stops_specifier_value, false);
+  }
+  for (bool first = true; parse_property_specifier(p); first = false) {
+    if (!first) check_cancelled(p);
+  }
+  source::SourcePos end = expect_semicolon(p);
+  if (end.value && at_directive(p, DirectiveKind::Default) && peek_token(p).kind == TokenKind::Semicolon) {
+    bump(p);
+    if (sym) sema::ty::set_default_property(p.sema, sym);
+    end = expect_semicolon(p);
+  }
+  if (sym) finish_decl_node(p, node, sym, start, end, name.start, name.length);
+  else close_node(p, node);
+}
+
+}  // namespace parser

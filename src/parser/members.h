@@ -1,0 +1,21 @@
+// Members of structured types: field lists and properties with their index
+// parameters and specifiers.
+#pragma once
+
+#include <cstdint>
+
+#include "parser/parser.h"
+#include "types/ty.h"
+
+namespace parser {
+
+enum class FieldSectionKind : std::uint8_t { Plain, Var, ClassVar, ClassThreadVar };
+
+// Fields while `current` is a name that is no visibility word.
+void parse_field_list(Parser& p, FieldSectionKind kind);
+// One field declaration "A, B: T;" (a ";" may be left out before ")" or "end").
+void parse_field_declaration(Parser& p, FieldSectionKind kind);
+// `class_pos`: the position of a preceding "class", or 0.
+void parse_property_declaration(Parser& p, source::SourcePos class_pos);
+
+}  // namespace parser

@@ -1,0 +1,68 @@
+// Skimming: a begin/asm block passed over by a depth count without parsing,
+// over a checkpoint of the parse state. A skim that meets the cursor or the
+// end of the file goes back to the checkpoint, so that the block can be read.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "options/compiler_options.h"
+#include "parser/parser.h"
+#include "source/source_map.h"
+
+namespace parser {
+
+// What a directive or the end of an include file may change, saved before
+// the first such change of a skim.
+struct DirectiveCheckpoint {
+  std::vector<ConditionalFrame> conditionals;
+  bool active = true;
+  DefinedSet defined;
+  options::CompilerOptions options;
+  std::vector<OptionSnapshot> option_stack;
+  std::vector<IncludeFrame> includes;
+  source::SourceMap source_map;
+};
+
+struct HeldDiagnostic {
+  source::SourcePos start;
+  source::SourcePos end;
+  sema::DiagnosticMessage message;
+};
+
+struct SkimCheckpoint {
+  lexer::Lexer lexer;
+  lexer::LexMode lex_mode;
+  std::uint32_t base;
+  source::SourceFile file;
+  ParserToken current;
+  ParserToken peeked;
+  std::uint32_t peeked_trivia;
+  DocRange pending_doc;
+  std::vector<TriviaRecord> trivia;
+  std::uint32_t tree_size;
+  std::optional<DirectiveCheckpoint> directives;
+  // Diagnostics of directives met by the skim: reported only when it stands.
+  std::vector<HeldDiagnostic> held;
+};
+
+// Whether routine bodies are skimmed: in a code-insight run, or when the
+// cursor input asks for it.
+inline bool skims_bodies(const Parser& p) { return p.cursor.active() || (p.cursor.skim & 1); }
+
+// Called before a directive runs and before an include file ends.
+void note_skim_change(Parser& p);
+// Reports, or while a skim runs holds the diagnostic until the skim stands.
+void report_or_hold(Parser& p, source::SourcePos start, source::SourcePos end, const sema::DiagnosticMessage& message);
+
+// At "begin" or "asm": passes over the block through its matching "end" and
+// is true. At the cursor or the end of the file the parse is put back at the
+// block's first token (tree, trivia, option and directive state included)
+// and the result is false.
+bool skim_block(Parser& p);
+
+// A routine's begin/asm block: skimmed when bodies are, else (or when the
+// skim cannot pass it) passed over token by token.
+void pass_body_block(Parser& p);
+
+}  // namespace parser

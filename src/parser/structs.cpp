@@ -1,0 +1,430 @@
+#include "parser/structs.h"
+
+#include <vector>
+
+#include "parser/attributes.h"
+#include "parser/decls.h"
+#include "parser/members.h"
+#include "parser/names.h"
+#include "parser/routines.h"
+#include "parser/skip.h"
+#include "sema/decl.h"
+#include "sema/lookup.h"
+#include "sema/members.h"
+#include "sema/scope.h"
+#include "utils/panic.h"
+
+namespace parser {
+namespace {
+
+using lexer::DirectiveKind;
+using syntax::NodeKind;
+using types::ObjectKind;
+using types::Sym;
+using types::Ty;
+
+void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(node.start(), kind);
+}
+
+sema::CompletionContext member_decl_context(ObjectKind kind) {
+  return sema::CompletionContext::of(sema::CompletionTag::Decl, static_cast<std::uint8_t>(kind));
+}
+
+// Whether the code-insight token of a completion run stands on the line of `pos`.
+bool completion_on_line_of(Parser& p, source::SourcePos pos) {
+  if (!at(p, TokenKind::Kibitz) || !p.cursor.completion()) return false;
+  sema::TokenPosition a = sema::token_position(p.sema, pos);
+  sema::TokenPosition b = sema::token_position(p.sema, p.current.start);
+  return a.file == b.file && a.line == b.line;
+}
+
+void begin_body(Parser& p, Sym sym, ObjectKind kind, Ty& ty) {
+  ty = sema::ty::begin_object_type(p.sema, sym, kind);
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::object(ty));
+}
+
+bool at_visibility(const Parser& p) { return lexer::is_visibility_directive(p.current.kind, p.current.payload); }
+
+void read_visibility(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::Visibility);
+  types::Visibility vis = types::Visibility::Public;
+  switch (static_cast<DirectiveKind>(p.current.payload)) {
+    case DirectiveKind::Automated: vis = types::Visibility::Automated; break;
+    case DirectiveKind::Private: vis = types::Visibility::Private; break;
+    case DirectiveKind::Protected: vis = types::Visibility::Protected; break;
+    case DirectiveKind::Published: vis = types::Visibility::Published; break;
+    case DirectiveKind::Strict: vis = types::Visibility::StrictPrivate; break;
+    default: break;
+  }
+  bool strict = at_directive(p, DirectiveKind::Strict);
+  bump(p);
+  if (strict) {
+    if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+      stop_with_token_class(p, sema::TokenClass::PrivateOrProtected);
+    }
+    if (at_directive(p, DirectiveKind::Private)) {
+      bump(p);
+    } else if (at_directive(p, DirectiveKind::Protected)) {
+      vis = types::Visibility::StrictProtected;
+      bump(p);
+    } else {
+      report_at_current(p, sema::DiagnosticMessage::with_text(sema::MessageTag::PrivateOrProtectedExpected, {}));
+    }
+  }
+  close_node(p, node);
+  p.sema.visibility = vis;
+}
+
+bool at_method_word(const Parser& p) {
+  return at(p, TokenKind::Procedure) || at(p, TokenKind::Function) || at(p, TokenKind::Constructor) ||
+         at(p, TokenKind::Destructor) || at_directive(p, DirectiveKind::Operator);
+}
+
+void parse_method(Parser& p, ObjectKind kind, source::SourcePos class_pos) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  parse_method_declaration(p, static_cast<sema::KibitzSite>(kind), node, class_pos);
+}
+
+// The members after a "class" marker.
+void parse_class_member(Parser& p, ObjectKind kind) {
+  source::SourcePos class_pos = p.current.start;
+  bump(p);
+  if (at_method_word(p)) {
+    parse_method(p, kind, class_pos);
+  } else if (at(p, TokenKind::Property)) {
+    parse_property_declaration(p, class_pos);
+  } else if (at(p, TokenKind::Var) || at(p, TokenKind::ThreadVar)) {
+    FieldSectionKind kind = at(p, TokenKind::Var) ? FieldSectionKind::ClassVar : FieldSectionKind::ClassThreadVar;
+    Checkpoint section = open_node(p, NodeKind::FieldSection);
+    bump(p);
+    parse_field_list(p, kind);
+    close_node(p, section);
+  } else {
+    if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_with_token_class(p, sema::TokenClass::ClassMember);
+    report_at_current(p, sema::DiagnosticMessage::with_text(sema::MessageTag::MemberExpected, {}));
+  }
+}
+
+// One visibility section; true when it read a header or a member.
+bool parse_member_section(Parser& p, ObjectKind kind) {
+  Checkpoint section = open_node(p, NodeKind::MemberSection);
+  bool read = false;
+  if (at_visibility(p)) {
+    read_visibility(p);
+    read = true;
+  }
+  auto site = static_cast<sema::KibitzSite>(kind);
+  while (true) {
+    check_cancelled(p);
+    // Attributes and the member after them share one node.
+    std::optional<Checkpoint> item;
+    if (at(p, TokenKind::OpenBracket)) {
+      item.emplace(open_node(p, NodeKind::None));
+      read_attributes(p);
+    }
+    bool member = true;
+    switch (p.current.kind) {
+      case TokenKind::Kibitz:
+        if (p.cursor.completion()) stop_with_context(p, member_decl_context(kind));
+        member = false;
+        break;
+      case TokenKind::Class: parse_class_member(p, kind); break;
+      case TokenKind::Const: parse_const_section(p, site); break;
+      case TokenKind::Type: parse_type_section(p, site); break;
+      case TokenKind::Procedure:
+      case TokenKind::Function:
+      case TokenKind::Constructor:
+      case TokenKind::Destructor: parse_method(p, kind, {}); break;
+      case TokenKind::Property: parse_property_declaration(p, {}); break;
+      case TokenKind::Var: {
+        Checkpoint fields = open_node(p, NodeKind::FieldSection);
+        bump(p);
+        parse_field_list(p, FieldSectionKind::Var);
+        close_node(p, fields);
+        break;
+      }
+      default:
+        if (at_directive(p, DirectiveKind::Operator) && peek_token(p).kind != TokenKind::Colon &&
+            peek_token(p).kind != TokenKind::Comma) {
+          parse_method(p, kind, {});
+        } else if (is_name_token(p.current.kind) && !at_visibility(p)) {
+          Checkpoint fields = open_node(p, NodeKind::FieldSection);
+          parse_field_list(p, FieldSectionKind::Plain);
+          close_node(p, fields);
+        } else {
+          member = false;
+        }
+        break;
+    }
+    if (item) {
+      if (!member) set_kind(p, *item, NodeKind::DanglingPrefix);
+      close_node(p, *item);
+    }
+    p.pending_attributes.clear();
+    if (!member) break;
+    read = true;
+  }
+  close_node(p, section);
+  return read;
+}
+
+// The member sections of a body; returns how many read something.
+std::uint32_t parse_body(Parser& p, ObjectKind kind) {
+  std::uint32_t sections = 0;
+  for (bool first = true;; first = false) {
+    if (!first) check_cancelled(p);
+    if (!parse_member_section(p, kind)) return sections;
+    ++sections;
+  }
+}
+
+void parse_heritage_list(Parser& p) {
+  if (!at(p, TokenKind::OpenParen)) {
+    sema::ty::set_implicit_ancestor(p.sema);
+    return;
+  }
+  Checkpoint node = open_node(p, NodeKind::AncestorList);
+  bump(p);
+  std::vector<Ty> interfaces;
+  bool first = true;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::CloseParen) && !first) break;
+    TypeName name = read_type_name(p, false);
+    if (first) sema::ty::set_object_ancestor(p.sema, name.ty, name.start, name.end);
+    else interfaces.push_back(name.ty);
+    first = false;
+    if (!at(p, TokenKind::Comma)) break;
+    bump(p);
+  }
+  sema::ty::set_object_interfaces(p.sema, std::move(interfaces));
+  expect_token(p, TokenKind::CloseParen);
+  close_node(p, node);
+}
+
+bool stops_guid(const Parser& p) { return at(p, TokenKind::CloseBracket); }
+
+void parse_interface_guid(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::InterfaceGuid);
+  if (expect_token(p, TokenKind::OpenBracket)) {
+    skip_until(p, stops_guid, false);
+    expect_token(p, TokenKind::CloseBracket);
+  }
+  close_node(p, node);
+}
+
+// Whether the "[" at `current` opens a GUID clause rather than the first
+// member's attributes: it does unless the word after it names a type.
+bool at_guid(Parser& p) {
+  if (!at(p, TokenKind::OpenBracket)) return false;
+  const ParserToken& next = peek_token(p);
+  if (!is_name_token(next.kind)) return true;
+  std::string_view text = sema::token_text(p.sema, next.start, next.length);
+  if (next.kind == TokenKind::EscapedIdent && !text.empty()) text.remove_prefix(1);
+  return !sema::lookup::lookup_type_sym(p.sema, {}, text, 0, true);
+}
+
+void parse_variant_part(Parser& p);
+
+bool stops_label(const Parser& p) { return at(p, TokenKind::Comma) || at(p, TokenKind::Colon); }
+
+// "0, 1: (A: Byte; B: Word)"; false when it consumed no token.
+bool parse_variant(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::Variant);
+  source::SourcePos start = p.current.start;
+  while (true) {
+    check_cancelled(p);
+    skip_until(p, stops_label, false);
+    if (!at(p, TokenKind::Comma)) break;
+    bump(p);
+  }
+  expect_token(p, TokenKind::Colon);
+  if (expect_token(p, TokenKind::OpenParen)) {
+    while (true) {
+      check_cancelled(p);
+      read_attributes(p);
+      if (!is_name_token(p.current.kind) || at_visibility(p)) break;
+      parse_field_declaration(p, FieldSectionKind::Plain);
+    }
+    p.pending_attributes.clear();
+    if (at(p, TokenKind::Case)) parse_variant_part(p);
+    expect_token(p, TokenKind::CloseParen);
+  }
+  if (at(p, TokenKind::Semicolon)) bump(p);
+  close_node(p, node);
+  return p.current.start != start;
+}
+
+void parse_variant_part(Parser& p) {
+  if (!enter_nesting(p)) {
+    skip_until(p, [](const Parser& q) { return at(q, TokenKind::CloseParen); }, false);
+    return;
+  }
+  Checkpoint node = open_node(p, NodeKind::VariantPart);
+  expect_token(p, TokenKind::Case);
+  read_attributes(p);
+  Sym tag;
+  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
+    Ident name = parse_ident(p, IdentMode::Plain);
+    expect_token(p, TokenKind::Colon);
+    if (name.ok()) tag = sema::decl::declare(p.sema, take_decl_info(p), decl_name(name), sema::decl::DeclKind::Field);
+    attach_attributes(p, {&tag, 1});
+  }
+  p.pending_attributes.clear();
+  Ty tag_ty = is_name_token(p.current.kind) ? read_type_name(p, false).ty : parse_type(p, false);
+  sema::decl::set_ty(p.sema, tag, tag_ty);
+  expect_token(p, TokenKind::Of);
+  // A variant that takes no token ends the list, so stray text cannot hold it.
+  bool progressed = parse_variant(p);
+  while (progressed && !at(p, TokenKind::CloseParen) && !at(p, TokenKind::End) && !at(p, TokenKind::EndOfFile)) {
+    check_cancelled(p);
+    progressed = parse_variant(p);
+  }
+  close_node(p, node);
+  leave_nesting(p);
+}
+
+void end_body(Parser& p) { sema::scope::pop_scope(p.sema); }
+
+Ty parse_class_type(Parser& p, Sym sym, source::SourcePos packed) {
+  if (!at(p, TokenKind::Class)) utils::panic("Expect `class` keyword");
+  Checkpoint node = open_node(p, NodeKind::None);
+  NodeKind node_kind = NodeKind::ClassType;
+  source::SourcePos class_pos = p.current.start;
+  bump(p);
+  if (completion_on_line_of(p, class_pos)) stop_with_token_class(p, sema::TokenClass::ClassFamily);
+  Ty ty;
+  if (at(p, TokenKind::Semicolon)) {
+    // The type section records "class;" itself; "packed class;" only here.
+    if (packed.value && sym) sema::decl::add_forward_object(p.sema, sym, 1);
+    ty = sema::ty::begin_object_type(p.sema, sym, ObjectKind::Class);
+  } else if (at(p, TokenKind::Of)) {
+    bump(p);
+    node_kind = NodeKind::ClassOfType;
+    ty = sema::ty::make_class_ref_type(p.sema, sym, read_type_name(p, false).ty);
+  } else if (at_directive(p, DirectiveKind::Helper) && peek_token(p).kind != TokenKind::Colon) {
+    node_kind = NodeKind::ClassHelperType;
+    begin_body(p, sym, ObjectKind::ClassHelper, ty);
+    bump(p);
+    parse_heritage_list(p);
+    if (expect_token(p, TokenKind::For)) sema::ty::set_helped_type(p.sema, read_type_name(p, false).ty);
+    parse_body(p, ObjectKind::ClassHelper);
+    expect_token(p, TokenKind::End);
+    end_body(p);
+  } else {
+    begin_body(p, sym, ObjectKind::Class, ty);
+    std::optional<types::ObjectFlag> modifier;
+    while (at_directive(p, DirectiveKind::Abstract) || at_directive(p, DirectiveKind::Sealed)) {
+      modifier = at_directive(p, DirectiveKind::Abstract) ? types::ObjectFlag::Abstract : types::ObjectFlag::Sealed;
+      bump(p);
+    }
+    if (modifier) sema::ty::object_kind_flag(p.sema, *modifier);
+    parse_heritage_list(p);
+    if (parse_body(p, ObjectKind::Class) > 0) expect_token(p, TokenKind::End);
+    else if (at(p, TokenKind::End)) bump(p);
+    end_body(p);
+  }
+  set_kind(p, node, node_kind);
+  close_node(p, node);
+  return ty;
+}
+
+Ty parse_object_type(Parser& p, Sym sym) {
+  Checkpoint node = open_node(p, NodeKind::ObjectType);
+  Ty ty;
+  begin_body(p, sym, ObjectKind::Object, ty);
+  expect_token(p, TokenKind::Object);
+  parse_heritage_list(p);
+  parse_body(p, ObjectKind::Object);
+  expect_token(p, TokenKind::End);
+  end_body(p);
+  close_node(p, node);
+  return ty;
+}
+
+bool stops_align(const Parser& p) { return at(p, TokenKind::Semicolon) || at(p, TokenKind::CloseParen); }
+
+Ty parse_record_type(Parser& p, Sym sym) {
+  if (!at(p, TokenKind::Record)) utils::panic("Expect `record` keyword");
+  Checkpoint node = open_node(p, NodeKind::None);
+  NodeKind node_kind = NodeKind::RecordType;
+  source::SourcePos record_pos = p.current.start;
+  bump(p);
+  if (completion_on_line_of(p, record_pos)) {
+    stop_with_token(p, TokenKind::Directive, static_cast<std::uint8_t>(DirectiveKind::Helper));
+  }
+  Ty ty;
+  if (at_directive(p, DirectiveKind::Helper) && peek_token(p).kind == TokenKind::For) {
+    node_kind = NodeKind::RecordHelperType;
+    begin_body(p, sym, ObjectKind::RecordHelper, ty);
+    bump(p);
+    bump(p);
+    sema::ty::set_helped_type(p.sema, read_type_name(p, false).ty);
+    parse_body(p, ObjectKind::RecordHelper);
+    expect_token(p, TokenKind::End);
+    end_body(p);
+  } else {
+    begin_body(p, sym, ObjectKind::Record, ty);
+    parse_body(p, ObjectKind::Record);
+    if (at(p, TokenKind::Case)) parse_variant_part(p);
+    expect_token(p, TokenKind::End);
+    if (at_directive(p, DirectiveKind::Align)) {
+      bump(p);
+      skip_until(p, stops_align, false);
+    }
+    end_body(p);
+  }
+  set_kind(p, node, node_kind);
+  close_node(p, node);
+  return ty;
+}
+
+Ty parse_interface_type(Parser& p, Sym sym, ObjectKind kind) {
+  Checkpoint node = open_node(p, NodeKind::InterfaceType);
+  bool dispinterface = kind == ObjectKind::DispInterface;
+  expect_token(p, dispinterface ? TokenKind::DispInterface : TokenKind::Interface);
+  Ty ty;
+  if (at(p, TokenKind::Semicolon)) {
+    ty = sema::ty::begin_object_type(p.sema, sym, kind);
+  } else {
+    begin_body(p, sym, kind, ty);
+    parse_heritage_list(p);
+    if (dispinterface || at_guid(p)) parse_interface_guid(p);
+    parse_body(p, kind);
+    expect_token(p, TokenKind::End);
+    end_body(p);
+  }
+  close_node(p, node);
+  return ty;
+}
+
+}  // namespace
+
+std::optional<Ty> parse_structured_type(Parser& p, Sym sym, bool after_equal) {
+  source::SourcePos packed;
+  if (at(p, TokenKind::Packed)) {
+    TokenKind next = peek_token(p).kind;
+    bool structured = next == TokenKind::Record || (after_equal && (next == TokenKind::Class || next == TokenKind::Object));
+    if (!structured) return std::nullopt;
+    packed = p.current.start;
+    bump(p);
+  }
+  TokenKind k = p.current.kind;
+  bool starts = k == TokenKind::Record ||
+                (after_equal && (k == TokenKind::Class || k == TokenKind::Object || k == TokenKind::Interface ||
+                                 k == TokenKind::DispInterface));
+  if (!starts || !enter_nesting(p)) return std::nullopt;
+  Ty ty;
+  switch (k) {
+    case TokenKind::Class: ty = parse_class_type(p, sym, packed); break;
+    case TokenKind::Object: ty = parse_object_type(p, sym); break;
+    case TokenKind::Record: ty = parse_record_type(p, sym); break;
+    case TokenKind::Interface: ty = parse_interface_type(p, sym, ObjectKind::Interface); break;
+    default: ty = parse_interface_type(p, sym, ObjectKind::DispInterface); break;
+  }
+  leave_nesting(p);
+  return ty;
+}
+
+}  // namespace parser

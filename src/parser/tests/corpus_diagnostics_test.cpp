@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "parser/tests/test_support.h"
+#include "utils/panic.h"
+
+namespace parser {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Repository {
+  std::vector<fs::path> main_files;
+  std::vector<fs::path> folders;  // every folder with include files
+};
+
+std::vector<Repository> corpus_repositories() {
+  std::vector<Repository> out;
+  fs::path root(CORVANE_CORPUS_DIR);
+  std::error_code ec;
+  if (root.empty() || !fs::is_directory(root, ec)) return out;
+  std::vector<fs::path> tops;
+  for (const auto& e : fs::directory_iterator(root, ec)) {
+    if (e.is_directory(ec)) tops.push_back(e.path());
+  }
+  std::sort(tops.begin(), tops.end());
+  for (const fs::path& top : tops) {
+    Repository r;
+    std::set<fs::path> folders;
+    for (auto it = fs::recursive_directory_iterator(top, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (ec) break;
+      if (!it->is_regular_file(ec)) continue;
+      std::string ext = it->path().extension().string();
+      bool main = false;
+      for (const char* e : {".pas", ".dpr", ".dpk"}) main = main || runestr::eq_ignore_ascii_case(ext, e);
+      if (main) r.main_files.push_back(it->path());
+      if (runestr::eq_ignore_ascii_case(ext, ".inc")) folders.insert(it->path().parent_path());
+    }
+    std::sort(r.main_files.begin(), r.main_files.end());
+    r.folders.assign(folders.begin(), folders.end());
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+types::ModuleKind kind_of(const fs::path& path) {
+  std::string ext = path.extension().string();
+  if (runestr::eq_ignore_ascii_case(ext, ".dpr")) return types::ModuleKind::Program;
+  if (runestr::eq_ignore_ascii_case(ext, ".dpk")) return types::ModuleKind::Package;
+  return types::ModuleKind::Unit;
+}
+
+struct FileRun {
+  testing::ParsedFile parsed;
+  std::vector<std::string> messages;
+};
+
+FileRun parse_corpus_file(const Repository& r, const fs::path& path, ParseCursor cursor) {
+  std::vector<fs::path> dirs{path.parent_path()};
+  for (const fs::path& f : r.folders) {
+    if (f != path.parent_path()) dirs.push_back(f);
+  }
+  testing::FrontEndDb db(test::default_options(), dirs);
+  std::optional<source::SourceFile> file = db.add_file(path);
+  EXPECT_TRUE(file) << path;
+  FileRun out;
+  if (!file) return out;
+  testing::DiagnosticList list;
+  db.observer = &list;
+  types::UnitInfo key = db.add_main(*file, kind_of(path));
+  out.parsed = testing::parse_main(db, key, cursor, &list);
+  out.messages = list.messages();
+  return out;
+}
+
+// Every main file of the corpus parses with the Delphi 12 / Win32 defines
+// and the repository's include folders; a skimming tree parse gives the same
+// tree and diagnostics as one that reads every body. The files with any
+// diagnostic are counted, with the first file and text of each message.
+TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
+  std::vector<Repository> repos = corpus_repositories();
+  if (repos.empty()) GTEST_SKIP() << "corpus not found at " << CORVANE_CORPUS_DIR;
+  std::size_t files = 0;
+  std::size_t with_diagnostics = 0;
+  std::map<std::string, std::pair<std::size_t, std::string>> by_code;  // code -> count, first example
+  for (const Repository& r : repos) {
+    for (const fs::path& path : r.main_files) {
+      ++files;
+      ParseCursor plain = test::tree_cursor();
+      plain.postfix = 1;
+      ParseCursor skimming = plain;
+      skimming.skim = 1;
+      try {
+        FileRun read = parse_corpus_file(r, path, plain);
+        FileRun skimmed = parse_corpus_file(r, path, skimming);
+        ASSERT_TRUE(read.parsed.result && read.parsed.tree) << path;
+        ASSERT_TRUE(skimmed.parsed.result && skimmed.parsed.tree) << path;
+        EXPECT_EQ(skimmed.messages, read.messages) << path;
+        EXPECT_TRUE(syntax::tree_entries_eq(*skimmed.parsed.tree, *read.parsed.tree)) << path;
+        if (read.messages.empty()) continue;
+        ++with_diagnostics;
+        for (const std::string& m : read.messages) {
+          auto& entry = by_code[m.substr(0, m.find(' '))];
+          if (entry.first++ == 0) entry.second = path.filename().string() + ": " + m;
+        }
+      } catch (const utils::Panic& p) {
+        ADD_FAILURE() << path << ": " << p.message;
+      }
+    }
+  }
+  std::cout << with_diagnostics << " of " << files << " files with diagnostics\n";
+  for (const auto& [code, entry] : by_code) {
+    std::cout << "  " << code << " x" << entry.first << ", first: " << entry.second << "\n";
+  }
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace
+}  // namespace parser

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "parser/directives.h"
+#include "parser/skim.h"
+#include "parser/tests/test_support.h"
+
+namespace parser {
+namespace {
+
+using sema::KibitzMode;
+
+ParseCursor skim_cursor(bool tree) {
+  ParseCursor c;
+  c.mode = tree ? 1 : 0;
+  c.skim = 1;
+  return c;
+}
+
+struct Counted {
+  std::uint32_t skimmed = 0;
+  std::uint32_t read = 0;
+  std::optional<KibitzMode> stop;
+  std::vector<std::string> messages;
+  std::optional<std::vector<syntax::TreeEntry>> tree;
+};
+
+// Parses a whole unit and reports how its routine bodies were passed.
+Counted count_bodies(const std::string& text, ParseCursor cursor, testing::FrontEndDb& db) {
+  testing::DiagnosticList list;
+  types::UnitInfo key = db.add_main(db.add_text("Alpha.pas", text), types::ModuleKind::Unit);
+  types::Unit unit = db.create_unit(key);
+  sema::SemaState state = testing::new_state(db, unit, false);
+  state.observer = &list;
+  Parser p = parser_new(std::move(state), cursor);
+  Counted out;
+  try {
+    parse_main_file(p, MainFileKind::Unit);
+    out.tree = parse_implementation_part(p, MainFileKind::Unit);
+  } catch (const sema::KibitzStop& stop) {
+    out.stop = stop.mode;
+  }
+  out.skimmed = p.bodies_skimmed;
+  out.read = p.bodies_read;
+  out.messages = list.messages();
+  return out;
+}
+
+Counted count_bodies(const std::string& text, ParseCursor cursor) {
+  testing::FrontEndDb db(test::default_options());
+  return count_bodies(text, cursor, db);
+}
+
+std::string unit_with_bodies(const std::string& bodies) {
+  return "unit Alpha;\ninterface\nimplementation\n" + bodies + "\nend.\n";
+}
+
+TEST(Skim, DepthRuleFindsTheEndOfEachBody) {
+  struct Case {
+    const char* body;
+    bool skipper_agrees;  // the token-by-token skipper reads the same tree
+  };
+  const Case cases[] = {
+      {"begin end;", true},
+      {"begin X.End; Y.Begin := 1; end;", false},  // words after "." are names
+      {"begin case A of 1: B; else C; end; end;", true},
+      {"begin try A; finally B; end; try except end; end;", true},
+      {"begin var R: record A: Integer; end; end;", true},
+      {"asm mov eax, 1\n end;", true},
+      {"begin asm mov eax, ebx\n end; begin end; end;", true},
+      {"begin {$IFDEF NEVER} begin {$ENDIF} end;", true},
+  };
+  for (const Case& c : cases) {
+    std::string text = unit_with_bodies(std::string("procedure P; ") + c.body + "\nprocedure Q; begin end;");
+    Counted skimmed = count_bodies(text, skim_cursor(true));
+    EXPECT_EQ(skimmed.skimmed, 2u) << c.body;
+    EXPECT_EQ(skimmed.read, 0u) << c.body;
+    EXPECT_TRUE(skimmed.messages.empty()) << c.body << ": " << skimmed.messages.front();
+    ASSERT_TRUE(skimmed.tree) << c.body;
+    if (!c.skipper_agrees) continue;
+    Counted read = count_bodies(text, test::tree_cursor());
+    EXPECT_EQ(read.skimmed, 0u) << c.body;
+    EXPECT_EQ(read.read, 2u) << c.body;
+    ASSERT_TRUE(read.tree) << c.body;
+    EXPECT_TRUE(syntax::tree_entries_eq(*skimmed.tree, *read.tree)) << c.body;
+  }
+}
+
+// A skim that runs into the end of the file is undone: the body is read
+// again, and the tree and the diagnostics are those of a parse without skims.
+TEST(Skim, ReachingTheEndOfTheFileLeavesNoTrace) {
+  testing::FrontEndDb db(test::default_options());
+  db.add_text("Body.inc", "{$DEFINE FROMINC} X;");
+  std::string text = unit_with_bodies(
+      "procedure P; begin {$BOGUS} {$R+} {$PUSHOPT} {$I Body.inc} {$I Missing.inc} case A of begin");
+  text = text.substr(0, text.rfind("end."));
+  Counted skimmed = count_bodies(text, skim_cursor(true), db);
+  testing::FrontEndDb db2(test::default_options());
+  db2.add_text("Body.inc", "{$DEFINE FROMINC} X;");
+  Counted read = count_bodies(text, test::tree_cursor(), db2);
+  EXPECT_EQ(skimmed.skimmed, 0u);
+  EXPECT_EQ(skimmed.read, 1u);
+  EXPECT_EQ(skimmed.messages, read.messages);
+  EXPECT_EQ(std::count(skimmed.messages.begin(), skimmed.messages.end(),
+                       "E1030 Invalid compiler directive: 'BOGUS'"),
+            1);
+  ASSERT_TRUE(skimmed.tree && read.tree);
+  EXPECT_EQ(skimmed.tree->size(), read.tree->size());
+  EXPECT_TRUE(syntax::tree_entries_eq(*skimmed.tree, *read.tree));
+}
+
+TEST(Skim, FailedSkimRestoresDirectiveAndIncludeState) {
+  testing::FrontEndDb db(test::default_options());
+  db.add_text("dir/Body.inc", "{$UNDEF KEEP} Y");
+  Parser p = testing::parser_over(db, "dir/A.pas", "begin {$DEFINE SKIMMED} {$R+} {$A4} {$PUSHOPT} {$I Body.inc} X");
+  ASSERT_TRUE(at(p, TokenKind::Begin));
+  p.defined.insert(runestr::RuneStr("KEEP"));
+  options::CompilerOptions before = p.sema.options;
+  std::size_t regions = p.sema.source_map.regions().size();
+  ParserToken begin = p.current;
+  EXPECT_FALSE(skim_block(p));
+  EXPECT_EQ(p.current, begin);
+  EXPECT_EQ(p.sema.options, before);
+  EXPECT_TRUE(p.option_stack.empty());
+  EXPECT_TRUE(p.includes.empty());
+  EXPECT_EQ(p.sema.source_map.regions().size(), regions);
+  EXPECT_TRUE(is_defined(p, "KEEP"));
+  EXPECT_FALSE(is_defined(p, "SKIMMED"));
+  EXPECT_EQ(p.skim, nullptr);
+  // Read again, the same text has its effects once.
+  while (!at(p, TokenKind::EndOfFile)) bump(p);
+  EXPECT_TRUE(p.sema.options.range_checks);
+  EXPECT_EQ(p.sema.options.align, 4);
+  EXPECT_EQ(p.option_stack.size(), 1u);
+  EXPECT_EQ(p.sema.source_map.regions().size(), regions + 1);
+  EXPECT_FALSE(is_defined(p, "KEEP"));
+}
+
+TEST(Skim, PassedSkimKeepsDirectiveEffectsAndReportsOnce) {
+  testing::FrontEndDb db(test::default_options());
+  testing::DiagnosticList list;
+  Parser p = testing::parser_over(db, "A.pas", "begin {$DEFINE SKIMMED} {$R+} {$BOGUS} end X");
+  p.sema.observer = &list;
+  EXPECT_TRUE(skim_block(p));
+  EXPECT_EQ(p.current.kind, TokenKind::Ident);
+  EXPECT_TRUE(p.sema.options.range_checks);
+  EXPECT_TRUE(is_defined(p, "SKIMMED"));
+  EXPECT_EQ(list.messages(), (std::vector<std::string>{"E1030 Invalid compiler directive: 'BOGUS'"}));
+}
+
+// The code-insight parse of a large unit analyses only the body with the cursor.
+TEST(Skim, CursorInTheLastRoutineOfALargeUnit) {
+  std::string text = "unit Alpha;\ninterface\nimplementation\n";
+  const int routines = 2000;
+  for (int i = 0; i < routines; ++i) {
+    text += "procedure P" + std::to_string(i) + ";\nvar\n  I: Integer;\nbegin\n  for I := 0 to 9 do\n  begin\n";
+    text += "    case I of 1: Inc(I); end;\n  end;\n  X.End;\nend;\n";
+  }
+  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_GE(lines, 20000u);
+  std::uint32_t offset = static_cast<std::uint32_t>(text.rfind("Inc(I)"));
+  text += "end.\n";
+  Counted run = count_bodies(text, test::cursor_at(offset, KibitzMode::Hover));
+  ASSERT_TRUE(run.stop);
+  EXPECT_EQ(*run.stop, KibitzMode::Hover);
+  EXPECT_EQ(run.skimmed, static_cast<std::uint32_t>(routines - 1));
+  EXPECT_EQ(run.read, 1u);
+  EXPECT_TRUE(run.messages.empty());
+}
+
+}  // namespace
+}  // namespace parser

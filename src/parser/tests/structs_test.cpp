@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include "parser/tests/test_support.h"
+#include "types/display.h"
+#include "types/inheritance.h"
+#include "types/unit.h"
+
+namespace parser {
+namespace {
+
+using test::parse_text;
+
+std::string unit_text(const std::string& interface_part) {
+  return "unit U; interface " + interface_part + " implementation end.";
+}
+
+struct Parsed {
+  testing::FrontEndDb db{test::default_options()};
+  test::Run run;
+
+  explicit Parsed(const std::string& interface_part) { run = parse_text(db, "U.pas", unit_text(interface_part)); }
+
+  types::Sym sym(std::string_view name, std::uint8_t arity = 0) {
+    return db.Unit_data(run.parsed.unit).symbols.get(name, arity);
+  }
+  types::Ty ty(std::string_view name) { return db.Sym_data(sym(name)).ty; }
+  const types::ObjectDefData& def(std::string_view name) { return def_of(ty(name)); }
+  const types::ObjectDefData& def_of(types::Ty t) {
+    const auto* obj = db.Ty_data(t).data.get<types::TyObject>();
+    if (!obj) throw std::runtime_error("not an object type");
+    return db.ObjectDef_data(obj->def);
+  }
+  types::Sym member(std::string_view type, std::string_view name) { return def(type).members.get(name, 0); }
+  std::string messages() const {
+    std::string out;
+    for (const auto& m : run.messages) out += m + "\n";
+    return out;
+  }
+};
+
+TEST(StructuredTypes, ForwardAndFullDeclarationAreOneType) {
+  Parsed u("type TFoo = class; TBar = class F: TFoo; end; TFoo = class(TBar) X: Integer; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  types::Ty foo = u.ty("TFoo");
+  // The field typed before the full declaration has the very type it completes.
+  EXPECT_EQ(u.db.Sym_data(u.member("TBar", "F")).ty, foo);
+  EXPECT_EQ(u.def("TFoo").kind, types::ObjectKind::Class);
+  EXPECT_TRUE(u.member("TFoo", "X"));
+  EXPECT_EQ(u.def("TFoo").ancestor, u.ty("TBar"));
+  EXPECT_TRUE(types::ty::is_derived_from(u.db, foo, u.ty("TBar")));
+}
+
+TEST(StructuredTypes, BodyKindsAndForms) {
+  struct Case {
+    const char* text;
+    const char* name;
+    types::ObjectKind kind;
+  };
+  const Case cases[] = {
+      {"type TC = class end;", "TC", types::ObjectKind::Class},
+      {"type TObj = object A: Integer; end;", "TObj", types::ObjectKind::Object},
+      {"type TR = packed record A: Byte; end;", "TR", types::ObjectKind::Record},
+      {"type IF1 = interface procedure P; end;", "IF1", types::ObjectKind::Interface},
+      {"type ID = dispinterface ['{00000000-0000-0000-0000-000000000000}'] property P: Integer readonly dispid 1; end;",
+       "ID", types::ObjectKind::DispInterface},
+      {"type TH = class helper for TObject procedure P; end;", "TH", types::ObjectKind::ClassHelper},
+      {"type TRH = record helper for Integer function Twice: Integer; end;", "TRH", types::ObjectKind::RecordHelper},
+      {"type TF = class helper: Integer; end;", "TF", types::ObjectKind::Class},
+      {"type TG = record helper: Byte; end;", "TG", types::ObjectKind::Record},
+      {"type TA = record A, B: Integer end align 16;", "TA", types::ObjectKind::Record},
+  };
+  for (const Case& c : cases) {
+    Parsed u(c.text);
+    EXPECT_TRUE(u.run.messages.empty()) << c.text << ": " << u.messages();
+    ASSERT_TRUE(u.sym(c.name)) << c.text;
+    EXPECT_EQ(u.def(c.name).kind, c.kind) << c.text;
+  }
+  Parsed field("type TF = class helper: Integer; end;");
+  EXPECT_TRUE(field.member("TF", "helper"));
+}
+
+TEST(StructuredTypes, ClassWithAncestorOnlyNeedsNoEnd) {
+  Parsed u("type Exception = class end; TMyError = class(Exception); TNext = class end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  EXPECT_EQ(u.def("TMyError").ancestor, u.ty("Exception"));
+  EXPECT_EQ(u.def("TNext").kind, types::ObjectKind::Class);
+  // With a member section the "end" is wanted.
+  Parsed missing("type TFoo = class private ; TNext = class end;");
+  EXPECT_FALSE(missing.run.messages.empty());
+}
+
+TEST(StructuredTypes, ModifiersKeepTheLastOne) {
+  struct Case {
+    const char* text;
+    bool abstract;
+    bool sealed;
+  };
+  const Case cases[] = {
+      {"type T = class abstract sealed end;", false, true},
+      {"type T = class sealed abstract end;", true, false},
+      {"type T = class abstract(TObject) end;", true, false},
+      {"type T = class end;", false, false},
+  };
+  for (const Case& c : cases) {
+    Parsed u(c.text);
+    ASSERT_TRUE(u.run.messages.empty()) << c.text << ": " << u.messages();
+    EXPECT_EQ(u.def("T").has_flag(types::ObjectFlag::Abstract), c.abstract) << c.text;
+    EXPECT_EQ(u.def("T").has_flag(types::ObjectFlag::Sealed), c.sealed) << c.text;
+  }
+}
+
+TEST(StructuredTypes, InterfaceGuidOrFirstMemberAttributes) {
+  Parsed guid("type IFoo = interface(IInterface) ['{12345678-1234-1234-1234-123456789012}'] procedure P; end;");
+  ASSERT_TRUE(guid.run.messages.empty()) << guid.messages();
+  EXPECT_TRUE(guid.member("IFoo", "P"));
+  // A bracket whose first word names a type is the first member's attribute list.
+  Parsed attr("type MyAttr = class end; IFoo = interface [MyAttr] procedure P; end;");
+  ASSERT_TRUE(attr.run.messages.empty()) << attr.messages();
+  types::Sym p = attr.member("IFoo", "P");
+  ASSERT_TRUE(p);
+  const auto& attrs = attr.db.Sym_attrs(p);
+  ASSERT_TRUE(attrs && attrs->size() == 1);
+  EXPECT_EQ(attrs->front().ty, attr.ty("MyAttr"));
+  // An unknown name, or a constant, is a GUID expression.
+  Parsed constant("const G = '{12345678-1234-1234-1234-123456789012}'; type IFoo = interface [G] procedure P; end;");
+  ASSERT_TRUE(constant.run.messages.empty()) << constant.messages();
+  EXPECT_FALSE(constant.db.Sym_attrs(constant.member("IFoo", "P")).has_value());
+}
+
+TEST(StructuredTypes, ImplicitAncestorsByKind) {
+  Parsed u("type TC = class end; IF1 = interface end; TR = record end; TOb = object end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  auto named = [&](types::Ty t) { return t ? types::fmt::display_ty_text(u.db, t) : std::string("none"); };
+  EXPECT_EQ(named(u.def("TC").ancestor), "TObject");
+  EXPECT_EQ(named(u.def("IF1").ancestor), "IInterface");
+  EXPECT_EQ(named(u.def("TR").ancestor), "none");
+  EXPECT_EQ(named(u.def("TOb").ancestor), "none");
+}
+
+TEST(StructuredTypes, SelfOrDescendantAsAncestorIsIncomplete) {
+  struct Case {
+    const char* text;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"type TFoo = class(TFoo) end;", "TFoo"},
+      {"type TA = class; TB = class(TA) end; TA = class(TB) end;", "TA"},
+      {"type IA = interface; IB = interface(IA) end; IA = interface(IB) end;", "IA"},
+  };
+  for (const Case& c : cases) {
+    Parsed u(std::string(c.text) + " TZ = class end;");
+    ASSERT_EQ(u.run.messages.size(), 1u) << c.text << ": " << u.messages();
+    EXPECT_EQ(u.run.messages[0], std::string("E2086 Type '") + c.name + "' is not yet completely defined");
+    types::Ty ancestor = u.def(c.name).ancestor;
+    ASSERT_TRUE(ancestor) << c.text;
+    EXPECT_EQ(u.db.Ty_data(ancestor).data.tag(), types::TyTag::Error);
+    // No ancestor chain loops: derivation questions end.
+    EXPECT_FALSE(types::ty::is_derived_from(u.db, u.ty(c.name), u.ty("TZ")));
+  }
+}
+
+TEST(StructuredTypes, VisibilitySectionsAndFieldKinds) {
+  Parsed u(
+      "type T = class F0: Integer; private F1: Integer; strict private F2: Integer; protected F3: Integer;"
+      " strict protected F4: Integer; public F5: Integer; published F6: Integer; automated F7: Integer;"
+      " public var V: Integer; class var C: Integer; class threadvar TV: Integer; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  using V = types::Visibility;
+  const std::pair<const char*, V> expected[] = {
+      {"F0", V::Published}, {"F1", V::Private}, {"F2", V::StrictPrivate}, {"F3", V::Protected},
+      {"F4", V::StrictProtected}, {"F5", V::Public}, {"F6", V::Published}, {"F7", V::Automated},
+  };
+  for (const auto& [name, vis] : expected) {
+    types::Sym s = u.member("T", name);
+    ASSERT_TRUE(s) << name;
+    EXPECT_EQ(u.db.Sym_data(s).visibility, vis) << name;
+    EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.Sym_data(s).ty), "Integer") << name;
+  }
+  auto is_class_field = [&](const char* name) {
+    return std::get<types::SymField>(u.db.Sym_data(u.member("T", name)).kind.v).is_class;
+  };
+  EXPECT_FALSE(is_class_field("V"));
+  EXPECT_TRUE(is_class_field("C"));
+  EXPECT_TRUE(is_class_field("TV"));
+  // A record's default visibility is public; "strict" needs private or protected.
+  Parsed rec("type R = record A: Integer; end;");
+  EXPECT_EQ(rec.db.Sym_data(rec.member("R", "A")).visibility, V::Public);
+  Parsed strict("type T = class strict F: Integer; end;");
+  ASSERT_EQ(strict.run.messages.size(), 1u) << strict.messages();
+  EXPECT_EQ(strict.run.messages[0], "E2375 PRIVATE or PROTECTED expected");
+  EXPECT_EQ(strict.db.Sym_data(strict.member("T", "F")).visibility, V::StrictPrivate);
+}
+
+TEST(StructuredTypes, ClassMarkerBeforeANonMember) {
+  Parsed u("type T = class class F: Integer; end;");
+  ASSERT_EQ(u.run.messages.size(), 1u) << u.messages();
+  EXPECT_EQ(u.run.messages[0], "E2123 PROCEDURE, FUNCTION, PROPERTY, or VAR expected");
+  EXPECT_TRUE(u.member("T", "F"));
+}
+
+TEST(StructuredTypes, NestedTypesConstantsAndMethods) {
+  Parsed u(
+      "type TOuter = class type TInner = record X: Integer; end; const Size = 4; public"
+      " constructor Create; destructor Destroy; override; class function Make: TOuter; static;"
+      " procedure Overloaded(A: Integer); overload; procedure Overloaded(A: string); overload;"
+      " class constructor Init; function Get<T>: T; Inner: TInner; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  for (const char* name : {"TInner", "Size", "Create", "Destroy", "Make", "Overloaded", "Init@", "Get", "Inner"}) {
+    EXPECT_TRUE(u.member("TOuter", name)) << name;
+  }
+  EXPECT_EQ(u.db.Sym_data(u.member("TOuter", "Size")).visibility, types::Visibility::Published);
+  EXPECT_EQ(u.db.Sym_data(u.member("TOuter", "Create")).visibility, types::Visibility::Public);
+  const auto& make = std::get<types::SymMethod>(u.db.Sym_data(u.member("TOuter", "Make")).kind.v);
+  EXPECT_EQ(make.kind, types::RoutineKind::ClassFunction);
+  // Two overloads form a chain, newest first.
+  const auto& newest = std::get<types::SymMethod>(u.db.Sym_data(u.member("TOuter", "Overloaded")).kind.v);
+  EXPECT_TRUE(newest.next_overload);
+  // The nested type is a member of the outer one, not of the unit.
+  EXPECT_FALSE(u.sym("TInner"));
+  EXPECT_EQ(u.db.Sym_data(u.member("TOuter", "Inner")).ty, u.db.Sym_data(u.member("TOuter", "TInner")).ty);
+}
+
+TEST(StructuredTypes, MembersOfRealCode) {
+  // Forms from real libraries: generic method headings with ";" between
+  // parameter groups, procedural fields with a trailing convention, member
+  // types of generic instances as property types.
+  Parsed u(
+      "type TRec = record Get: function(Context: Pointer): Integer; cdecl; Next: Integer; end;"
+      " TC = class procedure Reg<TI: IInterface; TImpl: class>(const Name: string = ''); overload;"
+      " function Deco<TS; TD: TS>: TC; overload; inline; property Root: TNodes<T>.PNode read GetRoot;"
+      " property Refs[const Key: TKey]: Ref<TValue>.PT read GetRef; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  EXPECT_TRUE(u.member("TRec", "Get"));
+  EXPECT_TRUE(u.member("TRec", "Next"));
+  EXPECT_FALSE(u.member("TRec", "cdecl"));
+  for (const char* name : {"Reg", "Deco", "Root", "Refs"}) EXPECT_TRUE(u.member("TC", name)) << name;
+}
+
+TEST(StructuredTypes, MethodResolutionClauseDeclaresNothing) {
+  Parsed u("type IFoo = interface procedure Bar; end; TFoo = class(TObject, IFoo) procedure IFoo.Bar = Baz;"
+           " procedure Baz; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  EXPECT_TRUE(u.member("TFoo", "Baz"));
+  EXPECT_FALSE(u.member("TFoo", "Bar"));
+  ASSERT_EQ(u.def("TFoo").interfaces.size(), 1u);
+  EXPECT_EQ(u.def("TFoo").interfaces[0], u.ty("IFoo"));
+}
+
+TEST(StructuredTypes, HelpersRecordTheirExtendedType) {
+  Parsed u("type TBar = class end; TH = class helper for TBar procedure P; end;"
+           " TRH = record helper for TBar end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  EXPECT_EQ(u.def("TH").helped_ty, u.ty("TBar"));
+  EXPECT_EQ(u.def("TRH").helped_ty, u.ty("TBar"));
+  const auto& helpers = u.db.Unit_data(u.run.parsed.unit).helper_types;
+  ASSERT_EQ(helpers.size(), 2u);
+  EXPECT_EQ(helpers[0], u.ty("TH"));
+}
+
+TEST(StructuredTypes, ClassReference) {
+  Parsed u("type TFooClass = class of TFoo; TFoo = class end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  const auto* ref = u.db.Ty_data(u.ty("TFooClass")).data.get<types::TyClassRef>();
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, ref->instance), "TFoo");
+}
+
+TEST(StructuredTypes, VariantPartsDeclareTheirFields) {
+  Parsed u("type TRec = record X: Integer; case Integer of 0: (A: Byte); 1, 2: (B: Word; case Boolean of"
+           " True: (C: Char)) end; TTagged = record case Tag: Byte of 0: (D: Integer); end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  for (const char* name : {"X", "A", "B", "C"}) EXPECT_TRUE(u.member("TRec", name)) << name;
+  EXPECT_EQ(u.def("TRec").members.iter().size(), 4u);
+  EXPECT_TRUE(u.member("TTagged", "Tag"));
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.Sym_data(u.member("TTagged", "Tag")).ty), "Byte");
+  EXPECT_TRUE(u.member("TTagged", "D"));
+}
+
+TEST(StructuredTypes, BrokenInputEnds) {
+  // Each ends with diagnostics and without a hang; the unit's end is still found.
+  const char* texts[] = {
+      "type TRec = record case Integer of 0: (A: Byte) begin",
+      "type TRec = record case Integer of 0: (A: Byte) begin end; var X: Integer;",
+      "type TRec = record case of",
+      "type T = class procedure",
+      "type T = class property",
+      "type T = class property P[ : Integer read",
+      "type T = interface [",
+      "type T = class [A(1, ",
+      "type T = record case Integer of : : : end;",
+  };
+  for (const char* text : texts) {
+    Parsed u(text);
+    EXPECT_FALSE(u.run.messages.empty()) << text;
+  }
+}
+
+TEST(Properties, DefaultRedeclaredAndSpecifiers) {
+  Parsed u(
+      "type TBase = class function GetItem(I: Integer): string; property Items[I: Integer]: string"
+      " read GetItem; default; property Count: Integer read FCount; end;"
+      " TDerived = class(TBase) published property Count; property X: Integer index 3 read GetX write SetX"
+      " stored False default 0 nodefault; property Y: Integer read FRec.Y[0] implements IA, IB,;"
+      " property E[]: string readonly; class property C: Integer read FC; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  types::Sym items = u.member("TBase", "Items");
+  ASSERT_TRUE(items);
+  EXPECT_EQ(u.def("TBase").default_property, items);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.Sym_data(items).ty), "string");
+  EXPECT_FALSE(u.def("TDerived").default_property);
+  types::Sym count = u.member("TDerived", "Count");
+  ASSERT_TRUE(count);
+  EXPECT_TRUE(u.db.Sym_data(count).flags.has(types::SymFlag::Override));
+  EXPECT_EQ(u.db.Ty_data(u.db.Sym_data(count).ty).data.tag(), types::TyTag::Untyped);
+  EXPECT_FALSE(u.db.Sym_data(u.member("TBase", "Count")).flags.has(types::SymFlag::Override));
+  EXPECT_EQ(u.db.Sym_data(count).visibility, types::Visibility::Published);
+  for (const char* name : {"X", "Y", "E", "C"}) EXPECT_TRUE(u.member("TDerived", name)) << name;
+  EXPECT_TRUE(std::get<types::SymProperty>(u.db.Sym_data(u.member("TDerived", "C")).kind.v).is_class);
+  EXPECT_FALSE(std::get<types::SymProperty>(u.db.Sym_data(u.member("TDerived", "X")).kind.v).is_class);
+}
+
+TEST(Attributes, NameFindsTheAttributeClassFirst) {
+  struct Case {
+    const char* decls;
+    const char* found;  // the type the attribute on V names
+  };
+  const Case cases[] = {
+      {"type FooAttribute = class end; Foo = class end;", "FooAttribute"},
+      {"type Foo = class end;", "Foo"},
+      {"type FooAttribute = class end;", "FooAttribute"},
+  };
+  for (const Case& c : cases) {
+    Parsed u(std::string(c.decls) + " var [Foo] V: Integer; [Foo, Foo('x', Name = 1)] W: Integer;");
+    ASSERT_TRUE(u.run.messages.empty()) << c.decls << ": " << u.messages();
+    const auto& attrs = u.db.Sym_attrs(u.sym("V"));
+    ASSERT_TRUE(attrs && attrs->size() == 1) << c.decls;
+    EXPECT_EQ(attrs->front().ty, u.ty(c.found)) << c.decls;
+    const auto& two = u.db.Sym_attrs(u.sym("W"));
+    ASSERT_TRUE(two && two->size() == 2) << c.decls;
+  }
+}
+
+TEST(Attributes, TakenByTheNextDeclarationOnly) {
+  Parsed u("type Foo = class end; TRec = record [Foo] A: Integer; B: Integer; end; [Foo] TNext = class end;"
+           " const [Foo] C = 1;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  EXPECT_TRUE(u.db.Sym_attrs(u.member("TRec", "A")).has_value());
+  EXPECT_FALSE(u.db.Sym_attrs(u.member("TRec", "B")).has_value());
+  EXPECT_TRUE(u.db.Sym_attrs(u.sym("TNext")).has_value());
+  EXPECT_TRUE(u.db.Sym_attrs(u.sym("C")).has_value());
+  EXPECT_FALSE(u.db.Sym_attrs(u.sym("Foo")).has_value());
+}
+
+}  // namespace
+}  // namespace parser

@@ -1,0 +1,524 @@
+#include "sema/expr.h"
+
+#include <algorithm>
+
+#include "sema/builtins.h"
+#include "sema/lookup.h"
+#include "sema/type_size.h"
+#include "types/compat.h"
+#include "types/const_ops.h"
+#include "types/display.h"
+#include "types/generics.h"
+#include "types/sym.h"
+#include "types/ty.h"
+#include "utils/ascii.h"
+#include "utils/log.h"
+
+namespace sema::expr {
+namespace {
+
+using builtins::BuiltinType;
+using types::CompatLevel;
+using types::ConstValue;
+using types::Sym;
+using types::SymKindTag;
+using types::Ty;
+using types::TypeArgs;
+
+constexpr std::string_view kLogTarget = "tessit_sema::expr";
+
+Ty builtin(SemaState& state, BuiltinType slot) { return builtins::builtin_ty(builtin_types(state), slot); }
+
+Ty resolved(types::Db& db, Ty ty) { return types::ty::resolve_step(db, ty); }
+
+std::optional<types::RoutineKind> routine_kind(types::Db& db, Sym sym) {
+  const auto* method = std::get_if<types::SymMethod>(&db.Sym_data(sym).kind.v);
+  if (!method) return std::nullopt;
+  return method->kind;
+}
+
+bool has_call_signature(types::Db& db, Ty ty) { return ty && ty.call_signature(db).def; }
+
+// The type arguments that instantiate a member: the explicit ones, else
+// those of the type through which it was found.
+TypeArgs instantiate_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) {
+  if (explicit_args) return explicit_args;
+  return context_ty ? context_ty.type_args(db) : TypeArgs{};
+}
+
+Ty instantiate(types::Db& db, Ty ty, TypeArgs args) {
+  return ty ? types::GenericInstance::resolve_ty(db, ty, args) : ty;
+}
+
+// Type arguments that are generic instances, each resolved to its concrete type.
+TypeArgs concrete_type_args(types::Db& db, TypeArgs args) {
+  if (!args) return args;
+  std::span<const Ty> items = args.items(db);
+  bool any = std::any_of(items.begin(), items.end(), [&](Ty t) {
+    return t && db.Ty_data(t).data.tag() == types::TyTag::GenericInstance;
+  });
+  if (!any) return args;
+  std::vector<Ty> concrete(items.begin(), items.end());
+  for (Ty& t : concrete) {
+    if (t && db.Ty_data(t).data.tag() == types::TyTag::GenericInstance) t = t.resolve(db);
+  }
+  return TypeArgs::create(db, concrete);
+}
+
+// The result type of a call signature, resolved and instantiated.
+Ty result_type(types::Db& db, Ty proc_ty, TypeArgs args) {
+  if (!proc_ty) return {};
+  types::WithArgs<types::ProcDef> sig = proc_ty.call_signature(db);
+  if (!sig.def) return {};
+  Ty result = sig.def.result_ty(db);
+  if (!result) return {};
+  return instantiate(db, resolved(db, result), args ? args : sig.args);
+}
+
+void log_no_overload(types::Db& db, Sym sym) {
+  CORVANE_LOG(Debug, kLogTarget, "No overload found for {}",
+              types::fmt::format_sym_decl_for_db(db, sym, sym.ty(db),
+                                                 types::fmt::kShowKeyword | types::fmt::kShowName |
+                                                     types::fmt::kShowTail)
+                  .view());
+}
+
+// Best first: 7, 2, 0, 1, 4, 5, 6, 9.
+bool better(CompatLevel a, CompatLevel b) { return types::ty::compat_rank(a) < types::ty::compat_rank(b); }
+CompatLevel worse(CompatLevel a, CompatLevel b) { return better(a, b) ? b : a; }
+
+Ty argument_type(SemaState& state, const Operand& arg) { return arg.ty ? arg.ty : expr_symbol_type(state, arg); }
+
+// Whether some overload of `sym` has a signature that matches `param_ty`'s.
+bool some_overload_matches(types::Db& db, Sym sym, Ty param_ty) {
+  types::WithArgs<types::ProcDef> want = param_ty.call_signature(db);
+  for (Sym s = sym; s; s = s.next_overload(db)) {
+    Ty ty = s.ty(db);
+    types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
+    if (def && types::ProcDef::signature_matches(db, def, ty.type_args(db), want.def, want.args)) return true;
+    if (!s.is_overload(db)) break;
+  }
+  return false;
+}
+
+CompatLevel argument_level(SemaState& state, Ty param_ty, const Operand& arg) {
+  types::Db& db = state.database();
+  if (arg.callable && arg.sym && has_call_signature(db, param_ty)) {
+    return some_overload_matches(db, arg.sym, param_ty) ? CompatLevel::Compatible : CompatLevel::Incompatible;
+  }
+  Ty source = argument_type(state, arg);
+  if (!source) return CompatLevel::Incompatible;
+  return types::ty::assign_compat(db, param_ty, source);
+}
+
+Operand typed(Ty ty) {
+  Operand out;
+  out.ty = ty;
+  return out;
+}
+
+// The default indexed property of an object type or of its nearest ancestor.
+Sym default_property(types::Db& db, Ty ty) {
+  types::ObjectDef def = ty.object_def(db).def;
+  for (std::uint32_t guard = 0; def && guard < 256; ++guard) {
+    Sym prop = def.default_property(db);
+    if (prop) {
+      Sym overridden = db.Sym_data(prop).flags.has(types::SymFlag::Override) ? prop.overridden(db) : Sym{};
+      return overridden ? overridden : prop;
+    }
+    def = def.ancestor_object(db);
+  }
+  return {};
+}
+
+// An indexed property's type: the result of its signature.
+bool is_indexed_property(types::Db& db, Sym sym) {
+  if (!sym || !db.Sym_data(sym).kind.is_property()) return false;
+  Ty ty = resolved(db, sym.ty(db));
+  if (!has_call_signature(db, ty)) return false;
+  return ty.call_signature(db).def.data(db).counts.total > 0;
+}
+
+Ty index_type(SemaState& state, Ty ty, std::size_t count) {
+  types::Db& db = state.database();
+  ty = resolved(db, ty);
+  if (!ty) return {};
+  const types::TyData& data = db.Ty_data(ty).data;
+  switch (data.tag()) {
+    case types::TyTag::Array: {
+      Ty element = data.get<types::TyArray>()->element;
+      for (std::size_t k = 1; k < count; ++k) {
+        element = resolved(db, element);
+        const auto* inner = element ? db.Ty_data(element).data.get<types::TyArray>() : nullptr;
+        if (!inner) return {};
+        element = inner->element;
+      }
+      return element;
+    }
+    case types::TyTag::String:
+      return types::ty::string_char_type(builtin_types(state), data.get<types::TyString>()->kind);
+    case types::TyTag::Object: {
+      Sym prop = default_property(db, ty);
+      return prop ? result_type(db, resolved(db, prop.ty(db)), ty.type_args(db)) : Ty{};
+    }
+    case types::TyTag::Pointer: return data.get<types::TyPointer>()->target;
+    case types::TyTag::Variant: return builtin(state, BuiltinType::Variant);
+    default: return {};
+  }
+}
+
+// The type of a negated constant, chosen by its value.
+Ty negated_integer_type(SemaState& state, std::int32_t v) {
+  if (v == INT32_MIN) return builtin(state, BuiltinType::Cardinal);
+  std::int64_t n = -static_cast<std::int64_t>(v);
+  if (n >= -128 && n <= 127) return builtin(state, BuiltinType::ShortInt);
+  if (n >= 128 && n <= 255) return builtin(state, BuiltinType::Byte);
+  if (n >= -32768 && n <= 32767) return builtin(state, BuiltinType::SmallInt);
+  if (n >= 32768 && n <= 65535) return builtin(state, BuiltinType::Word);
+  return builtin(state, BuiltinType::Integer);
+}
+
+Operand negate(SemaState& state, Operand operand) {
+  Operand out;
+  if (!operand.value) {
+    // A non-constant keeps its type and has no value.
+    out.ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+    if (!out.ty) out.ty = builtin(state, BuiltinType::Fallback);
+    return out;
+  }
+  const ConstValue& v = *operand.value;
+  switch (v.tag()) {
+    case ConstValue::Tag::Integer:
+      out.ty = negated_integer_type(state, v.as_integer());
+      // The most negative value keeps its bits: read as Cardinal 2147483648.
+      out.value = v.as_integer() == INT32_MIN ? v : types::const_value_neg(v);
+      return out;
+    case ConstValue::Tag::Int64:
+      out.ty = builtin(state, BuiltinType::Int64);
+      out.value = v.as_int64() == INT64_MIN ? ConstValue::error() : types::const_value_neg(v);
+      return out;
+    case ConstValue::Tag::Extended:
+      out.ty = builtin(state, BuiltinType::Extended);
+      out.value = types::const_value_neg(v);
+      return out;
+    default:
+      out.ty = builtin(state, BuiltinType::Fallback);
+      out.value = ConstValue::error();
+      return out;
+  }
+}
+
+}  // namespace
+
+Operand literal_operand(SemaState& state, literals::LiteralKind kind, source::SourcePos position,
+                        std::uint32_t length) {
+  literals::LiteralValue lit =
+      literals::literal_value(kind, token_text(state, position, length), builtin_types(state));
+  Operand out;
+  out.value = std::move(lit.value);
+  out.ty = lit.ty;
+  return out;
+}
+
+std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, const NameStep& step) {
+  types::Db& db = state.database();
+  if (step.directive && !previous) {
+    Operand builtin_fn;
+    if (utils::ascii::eq_ignore_case(step.ident, "Defined")) builtin_fn.callee_kind = CalleeKind::DefinedBuiltin;
+    else if (utils::ascii::eq_ignore_case(step.ident, "Declared")) builtin_fn.callee_kind = CalleeKind::DeclaredBuiltin;
+    else if (utils::ascii::eq_ignore_case(step.ident, "SizeOf")) builtin_fn.callee_kind = CalleeKind::SizeOfBuiltin;
+    if (builtin_fn.callee_kind != CalleeKind::Call) return builtin_fn;
+  }
+  // A constant's value needs the size too, not just the routine's type.
+  if (step.constant && !previous && utils::ascii::eq_ignore_case(step.ident, "SizeOf")) {
+    Operand builtin_fn;
+    builtin_fn.callee_kind = CalleeKind::SizeOfBuiltin;
+    return builtin_fn;
+  }
+  Ty scope_ty;
+  if (previous) {
+    scope_ty = previous->ty ? previous->ty : expr_symbol_type(state, *previous);
+    if (!scope_ty) return std::nullopt;
+  }
+  TypeArgs type_args = concrete_type_args(db, step.type_args);
+  auto arity = static_cast<std::uint8_t>(type_args ? std::min<std::size_t>(type_args.len(db), 255) : 0);
+  std::uint16_t flags = (step.inherited ? lookup::InheritedOnly : 0) | (step.full_search ? lookup::FullSearch : 0);
+  scope::ResolvedName found = scope::resolve_name(state, scope_ty, step.ident, arity, flags);
+  if (!found.sym && arity != 0) {
+    scope::ResolvedName plain = scope::resolve_name(state, scope_ty, step.ident, 0, flags);
+    if (plain.sym && db.Sym_data(plain.sym).kind.is_method()) found = plain;
+  }
+  if (!found.sym) {
+    bool dyn_array_create = utils::ascii::eq_ignore_case(step.ident, "Create") && step.ident.size() == 6 &&
+                            !type_args && scope_ty;
+    if (dyn_array_create) {
+      const auto* arr = db.Ty_data(resolved(db, scope_ty)).data.get<types::TyArray>();
+      if (arr && !arr->index) return typed(scope_ty);
+    }
+    return std::nullopt;
+  }
+  Sym sym = found.sym;
+  const types::SymData& data = db.Sym_data(sym);
+  Operand out;
+  switch (data.kind.tag()) {
+    case SymKindTag::Var:
+    case SymKindTag::TypedConstant:
+    case SymKindTag::Field:
+    case SymKindTag::Property: {
+      Ty declared = resolved(db, data.ty);
+      if (has_call_signature(db, declared)) out.callable = true;
+      else out.ty = instantiate(db, declared, found.container ? found.container.type_args(db) : TypeArgs{});
+      break;
+    }
+    case SymKindTag::Method: {
+      types::RoutineKind kind = *routine_kind(db, sym);
+      using types::RoutineKind;
+      if (kind == RoutineKind::Procedure || kind == RoutineKind::Function || kind == RoutineKind::ClassProcedure ||
+          kind == RoutineKind::ClassFunction) {
+        out.callable = true;
+      } else if (kind == RoutineKind::Constructor) {
+        out.ty = scope_ty;
+      } else {
+        out.ty = instantiate(db, resolved(db, data.ty), instantiate_type_args(db, found.container, type_args));
+      }
+      break;
+    }
+    default:
+      out.ty = instantiate(db, resolved(db, data.ty), instantiate_type_args(db, found.container, type_args));
+      break;
+  }
+  if (const ConstValue* v = sym.const_value(db)) {
+    out.value = *v;
+  } else if (utils::ascii::eq_ignore_case(step.ident, "True") || utils::ascii::eq_ignore_case(step.ident, "False")) {
+    out.value = ConstValue::boolean(utils::ascii::eq_ignore_case(step.ident, "True"));
+  } else if (utils::ascii::eq_ignore_case(step.ident, "CompilerVersion")) {
+    out.value = ConstValue::extended(options::DelphiVersion::compiler_version(state.options.version));
+  }
+  out.sym = sym;
+  out.type_args = type_args;
+  out.context_ty = found.container;
+  out.at_cursor = step.at_cursor;
+  return out;
+}
+
+Operand type_call(SemaState& state, Operand operand) {
+  types::Db& db = state.database();
+  if (!operand.sym) return operand;
+  if (operand.sym.is_overload(db)) {
+    Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {});
+    if (chosen.sym) {
+      operand.sym = chosen.sym;
+      operand.ty = result_type(db, chosen.ty, TypeArgs{});
+    } else {
+      log_no_overload(db, operand.sym);
+      operand.ty = {};
+    }
+    return operand;
+  }
+  if (!operand.ty) operand.ty = expr_symbol_type(state, operand);
+  return operand;
+}
+
+Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  if (callee.sym && db.Sym_data(callee.sym).kind.is_type()) {
+    if (args.size() != 1) return callee;
+    Operand out;
+    out.value = args[0].value;
+    out.sym = callee.sym;
+    out.ty = callee.ty;
+    return out;
+  }
+  if (!callee.sym) return callee.ty ? callee : Operand{};
+  Operand out;
+  out.sym = callee.sym;
+  bool method = db.Sym_data(callee.sym).kind.is_method();
+  if (callee.sym.is_overload(db)) {
+    Overload chosen = resolve_overload(state, callee.sym, callee.context_ty, callee.type_args, args);
+    if (chosen.sym) {
+      out.sym = chosen.sym;
+      out.ty = callee.at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
+                                                                            : result_type(db, chosen.ty, TypeArgs{});
+    } else {
+      log_no_overload(db, callee.sym);
+    }
+  } else if (callee.at_cursor && method) {
+    out.ty = callee.sym.ty(db);
+  } else {
+    out.ty = callee.ty ? callee.ty : expr_symbol_type(state, callee);
+  }
+  out.context_ty = callee.context_ty;
+  out.at_cursor = callee.at_cursor;
+  return out;
+}
+
+Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,
+                          std::span<const Operand> args) {
+  types::Db& db = state.database();
+  TypeArgs inst = instantiate_type_args(db, context_ty, type_args);
+  std::size_t explicit_count = type_args ? type_args.len(db) : 0;
+  Sym choice;
+  CompatLevel choice_level = CompatLevel::Incompatible;
+  for (Sym candidate = first; candidate; candidate = candidate.next_overload(db)) {
+    Ty declared = candidate.ty(db);
+    if (!declared) continue;
+    if (type_args && candidate.type_param_count(db) != explicit_count) continue;
+    types::ProcDef def = declared.proc_def_id(db);
+    if (!def) continue;
+    const types::ProcDefData& proc = def.data(db);
+    if (args.size() < proc.counts.required || args.size() > proc.counts.total) continue;
+    CompatLevel level = CompatLevel::Identical;
+    std::size_t n = std::min<std::size_t>(proc.params.size(), args.size());
+    for (std::size_t i = 0; i < n && level != CompatLevel::Incompatible; ++i) {
+      Ty param_ty = instantiate(db, resolved(db, proc.params[i].ty(db)), inst);
+      if (!param_ty || param_ty.is_untyped(db)) continue;
+      level = worse(level, argument_level(state, param_ty, args[i]));
+    }
+    if (better(level, choice_level)) {
+      choice = candidate;
+      choice_level = level;
+    }
+  }
+  if (!choice) return {};
+  return {choice, types::GenericInstance::resolve_ty(db, choice.ty(db), inst)};
+}
+
+Ty expr_symbol_type(SemaState& state, const Operand& operand) {
+  if (!operand.callable || !operand.sym) return {};
+  types::Db& db = state.database();
+  if (operand.sym.is_overload(db)) {
+    Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {});
+    return chosen.sym ? result_type(db, chosen.ty, TypeArgs{}) : Ty{};
+  }
+  Ty declared = resolved(db, operand.sym.ty(db));
+  return result_type(db, declared, instantiate_type_args(db, operand.context_ty, operand.type_args));
+}
+
+Operand type_index(SemaState& state, Operand operand, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  // An indexed property takes the index as its parameters.
+  if (is_indexed_property(db, operand.sym)) {
+    Ty prop_ty = resolved(db, operand.sym.ty(db));
+    TypeArgs args_of = operand.context_ty ? operand.context_ty.type_args(db) : TypeArgs{};
+    return typed(result_type(db, prop_ty, args_of));
+  }
+  Ty ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+  return typed(index_type(state, ty, std::max<std::size_t>(args.size(), 1)));
+}
+
+Operand type_dereference(SemaState& state, Operand operand) {
+  types::Db& db = state.database();
+  Ty ty = resolved(db, operand.ty ? operand.ty : expr_symbol_type(state, operand));
+  const auto* ptr = ty ? db.Ty_data(ty).data.get<types::TyPointer>() : nullptr;
+  return typed(ptr ? resolved(db, ptr->target) : Ty{});
+}
+
+Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand) {
+  using types::ops::UnaryOp;
+  switch (op) {
+    case UnaryOp::Plus: {
+      Operand out;
+      out.value = std::move(operand.value);
+      out.ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+      return out;
+    }
+    case UnaryOp::Minus: return negate(state, std::move(operand));
+    case UnaryOp::AddressOf: return typed(builtin(state, BuiltinType::Pointer));
+    case UnaryOp::Not: {
+      Operand out;
+      if (operand.value) out.value = types::const_value_not(std::move(*operand.value));
+      out.ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+      return out;
+    }
+    case UnaryOp::None: break;
+  }
+  return {};
+}
+
+Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Operand right) {
+  using types::ops::BinaryOp;
+  Ty left_ty = left.ty ? left.ty : expr_symbol_type(state, left);
+  Ty right_ty = right.ty ? right.ty : expr_symbol_type(state, right);
+  Operand out;
+  out.value = types::const_value_fold_binary(types::ops::const_binary_op(op), std::move(left.value),
+                                             std::move(right.value));
+  if (types::ops::is_relational(op)) out.ty = builtin(state, BuiltinType::Boolean);
+  else if (op == BinaryOp::As) out.ty = right_ty;
+  else out.ty = left_ty ? left_ty : right_ty;
+  return out;
+}
+
+Operand type_if_expression(SemaState& state, Operand, Operand then_value, Operand else_value) {
+  Ty ty = then_value.ty ? then_value.ty : expr_symbol_type(state, then_value);
+  if (!ty) ty = else_value.ty ? else_value.ty : expr_symbol_type(state, else_value);
+  return typed(ty);
+}
+
+Operand set_constructor_operand(SemaState&, std::span<const Operand>) { return {}; }
+
+Operand inherited_operand(SemaState& state) {
+  types::Db& db = state.database();
+  for (auto it = state.scopes.rbegin(); it != state.scopes.rend(); ++it) {
+    const auto* local = std::get_if<types::LocalScopeEntry>(&*it);
+    if (!local || !local->scope.self_ty || !local->scope.proc_ty) continue;
+    Sym method = local->scope.proc_ty.sym(db);
+    if (!method || !db.Sym_data(method).kind.is_method()) continue;
+    auto arity = static_cast<std::uint8_t>(std::min<std::size_t>(method.type_param_count(db), 255));
+    scope::ResolvedName found = scope::resolve_name(state, *local->scope.self_ty, method.name_text(db), arity,
+                                                    lookup::InheritedOnly | lookup::FullSearch);
+    if (!found.sym) continue;
+    Operand out = typed(found.sym.ty(db));
+    out.sym = found.sym;
+    out.context_ty = found.container;
+    return out;
+  }
+  return {};
+}
+
+Operand sizeof_operand(SemaState& state, const Operand& argument) {
+  Operand out;
+  out.ty = builtin(state, BuiltinType::Integer);
+  Ty ty = argument.ty ? argument.ty : expr_symbol_type(state, argument);
+  std::optional<std::uint64_t> size =
+      ty ? ty::type_size(state.database(), state.options.platform, ty) : std::nullopt;
+  out.value = size && *size <= INT32_MAX ? ConstValue::integer(static_cast<std::int32_t>(*size)) : ConstValue::error();
+  return out;
+}
+
+Operand boolean_constant_operand(SemaState& state, bool value) {
+  Operand out = typed(builtin(state, BuiltinType::Boolean));
+  out.value = ConstValue::boolean(value);
+  return out;
+}
+
+Operand builtin_operand_a(SemaState& state) { return typed(builtins_of::string(state)); }
+Operand builtin_operand_b(SemaState& state) { return typed(builtins_of::file(state)); }
+
+Operand nil_operand(Ty ty) { return typed(ty); }
+
+Operand finish_expression(SemaState& state, Operand operand) {
+  if (!operand.ty) operand.ty = expr_symbol_type(state, operand);
+  if (operand.value && operand.value->tag() == ConstValue::Tag::Integer &&
+      operand.ty != builtin(state, BuiltinType::Cardinal)) {
+    operand.ty = builtin(state, BuiltinType::Integer);
+  }
+  return operand;
+}
+
+bool condition_value(const Operand& operand) {
+  return operand.value && operand.value->tag() == ConstValue::Tag::Boolean && operand.value->as_bool();
+}
+
+Ty operand_ty_or_builtin(SemaState& state, const Operand& operand) {
+  if (operand.ty) return operand.ty;
+  if (Ty ty = expr_symbol_type(state, operand)) return ty;
+  return builtin(state, BuiltinType::Fallback);
+}
+
+bool is_constructor_call(SemaState& state, const Operand& operand) {
+  if (!operand.sym) return false;
+  auto kind = routine_kind(state.database(), operand.sym);
+  return kind && *kind == types::RoutineKind::Constructor;
+}
+
+}  // namespace sema::expr

@@ -1,0 +1,83 @@
+// Expression typing: the operand each expression step leaves (what it names,
+// its type, its constant value), the typing of names, calls, indexes,
+// operators and the builtin directive functions, and overload resolution by
+// assignment-compatibility levels. Nothing here reports a diagnostic.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "sema/literals.h"
+#include "sema/state.h"
+#include "types/const_value.h"
+#include "types/ids.h"
+#include "types/ops.h"
+
+namespace sema::expr {
+
+// What a following "(" means to the parser.
+enum class CalleeKind : std::uint8_t { DefinedBuiltin, DeclaredBuiltin, SizeOfBuiltin, Call };
+
+struct Operand {
+  std::optional<types::ConstValue> value;
+  types::Sym sym;
+  types::Ty ty;
+  types::TypeArgs type_args;
+  types::Ty context_ty;  // the type through which a member was found
+  // Names a routine or procedural value: used without "()" it is a call.
+  bool callable = false;
+  bool at_cursor = false;
+  CalleeKind callee_kind = CalleeKind::Call;
+};
+
+Operand literal_operand(SemaState& state, literals::LiteralKind kind, source::SourcePos position,
+                        std::uint32_t length);
+
+struct NameStep {
+  std::string_view ident;
+  types::TypeArgs type_args;
+  bool at_cursor = false;
+  bool directive = false;    // inside a conditional directive
+  bool constant = false;     // in a constant expression: SizeOf folds
+  bool inherited = false;    // after "inherited"
+  bool full_search = false;  // also the used units
+};
+// A name, or a member after "." when `previous` is given; none when not found.
+std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, const NameStep& step);
+// A routine named without parentheses, called.
+Operand type_call(SemaState& state, Operand operand);
+Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand> args);
+
+struct Overload {
+  types::Sym sym;
+  types::Ty ty;  // its declared type, instantiated
+};
+// The best candidate of the chain that starts at `first`; ties go to the
+// earlier one, and an incompatible candidate is never chosen.
+Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
+                          std::span<const Operand> args);
+// The result type of a callable operand's call; 0 when there is none.
+types::Ty expr_symbol_type(SemaState& state, const Operand& operand);
+
+Operand type_index(SemaState& state, Operand operand, std::span<const Operand> args);
+Operand type_dereference(SemaState& state, Operand operand);
+Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand);
+Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Operand right);
+Operand type_if_expression(SemaState& state, Operand condition, Operand then_value, Operand else_value);
+Operand set_constructor_operand(SemaState& state, std::span<const Operand> elements);
+// A bare "inherited": the inherited member of the enclosing method's name.
+Operand inherited_operand(SemaState& state);
+Operand sizeof_operand(SemaState& state, const Operand& argument);
+Operand boolean_constant_operand(SemaState& state, bool value);
+Operand builtin_operand_a(SemaState& state);  // the word "string"
+Operand builtin_operand_b(SemaState& state);  // the word "file"
+Operand nil_operand(types::Ty ty);
+// The end of a whole expression: a small integer type widens to Integer.
+Operand finish_expression(SemaState& state, Operand operand);
+bool condition_value(const Operand& operand);
+types::Ty operand_ty_or_builtin(SemaState& state, const Operand& operand);
+bool is_constructor_call(SemaState& state, const Operand& operand);
+
+}  // namespace sema::expr

@@ -1,0 +1,40 @@
+// The code-insight queries over a parse stopped at the cursor: the symbols
+// visible there (or the members of the type before a "."), their completion
+// entries, with or without an expected-type filter, and the object type
+// whose body holds the cursor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sema/completion_entry.h"
+#include "sema/kibitz.h"
+#include "types/db.h"
+
+namespace sema::kibitz {
+
+// The symbols of every table the lookup walk reaches from the cursor, in
+// visit order, filtered by InstanceMembersOnly, ClassReference or TypesOnly
+// (first set wins). `result`'s helper cache may grow.
+std::vector<types::Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uint16_t flags);
+// Appends one entry per symbol, in order.
+void completion_members(std::vector<types::Sym>&& symbols, std::vector<CompletionEntry>& items, types::Db& db);
+// The type of the innermost scope when it is an object scope, else 0.
+types::Ty current_object_type(const KibitzResult& result);
+bool type_filter_accepts(TypeFilter filter, types::Db& db, types::Ty candidate);
+
+}  // namespace sema::kibitz
+
+namespace sema {
+
+// The entries of a list of symbols that pass a filter, one at a time. Type
+// symbols are tested by their type; every other symbol passes.
+struct FilteredSymbols {
+  std::vector<types::Sym> symbols;
+  TypeFilter filter;
+  std::size_t next = 0;
+};
+std::optional<CompletionEntry> next_filtered_symbol_item(FilteredSymbols& state, types::Db& db);
+
+}  // namespace sema

@@ -1,0 +1,70 @@
+#include "probe_parse.h"
+
+#include <fmt/format.h>
+
+namespace pasprobe {
+namespace {
+
+types::ModuleKind module_kind_of(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  if (runestr::eq_ignore_ascii_case(ext, ".dpr")) return types::ModuleKind::Program;
+  if (runestr::eq_ignore_ascii_case(ext, ".dpk") || runestr::eq_ignore_ascii_case(ext, ".dpkw"))
+    return types::ModuleKind::Package;
+  return types::ModuleKind::Unit;
+}
+
+}  // namespace
+
+std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool with_tree) {
+  ProbeArgs out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    bool has_value = i + 1 < args.size();
+    if (a == "--tree" && with_tree) {
+      out.tree = true;
+    } else if (a == "--version" && has_value) {
+      auto v = options::DelphiVersion::from_name(args[++i]);
+      if (!v) return std::nullopt;
+      out.version = *v;
+    } else if (a == "--platform" && has_value) {
+      auto pl = options::parse_platform(args[++i]);
+      if (!pl) return std::nullopt;
+      out.platform = *pl;
+    } else if (a == "-D" && has_value) {
+      out.defines.emplace_back(args[++i]);
+    } else if (a == "--units" && has_value) {
+      out.dirs.emplace_back(std::string(args[++i]));
+    } else if (out.path.empty() && !a.starts_with("-")) {
+      out.path = a;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (out.path.empty()) return std::nullopt;
+  return out;
+}
+
+bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run, std::optional<parser::ParseCursor> cursor) {
+  options::CompilerOptions opts(a.version, a.platform);
+  opts.conditional_defines = a.defines;
+  std::filesystem::path file_path{std::string(a.path)};
+  std::vector<std::filesystem::path> dirs = a.dirs;
+  dirs.push_back(file_path.parent_path().empty() ? std::filesystem::path(".") : file_path.parent_path());
+  run.db.emplace(std::move(opts), std::move(dirs));
+  auto file = run.db->add_file(file_path);
+  if (!file) {
+    fmt::print(stderr, "pasprobe {}: cannot read '{}'\n", command, a.path);
+    return false;
+  }
+  types::UnitInfo key = run.db->add_main(*file, module_kind_of(file_path));
+  if (!cursor) {
+    cursor.emplace();
+    cursor->mode = a.tree ? 1 : 0;
+  } else {
+    cursor->file = *file;
+  }
+  run.parsed = parser::testing::parse_main(*run.db, key, *cursor, &run.diagnostics);
+  return true;
+}
+
+}  // namespace pasprobe

@@ -1,0 +1,40 @@
+// The parse behind the probe's front-end commands: arguments shared by them
+// (version, platform, defines, unit folders, the file) and one parse of the
+// file over the front end's test database.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "options/compiler_options.h"
+#include "parser/testing/frontend_db.h"
+#include "runestr/rune_str.h"
+
+namespace pasprobe {
+
+struct ProbeArgs {
+  bool tree = false;
+  options::DelphiVersion version = options::DelphiVersion::default_version();
+  options::Platform platform = options::Platform::Win32;
+  std::vector<runestr::RuneStr> defines;
+  std::vector<std::filesystem::path> dirs;
+  std::string_view path;
+};
+
+struct ProbeRun {
+  std::optional<parser::testing::FrontEndDb> db;
+  parser::testing::ParsedFile parsed;
+  parser::testing::DiagnosticList diagnostics;
+};
+
+// None on a usage error; `--tree` only when `with_tree`.
+std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool with_tree);
+// False (said on stderr) when the file cannot be read. Without a cursor a
+// plain parse (with a tree for --tree); a cursor is placed in the file.
+bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run,
+                std::optional<parser::ParseCursor> cursor = std::nullopt);
+
+}  // namespace pasprobe
