@@ -236,6 +236,7 @@ public:
     buffer()->set_text(buffer()->GetText(), ide.unix_time_);
   }
   Buffer* buffer() const { return static_cast<Buffer*>(view_->GetBuffer().get()); }
+  FakeIde& ide() const { return *ide_; }
   void modified() {
     std::vector<std::shared_ptr<IOTAEditorNotifier>> told;
     for (auto& [index, n] : notifiers_) told.push_back(n);
@@ -291,6 +292,11 @@ public:
   std::shared_ptr<IOTASourceEditor> GetCurrentEditor() override { return editor_; }
   void Show() override { editor_->show("module show " + editor_->GetFileName()); }
   void ShowFilename(std::string_view file_name) override { editor_->show("module show " + std::string(file_name)); }
+  std::string GetFormName() override {
+    for (const auto& [file, form] : editor_->ide().form_names_)
+      if (SameText(file, editor_->GetFileName())) return form;
+    return {};
+  }
 
 private:
   std::shared_ptr<SourceEditor> editor_;
@@ -360,12 +366,16 @@ public:
     if (SameText(name, "ProjectType")) return setup_.project_type;
     if (SameText(name, "ApplicationType")) return setup_.application_type;
     if (SameText(name, "FrameworkType")) return setup_.framework_type;
+    if (SameText(name, "SrcDir")) return setup_.src_dir;
+    if (SameText(name, "RuntimeOnly")) return setup_.runtime_only;
     return {};
   }
   std::string CurrentConfiguration() override { return setup_.config; }
   std::string CurrentPlatform() override { return setup_.platform; }
   std::optional<std::vector<std::string>> Platforms() override { return setup_.platforms; }
   std::string MainSourceFileName() override { return setup_.main_source; }
+  std::vector<TOTAModuleInfo> GetModules() override { return setup_.modules; }
+  std::string GetTargetFileName() override { return setup_.target; }
 
 private:
   ProjectSetup setup_;
@@ -810,6 +820,20 @@ void FakeIde::set_project_group(std::string file, std::vector<ProjectSetup> proj
 }
 
 std::shared_ptr<IOTAProjectGroup> FakeIde::ProjectGroup() { return group_; }
+
+void FakeIde::ActivateProject(const std::shared_ptr<IOTAProject>& project) {
+  if (project) record("project activate " + project->GetFileName());
+}
+
+bool FakeIde::OpenProjectGroupFile(std::string_view file_name) {
+  record("project open " + std::string(file_name));
+  return true;
+}
+
+void FakeIde::set_form_name(std::string file_name, std::string form_name) {
+  std::erase_if(form_names_, [&](const auto& entry) { return SameText(entry.first, file_name); });
+  if (!form_name.empty()) form_names_.emplace_back(std::move(file_name), std::move(form_name));
+}
 
 std::vector<std::shared_ptr<IOTAModule>> FakeIde::Modules() {
   std::vector<std::shared_ptr<IOTAModule>> modules;

@@ -111,9 +111,13 @@ public:
     std::string config, platform;
     std::optional<std::vector<std::string>> platforms;
     std::vector<ConfigSetup> configurations;  // none: no configurations interface
+    std::vector<TOTAModuleInfo> modules;
+    std::string src_dir, target, runtime_only;
   };
   void set_project_group(std::string file, std::vector<ProjectSetup> projects, std::string active);
   void close_project_group() { group_.reset(); }
+  // The form of an open or opened module; an empty name drops it.
+  void set_form_name(std::string file_name, std::string form_name);
   // Replaces an open buffer's text as typing would, stamps it with the
   // clock and tells the editor's notifiers; false when the file is not open.
   bool EditFile(std::string_view file_name, std::string text);
@@ -152,6 +156,14 @@ public:
   const ImageCollection* FindImageCollection(std::string_view form, std::string_view component) override;
   const ImageList* FindImageList(std::string_view component, std::string_view child) override;
   std::shared_ptr<IOTAModule> CurrentModule() override;
+  std::vector<std::string> InstalledPackages() override { return installed_packages_; }
+  std::vector<std::string> ClosedProjects() override { return closed_projects_; }
+  // Records "project activate FILE".
+  void ActivateProject(const std::shared_ptr<IOTAProject>& project) override;
+  // Records "project open FILE".
+  bool OpenProjectGroupFile(std::string_view file_name) override;
+  void set_installed_packages(std::vector<std::string> files) { installed_packages_ = std::move(files); }
+  void set_closed_projects(std::vector<std::string> files) { closed_projects_ = std::move(files); }
   std::shared_ptr<IOTAModule> FindModule(std::string_view file_name) override;
   std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) override;
   void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
@@ -220,6 +232,8 @@ private:
   std::map<std::pair<std::string, std::string>, ImageCollection> collections_;  // folded names
   std::map<std::pair<std::string, std::string>, ImageList> image_lists_;        // folded names
   std::map<std::string, std::string> disk_;
+  std::vector<std::pair<std::string, std::string>> form_names_;
+  std::vector<std::string> installed_packages_, closed_projects_;
   std::shared_ptr<SourceEditor> current_;
   std::vector<std::pair<std::shared_ptr<IOTAHistoryItem>, std::shared_ptr<IOTAHistoryItem>>> history_;
   std::vector<std::string> history_text_;

@@ -275,6 +275,8 @@ public:
   virtual std::shared_ptr<IOTASourceEditor> GetCurrentEditor() = 0;
   virtual void Show() = 0;
   virtual void ShowFilename(std::string_view file_name) = 0;
+  // The name of the module's form; empty when it has none.
+  virtual std::string GetFormName() { return {}; }
 };
 
 // A step target of the IDE's Back and Forward.
@@ -357,6 +359,15 @@ public:
   virtual std::shared_ptr<IOTABuildConfiguration> ActiveConfiguration() = 0;
 };
 
+// A module of a project as its module list holds it. ModuleType follows
+// the Open Tools API: 0 form, 1 data module, 2 project unit, 3 unit,
+// 4 Rc, 10 type library, 14 IDL; others are files the project carries.
+struct TOTAModuleInfo {
+  std::string FileName;
+  int32_t ModuleType = 3;
+  std::string FormName;
+};
+
 class IOTAProject {
 public:
   virtual ~IOTAProject() = default;
@@ -364,7 +375,8 @@ public:
   // "{8-4-4-4-12}" with braces.
   virtual std::string GetProjectGUID() = 0;
   // The named project property ("Personality", "ProjectType",
-  // "ApplicationType", "FrameworkType"); empty when unknown.
+  // "ApplicationType", "FrameworkType", and the option "SrcDir"); empty
+  // when unknown.
   virtual std::string GetProperty(std::string_view name) = 0;
   virtual std::string CurrentConfiguration() = 0;
   virtual std::string CurrentPlatform() = 0;
@@ -372,6 +384,9 @@ public:
   virtual std::optional<std::vector<std::string>> Platforms() = 0;
   // The main source file (the ".dpr" or ".dpk").
   virtual std::string MainSourceFileName() = 0;
+  virtual std::vector<TOTAModuleInfo> GetModules() { return {}; }
+  // The full name of the file the project builds.
+  virtual std::string GetTargetFileName() { return {}; }
   // Null when the project options offer no build configurations.
   virtual std::shared_ptr<IOTAProjectOptionsConfigurations> BuildConfigurations() { return nullptr; }
 };
@@ -446,6 +461,14 @@ public:
   virtual const ImageList* FindImageList(std::string_view /*component*/, std::string_view /*child*/) {
     return nullptr;
   }
+
+  // Project Manager and package services: the installed design-time
+  // packages' files, the recently closed project files, making a project of
+  // the group the active one, opening a project file as a new group.
+  virtual std::vector<std::string> InstalledPackages() { return {}; }
+  virtual std::vector<std::string> ClosedProjects() { return {}; }
+  virtual void ActivateProject(const std::shared_ptr<IOTAProject>& /*project*/) {}
+  virtual bool OpenProjectGroupFile(std::string_view /*file_name*/) { return false; }
 
   // Editor model. Null when there is no current module, or no such module.
   virtual std::shared_ptr<IOTAModule> CurrentModule() = 0;

@@ -15,6 +15,12 @@
 //   "pump"                           run the main loop's pending work
 //   "definition" file line character ask for the definition (1-based line)
 //   "stop"                           free the language support
+//   "load"                           load the plug-in through its entry, as
+//                                    the IDE does (the scenario's
+//                                    "settingsIni" text is its Settings.ini)
+//   "command" id                     run a plug-in command ("GoToDefinition")
+//   "editorContextMenu" value        change that option
+//   "unload"                         release the plug-in
 // Messages print as "-> " and the compact JSON the plug-in sent (the
 // environment block elided), answers as "<- id" and the shape of the
 // result; the server's own notifications are left out.
@@ -23,6 +29,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "features/bootstrapper.h"
 #include "features/delphi_extension.h"
 #include "host/application.h"
 #include "ide/fake_ide.h"
@@ -56,15 +67,72 @@ std::string message_line(const plugin_sim::Frame& frame) {
   return "<- " + id + " " + shape_of(message.value("result", json()));
 }
 
+// Starts the server given to the simulator in place of the one under the
+// plug-in's root, and records the argument vector the plug-in asked for with
+// the root and the data folder written as R/ and D/.
+class SpawnRecorder final : public halvik::TJsonRpcConnectionFactory {
+public:
+  SpawnRecorder(halvik::TJsonRpcConnectionFactory& next, ide::FakeIde*& ide, std::string& server)
+      : next_(next), ide_(ide), server_(server) {}
+  std::unique_ptr<halvik::TJsonRpcConnection> CreateConnection(const std::vector<std::string>& commandLine) override {
+    std::string line = "sim spawn";
+    for (std::string arg : commandLine) {
+      for (auto [from, to] : {std::pair{corvane::TLocations::DataDir(), std::string("D/")}, {root, std::string("R/")}})
+        if (!from.empty() && arg.starts_with(from)) arg = to + arg.substr(from.size());
+      line += " " + arg;
+    }
+    ide_->record(line);
+    std::vector<std::string> actual = commandLine;
+    actual.at(0) = server_;
+    return next_.CreateConnection(actual);
+  }
+  std::string root;
+
+private:
+  halvik::TJsonRpcConnectionFactory& next_;
+  ide::FakeIde*& ide_;
+  std::string& server_;
+};
+
 struct Sim {
   host::ManualClock clock;
   host::Application app{clock};
   std::unique_ptr<ide::FakeIde> ide;
+  ide::FakeIde* ide_ptr = nullptr;
   plugin_sim::RelayFactory relay;
   halvik::lsp::TLanguageServerLauncher launcher{&relay};
   corvane::TLanguages languages;
   std::unique_ptr<corvane::TDelphiExtension> extension;
   std::string server;
+  SpawnRecorder spawns{relay, ide_ptr, server};
+  std::string folder;  // the plug-in's root and data folders live here
+  std::string settings_ini;
+  std::shared_ptr<ide::IOTAWizard> wizard;
+
+  corvane::TDelphiExtension* language_extension() const {
+    if (auto* boot = corvane::TBootstrapper::Instance()) return boot->LanguageExtension();
+    return extension.get();
+  }
+  corvane::TLanguages& active_languages() {
+    if (auto* boot = corvane::TBootstrapper::Instance()) return boot->Languages();
+    return languages;
+  }
+
+  void load() {
+    std::filesystem::create_directories(folder + "/data");
+    ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    spawns.root = folder + "/R/";
+    corvane::SetPluginModule({folder + "/R/x/libcorvane.so", &spawns});
+    if (!settings_ini.empty()) {
+      std::filesystem::create_directories(corvane::TLocations::DataDir());
+      std::ofstream(corvane::TLocations::SettingsFile()) << settings_ini;
+    }
+    bool ok = corvane::InitWizard(ide::BorlandIDEServices(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
+      wizard = w;
+      return true;
+    });
+    ide->record(std::string("sim loaded ") + (ok ? "yes" : "no"));
+  }
   int64_t base_unix = 0;  // the scenario's clock at time 0
 
   void run(const json& action) {
@@ -85,7 +153,8 @@ struct Sim {
       clock.advance(by);
       ide->set_unix_time(base_unix + clock.now().count() / 1000);
       app.main_loop().process_idle();
-      ambrel::TWorkspaceSync* sync = extension ? extension->WorkspaceSync() : nullptr;
+      corvane::TDelphiExtension* live = language_extension();
+      ambrel::TWorkspaceSync* sync = live ? live->WorkspaceSync() : nullptr;
       ide->record("sim t=" + std::to_string(clock.now().count()) + "ms changes " +
                   (sync && sync->timer_running() ? "pending" : "none pending"));
     } else if (what == "pump") {
@@ -95,6 +164,19 @@ struct Sim {
     } else if (what == "stop") {
       extension.reset();
       app.main_loop().process_idle();
+    } else if (what == "load") {
+      load();
+    } else if (what == "command") {
+      auto* boot = corvane::TBootstrapper::Instance();
+      if (!boot) return ide->record("sim not loaded");
+      boot->CommandService()->ExecuteCommand(action.at("id").get<std::string>());
+    } else if (what == "editorContextMenu") {
+      auto* boot = corvane::TBootstrapper::Instance();
+      if (!boot) return ide->record("sim not loaded");
+      boot->Options()->SetEditorContextMenu(action.at("value").get<bool>());
+    } else if (what == "unload") {
+      wizard.reset();
+      ide->record(std::string("sim unloaded, bootstrapper ") + (corvane::TBootstrapper::Instance() ? "alive" : "gone"));
     } else {
       throw std::runtime_error("unknown action \"" + what + "\"");
     }
@@ -105,7 +187,7 @@ struct Sim {
     if (!view) return ide->record("sim no-such-buffer " + file);
     auto document = ambrel::CreateTextDocument(view->GetBuffer());
     std::shared_ptr<corvane::IDefinitionProvider> provider;
-    if (!languages.Definitions()->TryGetProvider(document, provider))
+    if (!active_languages().Definitions()->TryGetProvider(document, provider))
       return ide->record("sim no definition provider for " + file);
     auto task = provider->GetDefinitionsAsync(document, halvik::lsp::TPosition::Create(line, character), {});
     if (!task->WaitForCompletion(10s)) return ide->record("sim definition timed out");
@@ -138,6 +220,14 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
     std::cerr << "plugin-sim: " << error << "\n";
     return 2;
   }
+  sim.ide_ptr = sim.ide.get();
+  sim.settings_ini = doc.value("settingsIni", std::string());
+  char folder_template[] = "/tmp/plugin-sim-XXXXXX";
+  if (!::mkdtemp(folder_template)) {
+    std::cerr << "plugin-sim: cannot make a temporary folder\n";
+    return 2;
+  }
+  sim.folder = folder_template;
   sim.base_unix = sim.ide->unix_time();
   try {
     for (const json& action : doc.value("actions", json::array())) sim.run(action);
@@ -145,8 +235,11 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
     std::cerr << "plugin-sim: " << e.what() << "\n";
     return 2;
   }
+  sim.wizard.reset();
   sim.extension.reset();
   halvik::CancelAndJoinWorkers();
+  std::error_code ec;
+  std::filesystem::remove_all(sim.folder, ec);
   out << "== effects\n";
   for (const std::string& line : sim.ide->effects()) out << line << "\n";
   out << "== dialogs\n";

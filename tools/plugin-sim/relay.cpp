@@ -23,16 +23,6 @@ void RelayFactory::relay(int from, int to, bool to_server) {
   for (;;) {
     ssize_t n = ::read(from, buffer, sizeof buffer);
     if (n <= 0) break;
-    if (forwarding) {
-      for (ssize_t done = 0; done < n;) {
-        ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-        if (w <= 0) {
-          forwarding = false;  // the other side is gone; keep reading
-          break;
-        }
-        done += w;
-      }
-    }
     pending.append(buffer, static_cast<size_t>(n));
     for (;;) {
       size_t end = pending.find("\r\n\r\n");
@@ -43,6 +33,18 @@ void RelayFactory::relay(int from, int to, bool to_server) {
       std::lock_guard lock(mutex_);
       frames_.push_back({to_server, pending.substr(end + 4, length)});
       pending.erase(0, end + 4 + length);
+    }
+    // Frames are kept before they pass on, so an answer is listed before
+    // anything the plug-in sends on receiving it.
+    if (forwarding) {
+      for (ssize_t done = 0; done < n;) {
+        ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
+        if (w <= 0) {
+          forwarding = false;  // the other side is gone; keep reading
+          break;
+        }
+        done += w;
+      }
     }
   }
   ::close(from);

@@ -44,9 +44,12 @@ public:
 
   // The client over the pipes; made once, not started.
   std::unique_ptr<halvik::lsp::TLanguageClient> make_client() {
+    return std::make_unique<halvik::lsp::TLanguageClient>(make_connection());
+  }
+  // The connection over the pipes; made once, not started.
+  std::unique_ptr<halvik::TJsonRpcConnection> make_connection() {
     client_made_ = true;
-    return std::make_unique<halvik::lsp::TLanguageClient>(
-        std::make_unique<halvik::TJsonRpcConnection>(to_conn_[0], from_conn_[1]));
+    return std::make_unique<halvik::TJsonRpcConnection>(to_conn_[0], from_conn_[1]);
   }
 
   void send(const json& message) {

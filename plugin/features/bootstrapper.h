@@ -1,0 +1,150 @@
+#pragma once
+// The plug-in's composition root and its entry point. The entry registers a
+// loader wizard with the IDE and runs it; the loader creates the
+// bootstrapper, which builds the services, starts the language extension
+// and registers the menus, actions, key bindings and options pages.
+// Releasing the wizard withdraws all of it and ends the server.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/delphi_extension.h"
+#include "features/feedback.h"
+#include "features/go_to_actions.h"
+#include "features/peek_definition.h"
+#include "features/languages.h"
+#include "features/main_data_module.h"
+#include "features/options.h"
+#include "foundation/log_file_appender.h"
+#include "foundation/utils.h"
+#include "kit/extension.h"
+#include "kit/key_binding.h"
+#include "lsp/launcher.h"
+
+namespace corvane {
+
+using halvik::PathStyle;
+
+// The per-user folders and files: the data folder is the local application
+// data folder followed by "Halvik/Corvane/1.0/". The "Of" forms are pure.
+struct TLocations {
+  static std::string DataDirOf(std::string_view localAppData, PathStyle style);
+  static std::string LogsDirOf(std::string_view dataDir, PathStyle style);
+
+  static std::string DataDir();
+  static std::string LogsDir();
+  static std::string ClientLogFile();
+  static std::string ServerLogFile();
+  static std::string SettingsFile();
+  static std::string UpdateScheduleFile();
+  static std::string UpdatesDir();
+};
+
+// The folder above the one that holds the module, with a separator at the
+// end: "R\x\Corvane370.dll" gives "R\".
+std::string PluginRootDir(std::string_view modulePath, PathStyle style);
+
+// The server's argument vector: the executable under the root's "bin"
+// folder, then "lsp", the log file in the logs folder and the log level.
+std::vector<std::string> ServerArguments(std::string_view rootDir, std::string_view logsDir, PathStyle style);
+// The same as one command line: the executable unquoted, the log file quoted.
+std::string ServerCommandLineText(const std::vector<std::string>& arguments);
+
+// What the host tells the plug-in about the module it loaded: its path and
+// how server connections are made (null: pipes to a child process).
+struct TPluginModule {
+  std::string Path;
+  halvik::TJsonRpcConnectionFactory* ConnectionFactory = nullptr;
+};
+void SetPluginModule(TPluginModule module);
+const TPluginModule& PluginModule();
+
+class TBootstrapper final : public ambrel::TExtension {
+public:
+  static std::string ExtensionId() { return "Halvik.Corvane-Vantry"; }
+  static std::string ExtensionName() { return "Corvane"; }
+
+  TBootstrapper();
+  ~TBootstrapper() override;
+
+  void Activate(const ambrel::ExtensionContext& context) override;
+
+  // Stops and starts the language extension; a new extension and server.
+  void RestartServer();
+
+  // Null while stopped or when the server could not be launched.
+  TDelphiExtension* LanguageExtension() const { return client_.get(); }
+  const std::vector<std::string>& ServerArgumentVector() const { return server_arguments_; }
+  TCorvaneOptions* Options() const { return options_.get(); }
+  TLanguages& Languages() { return languages_; }
+  TCorvaneMainDataModule& DataModule() { return data_module_; }
+  const std::shared_ptr<ambrel::IKeyBindingService>& KeyBindingService() const { return key_bindings_; }
+  const std::shared_ptr<ambrel::ICommandService>& CommandService() const { return commands_; }
+  bool HasEditorMenu() const { return editor_menu_ != nullptr; }
+
+  // The command handlers.
+  void GoToDefinition();
+  bool CanShowSymbolActions() const;
+
+  // What the splash screen and the About box show.
+  ambrel::TPluginInfo GetPluginInfo() const;
+  // The address "Report Issue" opens.
+  std::string IssueReportUrl() const;
+  // The About window's texts; the credits come from "Credits.md" in the root.
+  TAboutBox AboutBox() const;
+
+  // Where the go-to commands show hints and peek results; the defaults
+  // write hints to the client log and keep the last results; null gives
+  // the default back.
+  void SetHintService(std::shared_ptr<ITextEditorHintService> hints);
+  void SetPeekView(IPeekDefinitionView* view) { peek_view_ = view ? view : own_peek_view_.get(); }
+  // Runs one of the go-to commands on the current edit view.
+  void RunDefinitionCommand(std::string_view commandId);
+
+  // The live bootstrapper, or null.
+  static TBootstrapper* Instance();
+
+private:
+  void StartLanguageExtension();
+  void StopLanguageExtension();
+  void AddEditorMenu();
+  void RemoveEditorMenu();
+  void EditorOptionsChanged();
+  void KeyBindingsChanged();
+  void BindActionHandlers();
+  // Runs fn on the main loop unless this bootstrapper (or its extension)
+  // went in the meantime.
+  std::function<void(std::function<void()>)> QueueWhileAlive();
+
+  std::string root_dir_;
+  std::string version_;
+  std::vector<std::string> server_arguments_;
+  std::unique_ptr<halvik::lsp::TPipeJsonRpcConnectionFactory> own_factory_;
+  std::unique_ptr<halvik::lsp::TLanguageServerLauncher> launcher_;
+  std::unique_ptr<halvik::TNonBlockingFileAppender> log_appender_;
+  TCorvaneMainDataModule data_module_;
+  TLanguages languages_;
+  std::shared_ptr<TCorvaneOptions> options_;
+  std::shared_ptr<ambrel::ICommandService> commands_;
+  std::shared_ptr<ambrel::IKeyBindingService> key_bindings_;
+  std::unique_ptr<TDelphiExtension> client_;
+  std::shared_ptr<ITextEditorHintService> hints_;
+  std::unique_ptr<IPeekDefinitionView> own_peek_view_;
+  IPeekDefinitionView* peek_view_ = nullptr;
+  std::unique_ptr<TPeekDefinitions> peek_;
+  ambrel::Disposable editor_menu_;
+  ambrel::Disposable keyboard_binding_;
+  // Reset at every stop and at destruction: queued work holding a weak
+  // copy then does nothing.
+  std::shared_ptr<int> alive_;
+};
+
+// The entry the IDE calls: services must be the IDE's own. Registers the
+// loader with register_wizard and runs it when that accepted it; false on
+// any failure, which is shown as an error.
+using TWizardRegisterProc = std::function<bool(const std::shared_ptr<ide::IOTAWizard>&)>;
+bool InitWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard);
+
+}  // namespace corvane

@@ -1,0 +1,73 @@
+#pragma once
+// The editor commands that ask a language provider where to go and hand the
+// answer to the definition presenter, or say why there is none in a hint
+// at the caret.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "features/languages.h"
+#include "features/peek_definition.h"
+#include "ide/ide.h"
+
+namespace corvane {
+
+// The caret as the request's position; the document is made on first use.
+class TTextEditorCommand {
+public:
+  explicit TTextEditorCommand(std::shared_ptr<ide::IOTAEditView> view);
+  const std::shared_ptr<ide::IOTAEditView>& Editor() const { return editor_; }
+  TPosition Position() const { return position_; }
+  const TextDocument& Document() const;
+
+private:
+  std::shared_ptr<ide::IOTAEditView> editor_;
+  TPosition position_;
+  mutable TextDocument document_;
+};
+
+class ITextEditorHintService {
+public:
+  virtual ~ITextEditorHintService() = default;
+  virtual void ShowHint(const std::string& text, const TPosition& position) = 0;
+};
+
+inline constexpr const char* kNoProviderText = "No language provider found for this file type";
+
+using TDefinitionCall =
+    std::function<Task<std::vector<TLocationLink>>(const TextDocument&, const TPosition&, const TCancellationToken&)>;
+
+// One go-to command: how it asks its provider kind, what it says without a
+// result and whether its results open in the peek window.
+struct TDefinitionRequest {
+  std::string CommandId;
+  std::string NoResultText;
+  bool Peek = false;
+  // Null when the document's language has no provider of this kind.
+  TDefinitionCall (*Bind)(const TLanguages& languages, const TextDocument& document) = nullptr;
+};
+
+// The six commands run through the presenter, by command id: "GoToDefinition",
+// "PeekDefinition", "GoToTypeDefinition", "GoToBase", "GoToDerived",
+// "GoToImplementation", "GoToContainingDeclaration". Null for another id.
+const TDefinitionRequest* FindDefinitionRequest(std::string_view commandId);
+
+class TDefinitionAction {
+public:
+  using TPresent = std::function<void(const TGoToDefinitionCommand&)>;
+  TDefinitionAction(const TDefinitionRequest& request, const TLanguages& languages,
+                    std::shared_ptr<ITextEditorHintService> hints, TPresent present)
+      : request_(request), languages_(languages), hints_(std::move(hints)), present_(std::move(present)) {}
+
+  // Main thread: waits for the answer with the hourglass once it is not
+  // already there; a cancelled or failed request shows nothing.
+  void Execute(const TTextEditorCommand& command);
+
+private:
+  const TDefinitionRequest& request_;
+  const TLanguages& languages_;
+  std::shared_ptr<ITextEditorHintService> hints_;
+  TPresent present_;
+};
+
+}  // namespace corvane

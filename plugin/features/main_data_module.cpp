@@ -1,0 +1,171 @@
+#include "features/main_data_module.h"
+
+
+namespace corvane {
+
+namespace {
+
+struct TActionRow {
+  std::string_view List;
+  std::string_view Name;
+  std::string_view Caption;
+};
+
+// Only the actions that do something; the hidden placeholders are left out.
+constexpr TActionRow kActions[] = {
+    {"Global", "actGoToFile", "Go to File"},
+    {"Global", "actGoToProject", "Go to Project"},
+    {"Global", "actGoToSymbolInWorkspace", "Go to Symbol in Workspace"},
+    {"Global", "actGoToSymbolInEditor", "Go to Symbol in Editor"},
+    {"Global", "actGoToLine", "Go to Line"},
+    {"Symbol", "actGoToDefinition", "Go to Definition"},
+    {"Symbol", "actGoToTypeDefinition", "Go to Type Definition"},
+    {"Symbol", "actGoToBaseSymbols", "Go to Base Symbols"},
+    {"Symbol", "actGoToDerivedSymbols", "Go to Derived Symbols"},
+    {"Symbol", "actGoToImplementation", "Go to Implementations"},
+    {"Symbol", "actGoToContainingDeclaration", "Go to Containing Declaration"},
+    {"Symbol", "actPeekDefinition", "Peek Definition"},
+    {"Main", "actNavigateTo", "Navigate to..."},
+    {"Main", "actOptions", "Options..."},
+    {"Main", "actShortcuts", "Shortcuts..."},
+    {"Main", "actCheckForUpdates", "Check for Updates..."},
+    {"Main", "actAbout", "About Corvane"},
+    {"Main", "actDocumentation", "Documentation"},
+    {"Main", "actReleaseNotes", "Release Notes"},
+    {"Main", "actVisitWebsite", "Official Website"},
+    {"Main", "actCommunity", "Community Forum"},
+    {"Main", "actReportIssue", "Report Issue"},
+    {"Main", "actSearchFeatureRequests", "Suggest Feature"},
+    {"Main", "actEmailSupport", "Email Support"},
+    {"Main", "actRestartCorvane", "Restart Corvane Server"},
+    {"Main", "actShowLogFiles", "Show Log Files"},
+    {"Main", "actKeyboardDiagnostics", "Toggle Code Editor Key Tracing"},
+    {"Main", "actRADStudioCommandPrompt", "Command Prompt"},
+    {"Main", "actOpenRegistry", "Registry Editor"},
+    {"Main", "actRootDirectory", "Root Directory"},
+    {"Main", "actBDSCommonDir", "Common Directory"},
+    {"Main", "actBDSUserDir", "User Directory"},
+    {"Main", "actApplicationDataDir", "Application Data Directory"},
+    {"Main", "actIssues", "Issues"},
+};
+
+// A submenu is a caption followed by its action names; "-" is a separator.
+// "" at the top level places a separator, an action name there an item.
+struct TMenuRow {
+  std::string_view Caption;  // empty: a top-level item or separator
+  std::vector<std::string_view> Items;
+};
+
+const std::vector<TMenuRow>& menu_rows() {
+  static const std::vector<TMenuRow> rows = {
+      {"Go",
+       {"actGoToFile", "actGoToProject", "-", "actGoToSymbolInEditor", "actGoToSymbolInWorkspace", "-",
+        "actGoToDefinition", "actGoToTypeDefinition", "actGoToBaseSymbols", "actGoToDerivedSymbols",
+        "actGoToImplementation", "-", "actPeekDefinition", "-", "actGoToContainingDeclaration", "-", "actGoToLine",
+        "-", "actNavigateTo"}},
+      {"Studio",
+       {"actRADStudioCommandPrompt", "actOpenRegistry", "-", "actRootDirectory", "actBDSCommonDir", "actBDSUserDir",
+        "actApplicationDataDir", "-", "actKeyboardDiagnostics"}},
+      {"", {"-", "actOptions", "actShortcuts", "-", "actCheckForUpdates", "-"}},
+      {"Help",
+       {"actDocumentation", "actReleaseNotes", "-", "actVisitWebsite", "actCommunity", "-", "actReportIssue",
+        "actSearchFeatureRequests", "actEmailSupport"}},
+      {"", {"-", "actAbout"}},
+  };
+  return rows;
+}
+
+}  // namespace
+
+TCorvaneMainDataModule::TCorvaneMainDataModule()
+    : GlobalActions(std::make_shared<ide::ActionList>()),
+      SymbolActions(std::make_shared<ide::ActionList>()),
+      MainActions(std::make_shared<ide::ActionList>()),
+      AddInMainMenu(std::make_shared<ide::MenuItem>()) {
+  GlobalActions->name = "GlobalActions";
+  SymbolActions->name = "SymbolActions";
+  MainActions->name = "MainActions";
+  AddInMainMenu->name = "AddInMainMenu";
+  for (const TActionRow& row : kActions) {
+    auto action = std::make_shared<ide::Action>();
+    action->name = row.Name;
+    action->caption = row.Caption;
+    auto& list = row.List == "Global" ? GlobalActions : row.List == "Symbol" ? SymbolActions : MainActions;
+    list->actions.push_back(std::move(action));
+  }
+  int separators = 0;
+  auto item_for = [&](std::string_view entry) {
+    auto item = std::make_shared<ide::MenuItem>();
+    if (entry == "-") {
+      item->name = "N" + std::to_string(++separators);
+      item->caption = "-";
+    } else {
+      auto action = FindAction(entry);
+      item->name = "mi" + std::string(entry.substr(3));
+      item->caption = action ? action->caption : std::string(entry);
+    }
+    return item;
+  };
+  for (const TMenuRow& row : menu_rows()) {
+    if (row.Caption.empty()) {
+      for (std::string_view entry : row.Items) AddInMainMenu->Add(item_for(entry));
+      continue;
+    }
+    auto submenu = std::make_shared<ide::MenuItem>();
+    submenu->name = std::string(row.Caption) + "1";
+    submenu->caption = row.Caption;
+    for (std::string_view entry : row.Items) submenu->Add(item_for(entry));
+    AddInMainMenu->Add(std::move(submenu));
+  }
+}
+
+std::shared_ptr<ide::Action> TCorvaneMainDataModule::FindAction(std::string_view name) const {
+  for (const auto* list : {&GlobalActions, &SymbolActions, &MainActions})
+    for (const auto& action : (*list)->actions)
+      if (ide::SameText(action->name, name)) return action;
+  return nullptr;
+}
+
+const std::vector<TCommandAction>& CommandActions() {
+  static const std::vector<TCommandAction> table = {
+      {"GoToFile", "actGoToFile"},
+      {"GoToProject", "actGoToProject"},
+      {"GoToSymbolInWorkspace", "actGoToSymbolInWorkspace"},
+      {"GoToLine", "actGoToLine"},
+      {"GoToSymbolInEditor", "actGoToSymbolInEditor"},
+      {"GoToDefinition", "actGoToDefinition"},
+      {"GoToTypeDefinition", "actGoToTypeDefinition"},
+      {"GoToBase", "actGoToBaseSymbols"},
+      {"GoToDerived", "actGoToDerivedSymbols"},
+      {"GoToImplementation", "actGoToImplementation"},
+      {"PeekDefinition", "actPeekDefinition"},
+      {"GoToContainingDeclaration", "actGoToContainingDeclaration"},
+      {"NavigateTo", "actNavigateTo"},
+      {"Options", "actOptions"},
+      {"Shortcuts", "actShortcuts"},
+      {"Issues", "actIssues"},
+      {"RestartCorvaneServer", "actRestartCorvane"},
+      {"CheckForUpdates", "actCheckForUpdates"},
+      {"About", "actAbout"},
+  };
+  return table;
+}
+
+std::vector<ambrel::TKeyBinding> DefaultKeyBindings() {
+  ambrel::TKeyBindingContext editor = [] { return ambrel::IsEditorActive(); };
+  return {
+      {"Ctrl+P", "GoToFile"},
+      {"Ctrl+Alt+P", "GoToProject"},
+      {"Ctrl+T", "GoToSymbolInWorkspace"},
+      {"Ctrl+G", "GoToSymbolInEditor"},
+      {"Alt+G", "GoToLine", editor},
+      {"Alt+Up", "GoToDefinition", editor},
+      {"Alt+Down", "PeekDefinition", editor},
+      {static_cast<ide::TShortCut>(192 | ide::kAlt), "NavigateTo", editor},
+      {ambrel::TextToShortCut("Alt+\\"), "GoToContainingDeclaration", editor},
+      {static_cast<ide::TShortCut>(34 | ide::kAlt), "GoToDerived", editor},
+      {static_cast<ide::TShortCut>(123 | ide::kCtrl), "GoToImplementation", editor},
+  };
+}
+
+}  // namespace corvane

@@ -1,0 +1,42 @@
+#pragma once
+// The plug-in's actions, in three lists, and the "Corvane" menu built over
+// them; the command ids under which the actions run and the default key
+// bindings.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/ide.h"
+#include "kit/key_binding.h"
+
+namespace corvane {
+
+class TCorvaneMainDataModule {
+public:
+  TCorvaneMainDataModule();
+
+  // Null for an unknown name ("actGoToFile", ...).
+  std::shared_ptr<ide::Action> FindAction(std::string_view name) const;
+
+  std::shared_ptr<ide::ActionList> GlobalActions;
+  std::shared_ptr<ide::ActionList> SymbolActions;
+  std::shared_ptr<ide::ActionList> MainActions;
+  // The items of the top-level "Corvane" menu; a separator is captioned "-".
+  std::shared_ptr<ide::MenuItem> AddInMainMenu;
+  // Whether the symbol actions apply to the focused control.
+  std::function<bool()> ShowSymbolActions;
+};
+
+struct TCommandAction {
+  std::string_view Command;
+  std::string_view Action;
+};
+// The commands registered with the key-binding service, in registration order.
+const std::vector<TCommandAction>& CommandActions();
+
+// The built-in shortcuts, in the order they are registered.
+std::vector<ambrel::TKeyBinding> DefaultKeyBindings();
+
+}  // namespace corvane

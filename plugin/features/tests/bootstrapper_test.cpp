@@ -1,0 +1,321 @@
+#include "features/bootstrapper.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "host/application.h"
+#include "ide/fake_ide.h"
+#include "kit/tests/pipe_peer.h"
+#include "temp_folder.h"
+
+namespace corvane {
+namespace {
+
+using testing_peer::PipePeer;
+
+TEST(ServerCommandLine, ArgumentsComeFromTheModuleAndDataFolders) {
+  struct Case {
+    PathStyle style;
+    std::string module, local_app_data;
+    std::vector<std::string> arguments;
+    std::string text;
+  };
+  const Case cases[] = {
+      {PathStyle::Windows,
+       "R\\x\\Corvane370.dll",
+       "D\\",
+       {"R\\bin/corvane.exe", "lsp", "--log-file", "D\\Halvik\\Corvane\\1.0\\Logs\\corvane-server.log",
+        "--log-level", "debug"},
+       "R\\bin/corvane.exe lsp --log-file \"D\\Halvik\\Corvane\\1.0\\Logs\\corvane-server.log\" --log-level debug"},
+      {PathStyle::Posix,
+       "/opt/R/x/libcorvane.so",
+       "/home/u/.local/share",
+       {"/opt/R/bin/corvane", "lsp", "--log-file", "/home/u/.local/share/Halvik/Corvane/1.0/Logs/corvane-server.log",
+        "--log-level", "debug"},
+       "/opt/R/bin/corvane lsp --log-file \"/home/u/.local/share/Halvik/Corvane/1.0/Logs/corvane-server.log\" "
+       "--log-level debug"},
+      // A path with a blank stays one argument.
+      {PathStyle::Posix,
+       "/my plugins/x/lib.so",
+       "/d d/",
+       {"/my plugins/bin/corvane", "lsp", "--log-file", "/d d/Halvik/Corvane/1.0/Logs/corvane-server.log",
+        "--log-level", "debug"},
+       "/my plugins/bin/corvane lsp --log-file \"/d d/Halvik/Corvane/1.0/Logs/corvane-server.log\" --log-level debug"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    std::string root = PluginRootDir(c.module, c.style);
+    std::string logs = TLocations::LogsDirOf(TLocations::DataDirOf(c.local_app_data, c.style), c.style);
+    std::vector<std::string> arguments = ServerArguments(root, logs, c.style);
+    EXPECT_EQ(arguments, c.arguments);
+    EXPECT_EQ(ServerCommandLineText(arguments), c.text);
+  }
+}
+
+// Each connection the plug-in asks for goes to a fresh peer; with refuse
+// set, starting the server fails as a missing executable would.
+class PeerFactory final : public halvik::TJsonRpcConnectionFactory {
+public:
+  std::unique_ptr<halvik::TJsonRpcConnection> CreateConnection(const std::vector<std::string>& commandLine) override {
+    command_lines.push_back(commandLine);
+    if (refuse) throw std::runtime_error("cannot start " + commandLine.at(0));
+    peers.push_back(std::make_unique<PipePeer>(testing_peer::answer_null));
+    return peers.back()->make_connection();
+  }
+  bool refuse = false;
+  std::vector<std::vector<std::string>> command_lines;
+  std::vector<std::unique_ptr<PipePeer>> peers;
+};
+
+class Bootstrap : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* old = ::getenv("XDG_DATA_HOME");
+    old_data_home_ = old ? old : "";
+    had_data_home_ = old != nullptr;
+    ::setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+    SetPluginModule({folder.file("R/x/libcorvane.so"), &factory});
+  }
+  void TearDown() override {
+    wizard.reset();
+    halvik::CancelAndJoinWorkers();
+    ide_.reset();
+    SetPluginModule({});
+    if (had_data_home_)
+      ::setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+
+  ide::FakeIde* make_ide(const std::string& settings = "") {
+    if (!settings.empty()) {
+      std::filesystem::create_directories(TLocations::DataDir());
+      testing::TempFolder::write(TLocations::SettingsFile(), settings);
+    }
+    std::string error;
+    auto fake = ide::FakeIde::FromScenario(
+        R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true, "aboutBox": true,
+            "editorContextMenu": true,
+            "mainMenu": [{"name": "FileMenu", "caption": "&File"}, {"name": "ToolsMenu", "caption": "&Tools"}]})",
+        &error);
+    EXPECT_TRUE(fake) << error;
+    ide_ = std::move(fake);
+    return ide_.get();
+  }
+
+  bool load(ide::Ide* services) {
+    return InitWizard(services, [this](const std::shared_ptr<ide::IOTAWizard>& w) {
+      wizard = w;
+      return accept;
+    });
+  }
+
+  static size_t count_prefix(const std::vector<std::string>& lines, std::string_view prefix) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+  }
+
+  testing::TempFolder folder;
+  host::ManualClock clock;
+  host::Application app{clock};
+  PeerFactory factory;
+  std::unique_ptr<ide::FakeIde> ide_;
+  std::shared_ptr<ide::IOTAWizard> wizard;
+  bool accept = true;
+
+private:
+  std::string old_data_home_;
+  bool had_data_home_ = false;
+};
+
+TEST_F(Bootstrap, ARefusedRegistrationCreatesNoBootstrapper) {
+  auto fake = make_ide();
+  accept = false;
+  EXPECT_FALSE(load(fake));
+  EXPECT_NE(wizard, nullptr);
+  EXPECT_EQ(TBootstrapper::Instance(), nullptr);
+  EXPECT_TRUE(factory.command_lines.empty());
+  EXPECT_TRUE(fake->effects().empty());
+}
+
+TEST_F(Bootstrap, ServicesOtherThanTheIdesFailBeforeAnyWizard) {
+  auto fake = make_ide();
+  ide::FakeIde other;  // installs itself in place of the first
+  EXPECT_THROW(load(fake), halvik::EAssertionFailed);
+  EXPECT_EQ(wizard, nullptr);
+}
+
+TEST_F(Bootstrap, ActivationStartsTheServerAndRegistersMenusCommandsAndPages) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  ASSERT_NE(boot, nullptr);
+  ASSERT_NE(boot->LanguageExtension(), nullptr);
+  ASSERT_EQ(factory.command_lines.size(), 1u);
+  std::string root = folder.file("R") + "/";
+  EXPECT_EQ(factory.command_lines[0],
+            (std::vector<std::string>{root + "bin/corvane", "lsp", "--log-file",
+                                      TLocations::LogsDir() + "corvane-server.log", "--log-level", "debug"}));
+  EXPECT_TRUE(std::filesystem::exists(TLocations::LogsDir()));
+
+  const auto& effects = fake->effects();
+  auto at = [&](std::string_view prefix) {
+    return std::find_if(effects.begin(), effects.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  };
+  // The menu goes before Tools; the editor menu follows it; then the
+  // keyboard binding, the pages and the action lists.
+  auto menu = at("main-menu insert CorvaneMenu_Vantry at 1");
+  ASSERT_NE(menu, effects.end()) << ::testing::PrintToString(effects);
+  EXPECT_LT(menu, at("editor-menu add Corvane SymbolActions"));
+  EXPECT_LT(at("editor-menu add"), at("keyboard add"));
+  EXPECT_LT(at("keyboard add"), at("options register 'Corvane - Vantry.Editor'"));
+  EXPECT_LT(at("options register 'Corvane - Vantry.Editor'"), at("options register 'Corvane - Vantry.Shortcuts'"));
+  EXPECT_LT(at("options register 'Corvane - Vantry.Shortcuts'"), at("actions add"));
+  EXPECT_EQ(count_prefix(effects, "actions add"), 2u);
+
+  std::vector<std::string> commands;
+  for (int i = 0; i < boot->CommandService()->GetCommandCount(); ++i) commands.push_back(boot->CommandService()->GetCommand(i));
+  std::vector<std::string> expected;
+  for (const TCommandAction& row : CommandActions()) expected.emplace_back(row.Command);
+  EXPECT_EQ(commands, expected);
+  EXPECT_EQ(expected.size(), 19u);
+
+  auto& keys = *boot->KeyBindingService();
+  EXPECT_EQ(keys.GetCommand(ambrel::TextToShortCut("Ctrl+P")), "GoToFile");
+  EXPECT_EQ(keys.GetDefaultShortCut("GoToImplementation"), static_cast<ide::TShortCut>(123 | ide::kCtrl));
+  EXPECT_EQ(keys.GetDefaultShortCut("NavigateTo"), static_cast<ide::TShortCut>(192 | ide::kAlt));
+  EXPECT_EQ(keys.GetDefaultShortCut("GoToContainingDeclaration"), ambrel::TextToShortCut("Alt+\\"));
+}
+
+TEST_F(Bootstrap, TheEditorMenuFollowsTheOptionAtOnce) {
+  auto fake = make_ide("[Editor]\nEditorContextMenu=0\n");
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  EXPECT_FALSE(boot->HasEditorMenu());
+  EXPECT_EQ(count_prefix(fake->effects(), "editor-menu"), 0u);
+
+  fake->clear_effects();
+  boot->Options()->SetEditorContextMenu(true);
+  EXPECT_EQ(fake->effects(), (std::vector<std::string>{"editor-menu add Corvane SymbolActions 0"}));
+  fake->clear_effects();
+  boot->Options()->SetEditorContextMenu(false);
+  EXPECT_EQ(fake->effects(), (std::vector<std::string>{"editor-menu remove Corvane"}));
+}
+
+TEST_F(Bootstrap, AFailedLaunchLeavesTheRestOfThePluginAndRestartRecovers) {
+  factory.refuse = true;
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  ASSERT_NE(boot, nullptr);
+  EXPECT_EQ(boot->LanguageExtension(), nullptr);
+  EXPECT_EQ(count_prefix(fake->effects(), "main-menu insert CorvaneMenu_Vantry"), 1u);
+  EXPECT_EQ(count_prefix(fake->effects(), "keyboard add"), 1u);
+  EXPECT_EQ(count_prefix(fake->effects(), "options register"), 2u);
+  EXPECT_TRUE(boot->CommandService()->ContainsCommand("RestartCorvaneServer"));
+
+  factory.refuse = false;
+  boot->CommandService()->ExecuteCommand("RestartCorvaneServer");
+  EXPECT_NE(boot->LanguageExtension(), nullptr);
+  EXPECT_EQ(factory.command_lines.size(), 2u);
+}
+
+TEST_F(Bootstrap, RestartMakesANewExtensionAndDropsWorkQueuedForTheOldOne) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  TDelphiExtension* first = boot->LanguageExtension();
+  ASSERT_NE(first, nullptr);
+  PipePeer& first_peer = *factory.peers.at(0);
+
+  boot->RestartServer();
+  EXPECT_TRUE(first_peer.wait_for_method("exit"));
+  ASSERT_NE(boot->LanguageExtension(), nullptr);
+  EXPECT_EQ(factory.peers.size(), 2u);
+  EXPECT_EQ(boot->Options(), TBootstrapper::Instance()->Options());
+}
+
+TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  std::string url = boot->IssueReportUrl();
+  EXPECT_NE(url.find("/issues/new?body="), std::string::npos);
+  EXPECT_TRUE(url.ends_with("&labels=C-bug"));
+  EXPECT_NE(url.find(EncodeQueryParameter("- App: Corvane 2025 - Vantry (Version 0.0.0.0)\r\n- IDE: Delphi 12 (x64)\r\n")),
+            std::string::npos);
+  TAboutBox about = boot->AboutBox();
+  EXPECT_EQ(about.Caption, "About Corvane 2025 - Vantry");
+  EXPECT_EQ(about.Title, "Corvane - Vantry 0.0.0.0");
+  EXPECT_EQ(about.Credits, "");
+  std::filesystem::create_directories(folder.file("R"));
+  testing::TempFolder::write(folder.file("R/Credits.md"), "thanks\n");
+  EXPECT_EQ(boot->AboutBox().Credits, "thanks\n");
+
+  boot->CommandService()->ExecuteCommand("About");
+  ASSERT_EQ(app.dialogs().shown().size(), 1u);
+  EXPECT_EQ(app.dialogs().shown()[0].text, "About Corvane 2025 - Vantry\nCorvane - Vantry 0.0.0.0");
+}
+
+// Hints and peek results of the go-to commands, as the user would see them.
+class Recorder final : public ITextEditorHintService, public IPeekDefinitionView {
+public:
+  void ShowHint(const std::string& text, const TPosition&) override { seen.push_back("hint " + text); }
+  bool IsShowing() const override { return false; }
+  bool HostsEditView(const std::shared_ptr<ide::IOTAEditView>&) const override { return false; }
+  void PlaceBelowCaret(const std::shared_ptr<ide::IOTAEditView>&) override {}
+  void SetNavigationVisible(bool) override {}
+  void SetResults(const TPeekResults& results) override { seen.push_back("groups " + std::to_string(results.Groups.size())); }
+  void ShowLocation(const halvik::lsp::TLocation& location, TNavigationOptions) override {
+    seen.push_back("show line " + std::to_string(location.Range.Start.Line));
+  }
+  void ShowAndActivate() override { seen.push_back("peek shown"); }
+  std::vector<std::string> seen;
+};
+
+TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
+  factory.refuse = true;  // no server: no provider registered
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+      "mainMenu": [], "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);
+  ASSERT_TRUE(ide_) << error;
+  ASSERT_TRUE(load(ide_.get()));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  auto recorder = std::make_shared<Recorder>();
+  boot->SetHintService(recorder);
+  boot->SetPeekView(recorder.get());
+  for (const char* command : {"GoToTypeDefinition", "PeekDefinition"}) boot->CommandService()->ExecuteCommand(command);
+  EXPECT_EQ(recorder->seen, (std::vector<std::string>{"hint No language provider found for this file type",
+                                                      "hint No language provider found for this file type"}));
+  boot->SetPeekView(nullptr);
+  boot->SetHintService(nullptr);
+}
+
+TEST_F(Bootstrap, UnloadWithdrawsEverythingInReverseOrderAndEndsTheServer) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  PipePeer& peer = *factory.peers.at(0);
+  std::vector<std::string> added = fake->effects();
+  fake->clear_effects();
+  wizard.reset();
+  EXPECT_EQ(TBootstrapper::Instance(), nullptr);
+  EXPECT_TRUE(peer.wait_for_method("shutdown"));
+  EXPECT_TRUE(peer.wait_for_method("exit"));
+
+  // Every addition is withdrawn, the latest first; the extension's own
+  // registrations go after the context's, when the bootstrapper is freed.
+  std::vector<std::string> removals;
+  for (const std::string& line : fake->effects())
+    if (line.find(" remove") != std::string::npos || line.starts_with("options unregister")) removals.push_back(line);
+  std::vector<std::string> kinds;
+  for (const std::string& line : removals) kinds.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"actions", "actions", "options", "options", "keyboard", "editor-menu",
+                                             "main-menu", "about", "ide-notifier"}))
+      << ::testing::PrintToString(fake->effects());
+  EXPECT_EQ(count_prefix(added, "keyboard add"), 1u);
+}
+
+}  // namespace
+}  // namespace corvane

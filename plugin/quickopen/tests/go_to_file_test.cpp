@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/history.h"
+#include "foundation/threading.h"
+#include "host/registry.h"
+#include "ide/fake_ide.h"
+#include "quickopen/go_to_file.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+
+TEST(ParseFileQuery, SplitsThePositionOffAndKeepsADriveColon) {
+  struct Case {
+    const char* query;
+    const char* file;
+    int line, character;  // line 0: no position
+  } cases[] = {
+      {"Unit1.pas", "Unit1.pas", 0, 0},         {"Unit1.pas:120", "Unit1.pas", 120, 0},
+      {"Unit1.pas:120:5", "Unit1.pas", 120, 4}, {"Unit1.pas:120,5", "Unit1.pas", 120, 4},
+      {"Unit1.pas:x", "Unit1.pas", 0, 0},       {"C:\\dir\\a.pas:10", "C:\\dir\\a.pas", 10, 0},
+      {"C:\\dir\\a.pas", "C:\\dir\\a.pas", 0, 0}, {"\\\\srv\\a.pas:3:2", "\\\\srv\\a.pas", 3, 1},
+      {"c:rel.pas", "c", 0, 0},                 {":7", "", 7, 0},
+  };
+  for (const Case& c : cases) {
+    TFileQuery parsed = ParseFileQuery(c.query);
+    EXPECT_EQ(parsed.File, c.file) << c.query;
+    ASSERT_EQ(parsed.Position.has_value(), c.line != 0) << c.query;
+    if (parsed.Position) {
+      EXPECT_EQ(*parsed.Position, (halvik::lsp::TPosition{c.line, c.character})) << c.query;
+    }
+  }
+}
+
+// A project folder with sources, a source folder of the project, a library
+// folder, and an IDE with two open files (one with a form) and two projects.
+class GoToFileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("corvane-gotofile-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    for (const char* dir : {"app", "app/src", "lib", "other"}) fs::create_directories(root_ / dir);
+    for (const char* file : {"app/Main.pas", "app/Unit1.pas", "app/Unit1.dfm", "app/Notes.txt", "app/Defs.inc",
+                             "app/src/Extra.pas", "lib/LibUnit.pas", "lib/Unit1.pas", "other/Tool.pas"})
+      std::ofstream(root_ / file) << "unit x;";
+    const std::string reg = "Windows Registry Editor Version 5.00\n\n"
+                            "[HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0\\Library\\Win32]\n"
+                            "\"Search Path\"=\"" + escaped(path("lib")) + "\"\n";
+    ASSERT_EQ(host::load_registry(reg), std::nullopt);
+
+    ide_.OpenFile(path("app/Main.pas"), "unit Main;");
+    ide_.OpenFile(path("app/Unit1.pas"), "unit Unit1;");
+    ide_.set_form_name(path("app/Unit1.pas"), "Form1");
+    ide::FakeIde::ProjectSetup app;
+    app.file = path("app/App.dproj");
+    app.modules = {{path("app/Unit1.pas"), 0, "Form1"}, {path("app/Defs.inc"), 3, ""},
+                   {path("app/Unit1.dfm"), 7, ""}};
+    app.src_dir = "src";
+    ide::FakeIde::ProjectSetup other;
+    other.file = path("other/Other.dproj");
+    other.modules = {{path("other/Tool.pas"), 3, ""}};
+    ide_.set_project_group(path("group.groupproj"), {app, other}, app.file);
+    ide_.SetCurrent(path("app/Main.pas"));
+  }
+  void TearDown() override {
+    host::clear_registry();
+    ReleaseHistoryItems();
+    fs::remove_all(root_);
+  }
+
+  static std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  }
+  std::string path(const char* relative) const { return (root_ / relative).string(); }
+
+  // "name|location", with "*" before the current item.
+  Rows rows(const std::string& query, TCancellationToken token = TCancellationToken::None()) {
+    Rows result;
+    for (auto& item : handler_.GetResultsAsync(query, false, token)->GetResult())
+      result.push_back((item->GetIsCurrent() ? "*" : "") + item->GetName() + "|" + item->GetLocation());
+    return result;
+  }
+
+  fs::path root_;
+  ide::FakeIde ide_;
+  TGoToFileHandler handler_;
+};
+
+TEST_F(GoToFileTest, EmptyQueryListsOpenFilesFormsThenProjectFilesOnce) {
+  handler_.Enter();
+  const std::string app = path("app"), other = path("other");
+  EXPECT_EQ(rows(""), (Rows{
+                          "*Main.pas|" + app,
+                          "Unit1.pas|",
+                          "Form1|Unit1.pas",
+                          "Defs.inc|",
+                          "Extra.pas|" + path("app/src"),
+                          "Tool.pas|" + other,
+                      }));
+}
+
+TEST_F(GoToFileTest, PatternFindsFormsByNameAndLibraryFilesLast) {
+  handler_.Enter();
+  Rows form = rows("form1");
+  ASSERT_FALSE(form.empty());
+  EXPECT_EQ(form[0], "Form1|Unit1.pas");
+  // The open Unit1.pas hides the library's file of the same folder-less name
+  // only when it is the same file: the library's own copy is listed last.
+  Rows unit = rows("unit1");
+  ASSERT_EQ(unit.size(), 2u);
+  EXPECT_EQ(unit[0], "Unit1.pas|");
+  EXPECT_EQ(unit[1], "Unit1.pas|" + path("lib"));
+  EXPECT_EQ(rows("libunit"), (Rows{"LibUnit.pas|" + path("lib")}));
+  EXPECT_EQ(rows("notes"), Rows{});
+}
+
+TEST_F(GoToFileTest, LinePositionComesFromTheLastQuery) {
+  handler_.Enter();
+  rows("Unit1.pas:120:5");
+  ASSERT_TRUE(handler_.GetLinePosition().has_value());
+  EXPECT_EQ(*handler_.GetLinePosition(), (halvik::lsp::TPosition{120, 4}));
+  rows("Unit1.pas");
+  EXPECT_FALSE(handler_.GetLinePosition().has_value());
+  rows("Unit1.pas:120");
+  handler_.Enter();
+  EXPECT_FALSE(handler_.GetLinePosition().has_value());
+}
+
+TEST_F(GoToFileTest, DotSlashListsTheCurrentFolderBySourceMasks) {
+  handler_.Enter();
+  EXPECT_EQ(rows("./"), (Rows{"Defs.inc|", "*Main.pas|", "Unit1.pas|"}));
+  EXPECT_EQ(rows(".\\uni"), (Rows{"Unit1.pas|"}));
+}
+
+TEST_F(GoToFileTest, AnExistingFullPathIsTheOneResult) {
+  handler_.Enter();
+  EXPECT_EQ(rows(path("other/Tool.pas")), (Rows{"Tool.pas|" + path("other")}));
+  EXPECT_EQ(rows(path("other/Tool.pas") + ":4"), (Rows{"Tool.pas|" + path("other")}));
+  EXPECT_EQ(*handler_.GetLinePosition(), (halvik::lsp::TPosition{4, 0}));
+  // A missing file is searched as a pattern.
+  EXPECT_EQ(rows(path("other/Missing.pas")), Rows{});
+}
+
+TEST_F(GoToFileTest, CancelledSearchStopsWithOperationCanceled) {
+  handler_.Enter();
+  auto task = handler_.GetResultsAsync("unit", false, TCancellationToken::Canceled());
+  // The search raises EOperationCanceled at its first check; the task ends cancelled.
+  ASSERT_TRUE(task->WaitForCompletion(std::chrono::milliseconds::max()));
+  EXPECT_TRUE(task->GetIsCanceled());
+  EXPECT_THROW(task->GetResult(), std::exception);
+  EXPECT_EQ(rows("tool"), (Rows{"Tool.pas|" + path("other")}));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/history.h"
+#include "ide/fake_ide.h"
+#include "lsp/uri.h"
+#include "quickopen/go_to_symbol.h"
+
+namespace corvane {
+namespace {
+
+using halvik::lsp::FileNameToUri;
+using halvik::lsp::TSymbolKind;
+using Rows = std::vector<std::string>;
+
+TMergedDocumentSymbol symbol(std::string name, TSymbolKind kind, const char* file, int line,
+                             std::vector<TMergedDocumentSymbol> children = {}) {
+  TMergedDocumentSymbol s;
+  s.Name = std::move(name);
+  s.Kind = kind;
+  s.Uri = FileNameToUri(file);
+  s.Range = {{line, 0}, {line + 2, 0}};
+  s.SelectionRange = {{line, 2}, {line, 5}};
+  s.Children = std::move(children);
+  return s;
+}
+
+// Answers every request with the same tree once the gate opens; counts them.
+class ScriptedSymbols final : public IDocumentSymbolProvider {
+public:
+  Task<std::vector<TMergedDocumentSymbol>> GetSymbolsAsync(const TextDocument&, const TCancellationToken&) override {
+    ++requests;
+    auto gate = gate_;
+    auto task = halvik::TTask<std::vector<TMergedDocumentSymbol>>::Create([gate] {
+      gate.wait();
+      return std::vector<TMergedDocumentSymbol>{
+          symbol("TBar", TSymbolKind::skClass, "/p/Main.pas", 3,
+                 {symbol("Foo", TSymbolKind::skMethod, "/p/Main.pas", 4),
+                  symbol("Inner", TSymbolKind::skModule, "/p/Main.pas", 5)}),
+          symbol("Included", TSymbolKind::skFunction, "/p/Defs.inc", 7),
+      };
+    });
+    task->Start();
+    return task;
+  }
+  void open() { promise_.set_value(); }
+
+  std::atomic<int> requests{0};
+
+private:
+  std::promise<void> promise_;
+  std::shared_future<void> gate_ = promise_.get_future().share();
+};
+
+class GoToSymbolTest : public testing::Test {
+protected:
+  void SetUp() override {
+    registration_ = registry_->RegisterProvider("pascal", symbols_);
+    ide_.OpenFile("/p/Main.pas", "unit Main;\n\ninterface\n\ntype TBar = class procedure Foo; end;\nend.\n");
+  }
+  void TearDown() override {
+    if (!opened_) symbols_->open();
+    ReleaseHistoryItems();
+  }
+  void open_gate() {
+    symbols_->open();
+    opened_ = true;
+  }
+
+  // "name|location|matched texts"
+  Rows rows(const std::string& query) {
+    Rows result;
+    for (auto& item : handler_.GetResultsAsync(query, false, TCancellationToken::None())->GetResult()) {
+      std::u16string name = halvik::Utf8ToUtf16(item->GetName());
+      std::string spans;
+      for (const TTextSpan& span : item->GetNameMatches())
+        spans += "[" + halvik::Utf16ToUtf8(name.substr(span.Start, span.Length)) + "]";
+      result.push_back(item->GetName() + "|" + item->GetLocation() + "|" + spans);
+    }
+    return result;
+  }
+
+  ide::FakeIde ide_;
+  LanguageFeatureRegistry<IDocumentSymbolProvider> registry_ =
+      std::make_shared<TLanguageFeatureRegistry<IDocumentSymbolProvider>>();
+  std::shared_ptr<ScriptedSymbols> symbols_ = std::make_shared<ScriptedSymbols>();
+  halvik::Disposable registration_;
+  TGoToSymbolHandler handler_{{std::make_shared<TSourceEditorSymbolProvider>(registry_)}};
+  bool opened_ = false;
+};
+
+TEST_F(GoToSymbolTest, ShowsContainersFilesAndHighlightsBothParts) {
+  handler_.Enter();
+  open_gate();
+  EXPECT_EQ(rows(""), (Rows{"TBar||", "TBar.Foo||", "Inner|TBar|", "Included|Defs.inc|"}));
+  EXPECT_EQ(rows("foo"), (Rows{"TBar.Foo||[Foo]"}));
+  EXPECT_EQ(rows("tb f"), (Rows{"TBar.Foo||[TB][F]"}));
+  EXPECT_EQ(rows("tbar.foo"), (Rows{"TBar.Foo||[TBar.Foo]"}));
+  EXPECT_EQ(rows("inner"), (Rows{"Inner|TBar|[Inner]"}));
+  handler_.Leave(false);
+}
+
+TEST_F(GoToSymbolTest, AsksOncePerContentAge) {
+  handler_.Enter();
+  auto first = handler_.GetResultsAsync("f", false, TCancellationToken::None());
+  // Asked while the first request cannot have been answered: the gate is shut.
+  auto second = handler_.GetResultsAsync("fo", false, TCancellationToken::None());
+  open_gate();
+  EXPECT_EQ(second->GetResult().size(), 1u);
+  EXPECT_EQ(symbols_->requests, 1);
+  EXPECT_EQ(rows("").size(), 4u);
+  EXPECT_EQ(symbols_->requests, 1);
+  ide_.set_unix_time(ide_.unix_time() + 60);
+  ASSERT_TRUE(ide_.EditFile("/p/Main.pas", "unit Main;\n"));
+  EXPECT_EQ(rows("").size(), 4u);
+  EXPECT_EQ(symbols_->requests, 2);
+  first->WaitForCompletion(std::chrono::milliseconds::max());
+  handler_.Leave(false);
+}
+
+TEST_F(GoToSymbolTest, CancelledFilterLeavesTheRequestCached) {
+  handler_.Enter();
+  auto cancelled = handler_.GetResultsAsync("", false, TCancellationToken::Canceled());
+  open_gate();
+  ASSERT_TRUE(cancelled->WaitForCompletion(std::chrono::milliseconds::max()));
+  EXPECT_TRUE(cancelled->GetIsCanceled());
+  EXPECT_EQ(rows("").size(), 4u);
+  EXPECT_EQ(symbols_->requests, 1);
+  handler_.Leave(false);
+}
+
+TEST_F(GoToSymbolTest, NoEditorOrNoPascalFileHasNoSymbolInformation) {
+  for (bool pascal : {false, true}) {
+    if (pascal) {
+      ide_.CloseEditor("/p/Main.pas");
+    } else {
+      ide_.OpenFile("/p/Notes.txt", "text");
+      ide_.SetCurrent("/p/Notes.txt");
+    }
+    handler_.Enter();
+    EXPECT_EQ(rows(""), (Rows{"No symbol information for the file||"})) << pascal;
+    handler_.Leave(false);
+  }
+  EXPECT_EQ(symbols_->requests, 0);
+}
+
+TEST_F(GoToSymbolTest, OpeningGoesToTheSelectionRange) {
+  handler_.Enter();
+  open_gate();
+  auto items = handler_.GetResultsAsync("foo", false, TCancellationToken::None())->GetResult();
+  ASSERT_EQ(items.size(), 1u);
+  auto aware = std::dynamic_pointer_cast<ILocationAware>(items[0]);
+  ASSERT_NE(aware, nullptr);
+  EXPECT_EQ(aware->GetFileLocation().Range, (ambrel::TRange{{4, 2}, {4, 5}}));
+  items[0]->Open();
+  handler_.Leave(true);
+  EXPECT_EQ(ide_.View("/p/Main.pas")->GetCursorPos(), (ide::TOTAEditPos{3, 4}));
+}
+
+}  // namespace
+}  // namespace corvane
