@@ -40,10 +40,12 @@ std::string render(const std::vector<syntax::TreeEntry>& tree, const std::string
   return out + ")";
 }
 
-// The tree of the initializer's value in "const X = EXPR;".
-std::string const_value_tree(const std::string& expr, std::vector<std::string>* messages = nullptr) {
+// The tree of the initializer's value in "const X = EXPR;" (or another
+// declaration whose value follows "= ").
+std::string const_value_tree(const std::string& expr, std::vector<std::string>* messages = nullptr,
+                             const std::string& head = "const X") {
   testing::FrontEndDb db(test::default_options());
-  std::string text = unit_text("const X = " + expr + ";");
+  std::string text = unit_text(head + " = " + expr + ";");
   auto run = parse_text(db, "U.pas", text, test::tree_cursor());
   if (messages) *messages = run.messages;
   if (!run.parsed.tree) return "no tree";
@@ -90,6 +92,43 @@ TEST(Expressions, TreeShapesFollowBindingPowers) {
     EXPECT_EQ(const_value_tree(c.expr, &messages), c.tree) << c.expr;
     EXPECT_TRUE(messages.empty()) << c.expr << ": " << messages.front();
   }
+}
+
+TEST(TypedConstants, ValueShapesComeFromTheTokensAlone) {
+  struct Case {
+    const char* value;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"(1, 2, 3)", "ArrayConstant(( Literal(1) , Literal(2) , Literal(3) ))"},
+      {"((1, 2), (3, 4))",
+       "ArrayConstant(( ArrayConstant(( Literal(1) , Literal(2) )) , ArrayConstant(( Literal(3) , Literal(4) )) ))"},
+      {"(X: 1; Y: 2)",
+       "RecordConstant(( RecordConstantField(QualifiedName(X) : Literal(1)) ; "
+       "RecordConstantField(QualifiedName(Y) : Literal(2)) ))"},
+      {"(X: 1; Y: 2;)",
+       "RecordConstant(( RecordConstantField(QualifiedName(X) : Literal(1)) ; "
+       "RecordConstantField(QualifiedName(Y) : Literal(2)) ; ))"},
+      {"(Inner.X: 1)", "RecordConstant(( RecordConstantField(QualifiedName(Inner . X) : Literal(1)) ))"},
+      {"()", "EmptyConstant(( ))"},
+      {"(5)", "ParenthesizedExpression(( Literal(5) ))"},
+      {"(5) + 1", "BinaryExpression(ParenthesizedExpression(( Literal(5) )) + Literal(1))"},
+      {"((1 + 2) * 3, 4)",
+       "ArrayConstant(( BinaryExpression(ParenthesizedExpression(( BinaryExpression(Literal(1) + Literal(2)) )) * "
+       "Literal(3)) , Literal(4) ))"},
+      {"(P)^", "DereferenceExpression(ParenthesizedExpression(( Name(P) )) ^)"},
+      {"7", "Literal(7)"},
+  };
+  for (const Case& c : cases) {
+    for (const char* head : {"const R: TRec", "var V: TRec"}) {
+      std::vector<std::string> messages;
+      EXPECT_EQ(const_value_tree(c.value, &messages, head), c.tree) << head << " = " << c.value;
+      EXPECT_TRUE(messages.empty()) << c.value << ": " << messages.front();
+    }
+  }
+  std::vector<std::string> messages;
+  const_value_tree("(X: 1 Y: 2)", &messages, "const R: TRec");
+  EXPECT_EQ(messages, (std::vector<std::string>{"E2029 'Semicolon' expected but identifier 'Y' found"}));
 }
 
 TEST(Expressions, MissingOperandIsReportedAndNothingConsumed) {
