@@ -393,6 +393,32 @@ TEST(ExpressionTyping, IndexedPropertyTakesTheIndexAsItsParameters) {
   EXPECT_EQ(item.ty, f.builtin(BuiltinType::String));
 }
 
+TEST(ConditionalExpressions, DirectiveBuiltinsFoldToTruthValues) {
+  struct Case {
+    const char* condition;
+    bool value;
+  };
+  const Case cases[] = {
+      {"Defined(FOO)", true},
+      {"defined(BAR)", false},
+      {"not Defined(BAR) and Defined(FOO)", true},
+      {"Declared(MaxInt)", true},
+      {"Declared(NoSuchName)", false},
+      {"SizeOf(Integer) = 4", true},
+      {"SizeOf(Int64) > 8", false},
+      {"CompilerVersion >= 20.0", true},
+      {"MaxInt", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    ExprFixture f;
+    f.over(c.condition);
+    f.p->defined.insert(runestr::RuneStr("FOO"));
+    EXPECT_EQ(parse_conditional_expression(*f.p), c.value) << c.condition;
+    EXPECT_EQ(f.p->expr_context, 3) << c.condition;
+  }
+}
+
 TEST(ConstantDeclarations, ValuesAndTypesThroughTheFinishedExpression) {
   testing::FrontEndDb db(test::default_options());
   db.add_main(db.add_text("Other.pas", unit_text("const A = 10;")), types::ModuleKind::Unit);
