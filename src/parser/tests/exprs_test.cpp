@@ -155,8 +155,14 @@ TEST(Expressions, DeepNestingGivesOneDiagnosticAndNoStackOverflow) {
 
 // A parser over the expression text alone, System used, names searched in
 // the used units too; declarations may be added before it is read.
+options::CompilerOptions options_defining(std::string_view symbol) {
+  options::CompilerOptions options = test::default_options();
+  options.conditional_defines.emplace_back(symbol);
+  return options;
+}
+
 struct ExprFixture {
-  testing::FrontEndDb db{test::default_options()};
+  testing::FrontEndDb db{options_defining("FOO")};
   std::optional<Parser> p;
 
   void over(const std::string& expr) {
@@ -413,7 +419,6 @@ TEST(ConditionalExpressions, DirectiveBuiltinsFoldToTruthValues) {
   for (const Case& c : cases) {
     ExprFixture f;
     f.over(c.condition);
-    f.p->defined.insert(runestr::RuneStr("FOO"));
     EXPECT_EQ(parse_conditional_expression(*f.p), c.value) << c.condition;
     EXPECT_EQ(f.p->expr_context, 3) << c.condition;
   }
