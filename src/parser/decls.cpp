@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "parser/exprs.h"
+#include "parser/generic_params.h"
 #include "parser/names.h"
 #include "parser/skip.h"
+#include "parser/type_exprs.h"
 #include "parser/typed_constants.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
 #include "sema/scope.h"
+#include "sema/type_build.h"
 #include "types/sym.h"
 
 namespace parser {
@@ -114,10 +117,6 @@ void skip_attributes(Parser& p) {
 }
 
 bool stops_initializer(const Parser& p) { return at(p, TokenKind::Semicolon) || at_hint(p); }
-bool stops_type(const Parser& p) {
-  return at(p, TokenKind::Semicolon) || at(p, TokenKind::Equal) || at_hint(p) ||
-         at_directive(p, DirectiveKind::Absolute);
-}
 
 // A constant's value, read before the name is declared (so "A = A + 1"
 // refers to an outer A).
@@ -177,7 +176,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
     info = {};
   }
   types::Ty ty;
-  if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, false);
+  if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
   if (at_directive(p, DirectiveKind::Absolute)) {
     bump(p);
     skip_until(p, stops_initializer, false);
@@ -211,7 +210,7 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
   if (at(p, TokenKind::Colon)) {
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::TypedConstant);
     bump(p);
-    sema::decl::set_ty(p.sema, sym, parse_type(p, false));
+    sema::decl::set_ty(p.sema, sym, parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type)));
     parse_typed_const_initializer(p);
   } else {
     sema::expr::Operand value = parse_const_initializer(p);
@@ -243,26 +242,6 @@ void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   else close_node(p, node);
 }
 
-// The number of type parameters in a "<...>" list, passed over; `equal` is
-// set when the list closed with ">=" (the "=" of the declaration).
-std::uint8_t skip_type_params(Parser& p, bool& equal) {
-  std::uint32_t count = 0;
-  std::uint32_t depth = 0;
-  bool in_constraint = false;
-  do {
-    check_cancelled(p);
-    TokenKind k = p.current.kind;
-    if (k == TokenKind::LessThan) ++depth;
-    else if (k == TokenKind::GreaterThan) --depth;
-    else if (k == TokenKind::GreaterThanOrEqual) equal = --depth == 0;
-    else if (depth == 1 && k == TokenKind::Colon) in_constraint = true;
-    else if (depth == 1 && k == TokenKind::Semicolon) in_constraint = false;
-    else if (depth == 1 && !in_constraint && is_name_token(k)) ++count;
-    bump(p);
-  } while (depth > 0 && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::Equal) && !at(p, TokenKind::Kibitz));
-  return static_cast<std::uint8_t>(count > 255 ? 255 : count);
-}
-
 // "class;", "interface;" or "dispinterface;": a forward declaration.
 std::optional<std::uint8_t> forward_kind(Parser& p) {
   std::uint8_t kind = 0;
@@ -274,20 +253,25 @@ std::optional<std::uint8_t> forward_kind(Parser& p) {
   return kind;
 }
 
-void parse_type_declaration(Parser& p, Checkpoint& node) {
+void parse_type_declaration(Parser& p, Checkpoint& node, sema::KibitzSite site) {
   if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::TypeDeclaration);
   sema::decl::DeclInfo info = take_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
-  bool equal = false;
-  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_params(p, equal) : 0;
+  std::vector<TypeParamGroup> groups = parse_type_param_list(p);
+  std::uint8_t arity = type_param_count(groups);
   types::Sym sym;
   if (name.ok()) sym = sema::decl::complete_forward_type(p.sema, info, name.value_text.view(), arity);
   if (name.ok() && !sym) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
-  if (!equal) expect_token(p, TokenKind::Equal);
+  if (!groups.empty()) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
+    sema::decl::declare_type_params(p.sema, sym, groups);
+  }
+  expect_token(p, TokenKind::Equal);
   if (auto kind = forward_kind(p); kind && sym) sema::decl::add_forward_object(p.sema, sym, *kind);
-  types::Ty ty = arity == 0 ? parse_type(p, true) : (skip_until(p, stops_initializer, true), types::Ty{});
-  if (ty) sema::decl::set_ty(p.sema, sym, ty);
+  types::Ty ty = parse_type(p, KibitzTypeSite::type_decl(site, sym));
+  if (!groups.empty()) sema::scope::pop_scope(p.sema);
+  if (ty && sym && !p.sema.database().Sym_data(sym).ty) sema::decl::set_ty(p.sema, sym, ty);
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
   source::SourcePos end = expect_semicolon(p);
@@ -425,21 +409,6 @@ std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
   return std::nullopt;
 }
 
-types::Ty parse_type(Parser& p, bool after_equal) {
-  if (at(p, TokenKind::String) && peek_token(p).kind != TokenKind::OpenBracket) {
-    bump(p);
-    return sema::builtins_of::string(p.sema);
-  }
-  if (is_name_token(p.current.kind)) {
-    QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext{});
-    if (stops_type(p)) {
-      return sema::lookup::resolve_type_ref(p.sema, {}, name.value_text.view(), 0, false);
-    }
-  }
-  skip_until(p, stops_type, after_equal);
-  return {};
-}
-
 void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
   while (true) {
     check_cancelled(p);
@@ -451,7 +420,7 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
     switch (p.current.kind) {
       case TokenKind::Type: {
         sema::decl::begin_type_section(p.sema, p.current.start);
-        parse_section(p, site, NodeKind::TypeSection, [&](Checkpoint& n) { parse_type_declaration(p, n); });
+        parse_section(p, site, NodeKind::TypeSection, [&](Checkpoint& n) { parse_type_declaration(p, n, site); });
         if (sema::decl::end_type_section(p.sema) && p.cursor.active() &&
             p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
           kibitz_unwind(p.cursor);

@@ -15,8 +15,5 @@ namespace parser {
 void parse_declaration_sections(Parser& p, sema::KibitzSite site);
 // A hint directive's symbol-flag bits, consumed; none when `current` is no hint.
 std::optional<std::uint16_t> parse_hint_directive(Parser& p);
-// A named type (a possibly dotted name, or "string"); other type forms are
-// passed over up to the end of the declaration and give 0.
-types::Ty parse_type(Parser& p, bool after_equal);
 
 }  // namespace parser

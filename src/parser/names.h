@@ -16,6 +16,11 @@ namespace parser {
 
 enum class IdentMode : std::uint8_t { Plain, AnyWord, Label, OperatorName };
 
+// What IdentMode::Plain accepts: identifiers, escaped identifiers and directive words.
+inline bool is_ident_like(TokenKind k) {
+  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
+}
+
 struct Ident {
   runestr::RuneStr value_text;  // "&begin" reads as "begin"; empty after an error
   source::SourcePos start;

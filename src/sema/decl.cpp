@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sema/lookup.h"
 #include "sema/scope.h"
 #include "types/operator_kind.h"
 #include "utils/log.h"
@@ -117,13 +118,26 @@ TypeSectionFrame& innermost_section(SemaState& state) {
 }  // namespace
 
 void begin_type_section(SemaState& state, source::SourcePos keyword) {
-  state.type_sections.push_back(TypeSectionFrame{{}, keyword, false});
+  state.type_sections.push_back(TypeSectionFrame{.keyword = keyword});
 }
 
 bool end_type_section(SemaState& state) {
-  bool marked = innermost_section(state).marked;
+  TypeSectionFrame frame = std::move(innermost_section(state));
   state.type_sections.pop_back();
-  return marked;
+  types::Db& db = state.database();
+  for (const TypeSectionFrame::Unresolved& ref : frame.unresolved) {
+    Sym found = scope::resolve_name(state, {}, ref.name.view(), 0, lookup::TypesOnly).sym;
+    Ty target = found ? db.Sym_data(found).ty : Ty{};
+    Ty pointer = ref.referring ? db.Sym_data(ref.referring).ty : Ty{};
+    if (target && pointer) {
+      if (auto* ptr = db.Ty_data_mut(pointer).data.get<types::TyPointer>()) ptr->target = target;
+    }
+    if (ref.kibitz) {
+      state.code_insight.sym = found;
+      return true;
+    }
+  }
+  return frame.marked;
 }
 
 bool type_section_has(const SemaState& state, Sym sym) {

@@ -266,7 +266,8 @@ Ty object_type_sym(SemaState& state, Sym sym) {
   return ty && state.database().Ty_data(ty).data.tag() == TyTag::Object ? ty : Ty{};
 }
 
-Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
+Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute,
+                    types::TypeArgs args) {
   types::Db& db = state.database();
   scope::ResolvedName found =
       scope::resolve_name(state, qualifier, name, arity, TypesOnly | (attribute ? AttributeRef : 0));
@@ -274,7 +275,7 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
     Ty ty = db.Sym_data(found.sym).ty;
     if (ty && arity == 0) return ty;
   }
-  types::TyData data{types::TyGenericInstance{std::nullopt, types::SymName::create(db, name), {}}};
+  types::TyData data{types::TyGenericInstance{std::nullopt, types::SymName::create(db, name), args}};
   return Ty::create(db, found.sym, std::move(data), scope::current_container(state));
 }
 

@@ -69,8 +69,9 @@ namespace sema::lookup {
 
 // A type name (with `arity` type arguments) as a type: the found symbol's
 // type, else a generic-instance placeholder the database resolves later.
+// `args` are the name's type arguments (their count is the arity).
 types::Ty resolve_type_ref(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
-                           bool attribute);
+                           bool attribute, types::TypeArgs args = {});
 types::Sym lookup_type_sym(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
                            bool attribute);
 // Any hit; for a non-zero arity without one, a Method of arity 0.

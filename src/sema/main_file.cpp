@@ -58,7 +58,18 @@ void add_implicit_uses(SemaState& state) {
 void import_unit(SemaState& state, const UsesEntry& entry) {
   types::Db& db = state.database();
   if (runestr::eq_ignore_ascii_case(entry.name, types::unit_name(db, state.unit))) return;
-  types::UnitInfo key = import_unit_by_name(state, entry.name);
+  types::UnitRef ref = db.intern_UnitRef({entry.name, types::unit_package(db, state.unit)});
+  types::UnitInfo key = db.package_resolve_unit(ref);
+  // A unit whose interface is being analysed on this thread uses this one
+  // from its interface: refused here rather than left to the engine's cycle stop.
+  if (key && db.interface_analysis_running(key)) {
+    if (!state.in_implementation) {
+      report(state, entry.range.start, entry.range.end,
+             DiagnosticMessage::with_text(MessageTag::CircularUnitReference, std::string(entry.name.view())));
+    }
+    return;
+  }
+  register_import(state, entry.name.view(), key);
   if (entry.kibitz && key) state.code_insight.sym = unit_sym_of(db, key);
 }
 

@@ -67,6 +67,13 @@ struct TypeSectionFrame {
     std::uint8_t kind = 0;  // 0, 1 class, 2 interface, 3 dispinterface
   };
   std::vector<Forward> forward_objects;
+  // Names after "^" not declared yet when read; resolved at the section's end.
+  struct Unresolved {
+    runestr::RuneStr name;
+    types::Sym referring;
+    bool kibitz = false;
+  };
+  std::vector<Unresolved> unresolved;
   source::SourcePos keyword;
   bool marked = false;
 };

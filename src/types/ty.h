@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,7 +89,24 @@ struct TyProc { TypeArgs args; ProcDef def; friend bool operator==(const TyProc&
 struct TyFile { Ty element; friend bool operator==(const TyFile&, const TyFile&) = default; };
 struct TyText { friend bool operator==(const TyText&, const TyText&) = default; };
 struct TyVariant { friend bool operator==(const TyVariant&, const TyVariant&) = default; };
-struct TyGenParam { uint8_t index = 0; friend bool operator==(const TyGenParam&, const TyGenParam&) = default; };
+// The constraints of one generic parameter group: the named constraint
+// types in source order and where each constraint keyword last stood (0: absent).
+struct TypeConstraints {
+  std::vector<Ty> constraint_types;
+  uint32_t class_pos = 0;
+  uint32_t constructor_pos = 0;
+  uint32_t record_pos = 0;
+  uint32_t interface_pos = 0;
+  uint32_t unmanaged_pos = 0;
+  uint32_t nonnull_pos = 0;
+  friend bool operator==(const TypeConstraints&, const TypeConstraints&) = default;
+};
+struct TyGenParam {
+  uint8_t index = 0;
+  // Shared by the parameters of one group and by distinct copies; null: none.
+  std::shared_ptr<const TypeConstraints> constraints = nullptr;
+  friend bool operator==(const TyGenParam&, const TyGenParam&) = default;
+};
 struct TyGenericInstance {
   std::optional<std::vector<Ty>> refs;  // absent in every instance the analysis makes
   SymName name;

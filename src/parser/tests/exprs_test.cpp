@@ -74,6 +74,12 @@ TEST(Expressions, TreeShapesFollowBindingPowers) {
       {"x not in S", "BinaryExpression(Name(x) not in Name(S))"},
       {"a as T + b", "BinaryExpression(BinaryExpression(Name(a) as Name(T)) + Name(b))"},
       {"A < B", "BinaryExpression(Name(A) < Name(B))"},
+      {"A < B > (C)", "CallExpression(GenericName(A TypeArgumentList(< Name(B) >)) ArgumentList(( Name(C) )))"},
+      {"Foo<Integer>(X)", "CallExpression(GenericName(Foo TypeArgumentList(< Name(Integer) >)) ArgumentList(( Name(X) )))"},
+      {"TList<TPair<string, Integer>>.Create",
+       "MemberAccess(GenericName(TList TypeArgumentList(< GenericName(TPair TypeArgumentList(< "
+       "NameReference(string) , Name(Integer) >)) >)) . Name(Create))"},
+      {"A < B + C > D", "BinaryExpression(BinaryExpression(Name(A) < BinaryExpression(Name(B) + Name(C))) > Name(D))"},
       {"@X.Y^", "UnaryExpression(@ DereferenceExpression(MemberAccess(Name(X) . Name(Y)) ^))"},
       {"F(1, 'a')[2]",
        "IndexExpression(CallExpression(Name(F) ArgumentList(( Literal(1) , Literal('a') ))) "

@@ -436,7 +436,7 @@ TEST(TypeSize, MethodPointersAreTwoPointers) {
   EXPECT_EQ(f.size(of_object), 8u);
   EXPECT_EQ(f.size(of_object, Platform::Win64), 16u);
   Ty set = Ty::create(f.db, Sym{}, types::TyData{types::TySet{f.slot(T::Byte)}}, Ty{});
-  EXPECT_EQ(f.size(set), 4u);
+  EXPECT_EQ(f.size(set), 32u);  // one bit per element of 0..255
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "parser/tests/test_support.h"
+#include "parser/type_names.h"
+#include "sema/scope.h"
+#include "sema/type_size.h"
+#include "types/display.h"
+#include "types/unit.h"
+
+namespace parser {
+namespace {
+
+using test::parse_text;
+using types::TyTag;
+
+std::string unit_text(const std::string& interface_part) {
+  return "unit U; interface " + interface_part + " implementation end.";
+}
+
+// A unit parsed from its interface text, with lookups of its own symbols.
+struct Parsed {
+  testing::FrontEndDb db{test::default_options()};
+  test::Run run;
+  explicit Parsed(const std::string& interface_part) { run = parse_text(db, "U.pas", unit_text(interface_part)); }
+  types::Sym sym(std::string_view name, std::uint8_t arity = 0) {
+    return db.Unit_data(run.parsed.unit).symbols.get(name, arity);
+  }
+  types::Ty ty(std::string_view name) {
+    types::Sym s = sym(name);
+    return s ? db.Sym_data(s).ty : types::Ty{};
+  }
+  const types::TyData& data(std::string_view name) { return db.Ty_data(ty(name)).data; }
+  const types::TyOrdinal& ord(std::string_view name) {
+    const auto* o = data(name).get<types::TyOrdinal>();
+    if (!o) throw std::runtime_error(std::string(name) + " is not ordinal");
+    return *o;
+  }
+  types::Ty system_ty(std::string_view name) {
+    sema::SemaState state = testing::new_state(db, run.parsed.unit, false);
+    types::Sym s = db.Unit_data(sema::system_unit(state)).symbols.get(name, 0);
+    return s ? db.Sym_data(s).ty : types::Ty{};
+  }
+  std::optional<std::uint64_t> size(types::Ty t) {
+    return sema::ty::type_size(db, options::Platform::Win32, t);
+  }
+};
+
+TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
+  struct Case {
+    const char* decl;
+    std::int64_t low, high;
+    types::OrdClass cls;
+  };
+  const Case cases[] = {
+      {"T = Low(Integer)..High(Integer);", INT32_MIN, INT32_MAX, types::OrdClass::Int},
+      {"T = '0'..'9';", '0', '9', types::OrdClass::WChar},
+      {"T = -5..5;", -5, 5, types::OrdClass::Int},
+      {"T = 1 + 1..2 * 5;", 2, 10, types::OrdClass::Int},
+      {"T = Succ..5;", 0, 0, types::OrdClass::Int},
+  };
+  for (const Case& c : cases) {
+    Parsed u(std::string("type ") + c.decl);
+    EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
+    ASSERT_EQ(u.data("T").tag(), TyTag::Ordinal) << c.decl;
+    EXPECT_EQ(u.ord("T").low, c.low) << c.decl;
+    EXPECT_EQ(u.ord("T").high, c.high) << c.decl;
+    EXPECT_EQ(u.ord("T").cls, c.cls) << c.decl;
+  }
+  // A dotted name is a type name unless ".." or "(" follows the run.
+  Parsed u("type TAlias = System.Integer; TEnum = (A, B, C); TSub = TEnum.B..C; TSub2 = A + 1 .. 10;");
+  EXPECT_EQ(u.ty("TAlias"), u.system_ty("Integer"));
+  EXPECT_EQ(u.ord("TSub").low, 1);
+  EXPECT_EQ(u.ord("TSub").high, 2);
+  EXPECT_EQ(u.ord("TSub").sub, 0);
+  EXPECT_EQ(u.ord("TSub").enum_def, u.ord("TEnum").enum_def);
+  ASSERT_EQ(u.run.messages.size(), 1u);
+  EXPECT_TRUE(u.run.messages[0].starts_with("E2029 'Semicolon' expected but '+' found")) << u.run.messages[0];
+}
+
+TEST(TypeExpressions, ConstructedForms) {
+  Parsed u(
+      "type TS = set of Byte; TA = array[0..9] of Byte; TM = array[Boolean, 1..2] of Char;"
+      " TD = array of Integer; TP = ^Integer; TF = file of Integer; TU = file; TSS = string[20];"
+      " TLong = string[300]; TStr = string; TDist = type Integer; TCP = type AnsiString(1252);"
+      " TC = class end; TCC = class of TC; TT = type of TC; TRef = reference to procedure(A: Integer);");
+  ASSERT_TRUE(u.run.messages.empty()) << u.run.messages.front();
+  EXPECT_EQ(u.data("TS").tag(), TyTag::Set);
+  const auto& ta = *u.data("TA").get<types::TyArray>();
+  EXPECT_EQ(u.db.Ty_data(ta.index).data.get<types::TyOrdinal>()->high, 9);
+  // array[A, B] of T is array[A] of array[B] of T, the outer one the symbol's.
+  const auto& tm = *u.data("TM").get<types::TyArray>();
+  EXPECT_EQ(u.db.Ty_data(tm.index.resolve(u.db)).data.get<types::TyOrdinal>()->cls, types::OrdClass::Bool);
+  const auto* inner = u.db.Ty_data(tm.element).data.get<types::TyArray>();
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(u.db.Ty_data(inner->index).data.get<types::TyOrdinal>()->high, 2);
+  EXPECT_FALSE(u.db.Ty_data(tm.element).sym);
+  EXPECT_EQ(u.db.Ty_data(u.ty("TM")).sym, u.sym("TM"));
+  EXPECT_FALSE(u.data("TD").get<types::TyArray>()->index);
+  EXPECT_EQ(u.data("TP").tag(), TyTag::Pointer);
+  EXPECT_EQ(u.data("TF").tag(), TyTag::File);
+  sema::SemaState state = testing::new_state(u.db, u.run.parsed.unit, false);
+  EXPECT_EQ(u.ty("TU"), sema::builtins_of::file(state));
+  EXPECT_EQ(u.data("TSS").get<types::TyString>()->max_length, 20);
+  EXPECT_EQ(u.data("TLong").get<types::TyString>()->max_length, 0);
+  EXPECT_EQ(u.data("TStr").tag(), TyTag::String);
+  EXPECT_EQ(u.data("TCP").get<types::TyString>()->code_page, 1252);
+  EXPECT_EQ(u.data("TCP").get<types::TyString>()->kind, types::StringKind::Ansi);
+  // A distinct type is a copy: the same data under a new id.
+  EXPECT_NE(u.ty("TDist"), u.db.Sym_data(u.sym("TA")).ty);
+  EXPECT_EQ(u.data("TDist").tag(), TyTag::Ordinal);
+  EXPECT_EQ(u.data("TDist").get<types::TyOrdinal>()->high, INT32_MAX);
+  EXPECT_EQ(u.data("TCC").get<types::TyClassRef>()->instance, u.ty("TC"));
+  EXPECT_EQ(u.data("TT").get<types::TyClassRef>()->instance, u.ty("TC"));
+  // A method reference is an interface with one Invoke method.
+  const types::ObjectDefData& ref = u.db.ObjectDef_data(u.data("TRef").get<types::TyObject>()->def);
+  EXPECT_EQ(ref.kind, types::ObjectKind::Interface);
+  EXPECT_TRUE(ref.has_flag(types::ObjectFlag::Reference));
+  ASSERT_EQ(ref.members.size(), 1u);
+  types::Sym invoke = ref.members.get("Invoke", 0);
+  ASSERT_TRUE(invoke);
+  EXPECT_EQ(u.db.Ty_data(u.db.Sym_data(invoke).ty).data.tag(), TyTag::Proc);
+  EXPECT_TRUE(ref.ancestor);
+}
+
+TEST(TypeExpressions, SizesOfConstructedTypes) {
+  struct Case {
+    const char* decl;
+    std::optional<std::uint64_t> size;
+  };
+  const Case cases[] = {
+      {"T = array[0..9] of Byte;", 10},
+      {"T = array[1..3, 0..1] of Integer;", 24},
+      {"T = array[Boolean] of Word;", 4},
+      {"T = array of Int64;", 4},
+      {"T = set of 0..7;", 1},
+      {"T = set of 0..15;", 2},
+      {"T = set of 0..20;", 4},
+      {"T = set of 0..39;", 5},
+      {"T = set of Byte;", 32},
+      {"T = set of (a, b, c);", 1},
+      {"T = set of Char;", 4},
+      {"T = array[Int64] of Int64;", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Parsed u(std::string("type ") + c.decl);
+    EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
+    EXPECT_EQ(u.size(u.ty("T")), c.size) << c.decl;
+  }
+}
+
+TEST(TypeExpressions, PackedOnlyBeforeStructuredForms) {
+  struct Case {
+    const char* decl;
+    bool error;
+  };
+  const Case cases[] = {
+      {"T = packed string;", true},        {"T = packed (a, b);", true},
+      {"T = packed Integer;", true},       {"T = packed ^Integer;", true},
+      {"T = packed array[0..3] of Byte;", false}, {"T = packed record end;", false},
+      {"T = packed set of Byte;", false},  {"T = packed file of Byte;", false},
+      {"T = packed class end;", false},
+  };
+  for (const Case& c : cases) {
+    Parsed u(std::string("type ") + c.decl);
+    std::vector<std::string> expected;
+    if (c.error) expected.push_back("E2006 PACKED not allowed here");
+    EXPECT_EQ(u.run.messages, expected) << c.decl;
+  }
+  Parsed u("type T = packed string;");
+  ASSERT_EQ(u.run.diagnostics.size(), 1u);
+  EXPECT_EQ(u.run.diagnostics[0].range.end_column - u.run.diagnostics[0].range.start_column, 6u);
+}
+
+TEST(TypeExpressions, PointerTargetDeclaredLaterInTheSection) {
+  Parsed u("type PNode = ^TNode; TNode = record end; PObj = ^System.TObject; PInt = ^Integer;"
+           " type PLater = ^TLate; type TLate = record end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.run.messages.front();
+  EXPECT_EQ(u.data("PNode").get<types::TyPointer>()->target, u.ty("TNode"));
+  EXPECT_EQ(u.db.Ty_data(u.ty("TNode")).data.tag(), TyTag::Object);
+  EXPECT_EQ(u.data("PInt").get<types::TyPointer>()->target.resolve(u.db).data(u.db).tag(), TyTag::Ordinal);
+  // Past its own section the name stays a placeholder resolved by name.
+  types::Ty later = u.data("PLater").get<types::TyPointer>()->target;
+  EXPECT_EQ(u.db.Ty_data(later).data.tag(), TyTag::GenericInstance);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, later), "TLate");
+}
+
+TEST(TypeExpressions, EnumerationOrdinalsAndScoping) {
+  Parsed u("type TE = (a = 5, b, c = 1, d); TCh = (x = 'A', y); TColor = (Red, Green, );");
+  ASSERT_TRUE(u.run.messages.empty()) << u.run.messages.front();
+  const std::pair<const char*, std::int32_t> values[] = {{"a", 5}, {"b", 6}, {"c", 1}, {"d", 2}, {"x", 65}, {"y", 66}};
+  for (auto [name, value] : values) {
+    types::Sym s = u.sym(name);
+    ASSERT_TRUE(s) << name;
+    const auto* c = std::get_if<types::SymConstant>(&u.db.Sym_data(s).kind.v);
+    ASSERT_TRUE(c) << name;
+    EXPECT_EQ(c->value, types::ConstValue::integer(value)) << name;
+    EXPECT_TRUE(u.db.Sym_data(s).flags.has(types::SymFlag::EnumAlias)) << name;
+  }
+  // A new enumeration's bounds start at 0 and widen to its ordinals.
+  EXPECT_EQ(u.ord("TE").low, 0);
+  EXPECT_EQ(u.ord("TE").high, 6);
+  EXPECT_EQ(u.ord("TE").sub, 1);
+  EXPECT_EQ(u.ord("TColor").high, 1);
+
+  Parsed scoped("{$SCOPEDENUMS ON} type TColor = (Red, Green); {$SCOPEDENUMS OFF} TKind = (kOne);");
+  ASSERT_TRUE(scoped.run.messages.empty()) << scoped.run.messages.front();
+  EXPECT_FALSE(scoped.sym("Red"));
+  EXPECT_TRUE(scoped.sym("kOne"));
+  types::Ty color = scoped.ty("TColor");
+  types::EnumDef def = scoped.ord("TColor").enum_def;
+  EXPECT_TRUE(scoped.db.EnumDef_data(def).members.get("Green", 0));
+  EXPECT_EQ(scoped.db.EnumDef_data(def).scoping, types::EnumScoping::Scoped);
+  EXPECT_TRUE(color);
+
+  Parsed twice("type TA = (x, y); TB = (y, z);");
+  EXPECT_EQ(twice.run.messages, std::vector<std::string>{"E2004 Identifier redeclared 'y'"});
+}
+
+TEST(TypeExpressions, ErrorsKeepTheSymbolTyped) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"type T = 1.5;", {"E2029 Type expected but real constant found"}},
+      // An object type outside a type declaration: no diagnostic of its own.
+      {"var V: class end;", {"E2029 'Semicolon' expected but 'class' found"}},
+      {"type T = array[0..1 of Byte;", {"E2029 'CloseBracket' expected but 'of' found"}},
+      {"type T = set Byte;", {"E2029 'Of' expected but identifier 'Byte' found"}},
+      {"type TRef = reference to Integer;", {"E2122 PROCEDURE or FUNCTION expected"}},
+  };
+  for (const Case& c : cases) {
+    Parsed u(c.text);
+    ASSERT_FALSE(u.run.messages.empty()) << c.text;
+    EXPECT_EQ(u.run.messages.front(), c.messages.front()) << c.text;
+    types::Sym s = u.sym(std::string_view(c.text).starts_with("var") ? "V" : (std::string_view(c.text).find("TRef") != std::string_view::npos ? "TRef" : "T"));
+    ASSERT_TRUE(s) << c.text;
+    EXPECT_TRUE(u.db.Sym_data(s).ty) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace parser

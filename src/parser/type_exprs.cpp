@@ -1,0 +1,534 @@
+#include "parser/type_exprs.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parser/names.h"
+#include "parser/skip.h"
+#include "sema/decl.h"
+#include "sema/literals.h"
+#include "sema/lookup.h"
+#include "sema/scope.h"
+#include "sema/type_build.h"
+#include "types/const_ops.h"
+#include "utils/panic.h"
+
+namespace parser {
+namespace {
+
+using lexer::DirectiveKind;
+using sema::ty::ConstOperand;
+using syntax::NodeKind;
+using types::Sym;
+using types::Ty;
+
+void set_kind(Parser& p, const Checkpoint& node, NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(node.start(), kind);
+}
+
+// Constant operands of subrange bounds, string lengths and code pages: a
+// small constant folder over literals, constants, Low/High of ordinal types,
+// unary and binary arithmetic and parentheses.
+class ConstReader {
+ public:
+  explicit ConstReader(Parser& p) : p_(p) {}
+
+  ConstOperand expression() {
+    if (!enter_nesting(p_)) return {};
+    ConstOperand left = term();
+    while (true) {
+      check_cancelled(p_);
+      std::optional<types::ConstBinaryOp> op;
+      if (at(p_, TokenKind::Plus)) op = types::ConstBinaryOp::Add;
+      else if (at(p_, TokenKind::Minus)) op = types::ConstBinaryOp::Sub;
+      else if (at(p_, TokenKind::Or)) op = types::ConstBinaryOp::Or;
+      else if (at(p_, TokenKind::Xor)) op = types::ConstBinaryOp::Xor;
+      if (!op) break;
+      bump(p_);
+      left = fold(*op, left, term());
+    }
+    leave_nesting(p_);
+    return left;
+  }
+
+ private:
+  ConstOperand term() {
+    ConstOperand left = unary();
+    while (true) {
+      check_cancelled(p_);
+      std::optional<types::ConstBinaryOp> op;
+      if (at(p_, TokenKind::Multiply)) op = types::ConstBinaryOp::Mul;
+      else if (at(p_, TokenKind::Div)) op = types::ConstBinaryOp::IntDiv;
+      else if (at(p_, TokenKind::Mod)) op = types::ConstBinaryOp::Mod;
+      else if (at(p_, TokenKind::And)) op = types::ConstBinaryOp::And;
+      else if (at(p_, TokenKind::Shl)) op = types::ConstBinaryOp::Shl;
+      else if (at(p_, TokenKind::Shr)) op = types::ConstBinaryOp::Shr;
+      if (!op) break;
+      bump(p_);
+      left = fold(*op, left, unary());
+    }
+    return left;
+  }
+
+  ConstOperand unary() {
+    std::optional<types::ConstUnaryOp> op;
+    if (at(p_, TokenKind::Minus)) op = types::ConstUnaryOp::Negate;
+    else if (at(p_, TokenKind::Plus)) op = types::ConstUnaryOp::Plus;
+    else if (at(p_, TokenKind::Not)) op = types::ConstUnaryOp::Not;
+    if (!op) return primary();
+    bump(p_);
+    if (!enter_nesting(p_)) return {};
+    ConstOperand operand = unary();
+    leave_nesting(p_);
+    operand.value = types::const_value_fold_unary(*op, std::move(operand.value));
+    return operand;
+  }
+
+  ConstOperand literal(sema::literals::LiteralKind kind) {
+    std::string_view text = sema::token_text(p_.sema, p_.current.start, p_.current.length);
+    sema::literals::LiteralValue v = sema::literals::literal_value(kind, text, sema::builtin_types(p_.sema));
+    bump(p_);
+    return {std::move(v.value), v.ty};
+  }
+
+  ConstOperand primary() {
+    if (at(p_, TokenKind::IntegerLiteral)) return literal(sema::literals::LiteralKind::Integer);
+    if (at(p_, TokenKind::StringLiteral)) return literal(sema::literals::LiteralKind::String);
+    if (at(p_, TokenKind::OpenParen)) {
+      bump(p_);
+      ConstOperand inner = expression();
+      expect_token(p_, TokenKind::CloseParen);
+      return inner;
+    }
+    if (!is_ident_like(p_.current.kind)) {
+      report_expected(p_, sema::ExpectedItem::Expression);
+      return {};
+    }
+    return name();
+  }
+
+  // A constant's value and type, Low(T)/High(T) of an ordinal type; any
+  // other name or call has neither value nor type.
+  ConstOperand name() {
+    Ident id = parse_ident(p_, IdentMode::Plain);
+    if (id.kibitz && id.ok()) widen_past_cursor(p_);
+    std::string_view text = id.value_text.view();
+    if (at(p_, TokenKind::OpenParen)) return call(text);
+    types::Db& db = p_.sema.database();
+    Sym sym = sema::scope::resolve_name(p_.sema, {}, text, 0, sema::lookup::FullSearch).sym;
+    while (at(p_, TokenKind::Dot)) {
+      bump(p_);
+      Ident member = parse_ident(p_, IdentMode::AnyWord);
+      Ty qualifier = sym ? db.Sym_data(sym).ty : Ty{};
+      sym = qualifier && member.ok()
+                ? sema::scope::resolve_name(p_.sema, qualifier, member.value_text.view(), 0, sema::lookup::FullSearch).sym
+                : Sym{};
+    }
+    if (!sym) return {};
+    const types::SymData& data = db.Sym_data(sym);
+    if (const auto* c = std::get_if<types::SymConstant>(&data.kind.v)) return {c->value, data.ty};
+    return {std::nullopt, data.kind.is_type() ? Ty{} : data.ty};
+  }
+
+  ConstOperand call(std::string_view callee) {
+    bool low = runestr::eq_ignore_ascii_case(callee, "Low");
+    bool high = runestr::eq_ignore_ascii_case(callee, "High");
+    bump(p_);
+    std::optional<ConstOperand> bound;
+    if ((low || high) && is_ident_like(p_.current.kind)) {
+      Ty ty = parse_type_name(p_, TypeRefKind::unspecified());
+      types::Db& db = p_.sema.database();
+      Ty resolved = ty ? ty.resolve(db) : ty;
+      const auto* ord = resolved ? db.Ty_data(resolved).data.get<types::TyOrdinal>() : nullptr;
+      if (ord) {
+        std::int64_t v = low ? ord->low : ord->high;
+        types::ConstValue value = v >= INT32_MIN && v <= INT32_MAX ? types::ConstValue::integer(static_cast<std::int32_t>(v))
+                                                                   : types::ConstValue::int64(v);
+        bound = ConstOperand{value, resolved};
+      }
+    }
+    std::uint32_t depth = 1;
+    while (depth > 0 && !at(p_, TokenKind::EndOfFile) && !at(p_, TokenKind::Kibitz)) {
+      check_cancelled(p_);
+      if (at(p_, TokenKind::OpenParen)) ++depth;
+      if (at(p_, TokenKind::CloseParen) && --depth == 0) break;
+      bump(p_);
+    }
+    expect_token(p_, TokenKind::CloseParen);
+    return bound.value_or(ConstOperand{});
+  }
+
+  ConstOperand fold(types::ConstBinaryOp op, const ConstOperand& a, const ConstOperand& b) {
+    return {types::const_value_fold_binary(op, a.value, b.value), a.ty ? a.ty : b.ty};
+  }
+
+  Parser& p_;
+};
+
+ConstOperand read_const(Parser& p) { return ConstReader(p).expression(); }
+
+// Whether the name at `current` begins a subrange: ".." follows, or "(" or
+// ".." follows a run of identifiers and dots.
+bool name_starts_subrange(Parser& p) {
+  if (peek_token(p).kind == TokenKind::DotDot) return true;
+  lexer::Lexer scan = p.lexer;
+  scan.set_range(p.current.offset, scan.position().end);
+  lexer::LexMode mode = p.lex_mode;
+  while (auto t = lexer::next_raw_token(scan, mode)) {
+    mode = lexer::LexMode::Normal;
+    TokenKind k = t->kind;
+    if (static_cast<std::uint8_t>(k) < 8 || k == TokenKind::CompilerDirective) continue;
+    if (is_ident_like(k) || k == TokenKind::Dot) continue;
+    return k == TokenKind::OpenParen || k == TokenKind::DotDot;
+  }
+  return false;
+}
+
+Ty parse_subrange_type(Parser& p, Sym sym, Checkpoint& node) {
+  ConstOperand low = read_const(p);
+  expect_token(p, TokenKind::DotDot);
+  ConstOperand high = read_const(p);
+  set_kind(p, node, NodeKind::SubrangeType);
+  return sema::ty::make_subrange_ty(p.sema, sym, low, high);
+}
+
+// One enumeration element: its name and an optional «= constant».
+void parse_enum_member(Parser& p, Ty enum_ty, bool publish, std::int64_t& next) {
+  while (at(p, TokenKind::OpenBracket)) {
+    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
+    if (at(p, TokenKind::CloseBracket)) bump(p);
+  }
+  Checkpoint node = open_node(p, NodeKind::EnumMember);
+  Ident id = parse_ident(p, IdentMode::Plain);
+  if (id.kibitz && id.ok()) widen_past_cursor(p);
+  std::int64_t value = next;
+  if (at(p, TokenKind::Equal)) {
+    bump(p);
+    ConstOperand c = read_const(p);
+    if (c.value) {
+      if (auto code = types::const_value_as_char_code_checked(*c.value)) value = *code;
+    }
+  }
+  next = value + 1;
+  if (!id.ok()) {
+    close_node(p, node);
+    return;
+  }
+  source::SourcePos end{id.start.value + id.length};
+  Sym member = sema::decl::declare(p.sema, {}, {id.value_text, id.start, end, id.kibitz},
+                                   sema::decl::DeclKind::EnumMember);
+  sema::decl::set_ty(p.sema, member, enum_ty);
+  sema::decl::set_enum_member_value(p.sema, member, types::ConstValue::integer(static_cast<std::int32_t>(value)));
+  sema::decl::record_location(p.sema, member, id.start, end, id.start, id.length);
+  if (publish) sema::decl::publish_enum_member(p.sema, member, id.start, end);
+  close_node(p, node);
+}
+
+Ty parse_enum_type(Parser& p, Sym sym, Checkpoint& node) {
+  types::EnumScoping mode = types::EnumScoping::Anonymous;
+  if (sym) mode = p.sema.options.scoped_enums ? types::EnumScoping::Scoped : types::EnumScoping::Named;
+  expect_token(p, TokenKind::OpenParen);
+  Ty ty = sema::ty::declare_enum_type(p.sema, sym, mode);
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::enumeration(ty));
+  std::int64_t next = 0;
+  std::size_t count = 0;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::CloseParen) && count > 0) break;
+    parse_enum_member(p, ty, mode != types::EnumScoping::Scoped, next);
+    ++count;
+    if (!at(p, TokenKind::Comma)) break;
+    bump(p);
+  }
+  sema::scope::pop_scope(p.sema);
+  expect_token(p, TokenKind::CloseParen);
+  set_kind(p, node, NodeKind::EnumType);
+  return ty;
+}
+
+Ty parse_pointer_type(Parser& p, Sym sym, Checkpoint& node) {
+  expect_token(p, TokenKind::Caret);
+  Ty target = parse_type_reference(p, TypeRefKind::pointer(sym));
+  set_kind(p, node, NodeKind::PointerType);
+  return sema::ty::make_pointer_type(p.sema, sym, target);
+}
+
+Ty parse_set_type(Parser& p, Sym sym, Checkpoint& node) {
+  expect_token(p, TokenKind::Set);
+  expect_token(p, TokenKind::Of);
+  Ty element = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::OrdinalType));
+  set_kind(p, node, NodeKind::SetType);
+  return sema::ty::make_set_type(p.sema, sym, element);
+}
+
+std::vector<Ty> parse_array_index_list(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::ArrayIndexList);
+  expect_token(p, TokenKind::OpenBracket);
+  std::vector<Ty> indices;
+  while (true) {
+    check_cancelled(p);
+    indices.push_back(parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::OrdinalType)));
+    if (!at(p, TokenKind::Comma)) break;
+    bump(p);
+    if (at(p, TokenKind::CloseBracket)) break;
+  }
+  expect_token(p, TokenKind::CloseBracket);
+  close_node(p, node);
+  return indices;
+}
+
+Ty parse_array_type(Parser& p, Sym sym, Checkpoint& node) {
+  expect_token(p, TokenKind::Array);
+  std::vector<Ty> indices;
+  if (at(p, TokenKind::OpenBracket)) indices = parse_array_index_list(p);
+  expect_token(p, TokenKind::Of);
+  Ty element = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+  set_kind(p, node, NodeKind::ArrayType);
+  if (indices.empty()) return sema::ty::make_dynamic_array_ty(p.sema, sym, element);
+  // «array[A, B] of T» is «array[A] of array[B] of T»; only the outermost is sym's.
+  Ty built = element;
+  for (std::size_t i = indices.size(); i > 1; --i) built = sema::ty::make_array_ty(p.sema, {}, indices[i - 1], built);
+  return sema::ty::make_array_ty(p.sema, sym, indices[0], built);
+}
+
+Ty parse_file_type(Parser& p, Sym sym, Checkpoint& node) {
+  expect_token(p, TokenKind::File);
+  if (!at(p, TokenKind::Of)) {
+    set_kind(p, node, NodeKind::NameReference);
+    Ty file = sema::builtins_of::file(p.sema);
+    sema::decl::set_ty(p.sema, sym, file);
+    return file;
+  }
+  bump(p);
+  Ty element = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+  set_kind(p, node, NodeKind::FileType);
+  return sema::ty::make_file_type(p.sema, sym, element);
+}
+
+std::optional<types::ConstValue> parse_code_page(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::CodePage);
+  expect_token(p, TokenKind::OpenParen);
+  ConstOperand c = read_const(p);
+  expect_token(p, TokenKind::CloseParen);
+  close_node(p, node);
+  return c.value;
+}
+
+Ty parse_distinct_type(Parser& p, Sym sym, Checkpoint& node) {
+  if (!at(p, TokenKind::Type)) utils::panic("Expect `type` keyword");
+  bump(p);
+  if (at(p, TokenKind::Of)) {
+    bump(p);
+    Ty named = parse_type_name(p, TypeRefKind::unspecified());
+    set_kind(p, node, NodeKind::TypeOfType);
+    return sema::ty::make_class_ref_type(p.sema, sym, named);
+  }
+  Ty base = parse_type_reference(p, TypeRefKind::unspecified());
+  if (at(p, TokenKind::OpenParen)) {
+    std::optional<types::ConstValue> code_page = parse_code_page(p);
+    set_kind(p, node, NodeKind::DistinctType);
+    return sema::ty::make_codepage_string_ty(p.sema, sym, code_page);
+  }
+  set_kind(p, node, NodeKind::DistinctType);
+  return sema::ty::make_distinct_copy(p.sema, sym, base);
+}
+
+bool stops_type_body(const Parser& p) {
+  return at(p, TokenKind::Semicolon) || at(p, TokenKind::CloseParen) || at(p, TokenKind::Equal);
+}
+
+// Until routine headings are read here: the heading of a procedural type is
+// passed over and the type is a procedural type without parameters.
+Ty skip_procedural_type(Parser& p, Sym sym, Checkpoint& node) {
+  bool function = at(p, TokenKind::Function);
+  bump(p);
+  skip_until(p, stops_type_body, false);
+  set_kind(p, node, NodeKind::ProceduralType);
+  sema::decl::RoutineHeading heading;
+  heading.kind = function ? types::RoutineKind::Function : types::RoutineKind::Procedure;
+  return sema::decl::declare_routine(p.sema, sym, heading);
+}
+
+// Until structured bodies are read here: the body is passed over and a
+// declared symbol gets an object type of its kind.
+Ty skip_structured_type(Parser& p, Sym sym, Checkpoint& node, types::ObjectKind kind, NodeKind node_kind) {
+  skip_until(p, stops_type_body, true);
+  set_kind(p, node, node_kind);
+  return sema::ty::begin_object_type(p.sema, sym, kind);
+}
+
+// A method reference: an interface type with one "Invoke" method; until
+// routine headings are read here, its heading is passed over.
+Ty skip_method_reference(Parser& p, Sym sym, Checkpoint& node) {
+  if (!at_directive(p, DirectiveKind::Reference)) utils::panic("Expect `reference` directive");
+  bump(p);
+  if (!at(p, TokenKind::To)) utils::panic("Expect `to` keyword");
+  bump(p);
+  if (!at(p, TokenKind::Procedure) && !at(p, TokenKind::Function)) {
+    if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+      stop_with_token_class(p, sema::TokenClass::ProcedureOrFunction);
+    }
+    report_at_current(p, sema::DiagnosticMessage{.tag = sema::MessageTag::ProcedureOrFunctionExpected});
+  }
+  types::RoutineKind kind = at(p, TokenKind::Procedure) ? types::RoutineKind::Procedure : types::RoutineKind::Function;
+  Ty ty = sema::ty::begin_object_type(p.sema, sym, types::ObjectKind::Interface);
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::object(ty));
+  sema::ty::set_implicit_ancestor(p.sema);
+  sema::ty::object_kind_flag(p.sema, types::ObjectFlag::Reference);
+  Sym invoke = sema::ty::declare_invoke_method(p.sema, sym, kind);
+  skip_until(p, stops_type_body, false);
+  sema::decl::RoutineHeading heading;
+  heading.kind = kind;
+  sema::decl::declare_routine(p.sema, invoke, heading);
+  sema::scope::pop_scope(p.sema);
+  set_kind(p, node, NodeKind::MethodReferenceType);
+  return ty;
+}
+
+struct FormResult {
+  Ty ty;
+  bool packable = false;     // array, record, class, object, set or file
+  bool node_closed = false;  // a type name took the node over
+};
+
+FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
+  Sym sym = site.declared();
+  bool type_decl = site.tag == KibitzTypeSite::Tag::TypeDecl;
+  if (at(p, TokenKind::String)) {
+    bump(p);
+    if (!at(p, TokenKind::OpenBracket)) {
+      set_kind(p, node, NodeKind::NameReference);
+      Ty ty = sema::builtins_of::string(p.sema);
+      sema::decl::set_ty(p.sema, sym, ty);
+      return {ty};
+    }
+    Checkpoint length = open_node(p, NodeKind::StringLength);
+    expect_token(p, TokenKind::OpenBracket);
+    ConstOperand n = read_const(p);
+    expect_token(p, TokenKind::CloseBracket);
+    close_node(p, length);
+    set_kind(p, node, NodeKind::ShortStringType);
+    return {sema::ty::make_shortstring_ty(p.sema, sym, n.value)};
+  }
+  if (is_ident_like(p.current.kind)) {
+    if (type_decl && at_directive(p, DirectiveKind::Reference) && peek_token(p).kind == TokenKind::To) {
+      return {skip_method_reference(p, sym, node)};
+    }
+    if (name_starts_subrange(p)) return {parse_subrange_type(p, sym, node)};
+    Ty ty = parse_type_name(p, TypeRefKind::unspecified(), &node);
+    sema::decl::set_ty(p.sema, sym, ty);
+    return {ty, false, true};
+  }
+  switch (p.current.kind) {
+    case TokenKind::OpenParen: return {parse_enum_type(p, sym, node)};
+    case TokenKind::Caret: return {parse_pointer_type(p, sym, node)};
+    case TokenKind::Plus:
+    case TokenKind::Minus:
+    case TokenKind::IntegerLiteral:
+    case TokenKind::StringLiteral: return {parse_subrange_type(p, sym, node)};
+    case TokenKind::Array: return {parse_array_type(p, sym, node), true};
+    case TokenKind::Set: return {parse_set_type(p, sym, node), true};
+    case TokenKind::File: return {parse_file_type(p, sym, node), true};
+    case TokenKind::Record:
+      return {skip_structured_type(p, sym, node, types::ObjectKind::Record, NodeKind::RecordType), true};
+    case TokenKind::Class:
+    case TokenKind::Object:
+    case TokenKind::Interface:
+    case TokenKind::DispInterface: {
+      bool packable = at(p, TokenKind::Class) || at(p, TokenKind::Object);
+      if (!type_decl) {
+        set_kind(p, node, NodeKind::InvalidType);
+        return {sema::ty::make_error_ty(p.sema, sym), packable};
+      }
+      if (at(p, TokenKind::Class) && peek_token(p).kind == TokenKind::Of) {
+        bump(p);
+        bump(p);
+        Ty instance = parse_type_name(p, TypeRefKind::class_ref(sym));
+        set_kind(p, node, NodeKind::ClassOfType);
+        return {sema::ty::make_class_ref_type(p.sema, sym, instance), true};
+      }
+      types::ObjectKind kind = types::ObjectKind::Class;
+      NodeKind node_kind = NodeKind::ClassType;
+      if (at(p, TokenKind::Object)) kind = types::ObjectKind::Object, node_kind = NodeKind::ObjectType;
+      if (at(p, TokenKind::Interface)) kind = types::ObjectKind::Interface, node_kind = NodeKind::InterfaceType;
+      if (at(p, TokenKind::DispInterface)) kind = types::ObjectKind::DispInterface, node_kind = NodeKind::InterfaceType;
+      return {skip_structured_type(p, sym, node, kind, node_kind), packable};
+    }
+    case TokenKind::Procedure:
+    case TokenKind::Function: return {skip_procedural_type(p, sym, node)};
+    case TokenKind::Type:
+      if (sym) return {parse_distinct_type(p, sym, node)};
+      [[fallthrough]];
+    default:
+      report_expected(p, sema::ExpectedItem::Type);
+      set_kind(p, node, NodeKind::InvalidType);
+      return {sema::ty::make_error_ty(p.sema, sym)};
+  }
+}
+
+}  // namespace
+
+sema::CompletionContext KibitzTypeSite::completion() const {
+  sema::CompletionContext c;
+  c.tag = static_cast<std::uint8_t>(tag);
+  c.payload[0] = context;
+  for (std::size_t i = 0; i < 4; ++i) c.payload[1 + i] = static_cast<std::uint8_t>(word >> (8 * i));
+  return c;
+}
+
+types::Ty parse_type(Parser& p, KibitzTypeSite site) {
+  completion_stop_at(p, site.completion());
+  if (!enter_nesting(p)) return sema::ty::make_error_ty(p.sema, site.declared());
+  Checkpoint node = open_node(p, NodeKind::None);
+  std::optional<source::SourcePos> packed;
+  if (at(p, TokenKind::Packed)) {
+    packed = p.current.start;
+    bump(p);
+  }
+  FormResult form = parse_form(p, site, node);
+  if (!form.node_closed) close_node(p, node);
+  leave_nesting(p);
+  if (packed && !form.packable) {
+    sema::report(p.sema, *packed, source::SourcePos{packed->value + 6},
+                 sema::DiagnosticMessage{.tag = sema::MessageTag::PackedNotAllowed});
+  }
+  return form.ty;
+}
+
+types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site) {
+  Checkpoint node = open_node(p, NodeKind::TypeAnnotation);
+  expect_token(p, TokenKind::Colon);
+  completion_stop_at(p, site.completion());
+  Ty ty;
+  switch (site.tag) {
+    case KibitzTypeSite::Tag::Type: ty = parse_type(p, site); break;
+    case KibitzTypeSite::Tag::ParamType:
+      if (at(p, TokenKind::Array)) {
+        Checkpoint array = open_node(p, NodeKind::None);
+        expect_token(p, TokenKind::Array);
+        expect_token(p, TokenKind::Of);
+        if (at(p, TokenKind::Const)) {
+          bump(p);
+          set_kind(p, array, NodeKind::ArrayOfConstType);
+          ty = sema::ty::make_array_of_const_ty(p.sema);
+        } else {
+          Ty element = parse_type_reference(p, TypeRefKind::unspecified());
+          set_kind(p, array, NodeKind::OpenArrayType);
+          ty = sema::ty::make_open_array_ty(p.sema, element);
+        }
+        close_node(p, array);
+      } else {
+        ty = parse_type_reference(p, TypeRefKind::unspecified());
+      }
+      break;
+    case KibitzTypeSite::Tag::TypeRef: ty = parse_type_reference(p, TypeRefKind::unspecified()); break;
+    default:
+      utils::panic("internal error: entered unreachable code: site " + std::to_string(static_cast<int>(site.tag)) +
+                   " is unreachable on this path");
+  }
+  close_node(p, node);
+  return ty;
+}
+
+}  // namespace parser
