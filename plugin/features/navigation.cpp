@@ -130,7 +130,7 @@ void TEditViewPreviewHandler::Preview(const std::shared_ptr<INavigableItem>& ite
   auto view = ambrel::GetCurrentEditView();
   auto buffer = view ? view->GetBuffer() : nullptr;
   if (!buffer) return;
-  TLocation location = aware->GetLocation();
+  TLocation location = aware->GetFileLocation();
   if (ambrel::SameFileName(buffer->GetFileName(), location.GetFileName())) OpenFile(location, true);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "features/navigable_items.h"
 #include "ide/ide.h"
 #include "kit/editor.h"
 #include "lsp/protocol.h"
@@ -58,16 +59,12 @@ struct TEditorPosInfo {
 std::optional<TEditorPosInfo> GetCurrentEditorPosInfo();
 bool IsPascalSourceFile(std::string_view file_name);
 
-// What a result list shows.
-class INavigableItem {
-public:
-  virtual ~INavigableItem() = default;
-};
 // An item that stands for a place in a file.
 class ILocationAware {
 public:
   virtual ~ILocationAware() = default;
-  virtual TLocation GetLocation() = 0;
+  // Named apart from INavigableItem::GetLocation, the row's text, which an item also has.
+  virtual TLocation GetFileLocation() = 0;
 };
 
 class IPreviewHandler {

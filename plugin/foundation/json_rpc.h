@@ -138,13 +138,17 @@ std::shared_ptr<ITask<TResult>> TJsonRpcConnection::SendRequestAsync(const TRequ
   DoBeforeSend();
   std::shared_ptr<ITask<TValue>> inner;
   std::exception_ptr failure;
-  try {
-    inner = SendRequestAsync(aType, TValue::From(std::move(params)), token);
-  } catch (...) {
-    failure = std::current_exception();
+  // A token cancelled before the call writes nothing: the task ends cancelled.
+  if (!token.IsCancellationRequested()) {
+    try {
+      inner = SendRequestAsync(aType, TValue::From(std::move(params)), token);
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
   auto task = TTask<TResult>::Create(
       [inner, failure]() -> TResult {
+        if (!inner && !failure) throw EOperationCanceled();
         if (failure) std::rethrow_exception(failure);
         TValue value;
         try {

@@ -78,6 +78,10 @@ int64_t DateTimeToUnixUtc(TDateTime localDateTime) {
   return round_seconds_half_even(double(utc) + (seconds - whole));
 }
 
+std::string ExtractFileName(std::string_view path, PathStyle style) { return std::string(file_name_of(path, style)); }
+
+std::string ExtractFileExt(std::string_view path, PathStyle style) { return std::string(ext_of(path, style)); }
+
 std::string ExtractFileNameWithoutExt(std::string_view path, PathStyle style) {
   std::string_view name = file_name_of(path, style);
   size_t dot = name.rfind('.');

@@ -31,6 +31,10 @@ int64_t DateTimeToUnix(TDateTime dateTime);
 // The local date-time converted to UTC with the local time zone first.
 int64_t DateTimeToUnixUtc(TDateTime localDateTime);
 
+// The part after the last folder separator; the last extension with its dot
+// (empty without one).
+std::string ExtractFileName(std::string_view path, PathStyle style = kNativePathStyle);
+std::string ExtractFileExt(std::string_view path, PathStyle style = kNativePathStyle);
 std::string ExtractFileNameWithoutExt(std::string_view path, PathStyle style = kNativePathStyle);
 // The last extension, with its dot, compared ignoring ASCII case.
 bool HasFileExt(std::string_view fileName, std::string_view ext, PathStyle style = kNativePathStyle);

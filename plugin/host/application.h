@@ -45,6 +45,16 @@ private:
   std::vector<Shown> shown_;
 };
 
+// The system clipboard's text.
+class Clipboard {
+public:
+  const std::string& text() const { return text_; }
+  void set_text(std::string text) { text_ = std::move(text); }
+
+private:
+  std::string text_;
+};
+
 class Application {
 public:
   // Installs itself as current(); at most one exists at a time.
@@ -59,11 +69,13 @@ public:
   MainLoop& main_loop() { return loop_; }
   Screen& screen() { return screen_; }
   Dialogs& dialogs() { return dialogs_; }
+  Clipboard& clipboard() { return clipboard_; }
 
 private:
   MainLoop loop_;
   Screen screen_;
   Dialogs dialogs_;
+  Clipboard clipboard_;
 };
 
 }  // namespace host

@@ -22,6 +22,10 @@ inline bool SameTextAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+inline bool StartsTextAscii(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+}
+
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 inline int CompareTextAscii(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)

@@ -74,6 +74,13 @@ public:
   }
   std::string GetFileName() override { return file_name_; }
   std::string GetText() override { return text_; }
+  std::optional<int64_t> GetContentAge() override { return changed_; }
+  int64_t GetLastModified() override { return changed_; }
+  void set_text(std::string text, int64_t when) {
+    text_ = std::move(text);
+    lines_ = split_lines(text_);
+    changed_ = when;
+  }
   const std::vector<std::string>& lines() const { return lines_; }
   // The line's text; a line past either end is the nearest one.
   const std::string& line(int32_t number) const {
@@ -83,6 +90,7 @@ public:
 private:
   std::string file_name_, text_;
   std::vector<std::string> lines_;
+  int64_t changed_ = 0;
 };
 
 class FakeIde::EditorControl final : public EditControl {
@@ -224,7 +232,15 @@ std::shared_ptr<IOTAEditView> FakeIde::EditorControl::CurrentEditView() {
 class FakeIde::SourceEditor final : public IOTASourceEditor {
 public:
   SourceEditor(FakeIde& ide, std::string file_name, std::string text)
-      : ide_(&ide), file_name_(file_name), view_(std::make_shared<EditView>(ide, std::make_shared<Buffer>(file_name, std::move(text)))) {}
+      : ide_(&ide), file_name_(file_name), view_(std::make_shared<EditView>(ide, std::make_shared<Buffer>(file_name, std::move(text)))) {
+    buffer()->set_text(buffer()->GetText(), ide.unix_time_);
+  }
+  Buffer* buffer() const { return static_cast<Buffer*>(view_->GetBuffer().get()); }
+  void modified() {
+    std::vector<std::shared_ptr<IOTAEditorNotifier>> told;
+    for (auto& [index, n] : notifiers_) told.push_back(n);
+    for (auto& n : told) n->Modified();
+  }
   std::string GetFileName() override { return file_name_; }
   int AddNotifier(std::shared_ptr<IOTAEditorNotifier> notifier) override {
     int index = next_++;
@@ -278,6 +294,114 @@ public:
 
 private:
   std::shared_ptr<SourceEditor> editor_;
+};
+
+class FakeIde::BuildConfiguration final : public IOTABuildConfiguration,
+                                         public std::enable_shared_from_this<FakeIde::BuildConfiguration> {
+public:
+  BuildConfiguration(ConfigSetup setup, std::shared_ptr<BuildConfiguration> parent, std::string platform)
+      : setup_(std::move(setup)), parent_(std::move(parent)), platform_(std::move(platform)) {}
+  std::string GetName() override { return setup_.name; }
+  std::string GetPlatform() override { return platform_; }
+  std::vector<std::string> GetPropertyNames() override {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : setup_.properties) names.push_back(name);
+    return names;
+  }
+  std::string GetValue(std::string_view name) override {
+    for (const auto& [n, value] : setup_.properties)
+      if (SameText(n, name)) return value;
+    return parent_ ? parent_->GetValue(name) : std::string();
+  }
+  std::shared_ptr<IOTABuildConfiguration> GetParent() override { return parent_; }
+  std::shared_ptr<IOTABuildConfiguration> PlatformConfiguration(std::string_view platform) override {
+    auto parent = parent_ ? std::static_pointer_cast<BuildConfiguration>(parent_->PlatformConfiguration(platform))
+                          : nullptr;
+    return std::make_shared<BuildConfiguration>(setup_, std::move(parent), std::string(platform));
+  }
+
+private:
+  ConfigSetup setup_;
+  std::shared_ptr<BuildConfiguration> parent_;
+  std::string platform_;
+};
+
+class FakeIde::ConfigurationSet final : public IOTAProjectOptionsConfigurations {
+public:
+  ConfigurationSet(const std::vector<ConfigSetup>& setups, const std::string& active, const std::string& platform) {
+    for (const auto& setup : setups) {
+      std::shared_ptr<BuildConfiguration> parent;
+      for (const auto& c : all_)
+        if (SameText(c->GetName(), setup.parent)) parent = c;
+      all_.push_back(std::make_shared<BuildConfiguration>(setup, parent, platform));
+      if (SameText(setup.name, active)) active_ = all_.back();
+    }
+  }
+  std::vector<std::shared_ptr<IOTABuildConfiguration>> Configurations() override { return {all_.begin(), all_.end()}; }
+  std::shared_ptr<IOTABuildConfiguration> BaseConfiguration() override { return all_.empty() ? nullptr : all_[0]; }
+  std::shared_ptr<IOTABuildConfiguration> ActiveConfiguration() override { return active_; }
+
+private:
+  std::vector<std::shared_ptr<BuildConfiguration>> all_;
+  std::shared_ptr<BuildConfiguration> active_;
+};
+
+class FakeIde::Project final : public IOTAProject {
+public:
+  explicit Project(ProjectSetup setup) : setup_(std::move(setup)) {
+    if (!setup_.configurations.empty())
+      configurations_ = std::make_shared<ConfigurationSet>(setup_.configurations, setup_.config, setup_.platform);
+  }
+  std::shared_ptr<IOTAProjectOptionsConfigurations> BuildConfigurations() override { return configurations_; }
+  std::string GetFileName() override { return setup_.file; }
+  std::string GetProjectGUID() override { return setup_.guid; }
+  std::string GetProperty(std::string_view name) override {
+    if (SameText(name, "Personality")) return setup_.personality;
+    if (SameText(name, "ProjectType")) return setup_.project_type;
+    if (SameText(name, "ApplicationType")) return setup_.application_type;
+    if (SameText(name, "FrameworkType")) return setup_.framework_type;
+    return {};
+  }
+  std::string CurrentConfiguration() override { return setup_.config; }
+  std::string CurrentPlatform() override { return setup_.platform; }
+  std::optional<std::vector<std::string>> Platforms() override { return setup_.platforms; }
+  std::string MainSourceFileName() override { return setup_.main_source; }
+
+private:
+  ProjectSetup setup_;
+  std::shared_ptr<ConfigurationSet> configurations_;
+};
+
+class FakeIde::Group final : public IOTAProjectGroup {
+public:
+  Group(std::string file, std::vector<std::shared_ptr<Project>> projects, std::shared_ptr<Project> active)
+      : file_(std::move(file)), projects_(std::move(projects)), active_(std::move(active)) {}
+  std::string GetFileName() override { return file_; }
+  std::vector<std::shared_ptr<IOTAProject>> Projects() override { return {projects_.begin(), projects_.end()}; }
+  std::shared_ptr<IOTAProject> ActiveProject() override { return active_; }
+  const std::vector<std::shared_ptr<Project>>& projects() const { return projects_; }
+
+private:
+  std::string file_;
+  std::vector<std::shared_ptr<Project>> projects_;
+  std::shared_ptr<Project> active_;
+};
+
+// A project's module; its editor is the main source's, when that is open.
+class FakeIde::ProjectModule final : public IOTAModule {
+public:
+  ProjectModule(FakeIde& ide, std::shared_ptr<Project> project) : ide_(ide), project_(std::move(project)) {}
+  std::string GetFileName() override { return project_->GetFileName(); }
+  std::shared_ptr<IOTAProject> AsProject() override { return project_; }
+  std::shared_ptr<IOTASourceEditor> GetCurrentEditor() override {
+    return ide_.find_editor(project_->MainSourceFileName());
+  }
+  void Show() override { ide_.record("module show " + GetFileName()); }
+  void ShowFilename(std::string_view file_name) override { ide_.record("module show " + std::string(file_name)); }
+
+private:
+  FakeIde& ide_;
+  std::shared_ptr<Project> project_;
 };
 
 class FakeIde::Bindings final : public IOTAKeyBindingServices {
@@ -358,6 +482,24 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
     ide->set_about_box(doc.value("aboutBox", true));
     ide->set_editor_context_menu(doc.value("editorContextMenu", true));
     ApplyThemingScenario(*ide, doc);
+    ide->set_unix_time(doc.value("unixTime", ide->unix_time()));
+    if (auto g = doc.find("projectGroup"); g != doc.end()) {
+      std::vector<ProjectSetup> projects;
+      for (const json& p : g->value("projects", json::array())) {
+        ProjectSetup setup{p.at("file").get<std::string>(), p.value("mainSource", std::string()),
+                           p.value("guid", std::string()), p.value("personality", std::string()),
+                           p.value("projectType", std::string()), p.value("applicationType", std::string()),
+                           p.value("frameworkType", std::string()), p.value("config", std::string()),
+                           p.value("platform", std::string()), std::nullopt};
+        if (auto pl = p.find("platforms"); pl != p.end()) setup.platforms = pl->get<std::vector<std::string>>();
+        for (const json& c : p.value("configurations", json::array()))
+          setup.configurations.push_back(
+              {c.at("name").get<std::string>(), c.value("parent", std::string()),
+               c.value("properties", std::vector<std::pair<std::string, std::string>>())});
+        projects.push_back(std::move(setup));
+      }
+      ide->set_project_group(g->at("file").get<std::string>(), std::move(projects), g->value("active", std::string()));
+    }
     if (auto e = doc.find("editors"); e != doc.end())
       for (const json& file : e->get_ref<const json::array_t&>()) ide->OpenEditor(file.get<std::string>());
     if (auto f = doc.find("files"); f != doc.end())
@@ -588,6 +730,7 @@ std::shared_ptr<IOTAModule> FakeIde::CurrentModule() {
 }
 
 std::shared_ptr<IOTAModule> FakeIde::FindModule(std::string_view file_name) {
+  if (auto project = find_project(file_name)) return std::make_shared<ProjectModule>(*this, project);
   auto editor = find_editor(file_name);
   return editor ? std::make_shared<Module>(editor) : nullptr;
 }
@@ -647,6 +790,73 @@ size_t FakeIde::notifier_count(std::string_view file_name) const {
   for (const auto& e : editors_)
     if (e->GetFileName() == file_name) return e->notifier_count();
   return 0;
+}
+
+std::shared_ptr<FakeIde::Project> FakeIde::find_project(std::string_view file_name) const {
+  if (group_)
+    for (const auto& p : group_->projects())
+      if (SameText(p->GetFileName(), file_name)) return p;
+  return nullptr;
+}
+
+void FakeIde::set_project_group(std::string file, std::vector<ProjectSetup> projects, std::string active) {
+  std::vector<std::shared_ptr<Project>> made;
+  std::shared_ptr<Project> active_project;
+  for (auto& setup : projects) {
+    made.push_back(std::make_shared<Project>(std::move(setup)));
+    if (SameText(made.back()->GetFileName(), active)) active_project = made.back();
+  }
+  group_ = std::make_shared<Group>(std::move(file), std::move(made), std::move(active_project));
+}
+
+std::shared_ptr<IOTAProjectGroup> FakeIde::ProjectGroup() { return group_; }
+
+std::vector<std::shared_ptr<IOTAModule>> FakeIde::Modules() {
+  std::vector<std::shared_ptr<IOTAModule>> modules;
+  if (group_)
+    for (const auto& p : group_->projects()) modules.push_back(std::make_shared<ProjectModule>(*this, p));
+  for (const auto& e : editors_) {
+    bool main_source = false;
+    if (group_)
+      for (const auto& p : group_->projects()) main_source |= SameText(p->MainSourceFileName(), e->GetFileName());
+    if (!main_source) modules.push_back(std::make_shared<Module>(e));
+  }
+  return modules;
+}
+
+int FakeIde::AddIdeNotifier(std::shared_ptr<IOTAIDENotifier> notifier) {
+  int index = next_index_++;
+  record("ide-notifier add " + std::to_string(index));
+  ide_notifiers_[index] = std::move(notifier);
+  return index;
+}
+
+void FakeIde::RemoveIdeNotifier(int index) {
+  if (ide_notifiers_.erase(index)) record("ide-notifier remove " + std::to_string(index));
+}
+
+void FakeIde::FileNotify(TOTAFileNotification code, const std::string& file_name) {
+  std::vector<std::shared_ptr<IOTAIDENotifier>> told;
+  for (auto& [index, n] : ide_notifiers_) told.push_back(n);
+  bool cancel = false;
+  for (auto& n : told) n->FileNotification(code, file_name, cancel);
+}
+
+std::shared_ptr<IOTASourceEditor> FakeIde::UserOpenFile(std::string file_name) {
+  FileNotify(TOTAFileNotification::ofnFileOpening, file_name);
+  std::shared_ptr<IOTASourceEditor> editor = find_editor(file_name);
+  if (!editor) editor = OpenEditor(file_name);
+  FileNotify(TOTAFileNotification::ofnFileOpened, file_name);
+  return editor;
+}
+
+bool FakeIde::EditFile(std::string_view file_name, std::string text) {
+  auto editor = find_editor(file_name);
+  if (!editor) return false;
+  record("editor edit " + editor->GetFileName());
+  editor->buffer()->set_text(std::move(text), unix_time_);
+  editor->modified();
+  return true;
 }
 
 }  // namespace ide

@@ -21,6 +21,18 @@
 //             files the IDE can open (open: already in the editor); a block
 //             [first, last] hides lines first+1..last when folded
 //   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
+//   "unixTime": 1700000000   the clock that stamps buffer changes (seconds)
+//   "projectGroup": {"file": "/w/All.groupproj", "active": "/w/App.dproj",
+//                    "projects": [{"file": "/w/App.dproj", "mainSource":
+//                    "/w/App.dpr", "guid": "{...}", "personality": "...",
+//                    "projectType": "...", "applicationType": "...",
+//                    "frameworkType": "...", "config": "Debug",
+//                    "platform": "Win64", "platforms": ["Win32", "Win64"],
+//                    "configurations": [{"name": "Base", "properties":
+//                    [["DCC_Define", "X"]]}, {"name": "Debug", "parent":
+//                    "Base", "properties": [...]}]}]}
+//                    (the first configuration is the base one)
+//                            the open project group (absent: none)
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,8 +101,36 @@ public:
   // The IDE drops every history item it holds.
   void DropHistory();
 
+  // Projects, buffer edits and the IDE's file notifications.
+  struct ConfigSetup {
+    std::string name, parent;
+    std::vector<std::pair<std::string, std::string>> properties;
+  };
+  struct ProjectSetup {
+    std::string file, main_source, guid, personality, project_type, application_type, framework_type;
+    std::string config, platform;
+    std::optional<std::vector<std::string>> platforms;
+    std::vector<ConfigSetup> configurations;  // none: no configurations interface
+  };
+  void set_project_group(std::string file, std::vector<ProjectSetup> projects, std::string active);
+  void close_project_group() { group_.reset(); }
+  // Replaces an open buffer's text as typing would, stamps it with the
+  // clock and tells the editor's notifiers; false when the file is not open.
+  bool EditFile(std::string_view file_name, std::string text);
+  void set_unix_time(int64_t seconds) { unix_time_ = seconds; }
+  int64_t unix_time() const { return unix_time_; }
+  // Tells every IDE notifier, in the order they were added.
+  void FileNotify(TOTAFileNotification code, const std::string& file_name);
+  // Opens a file from "disk" as the user would: opening, opened.
+  std::shared_ptr<IOTASourceEditor> UserOpenFile(std::string file_name);
+  size_t ide_notifier_count() const { return ide_notifiers_.size(); }
+
   // Ide
   const BuildProfile& Profile() const override { return profile_; }
+  std::shared_ptr<IOTAProjectGroup> ProjectGroup() override;
+  std::vector<std::shared_ptr<IOTAModule>> Modules() override;
+  int AddIdeNotifier(std::shared_ptr<IOTAIDENotifier> notifier) override;
+  void RemoveIdeNotifier(int index) override;
   void SplashAddPluginImages(std::string_view title, const GraphicArray& images) override;
   void SplashAddPluginBitmap(std::string_view title, const Graphic* bitmap) override;
   bool SupportsAboutBox() const override { return about_box_; }
@@ -145,6 +185,12 @@ private:
   class EditorControl;
   class EditView;
   class Module;
+  class Project;
+  class Group;
+  class BuildConfiguration;
+  class ConfigurationSet;
+  class ProjectModule;
+  std::shared_ptr<Project> find_project(std::string_view file_name) const;
   std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;
   struct BoundKey {
     int binding;
@@ -177,6 +223,9 @@ private:
   std::shared_ptr<SourceEditor> current_;
   std::vector<std::pair<std::shared_ptr<IOTAHistoryItem>, std::shared_ptr<IOTAHistoryItem>>> history_;
   std::vector<std::string> history_text_;
+  std::shared_ptr<Group> group_;
+  std::map<int, std::shared_ptr<IOTAIDENotifier>> ide_notifiers_;
+  int64_t unix_time_ = 1700000000;
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

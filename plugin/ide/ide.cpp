@@ -81,4 +81,14 @@ std::shared_ptr<void> Control::Find(std::string_view guid) const {
   return nullptr;
 }
 
+std::string_view FileNotificationName(TOTAFileNotification code) {
+  static constexpr std::string_view kNames[] = {
+#define IDE_NAME(name) #name,
+      IDE_FILE_NOTIFICATIONS(IDE_NAME)
+#undef IDE_NAME
+  };
+  auto index = static_cast<size_t>(code);
+  return index < std::size(kNames) ? kNames[index] : std::string_view("?");
+}
+
 }  // namespace ide

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -211,6 +212,11 @@ public:
   virtual std::string GetFileName() = 0;
   // The whole text as UTF-8.
   virtual std::string GetText() = 0;
+  // The editor-content interface's age of the text, in Unix seconds (UTC);
+  // empty when the buffer does not offer that interface.
+  virtual std::optional<int64_t> GetContentAge() { return std::nullopt; }
+  // The buffer's own time of its last change, in Unix seconds (UTC).
+  virtual int64_t GetLastModified() { return 0; }
 };
 
 class IOTAEditView {
@@ -257,10 +263,14 @@ public:
   virtual void Show() = 0;
 };
 
+class IOTAProject;
+
 class IOTAModule {
 public:
   virtual ~IOTAModule() = default;
   virtual std::string GetFileName() = 0;
+  // The project when the module is one, as Supports() would find it.
+  virtual std::shared_ptr<IOTAProject> AsProject() { return nullptr; }
   // Null when the current editor is not a source editor.
   virtual std::shared_ptr<IOTASourceEditor> GetCurrentEditor() = 0;
   virtual void Show() = 0;
@@ -321,6 +331,76 @@ struct ImageList {
   std::vector<Icon> images;
 };
 
+// Projects, the project group and the IDE's file notifications.
+// A build configuration as seen for one platform.
+class IOTABuildConfiguration {
+public:
+  virtual ~IOTABuildConfiguration() = default;
+  virtual std::string GetName() = 0;
+  virtual std::string GetPlatform() = 0;
+  // The names it sets itself, in order.
+  virtual std::vector<std::string> GetPropertyNames() = 0;
+  // The value, inherited ones resolved.
+  virtual std::string GetValue(std::string_view name) = 0;
+  // Null for the base configuration.
+  virtual std::shared_ptr<IOTABuildConfiguration> GetParent() = 0;
+  virtual std::shared_ptr<IOTABuildConfiguration> PlatformConfiguration(std::string_view platform) = 0;
+};
+
+class IOTAProjectOptionsConfigurations {
+public:
+  virtual ~IOTAProjectOptionsConfigurations() = default;
+  // Every configuration in the IDE's order, the base one included.
+  virtual std::vector<std::shared_ptr<IOTABuildConfiguration>> Configurations() = 0;
+  virtual std::shared_ptr<IOTABuildConfiguration> BaseConfiguration() = 0;
+  // Null when none is active.
+  virtual std::shared_ptr<IOTABuildConfiguration> ActiveConfiguration() = 0;
+};
+
+class IOTAProject {
+public:
+  virtual ~IOTAProject() = default;
+  virtual std::string GetFileName() = 0;
+  // "{8-4-4-4-12}" with braces.
+  virtual std::string GetProjectGUID() = 0;
+  // The named project property ("Personality", "ProjectType",
+  // "ApplicationType", "FrameworkType"); empty when unknown.
+  virtual std::string GetProperty(std::string_view name) = 0;
+  virtual std::string CurrentConfiguration() = 0;
+  virtual std::string CurrentPlatform() = 0;
+  // Empty when the project offers no platform interface.
+  virtual std::optional<std::vector<std::string>> Platforms() = 0;
+  // The main source file (the ".dpr" or ".dpk").
+  virtual std::string MainSourceFileName() = 0;
+  // Null when the project options offer no build configurations.
+  virtual std::shared_ptr<IOTAProjectOptionsConfigurations> BuildConfigurations() { return nullptr; }
+};
+
+class IOTAProjectGroup {
+public:
+  virtual ~IOTAProjectGroup() = default;
+  virtual std::string GetFileName() = 0;
+  virtual std::vector<std::shared_ptr<IOTAProject>> Projects() = 0;
+  // Null when no project is active.
+  virtual std::shared_ptr<IOTAProject> ActiveProject() = 0;
+};
+
+#define IDE_FILE_NOTIFICATIONS(X)                                                                         \
+  X(ofnFileOpening) X(ofnFileOpened) X(ofnFileClosing) X(ofnDefaultDesktopLoad) X(ofnDefaultDesktopSave) \
+  X(ofnProjectDesktopLoad) X(ofnProjectDesktopSave) X(ofnPackageInstalled) X(ofnPackageUninstalled)      \
+  X(ofnActiveProjectChanged) X(ofnProjectOpenedFromTemplate)
+enum class TOTAFileNotification : uint8_t {
+#define IDE_ENUMERATOR(name) name,
+  IDE_FILE_NOTIFICATIONS(IDE_ENUMERATOR)
+#undef IDE_ENUMERATOR
+};
+std::string_view FileNotificationName(TOTAFileNotification code);
+
+class IOTAIDENotifier : public virtual IOTANotifier {
+public:
+  virtual void FileNotification(TOTAFileNotification code, const std::string& file_name, bool& cancel) = 0;
+};
+
 class Ide {
 public:
   virtual ~Ide() = default;
@@ -375,6 +455,14 @@ public:
   // The history service: a jump from before (may be null) to after.
   virtual void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) = 0;
   virtual void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) = 0;
+
+  // Projects and file notifications; none where the IDE has none.
+  // Null when no project group is open.
+  virtual std::shared_ptr<IOTAProjectGroup> ProjectGroup() { return nullptr; }
+  // The open modules in the module services' order.
+  virtual std::vector<std::shared_ptr<IOTAModule>> Modules() { return {}; }
+  virtual int AddIdeNotifier(std::shared_ptr<IOTAIDENotifier> /*notifier*/) { return -1; }
+  virtual void RemoveIdeNotifier(int /*index*/) {}
 };
 
 // The running IDE, or null; an Ide installs itself.

@@ -6,6 +6,7 @@
 #include "parser/exprs.h"
 #include "parser/generic_params.h"
 #include "parser/names.h"
+#include "parser/routines.h"
 #include "parser/skip.h"
 #include "parser/type_exprs.h"
 #include "parser/typed_constants.h"
@@ -103,17 +104,6 @@ void skip_trailing_conventions(Parser& p, bool in_var) {
 void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos start, source::SourcePos end,
                   const Ident& name) {
   finish_decl_node(p, node, sym, start, end, name.start, name.length);
-}
-
-// Attribute lists are read as bracket groups; a declaration after them does
-// not take them yet, and those no declaration follows stay in their own node.
-void skip_attributes(Parser& p) {
-  while (at(p, TokenKind::OpenBracket)) {
-    Checkpoint node = open_node(p, NodeKind::AttributeList);
-    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
-    if (at(p, TokenKind::CloseBracket)) bump(p);
-    close_node(p, node);
-  }
 }
 
 bool stops_initializer(const Parser& p) { return at(p, TokenKind::Semicolon) || at_hint(p); }
@@ -348,42 +338,18 @@ void parse_exports_item(Parser& p) {
   close_node(p, node);
 }
 
-bool body_may_follow(sema::KibitzSite site) {
-  return site == sema::KibitzSite::ProgramBlock || site == sema::KibitzSite::Implementation ||
-         site == sema::KibitzSite::LocalDecl;
-}
-
-// A routine heading and its directives; in a context with bodies, the body:
-// its local declarations in a routine scope of their own, its block passed over.
-void skip_routine(Parser& p, sema::KibitzSite site) {
-  Checkpoint node = open_node(p, NodeKind::RoutineDeclaration);
-  if (at(p, TokenKind::Class)) bump(p);
-  bump(p);
-  skip_until(p, stops_heading, false);
-  expect_token(p, TokenKind::Semicolon);
-  bool has_body = body_may_follow(site);
-  while (at(p, TokenKind::Directive) || at(p, TokenKind::Inline) || at(p, TokenKind::Library)) {
-    check_cancelled(p);
-    if (at_directive(p, DirectiveKind::Forward) || at_directive(p, DirectiveKind::External)) has_body = false;
-    skip_until(p, stops_heading, false);
-    if (!at(p, TokenKind::Semicolon)) break;
-    bump(p);
-  }
-  if (has_body && enter_nesting(p)) {
-    types::Ty proc = sema::decl::declare_routine(p.sema, {}, sema::decl::RoutineHeading{});
-    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(proc));
-    parse_declaration_sections(p, sema::KibitzSite::LocalDecl);
-    sema::scope::pop_scope(p.sema);
-    leave_nesting(p);
-    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
-      skip_block(p);
-      expect_token(p, TokenKind::Semicolon);
-    }
-  }
-  close_node(p, node);
-}
-
 }  // namespace
+
+// Attribute lists are read as bracket groups; a declaration after them does
+// not take them yet, and those no declaration follows stay in their own node.
+void skip_attributes(Parser& p) {
+  while (at(p, TokenKind::OpenBracket)) {
+    Checkpoint node = open_node(p, NodeKind::AttributeList);
+    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
+    if (at(p, TokenKind::CloseBracket)) bump(p);
+    close_node(p, node);
+  }
+}
 
 std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
   if (at(p, TokenKind::Library)) {
@@ -448,7 +414,7 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
       case TokenKind::Constructor:
       case TokenKind::Destructor:
       case TokenKind::Function:
-      case TokenKind::Procedure: skip_routine(p, site); break;
+      case TokenKind::Procedure: parse_routine_declaration(p, site); break;
       case TokenKind::Kibitz:
         if (p.cursor.completion()) {
           stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Decl, std::uint8_t(site)));

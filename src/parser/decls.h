@@ -15,5 +15,7 @@ namespace parser {
 void parse_declaration_sections(Parser& p, sema::KibitzSite site);
 // A hint directive's symbol-flag bits, consumed; none when `current` is no hint.
 std::optional<std::uint16_t> parse_hint_directive(Parser& p);
+// Attribute lists read as bracket groups, each in its own node.
+void skip_attributes(Parser& p);
 
 }  // namespace parser

@@ -182,6 +182,18 @@ void skip_block(Parser& p) {
   }
 }
 
+TokenKind token_after_type_args(const Parser& p) {
+  RawScanner s(p);
+  std::uint32_t depth = 1;
+  while (depth > 0) {
+    TokenKind k = s.next();
+    if (k == TokenKind::EndOfFile || k == TokenKind::Semicolon) return k;
+    if (k == TokenKind::LessThan) ++depth;
+    if (k == TokenKind::GreaterThan) --depth;
+  }
+  return s.next();
+}
+
 void skip_until(Parser& p, bool (*stop)(const Parser&), bool after_equal) {
   Skipper s(p, after_equal ? TokenKind::Equal : TokenKind::Colon);
   std::uint32_t groups = 0;

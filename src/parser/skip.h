@@ -19,4 +19,8 @@ void skip_block(Parser& p);
 // `after_equal`: the first token stands where a type follows "=".
 void skip_until(Parser& p, bool (*stop)(const Parser&), bool after_equal);
 
+// At "<": the first token after the balanced type-argument list, looked at
+// without consuming anything.
+TokenKind token_after_type_args(const Parser& p);
+
 }  // namespace parser

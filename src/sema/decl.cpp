@@ -4,6 +4,8 @@
 
 #include "sema/lookup.h"
 #include "sema/scope.h"
+#include "sema/signature.h"
+#include "utils/ascii.h"
 #include "types/operator_kind.h"
 #include "utils/log.h"
 #include "utils/panic.h"
@@ -242,6 +244,15 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
       bits |= 1u << types::SymFlags::bit(types::SymFlag::Override);
     set_sym_flags(state, sym, bits);
   }
+  std::uint16_t routine_flags = heading.routine_flags;
+  if (sym && heading.kind == types::RoutineKind::ClassOperator && !heading.params) {
+    // Record initialisers and finalisers are called on an instance.
+    std::string_view name = sym.name_text(db);
+    for (types::OperatorKind op : {types::OperatorKind::Initialize, types::OperatorKind::Finalize}) {
+      if (utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(op)))
+        routine_flags |= 1u << std::uint8_t(types::RoutineFlag::OfObject);
+    }
+  }
   types::ParamCounts counts;
   if (heading.params) {
     std::size_t required = 0;
@@ -254,12 +265,14 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   types::ProcDefData def;
   def.params = std::move(params);
   def.result = heading.result;
-  def.flags = heading.routine_flags;
+  def.flags = routine_flags;
   def.counts = counts;
   def.calling_convention = heading.calling_convention;
   def.routine_kind = heading.kind;
+  auto [args, outer] = ty::type_args_of(state, sym);
+  def.outer_arg_count = outer;
   types::ProcDef proc = types::ProcDef::create(db, std::move(def));
-  Ty ty = Ty::create(db, sym, types::TyData{types::TyProc{{}, proc}}, scope::current_container(state));
+  Ty ty = Ty::create(db, sym, types::TyData{types::TyProc{args, proc}}, scope::current_container(state));
   if (sym) sym.set_ty(db, ty);
   return ty;
 }

@@ -33,6 +33,7 @@ struct RoutineHeading {
   std::uint16_t hint_flags = 0;     // SymFlag bits of the hint directives
   types::CallingConvention calling_convention = types::CallingConvention::Register;
   types::RoutineKind kind = types::RoutineKind::Procedure;
+  std::uint8_t heading_flags = 0;  // bit 0: no body follows; bit 1: a directive stood after a ";"
 };
 
 // What the parser declares; the extra byte of `declare` is the generic arity

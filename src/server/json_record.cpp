@@ -1,6 +1,8 @@
 #include "server/json_record.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -115,6 +117,62 @@ bool Codec<Url>::read(const Json& v, Url& out, std::string& err) {
 bool Codec<FilePath>::write(const FilePath& v, Json& out, std::string& err) {
   if (!is_valid_utf8(v.text)) return err = "path contains invalid UTF-8 characters", false;
   out = v.text;
+  return true;
+}
+
+bool detail::read_record_object(const RecordOps& ops, const Json& v, void* rec, std::string& err) {
+  const size_t count = ops.fields.size();
+  std::array<bool, 64> small_seen{};
+  std::vector<bool> large_seen(count > small_seen.size() ? count : 0);
+  auto seen = [&](size_t i) -> bool { return count > small_seen.size() ? bool(large_seen[i]) : small_seen[i]; };
+  auto mark = [&](size_t i) {
+    if (count > small_seen.size()) large_seen[i] = true;
+    else small_seen[i] = true;
+  };
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    const std::string& key = it.key();
+    for (size_t i = 0; i < count; ++i) {
+      const FieldOps& f = ops.fields[i];
+      if (key != f.name) continue;
+      if (seen(i)) return err = duplicate_field(f.name), false;
+      mark(i);
+      if (!f.read(f.field, it.value(), rec, err)) return false;
+      break;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const FieldOps& f = ops.fields[i];
+    if (!seen(i) && !f.fill_absent(f.field, rec, err)) return false;
+  }
+  return true;
+}
+
+bool detail::read_record_array(const RecordOps& ops, const Json& v, void* rec, std::string& err) {
+  const size_t n = v.size();
+  const size_t count = ops.fields.size();
+  for (size_t i = 0; i < count; ++i) {
+    const FieldOps& f = ops.fields[i];
+    if (i < n) {
+      if (!f.read(f.field, v[i], rec, err)) return false;
+    } else if (f.absent == Absent::Default) {
+      if (!f.fill_absent(f.field, rec, err)) return false;
+    } else {
+      err = invalid_length(i, array_text(ops.expecting, count));
+      return false;
+    }
+  }
+  if (n > count) return err = invalid_length(n, "fewer elements in array"), false;
+  return true;
+}
+
+bool detail::write_record_members(const RecordOps& ops, const void* rec, Json& out, std::string& err) {
+  for (const FieldOps& f : ops.fields) {
+    Json j;
+    bool present = true;
+    if (!f.write(f.field, rec, j, present, err)) return false;
+    if (present) out[std::string(f.name)] = std::move(j);
+    else if (f.absent == Absent::Null) out[std::string(f.name)] = nullptr;
+  }
   return true;
 }
 

@@ -287,41 +287,110 @@ concept DescribedRecord = requires { json_record(static_cast<const T*>(nullptr))
 
 namespace detail {
 
-template <class Tuple, class Fn, size_t... I>
-void for_each_field(const Tuple& t, Fn&& fn, std::index_sequence<I...>) {
-  (fn(std::integral_constant<size_t, I>{}, std::get<I>(t)), ...);
-}
-template <class... F, class Fn>
-void for_each_field(const std::tuple<F...>& t, Fn&& fn) {
-  for_each_field(t, fn, std::index_sequence_for<F...>{});
-}
+// One member of a record as the shared loops see it: its wire name, its rule
+// for absence and the per-member steps, each given the `Field` back through
+// `field`. The loops live in json_record.cpp, so a record's codec instantiates
+// only these small steps, not a copy of every loop per record.
+struct FieldOps {
+  std::string_view name;
+  Absent absent;
+  const void* field;
+  // Reads the member from a present value (null resets an optional member).
+  bool (*read)(const void* field, const Json& v, void* rec, std::string& err);
+  // Fills the member when the record has no value for it.
+  bool (*fill_absent)(const void* field, void* rec, std::string& err);
+  // Writes the member; `present` is false for an empty optional member.
+  bool (*write)(const void* field, const void* rec, Json& out, bool& present, std::string& err);
+};
 
-// Reads one member's value (null already handled for optionals by the caller).
-template <class R, class M>
-bool read_member(const Field<R, M>& f, const Json& v, R& rec, std::string& err) {
+struct RecordOps {
+  std::string_view expecting;
+  std::span<const FieldOps> fields;
+};
+
+bool read_record_object(const RecordOps& ops, const Json& v, void* rec, std::string& err);
+bool read_record_array(const RecordOps& ops, const Json& v, void* rec, std::string& err);
+bool write_record_members(const RecordOps& ops, const void* rec, Json& out, std::string& err);
+
+template <class F>
+bool read_field(const void* field, const Json& v, void* rec, std::string& err) {
+  const F& f = *static_cast<const F*>(field);
+  auto& m = static_cast<typename F::Record*>(rec)->*f.member;
+  using M = typename F::Member;
   if constexpr (IsOptional<M>::value) {
-    if (v.is_null()) return (rec.*f.member).reset(), true;
-    return Codec<typename M::value_type>::read(v, (rec.*f.member).emplace(), err);
+    if (v.is_null()) return m.reset(), true;
+    return Codec<typename M::value_type>::read(v, m.emplace(), err);
   } else {
-    return Codec<M>::read(v, rec.*f.member, err);
+    return Codec<M>::read(v, m, err);
   }
 }
 
-template <class R, class M>
-bool fill_absent(const Field<R, M>& f, R& rec, std::string& err) {
+template <class F>
+bool fill_absent_field(const void* field, void* rec, std::string& err) {
+  const F& f = *static_cast<const F*>(field);
+  auto& m = static_cast<typename F::Record*>(rec)->*f.member;
+  using M = typename F::Member;
   switch (f.absent) {
     case Absent::Fails:
       err = missing_field(f.name);
       return false;
     case Absent::Default:
-      rec.*f.member = M{};
+      m = M{};
       return true;
     case Absent::Empty:
     case Absent::Null:
-      if constexpr (IsOptional<M>::value) (rec.*f.member).reset();
+      if constexpr (IsOptional<M>::value) m.reset();
       return true;
   }
   return true;
+}
+
+template <class F>
+bool write_field(const void* field, const void* rec, Json& out, bool& present, std::string& err) {
+  const F& f = *static_cast<const F*>(field);
+  const auto& m = static_cast<const typename F::Record*>(rec)->*f.member;
+  using M = typename F::Member;
+  present = true;
+  if constexpr (IsOptional<M>::value) {
+    if (!m) return present = false, true;
+    return Codec<typename M::value_type>::write(*m, out, err);
+  } else {
+    return Codec<M>::write(m, out, err);
+  }
+}
+
+// Some members' codecs go one way only (written, never read), so a table
+// holds the steps of one direction.
+enum class Direction : uint8_t { Read, Write };
+
+template <Direction D, class F>
+FieldOps field_ops(const F& f) {
+  if constexpr (D == Direction::Read)
+    return {f.name, f.absent, &f, &read_field<F>, &fill_absent_field<F>, nullptr};
+  else
+    return {f.name, f.absent, &f, nullptr, nullptr, &write_field<F>};
+}
+
+template <Direction D, class Tuple, size_t... I>
+auto make_field_table(const Tuple& fields, std::index_sequence<I...>) {
+  return std::array<FieldOps, sizeof...(I)>{field_ops<D>(std::get<I>(fields))...};
+}
+
+// The record's table, built once; it points into the record's description,
+// which lives as long as the program.
+template <class R, Direction D>
+const RecordOps& record_ops() {
+  static constexpr auto desc = json_record(static_cast<const R*>(nullptr));
+  struct Table {
+    std::array<FieldOps, decltype(desc)::size> fields;
+    RecordOps ops;
+  };
+  static const Table table = [] {
+    Table t{make_field_table<D>(desc.fields, std::make_index_sequence<decltype(desc)::size>{}), {}};
+    t.ops = {desc.expecting, t.fields};
+    return t;
+  }();
+  return table.ops;
 }
 
 }  // namespace detail
@@ -332,59 +401,18 @@ struct Codec<R> {
   static std::string_view expecting() { return desc().expecting; }
 
   static bool read(const Json& v, R& rec, std::string& err) {
-    constexpr auto d = desc();
     if (v.is_object()) return read_object(v, rec, err);
     if (v.is_array()) return read_array(v, rec, err);
-    err = invalid_type(v, d.expecting);
+    err = invalid_type(v, expecting());
     return false;
   }
 
   static bool read_object(const Json& v, R& rec, std::string& err) {
-    constexpr auto d = desc();
-    std::array<bool, d.size> seen{};
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      const std::string& key = it.key();
-      bool ok = true, matched = false;
-      detail::for_each_field(d.fields, [&](auto i, const auto& f) {
-        if (matched || !ok || key != f.name) return;
-        matched = true;
-        if (seen[i]) {
-          err = duplicate_field(f.name);
-          ok = false;
-          return;
-        }
-        seen[i] = true;
-        ok = detail::read_member(f, it.value(), rec, err);
-      });
-      if (!ok) return false;
-    }
-    bool ok = true;
-    detail::for_each_field(d.fields, [&](auto i, const auto& f) {
-      if (ok && !seen[i]) ok = detail::fill_absent(f, rec, err);
-    });
-    return ok;
+    return detail::read_record_object(detail::record_ops<R, detail::Direction::Read>(), v, &rec, err);
   }
 
   static bool read_array(const Json& v, R& rec, std::string& err) {
-    constexpr auto d = desc();
-    const size_t n = v.size();
-    bool ok = true;
-    detail::for_each_field(d.fields, [&](auto i, const auto& f) {
-      if (!ok) return;
-      if (i < n) {
-        ok = detail::read_member(f, v[i], rec, err);
-      } else if (f.absent == Absent::Default) {
-        ok = detail::fill_absent(f, rec, err);
-      } else {
-        err = invalid_length(i, array_text(d.expecting, d.size));
-        ok = false;
-      }
-    });
-    if (ok && n > d.size) {
-      err = invalid_length(n, "fewer elements in array");
-      ok = false;
-    }
-    return ok;
+    return detail::read_record_array(detail::record_ops<R, detail::Direction::Read>(), v, &rec, err);
   }
 
   static bool write(const R& rec, Json& out, std::string& err) {
@@ -394,25 +422,7 @@ struct Codec<R> {
 
   // Appends the members to an object that may already hold others.
   static bool write_members(const R& rec, Json& out, std::string& err) {
-    constexpr auto d = desc();
-    bool ok = true;
-    detail::for_each_field(d.fields, [&](auto, const auto& f) {
-      if (!ok) return;
-      using M = typename std::remove_cvref_t<decltype(f)>::Member;
-      const M& m = rec.*f.member;
-      Json j;
-      if constexpr (IsOptional<M>::value) {
-        if (!m) {
-          if (f.absent == Absent::Null) out[std::string(f.name)] = nullptr;
-          return;
-        }
-        ok = Codec<typename M::value_type>::write(*m, j, err);
-      } else {
-        ok = Codec<M>::write(m, j, err);
-      }
-      if (ok) out[std::string(f.name)] = std::move(j);
-    });
-    return ok;
+    return detail::write_record_members(detail::record_ops<R, detail::Direction::Write>(), &rec, out, err);
   }
 };
 

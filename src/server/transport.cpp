@@ -1,5 +1,6 @@
 #include "server/transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "server/json_reader.h"
 #include "server/transport_thread.h"
 #include "utils/ascii.h"
 #include "utils/log.h"
@@ -17,6 +19,22 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxHeaderLine = 8 * 1024;
 constexpr int kMaxHeaderLines = 64;
+// A parsed message may take this many times its text, plus the allowance.
+constexpr size_t kMaxParsedGrowth = 4;
+constexpr size_t kParsedAllowance = size_t(1) << 20;
+// The error answering a request before initialize quotes at most this much of it.
+constexpr size_t kMaxQuoted = 1024;
+
+// The first `limit` bytes of a text, cut before a UTF-8 sequence, with "…"
+// appended when something was left out.
+std::string quoted_prefix(std::string text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text += "\xe2\x80\xa6";
+  return text;
+}
 
 template <class... F>
 struct Overload : F... {
@@ -24,33 +42,6 @@ struct Overload : F... {
 };
 template <class... F>
 Overload(F...) -> Overload<F...>;
-
-// Deepest nesting of arrays and objects, counted without parsing; stops
-// counting once `limit` is passed.
-int json_depth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    switch (c) {
-      case '"': in_string = true; break;
-      case '{':
-      case '[':
-        if (++depth > deepest) deepest = depth;
-        if (deepest > limit) return deepest;
-        break;
-      case '}':
-      case ']': --depth; break;
-      default: break;
-    }
-  }
-  return deepest;
-}
 
 std::optional<RequestId> read_id(const Json& id) {
   if (id.is_number_unsigned()) {
@@ -152,10 +143,17 @@ std::string encode_message(const Message& message) {
 std::string render(const Message& message) { return encode_message(message); }
 
 Decoded decode_message(std::string_view body) {
-  if (json_depth(body, kMaxJsonDepth) > kMaxJsonDepth)
-    return make_error(std::nullopt, kParseError, "Parse error");
-  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return make_error(std::nullopt, kParseError, "Parse error");
+  json::JsonShape shape = json::scan_shape(body, kMaxJsonDepth);
+  if (shape.depth > kMaxJsonDepth) return make_error(std::nullopt, kParseError, "Parse error");
+  // A body of many tiny values would take many times its size once parsed.
+  if (json::parsed_size_estimate(body, shape) > kMaxParsedGrowth * body.size() + kParsedAllowance) {
+    CORVANE_LOG_FIELDS(Warn, kTransportTarget, "a message too large once parsed is refused",
+                       {utils::log::field("bytes", body.size()), utils::log::field("values", shape.values)});
+    return invalid_request(std::nullopt);
+  }
+  std::optional<Json> parsed = json::read_json(body);
+  if (!parsed) return make_error(std::nullopt, kParseError, "Parse error");
+  Json& value = *parsed;
   if (!value.is_object()) return invalid_request(std::nullopt);
 
   std::optional<RequestId> id;
@@ -270,17 +268,41 @@ FrameReader::Result FrameReader::next() {
   if (*length > kMaxContentLength)
     return Broken{fmt::format("Content-Length {} is above the limit of {}", *length, kMaxContentLength)};
 
-  // Grown as bytes arrive, so a length that the input never delivers costs nothing.
+  // Grown geometrically as bytes arrive, never beyond twice what has arrived,
+  // so a length that the input never delivers costs nothing. Once the buffered
+  // bytes are used up, the rest is read straight into the body.
+  const size_t want = size_t(*length);
   std::string body;
-  body.reserve(std::min<size_t>(size_t(*length), kReadChunk));
-  while (body.size() < *length) {
-    if (pos_ == buffer_.size() && !fill()) {
+  body.reserve(std::min(want, kReadChunk));
+  size_t have = std::min(buffer_.size() - pos_, want);
+  auto grow_to = [&](size_t n) {
+    if (body.capacity() < n) body.reserve(std::min(want, std::max(n, 2 * body.capacity())));
+  };
+  grow_to(have);
+  body.append(buffer_, pos_, have);
+  pos_ += have;
+  while (body.size() < want) {
+    if (eof_) {
       if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};
       return Broken{"the input ended inside a message body"};
     }
-    size_t take = std::min(buffer_.size() - pos_, size_t(*length) - body.size());
-    body.append(buffer_, pos_, take);
-    pos_ += take;
+    grow_to(std::min(want, body.size() + kReadChunk));
+    size_t old = body.size();
+    // Zeroing what `resize` adds costs as much as the read: add one read's worth.
+    size_t room = std::min({body.capacity(), want, old + kReadChunk}) - old;
+    body.resize(old + room);
+    ssize_t n = ::read(fd_, body.data() + old, room);
+    if (n < 0 && errno == EINTR) {
+      body.resize(old);
+      continue;
+    }
+    if (n <= 0) {
+      if (n < 0) read_error_ = std::strerror(errno);
+      body.resize(old);
+      eof_ = true;
+      continue;
+    }
+    body.resize(old + size_t(n));
   }
   return body;
 }
@@ -292,7 +314,7 @@ std::variant<Request, TransportError> Connection::wait_for_initialize() {
     if (auto* request = std::get_if<Request>(&*message)) {
       if (request->method == "initialize") return std::move(*request);
       sender.send(make_error(request->id, kServerNotInitialized,
-                             "expected initialize request, got " + render(*message)));
+                             "expected initialize request, got " + quoted_prefix(render(*message), kMaxQuoted)));
       continue;
     }
     if (auto* note = std::get_if<Notification>(&*message); note && note->method != "exit") continue;

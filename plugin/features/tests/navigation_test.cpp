@@ -164,13 +164,21 @@ TEST_F(NavigationTest, ShowPositionNeedsAView) {
   EXPECT_EQ(view->GetTopPos(), (TOTAEditPos{1, 33}));
 }
 
-class Item final : public INavigableItem, public ILocationAware {
+class Item final : public TPresentableItem, public ILocationAware {
 public:
-  explicit Item(TLocation location) : location_(std::move(location)) {}
-  TLocation GetLocation() override { return location_; }
+  explicit Item(TLocation location) : TPresentableItem("item", "", "", ""), location_(std::move(location)) {}
+  TLocation GetFileLocation() override { return location_; }
+  void Open() override {}
 
 private:
   TLocation location_;
+};
+
+// An item that stands for no place.
+class Plain final : public TPresentableItem {
+public:
+  Plain() : TPresentableItem("plain", "", "", "") {}
+  void Open() override {}
 };
 
 TEST_F(NavigationTest, PreviewStaysInTheCurrentFileAndRestores) {
@@ -181,7 +189,7 @@ TEST_F(NavigationTest, PreviewStaysInTheCurrentFileAndRestores) {
   TEditViewPreviewHandler preview;
   preview.BeginPreview();
   preview.Preview(std::make_shared<Item>(at(kMain, 3)));
-  preview.Preview(std::make_shared<INavigableItem>());
+  preview.Preview(std::make_shared<Plain>());
   EXPECT_TRUE(ide().effects().empty());
   preview.Preview(std::make_shared<Item>(at("/p/LONG.pas", 90)));
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{1, 90}));

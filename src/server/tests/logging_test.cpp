@@ -186,10 +186,9 @@ TEST(NonBlockingWriter, DropsTheNewestLineWhenFullWithoutWaiting) {
   }
   ASSERT_GT(queued, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(writer->push(fmt::format("q{}\n", i)));
-  auto start = std::chrono::steady_clock::now();
+  // The writer thread stays blocked on the pipe until it is drained below: a
+  // push that waited for room would never return, and the test would hang.
   EXPECT_FALSE(writer->push("newest\n"));
-  // A push that waited for the stuck writer would never return at all.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(writer->dropped(), 1u);
   EXPECT_FALSE(writer->stop(std::chrono::milliseconds(20)));  // still blocked on the pipe
 

@@ -110,6 +110,18 @@ TEST(TransportDecode, ClassifiesBodies) {
   for (const Case& c : cases) EXPECT_EQ(kind_of(decode_message(c.body)), c.kind) << c.body;
 }
 
+TEST(TransportDecode, RefusesABodyOfManyTinyValuesAndReadsALargeText) {
+  std::string numbers = R"({"method":"m","params":[)";
+  for (int i = 0; i < 400000; ++i) numbers += "1,";
+  numbers += "1]}";
+  EXPECT_EQ(kind_of(decode_message(numbers)), "reply -32600");
+
+  std::string text(4 << 20, 'a');
+  Decoded d = decode_message(R"({"method":"textDocument/didChange","params":{"text":")" + text + R"("}})");
+  const Notification& n = std::get<Notification>(std::get<Message>(d));
+  EXPECT_EQ(n.params["text"].get_ref<const std::string&>(), text);
+}
+
 TEST(TransportDecode, KeepsIdsParamsAndTheIdOfAnInvalidRequest) {
   Decoded d = decode_message(R"({"id":"7","method":"m","params":{"a":1,"a":2,"b":3}})");
   const Request& r = std::get<Request>(std::get<Message>(d));
@@ -288,6 +300,22 @@ TEST_F(TransportPipes, WaitForInitializeAnswersOtherRequestsAndDropsNotification
   EXPECT_EQ(std::get<Request>(got).params.dump(), R"({"a":1})");
   EXPECT_EQ(read_frame(out.read),
             R"({"jsonrpc":"2.0","id":1,"error":{"code":-32002,"message":"expected initialize request, got {\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"textDocument/hover\"}"}})");
+}
+
+TEST_F(TransportPipes, WaitForInitializeQuotesAtMostAKilobyteOfTheRequest) {
+  std::string text(100000, 'x');
+  text.replace(1000, 2, "\xc3\xa9");  // a two-byte character at the cut stays whole or goes
+  in.put(frame(R"({"id":1,"method":"textDocument/didOpen","params":{"text":")" + text + R"("}})"));
+  in.put(frame(R"({"id":2,"method":"initialize"})"));
+  ASSERT_TRUE(std::holds_alternative<Request>(conn.wait_for_initialize()));
+  Json reply = Json::parse(read_frame(out.read));
+  std::string message = reply["error"]["message"];
+  const std::string prefix = "expected initialize request, got ";
+  ASSERT_EQ(message.rfind(prefix, 0), 0u);
+  std::string quoted = message.substr(prefix.size());
+  EXPECT_LE(quoted.size(), 1024u + 3);
+  EXPECT_EQ(quoted.substr(quoted.size() - 3), "\xe2\x80\xa6");
+  EXPECT_EQ(quoted.rfind(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/didOpen")", 0), 0u);
 }
 
 TEST_F(TransportPipes, WaitForInitializeFailures) {

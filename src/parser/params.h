@@ -1,0 +1,27 @@
+// Formal parameter lists: the "(...)" of routine headings, procedural types
+// and anonymous methods, and the "[...]" index parameters of a property. The
+// entries are handed to the analyser by whoever declares the routine.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "parser/parser.h"
+#include "sema/decl.h"
+
+namespace parser {
+
+// "(" groups separated by ";" ")"; "()" gives an empty list.
+std::vector<sema::decl::ParamEntry> parse_formal_parameters(Parser& p);
+// One group ("const A, B: Integer = 0"), appended to `list`; `terminator` is
+// ")" for formal parameters and "]" for property index parameters.
+void parse_parameter_group(Parser& p, std::vector<sema::decl::ParamEntry>& list, TokenKind terminator);
+
+// A type at a parameter or result site: a named type (dotted, with type
+// arguments), "string" or "file"; "array of T" and "array of const" are read
+// and give 0 (untyped) until open array types are built.
+types::Ty parse_param_type(Parser& p);
+// A type-argument list "<A, B<C>>" passed over; the number of arguments.
+std::uint8_t skip_type_args(Parser& p);
+
+}  // namespace parser

@@ -1,0 +1,484 @@
+#include "parser/routines.h"
+
+#include <string>
+#include <vector>
+
+#include "parser/decls.h"
+#include "parser/params.h"
+#include "parser/skip.h"
+#include "sema/decl.h"
+#include "sema/lookup.h"
+#include "sema/scope.h"
+#include "sema/signature.h"
+#include "utils/log.h"
+#include "utils/panic.h"
+
+namespace parser {
+namespace {
+
+using lexer::DirectiveKind;
+using sema::KibitzSite;
+using sema::decl::RoutineHeading;
+using syntax::NodeKind;
+using types::RoutineKind;
+
+std::uint16_t routine_bit(types::RoutineFlag f) { return static_cast<std::uint16_t>(1u << std::uint8_t(f)); }
+
+sema::decl::DeclName routine_decl_name(const Ident& id) {
+  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
+}
+
+sema::decl::DeclInfo take_info(Parser& p) {
+  sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
+  p.pending_doc.start = {};
+  return info;
+}
+
+void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(node.start(), kind);
+}
+
+bool body_may_follow(KibitzSite site) {
+  return site == KibitzSite::ProgramBlock || site == KibitzSite::Implementation || site == KibitzSite::LocalDecl;
+}
+
+// The words that continue a directive list.
+bool is_routine_directive(const ParserToken& t) {
+  if (t.kind == TokenKind::Inline || t.kind == TokenKind::Library || t.kind == TokenKind::Of) return true;
+  if (t.kind != TokenKind::Directive) return false;
+  switch (static_cast<DirectiveKind>(t.payload)) {
+    case DirectiveKind::Abstract:
+    case DirectiveKind::Assembler:
+    case DirectiveKind::Cdecl:
+    case DirectiveKind::Delayed:
+    case DirectiveKind::Deprecated:
+    case DirectiveKind::DispId:
+    case DirectiveKind::Dynamic:
+    case DirectiveKind::Experimental:
+    case DirectiveKind::Export:
+    case DirectiveKind::External:
+    case DirectiveKind::Far:
+    case DirectiveKind::Final:
+    case DirectiveKind::Forward:
+    case DirectiveKind::Local:
+    case DirectiveKind::Message:
+    case DirectiveKind::Near:
+    case DirectiveKind::NoReturn:
+    case DirectiveKind::Overload:
+    case DirectiveKind::Override:
+    case DirectiveKind::Pascal:
+    case DirectiveKind::Platform:
+    case DirectiveKind::Register:
+    case DirectiveKind::Reintroduce:
+    case DirectiveKind::Resident:
+    case DirectiveKind::Safecall:
+    case DirectiveKind::Static:
+    case DirectiveKind::Stdcall:
+    case DirectiveKind::Unsafe:
+    case DirectiveKind::VarArgs:
+    case DirectiveKind::Virtual:
+    case DirectiveKind::Winapi: return true;
+    default: return false;
+  }
+}
+
+bool ends_constant(const Parser& p) {
+  return at(p, TokenKind::Semicolon) || at(p, TokenKind::Comma) || at(p, TokenKind::CloseParen) ||
+         at(p, TokenKind::CloseBracket) || at(p, TokenKind::Directive);
+}
+
+// A constant expression passed over (its value is not kept): at least one
+// token, then up to a ";", ",", a closing bracket or a directive word.
+void skip_constant(Parser& p) {
+  std::uint8_t saved = p.expr_context;
+  p.expr_context = 1;
+  if (!ends_constant(p) && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::End) && !at(p, TokenKind::Kibitz)) {
+    bump(p);
+  }
+  skip_until(p, ends_constant, false);
+  p.expr_context = saved;
+}
+
+// "<T, U: constraint; V>" of a routine name: the parameter names.
+std::vector<Ident> parse_type_param_names(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::TypeParameterList);
+  std::vector<Ident> names;
+  bump(p);
+  while (true) {
+    check_cancelled(p);
+    Ident id = parse_ident(p, IdentMode::Plain);
+    if (id.ok()) names.push_back(std::move(id));
+    if (at(p, TokenKind::Comma) || at(p, TokenKind::Semicolon)) {
+      bump(p);
+      continue;
+    }
+    if (at(p, TokenKind::Colon)) {
+      skip_until(p, [](const Parser& q) { return at(q, TokenKind::Semicolon) || at(q, TokenKind::GreaterThan); },
+                 false);
+      if (at(p, TokenKind::Semicolon)) {
+        bump(p);
+        continue;
+      }
+    }
+    expect_token(p, TokenKind::GreaterThan);
+    break;
+  }
+  close_node(p, node);
+  return names;
+}
+
+std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>& names) {
+  std::vector<sema::decl::DeclName> decl_names;
+  decl_names.reserve(names.size());
+  for (const Ident& id : names) decl_names.push_back(routine_decl_name(id));
+  return sema::decl::declare_type_param_names(p.sema, decl_names);
+}
+
+// The ";" after a heading: optional when a directive followed a ";".
+source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
+  source::SourcePos pos = p.current.start;
+  if (heading.heading_flags & heading_flag::DirectiveAfterSemicolon) {
+    if (!at(p, TokenKind::Semicolon)) return {};
+    bump(p);
+    return pos;
+  }
+  return expect_token(p, TokenKind::Semicolon) ? pos : source::SourcePos{};
+}
+
+// A routine's name: the last segment of a possibly qualified name, the
+// container that the qualification names, and what the name resolves to.
+struct RoutineName {
+  Ident name;
+  std::vector<Ident> type_params;
+  types::Ty container;
+  types::Sym found;
+  bool qualified = false;
+};
+
+types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity,
+                                RoutineKind kind) {
+  std::uint8_t group = types::sym::routine_kind_group(kind);
+  if (group <= 2) {
+    if (auto special = types::sym::special_member_name(group, id.value_text.view())) {
+      if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity)) return s;
+    }
+  }
+  return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity);
+}
+
+RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
+  IdentMode mode = kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain;
+  RoutineName r;
+  while (true) {
+    check_cancelled(p);
+    r.name = parse_ident(p, mode);
+    if (r.name.kibitz && r.name.ok()) widen_past_cursor(p);
+    r.type_params.clear();
+    if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_names(p);
+    auto arity = static_cast<std::uint8_t>(r.type_params.size() > 255 ? 255 : r.type_params.size());
+    if (!at(p, TokenKind::Dot)) {
+      if (!r.name.ok()) return r;
+      // Unqualified, a heading implements only a routine of its own scope.
+      r.found = r.container ? resolve_in_container(p, r.container, r.name, arity, kind)
+                            : sema::scope::resolve_decl_name(p.sema, r.name.value_text.view(), 0);
+      return r;
+    }
+    bump(p);
+    r.qualified = true;
+    types::Sym segment =
+        r.name.ok() ? sema::lookup::resolve_method_name(p.sema, r.container, r.name.value_text.view(), arity)
+                    : types::Sym{};
+    if (types::Ty object = sema::lookup::object_type_sym(p.sema, segment)) {
+      r.container = object;
+      if (r.name.kibitz) p.sema.code_insight.sym = segment;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
+  switch (p.current.kind) {
+    case TokenKind::Procedure: return after_class ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
+    case TokenKind::Function: return after_class ? RoutineKind::ClassFunction : RoutineKind::Function;
+    case TokenKind::Constructor: return after_class ? RoutineKind::ClassConstructor : RoutineKind::Constructor;
+    case TokenKind::Destructor: return after_class ? RoutineKind::ClassDestructor : RoutineKind::Destructor;
+    default:
+      if (after_class && at_directive(p, DirectiveKind::Operator)) return RoutineKind::ClassOperator;
+      return std::nullopt;
+  }
+}
+
+types::Ty parse_return_type(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::ReturnType);
+  types::Ty ty;
+  if (expect_token(p, TokenKind::Colon)) ty = parse_param_type(p);
+  close_node(p, node);
+  return ty;
+}
+
+bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
+  ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
+  if (!is_routine_directive(t)) return false;
+  if (at(p, TokenKind::Semicolon)) bump(p);
+  auto set = [&](types::RoutineFlag f) { heading.routine_flags |= routine_bit(f); };
+  if (t.kind == TokenKind::Inline) {
+    bump(p);
+    return true;
+  }
+  if (t.kind == TokenKind::Of) {
+    bump(p);
+    expect_token(p, TokenKind::Object);
+    set(types::RoutineFlag::OfObject);
+    return true;
+  }
+  if (t.kind == TokenKind::Library) {
+    heading.hint_flags |= parse_hint_directive(p).value_or(0);
+    return true;
+  }
+  switch (static_cast<DirectiveKind>(t.payload)) {
+    case DirectiveKind::Deprecated:
+    case DirectiveKind::Experimental:
+    case DirectiveKind::Platform: heading.hint_flags |= parse_hint_directive(p).value_or(0); return true;
+    case DirectiveKind::DispId: parse_dispid_clause(p); return true;
+    case DirectiveKind::External:
+      heading.heading_flags |= heading_flag::NoBody;
+      parse_external_clause(p);
+      return true;
+    case DirectiveKind::Message:
+      bump(p);
+      parse_message_value(p);
+      set(types::RoutineFlag::Dynamic);
+      return true;
+    default: break;
+  }
+  bump(p);
+  switch (static_cast<DirectiveKind>(t.payload)) {
+    case DirectiveKind::Abstract: set(types::RoutineFlag::Abstract); break;
+    case DirectiveKind::Cdecl: heading.calling_convention = types::CallingConvention::Cdecl; break;
+    case DirectiveKind::Pascal: heading.calling_convention = types::CallingConvention::Pascal; break;
+    case DirectiveKind::Register: heading.calling_convention = types::CallingConvention::Register; break;
+    case DirectiveKind::Safecall: heading.calling_convention = types::CallingConvention::Safecall; break;
+    case DirectiveKind::Stdcall: heading.calling_convention = types::CallingConvention::Stdcall; break;
+    case DirectiveKind::Dynamic: set(types::RoutineFlag::Dynamic); break;
+    case DirectiveKind::Final: set(types::RoutineFlag::Final); break;
+    case DirectiveKind::Forward: heading.heading_flags |= heading_flag::NoBody; break;
+    case DirectiveKind::NoReturn:
+      if (kind == HeadingKind::Routine || kind == HeadingKind::Method) set(types::RoutineFlag::NoReturn);
+      break;
+    case DirectiveKind::Overload: set(types::RoutineFlag::Overload); break;
+    case DirectiveKind::Override: set(types::RoutineFlag::Override); break;
+    case DirectiveKind::Static: heading.routine_flags &= static_cast<std::uint16_t>(~routine_bit(types::RoutineFlag::OfObject)); break;
+    case DirectiveKind::VarArgs: set(types::RoutineFlag::VarArgs); break;
+    case DirectiveKind::Virtual: set(types::RoutineFlag::Virtual); break;
+    default: break;  // assembler, delayed, export, far, local, near, reintroduce, resident, unsafe, winapi
+  }
+  return true;
+}
+
+RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, RoutineKind routine) {
+  RoutineHeading heading;
+  heading.kind = routine;
+  if (at(p, TokenKind::OpenParen)) heading.params = parse_formal_parameters(p);
+  if (at(p, TokenKind::Colon)) heading.result = parse_return_type(p);
+  while (true) {
+    check_cancelled(p);
+    bool after_semicolon = at(p, TokenKind::Semicolon);
+    if (!parse_routine_directive(p, kind, heading)) break;
+    if (after_semicolon) heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
+  }
+  return heading;
+}
+
+void parse_routine_body(Parser& p, types::Ty routine) {
+  Checkpoint node = open_node(p, NodeKind::RoutineBody);
+  if (enter_nesting(p)) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(routine));
+    if (!at(p, TokenKind::Begin) && !at(p, TokenKind::Asm)) parse_declaration_sections(p, KibitzSite::LocalDecl);
+    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) skip_block(p);
+    else expect_token(p, TokenKind::Begin);
+    sema::scope::pop_scope(p.sema);
+    leave_nesting(p);
+  }
+  close_node(p, node);
+}
+
+void parse_routine_declaration(Parser& p, KibitzSite site) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  sema::decl::DeclInfo info = take_info(p);
+  source::SourcePos class_pos;
+  if (at(p, TokenKind::Class)) {
+    class_pos = p.current.start;
+    bump(p);
+  }
+  std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
+  if (!kind) {
+    if (!class_pos.value) utils::panic("Expect method keyword");
+    if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_with_token_class(p, sema::TokenClass::ClassMethod);
+    set_kind(p, node, NodeKind::DanglingPrefix);
+    close_node(p, node);
+    return;
+  }
+  source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
+  set_kind(p, node, NodeKind::RoutineDeclaration);
+  bump(p);
+  RoutineName name = parse_routine_name(p, *kind);
+  if (name.container) sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
+  std::vector<types::Sym> type_param_syms;
+  if (!name.type_params.empty()) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
+    type_param_syms = declare_type_params(p, name.type_params);
+  }
+  RoutineHeading heading = parse_heading_tail(p, HeadingKind::Routine, site, *kind);
+  types::Sym sym;
+  bool with_body = body_may_follow(site) && !(heading.heading_flags & heading_flag::NoBody);
+  if (body_may_follow(site) && name.found) {
+    if (types::Ty declared = sema::decl::find_method_declaration(p.sema, name.found, heading)) {
+      if (heading.params) sema::decl::match_implementation_params(p.sema, declared, *heading.params);
+      sym = p.sema.database().Ty_data(declared).sym;
+    }
+  }
+  if (!sym && name.name.ok()) {
+    if (name.qualified) {
+      CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
+                  name.name.value_text.view());
+      sym = sema::decl::declare_unmatched_method(p.sema, info, routine_decl_name(name.name), *kind, name.container);
+    } else {
+      sym = sema::decl::declare(p.sema, info, routine_decl_name(name.name), sema::decl::DeclKind::Method,
+                                static_cast<std::uint8_t>(*kind));
+    }
+    if (!type_param_syms.empty()) sym.set_type_params(p.sema.database(), std::move(type_param_syms));
+    sema::decl::declare_routine(p.sema, sym, heading);
+  }
+  source::SourcePos end = heading_semicolon(p, heading);
+  if (!name.type_params.empty()) sema::scope::pop_scope(p.sema);
+  if (name.container) sema::scope::pop_scope(p.sema);
+  if (!with_body) {
+    if (sym) sema::decl::pending_set_insert(p.sema, sym);
+  } else {
+    types::Ty routine = sym ? p.sema.database().Sym_data(sym).ty : types::Ty{};
+    if (!routine) routine = sema::decl::declare_routine(p.sema, {}, heading);
+    parse_routine_body(p, routine);
+    source::SourcePos semicolon = p.current.start;
+    if (expect_token(p, TokenKind::Semicolon)) end = semicolon;
+    if (sym) {
+      sema::decl::pending_set_remove(p.sema, sym);
+      if (name.name.kibitz) {
+        p.sema.code_insight.sym = sym;
+        p.sema.code_insight.in_method_impl = true;
+      }
+    }
+  }
+  if (sym) finish_decl_node(p, node, sym, start, end, name.name.start, name.name.length);
+  else close_node(p, node);
+}
+
+void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
+  sema::decl::DeclInfo info = take_info(p);
+  source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
+  std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
+  if (!kind) utils::panic("Method keyword");
+  bump(p);
+  Ident name = parse_ident(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
+  bool plain_routine = *kind == RoutineKind::Procedure || *kind == RoutineKind::Function;
+  if (site == static_cast<KibitzSite>(types::ObjectKind::Class) && plain_routine &&
+      (at(p, TokenKind::Dot) || (at(p, TokenKind::LessThan) && token_after_type_args(p) == TokenKind::Dot))) {
+    parse_method_resolution_clause(p, name, node);
+    return;
+  }
+  set_kind(p, node, NodeKind::RoutineDeclaration);
+  if (name.kibitz && name.ok()) widen_past_cursor(p);
+  std::vector<Ident> type_params;
+  if (at(p, TokenKind::LessThan)) type_params = parse_type_param_names(p);
+  types::Sym sym;
+  if (name.ok()) {
+    sym = sema::decl::declare(p.sema, info, routine_decl_name(name), sema::decl::DeclKind::Method,
+                              static_cast<std::uint8_t>(*kind));
+  }
+  if (!type_params.empty()) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
+    std::vector<types::Sym> params = declare_type_params(p, type_params);
+    if (sym) sym.set_type_params(p.sema.database(), std::move(params));
+  }
+  RoutineHeading heading = parse_heading_tail(p, HeadingKind::Method, site, *kind);
+  sema::decl::declare_routine(p.sema, sym, heading);
+  if (!type_params.empty()) sema::scope::pop_scope(p.sema);
+  source::SourcePos end = heading_semicolon(p, heading);
+  bool interface_like = site == static_cast<KibitzSite>(types::ObjectKind::Interface) ||
+                        site == static_cast<KibitzSite>(types::ObjectKind::DispInterface);
+  bool abstract = heading.routine_flags & routine_bit(types::RoutineFlag::Abstract);
+  if (sym && !interface_like && !abstract) sema::decl::pending_set_insert(p.sema, sym);
+  if (sym) finish_decl_node(p, node, sym, start, end, name.start, name.length);
+  else close_node(p, node);
+}
+
+void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoint& node) {
+  set_kind(p, node, NodeKind::MethodResolutionClause);
+  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_args(p) : 0;
+  types::Ty iface = sema::lookup::resolve_type_ref(p.sema, {}, interface.value_text.view(), arity, false);
+  expect_token(p, TokenKind::Dot);
+  Ident method = parse_ident(p, IdentMode::Plain);
+  expect_token(p, TokenKind::Equal);
+  Ident implementing = parse_ident(p, IdentMode::Plain);
+  switch (p.current.kind) {
+    case TokenKind::Semicolon: bump(p); break;
+    case TokenKind::CloseParen:
+    case TokenKind::Else:
+    case TokenKind::End:
+    case TokenKind::Except:
+    case TokenKind::Finalization:
+    case TokenKind::Finally:
+    case TokenKind::Until: break;
+    default: expect_token(p, TokenKind::Semicolon); break;
+  }
+  if (method.ok() && implementing.ok()) {
+    sema::ty::add_method_resolution(p.sema, iface, method.value_text, implementing.value_text);
+  }
+  close_node(p, node);
+}
+
+void parse_external_clause(Parser& p) {
+  expect_directive(p, DirectiveKind::External);
+  if (at(p, TokenKind::Semicolon)) return;
+  if (at_directive(p, DirectiveKind::Name)) {
+    parse_name_clause(p);
+    if (at_directive(p, DirectiveKind::Dependency)) parse_dependency_clause(p);
+    return;
+  }
+  if (at(p, TokenKind::Object)) bump(p);
+  skip_constant(p);
+  if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
+  if (at_directive(p, DirectiveKind::Name)) parse_name_clause(p);
+  if (at_directive(p, DirectiveKind::Dependency)) parse_dependency_clause(p);
+  if (at_directive(p, DirectiveKind::Delayed)) bump(p);
+}
+
+void parse_dispid_clause(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::DispIdClause);
+  if (expect_directive(p, DirectiveKind::DispId)) skip_constant(p);
+  close_node(p, node);
+}
+
+void parse_index_clause(Parser& p) {
+  if (expect_directive(p, DirectiveKind::Index)) skip_constant(p);
+}
+
+void parse_name_clause(Parser& p) {
+  if (expect_directive(p, DirectiveKind::Name)) skip_constant(p);
+}
+
+void parse_dependency_clause(Parser& p) {
+  if (!expect_directive(p, DirectiveKind::Dependency)) return;
+  check_cancelled(p);
+  while (true) {
+    skip_constant(p);
+    if (!at(p, TokenKind::Comma)) return;
+    bump(p);
+    check_cancelled(p);
+    if (at(p, TokenKind::Semicolon)) return;
+  }
+}
+
+void parse_message_value(Parser& p) { skip_constant(p); }
+
+}  // namespace parser

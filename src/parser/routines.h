@@ -1,0 +1,59 @@
+// Routine headings: section-level procedures, functions, constructors,
+// destructors and class operators (declarations, forward and external ones,
+// implementations with their bodies, qualified method implementations),
+// method headings in object bodies, method resolution clauses, and the
+// heading tail that procedural types and anonymous methods share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "parser/names.h"
+#include "parser/parser.h"
+#include "sema/decl.h"
+#include "sema/kibitz.h"
+#include "types/sym.h"
+
+namespace parser {
+
+enum class HeadingKind : std::uint8_t { Routine, Method, ProceduralType, MethodReference, AnonymousMethod };
+
+// Bits of RoutineHeading::heading_flags.
+namespace heading_flag {
+inline constexpr std::uint8_t NoBody = 1;                   // "forward" or "external"
+inline constexpr std::uint8_t DirectiveAfterSemicolon = 2;  // the last ";" may be left out
+}  // namespace heading_flag
+
+// The kind a heading keyword (after "class" when `after_class`) gives; none
+// for any other token.
+std::optional<types::RoutineKind> routine_kind_at(const Parser& p, bool after_class);
+
+// Parameters, result type and directives.
+sema::decl::RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, sema::KibitzSite site,
+                                              types::RoutineKind routine);
+// ": type".
+types::Ty parse_return_type(Parser& p);
+// One directive, with the ";" before it; false (nothing consumed) at anything else.
+bool parse_routine_directive(Parser& p, HeadingKind kind, sema::decl::RoutineHeading& heading);
+
+// The routine branch of the declaration sections, at "class", "procedure",
+// "function", "constructor" or "destructor".
+void parse_routine_declaration(Parser& p, sema::KibitzSite site);
+// Local declarations and the block of the routine whose procedural type is given.
+void parse_routine_body(Parser& p, types::Ty routine);
+
+// A method heading in an object body of kind `site` (0 to 6), at its
+// keyword; `class_pos` is the position of a preceding "class", or 0.
+void parse_method_declaration(Parser& p, sema::KibitzSite site, Checkpoint& node, source::SourcePos class_pos);
+// "IFoo.Bar = Baz;" after its interface name.
+void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoint& node);
+
+// Clauses whose constant values are read and not kept.
+void parse_external_clause(Parser& p);
+void parse_dispid_clause(Parser& p);
+void parse_index_clause(Parser& p);
+void parse_name_clause(Parser& p);
+void parse_dependency_clause(Parser& p);
+void parse_message_value(Parser& p);
+
+}  // namespace parser

@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/decls.h"
+#include "parser/params.h"
+#include "parser/routines.h"
+#include "parser/tests/test_support.h"
+#include "sema/decl.h"
+#include "sema/main_file.h"
+#include "sema/scope.h"
+#include "sema/signature.h"
+#include "types/display.h"
+#include "types/unit.h"
+
+namespace parser {
+namespace {
+
+using test::parse_text;
+using types::RoutineFlag;
+
+std::string unit_text(const std::string& interface_part, const std::string& implementation_part = "") {
+  return "unit U; interface " + interface_part + " implementation " + implementation_part + " end.";
+}
+
+types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name) {
+  return db.Unit_data(unit).symbols.get(name, 0);
+}
+
+const types::ProcDefData& proc_of_ty(types::Db& db, types::Ty ty) {
+  return db.ProcDef_data(db.Ty_data(ty).data.get<types::TyProc>()->def);
+}
+
+const types::ProcDefData& proc_of(types::Db& db, types::Sym sym) {
+  types::Ty ty = db.Sym_data(sym).ty;
+  EXPECT_TRUE(ty);
+  return proc_of_ty(db, ty);
+}
+
+// The methods of a chain of overloads, newest first.
+std::vector<types::Sym> overloads(types::Db& db, types::Sym sym) {
+  std::vector<types::Sym> out;
+  while (sym && out.size() < 16) {
+    out.push_back(sym);
+    sym = std::get<types::SymMethod>(db.Sym_data(sym).kind.v).next_overload;
+  }
+  return out;
+}
+
+TEST(Parameters, EntriesCarryModifiersTypesAndDefaults) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("procedure P(const A, B: Integer; var C; out D: string = 'x');"
+                                  " function F(A: Integer; B: Integer = 0): Integer;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  const types::ProcDefData& p = proc_of(db, own_sym(db, run.parsed.unit, "P"));
+  struct Expected {
+    const char* name;
+    types::ParamModifier modifier;
+    const char* type;
+  };
+  const Expected expected[] = {
+      {"A", types::ParamModifier::Const, "Integer"},
+      {"B", types::ParamModifier::Const, "Integer"},
+      {"C", types::ParamModifier::Var, ""},  // untyped
+      {"D", types::ParamModifier::Out, "string"},
+  };
+  ASSERT_EQ(p.params.size(), std::size(expected));
+  for (std::size_t i = 0; i < p.params.size(); ++i) {
+    const types::SymData& param = db.Sym_data(p.params[i]);
+    EXPECT_EQ(p.params[i].name_text(db), expected[i].name);
+    const auto& kind = std::get<types::SymParam>(param.kind.v);
+    EXPECT_EQ(kind.modifier, expected[i].modifier) << expected[i].name;
+    EXPECT_EQ(types::fmt::display_ty_text(db, param.ty), expected[i].type) << expected[i].name;
+    EXPECT_EQ(param.parent, own_sym(db, run.parsed.unit, "P"));
+    EXPECT_EQ(kind.default_value.has_value(), i == 3) << expected[i].name;
+  }
+  const auto& d = std::get<types::SymParam>(db.Sym_data(p.params[3]).kind.v);
+  EXPECT_EQ(d.default_value, types::ConstValue::string(runestr::RuneStr("x")));
+  EXPECT_EQ(p.counts.packed(), (4u << 16) | (3u << 8));
+  const types::ProcDefData& f = proc_of(db, own_sym(db, run.parsed.unit, "F"));
+  EXPECT_EQ(f.counts.packed(), (2u << 16) | (1u << 8));
+  EXPECT_EQ(types::fmt::display_ty_text(db, f.result), "Integer");
+}
+
+TEST(Parameters, ListShapesAndTheirErrors) {
+  struct Case {
+    const char* params;
+    std::vector<const char*> names;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"()", {}, {}},
+      {"(X: Integer;)", {"X"}, {}},
+      {"(A, B,)", {"A", "B"}, {}},
+      {"(A, B, : Integer)", {"A", "B", ""}, {"E2029 Identifier expected but ':' found"}},
+      {"(const [Ref] X: TRec; [Weak] Y: array of const)", {"X", "Y"}, {}},
+      {"(X: Integer Y: Integer)", {"X"}, {"E2029 'CloseParen' expected but identifier 'Y' found"}},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(std::string("procedure P") + c.params + ";"));
+    types::Sym p = own_sym(db, run.parsed.unit, "P");
+    ASSERT_TRUE(p) << c.params;
+    std::vector<std::string> names;
+    for (types::Sym s : proc_of(db, p).params) names.emplace_back(s.name_text(db));
+    EXPECT_EQ(names, std::vector<std::string>(c.names.begin(), c.names.end())) << c.params;
+    if (c.messages.empty()) {
+      EXPECT_TRUE(run.messages.empty()) << c.params << ": " << run.messages.front();
+    } else {
+      ASSERT_FALSE(run.messages.empty()) << c.params;
+      EXPECT_EQ(run.messages.front(), c.messages.front()) << c.params;
+    }
+  }
+}
+
+TEST(Parameters, PropertyIndexParametersEndAtTheBracket) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = testing::parser_over(db, "A.pas", "Index: Integer; const Name: string]");
+  std::vector<sema::decl::ParamEntry> list;
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  ASSERT_TRUE(at(p, TokenKind::Semicolon));
+  bump(p);
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  EXPECT_TRUE(at(p, TokenKind::CloseBracket));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].name.view(), "Name");
+  EXPECT_EQ(list[1].modifier, types::ParamModifier::Const);
+  EXPECT_EQ(list[1].ty, sema::builtins_of::string(p.sema));
+}
+
+TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = testing::parser_over(db, "A.pas", "Row, Column: Integer; const Name: string]");
+  sema::main_file::add_implicit_uses(p.sema);
+  std::vector<sema::decl::ParamEntry> list;
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  bump(p);
+  parse_parameter_group(p, list, TokenKind::CloseBracket);
+  sema::decl::DeclName name{runestr::RuneStr("Items"), {}, {}, false};
+  types::Sym items = sema::decl::declare(p.sema, {}, name, sema::decl::DeclKind::Property);
+  types::Ty result = sema::builtins_of::string(p.sema);
+  types::Ty ty = sema::decl::declare_property(p.sema, items, list, result);
+  EXPECT_EQ(db.Sym_data(items).ty, ty);
+  const types::ProcDefData& def = proc_of(db, items);
+  EXPECT_EQ(def.flags, 1u << std::uint8_t(RoutineFlag::Indexed));
+  EXPECT_EQ(def.routine_kind, types::RoutineKind::Function);
+  EXPECT_EQ(def.result, result);
+  EXPECT_EQ(def.counts.packed(), (3u << 16) | (3u << 8));
+  ASSERT_EQ(def.params.size(), 3u);
+  for (types::Sym param : def.params) EXPECT_EQ(db.Sym_data(param).parent, items);
+  EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
+}
+
+TEST(RoutineHeadings, DirectivesSetFlagsConventionsAndHints) {
+  struct Case {
+    const char* text;
+    std::vector<RoutineFlag> flags;
+    types::CallingConvention convention;
+    std::vector<std::string> messages;
+  };
+  using CC = types::CallingConvention;
+  const Case cases[] = {
+      {"procedure P; cdecl; stdcall;", {}, CC::Stdcall, {}},
+      {"procedure P; overload; virtual\nprocedure Q;", {RoutineFlag::Overload, RoutineFlag::Virtual}, CC::Register, {}},
+      {"procedure P virtual\nprocedure Q;", {RoutineFlag::Virtual}, CC::Register,
+       {"E2029 'Semicolon' expected but 'procedure' found"}},
+      {"procedure P; message WM_PAINT;", {RoutineFlag::Dynamic}, CC::Register, {}},
+      {"procedure P; message $000F + 1; dynamic; abstract; final; override;",
+       {RoutineFlag::Dynamic, RoutineFlag::Abstract, RoutineFlag::Final, RoutineFlag::Override}, CC::Register, {}},
+      {"function F(A: Integer): Integer; varargs; cdecl; inline; noreturn; safecall;",
+       {RoutineFlag::VarArgs, RoutineFlag::NoReturn}, CC::Safecall, {}},
+      {"procedure P; reintroduce; assembler; far; near; export; local; unsafe; winapi; pascal;", {}, CC::Pascal, {}},
+      {"procedure P stdcall;", {}, CC::Stdcall, {}},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(c.text));
+    EXPECT_EQ(run.messages, c.messages) << c.text;
+    types::Sym sym = own_sym(db, run.parsed.unit, c.text[0] == 'f' ? "F" : "P");
+    ASSERT_TRUE(sym) << c.text;
+    const types::ProcDefData& def = proc_of(db, sym);
+    std::uint16_t bits = 0;
+    for (RoutineFlag f : c.flags) bits |= static_cast<std::uint16_t>(1u << std::uint8_t(f));
+    EXPECT_EQ(def.flags, bits) << c.text;
+    EXPECT_EQ(def.calling_convention, c.convention) << c.text;
+    EXPECT_EQ(db.Sym_data(sym).flags.has(types::SymFlag::Overload), def.has_flag(RoutineFlag::Overload)) << c.text;
+    EXPECT_EQ(db.Sym_data(sym).flags.has(types::SymFlag::Override), def.has_flag(RoutineFlag::Override)) << c.text;
+  }
+}
+
+TEST(RoutineHeadings, HintDirectivesMarkTheSymbol) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", unit_text("procedure P; deprecated 'use Q'; platform; library;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  types::SymFlags flags = db.Sym_data(own_sym(db, run.parsed.unit, "P")).flags;
+  EXPECT_TRUE(flags.has(types::SymFlag::Deprecated) && flags.has(types::SymFlag::Platform) &&
+              flags.has(types::SymFlag::Library));
+  EXPECT_FALSE(flags.has(types::SymFlag::Experimental));
+}
+
+TEST(RoutineHeadings, TailOfProceduralTypes) {
+  struct Case {
+    HeadingKind kind;
+    const char* text;
+    std::uint16_t flags;
+  };
+  const std::uint16_t of_object = 1u << std::uint8_t(RoutineFlag::OfObject);
+  const std::uint16_t no_return = 1u << std::uint8_t(RoutineFlag::NoReturn);
+  const Case cases[] = {
+      {HeadingKind::ProceduralType, "(A: Integer) of object;", of_object},
+      {HeadingKind::ProceduralType, "(A: Integer) of object; static;", 0},
+      {HeadingKind::ProceduralType, "; noreturn;", 0},
+      {HeadingKind::Method, "; noreturn;", no_return},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    Parser p = testing::parser_over(db, "A.pas", c.text);
+    sema::decl::RoutineHeading h =
+        parse_heading_tail(p, c.kind, sema::KibitzSite::Interface, types::RoutineKind::Procedure);
+    EXPECT_EQ(h.routine_flags, c.flags) << c.text;
+    // Without a symbol the parameters belong to no routine.
+    types::Ty ty = sema::decl::declare_routine(p.sema, {}, h);
+    for (types::Sym param : proc_of_ty(db, ty).params) EXPECT_FALSE(db.Sym_data(param).parent) << c.text;
+    EXPECT_TRUE(at(p, TokenKind::Semicolon) || at(p, TokenKind::EndOfFile)) << c.text;
+  }
+}
+
+TEST(RoutineHeadings, ForwardExternalAndImplementationsTakeTheDeclaredSymbol) {
+  struct Case {
+    const char* interface_part;
+    const char* implementation_part;
+    std::size_t symbols;  // in the chain of "P"
+    bool pending;         // P still waits for a body
+  };
+  const Case cases[] = {
+      {"", "procedure P; forward; procedure P; begin end;", 1, false},
+      {"procedure P; external 'lib' name 'P';", "", 1, true},
+      {"procedure P; external 'lib' index 3 delayed;", "", 1, true},
+      {"procedure P;", "procedure P; var X: Integer; begin end;", 1, false},
+      {"procedure P;", "", 1, true},
+      {"procedure P(A: Integer);", "procedure P; begin end;", 1, false},
+      {"procedure P(A: Integer); overload;", "procedure P; begin end;", 2, true},
+      {"procedure P(A: Integer); overload; procedure P(A: string); overload;",
+       "procedure P(A: string); begin end; procedure P(A: Integer); begin end;", 2, false},
+      {"procedure P(A: Integer); overload; procedure P(A: string); overload;",
+       "procedure P(A: Boolean); overload; begin end;", 3, true},
+      {"", "procedure P; procedure Inner; begin end; begin end;", 1, false},
+      // A nested routine implements nothing outside its own routine.
+      {"procedure P;", "procedure Q; procedure P; begin end; begin end;", 1, true},
+      {"procedure P; procedure Q;", "procedure Q; procedure P; forward; procedure P; begin end; begin end;", 1, true},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(c.interface_part, c.implementation_part));
+    EXPECT_TRUE(run.messages.empty()) << c.interface_part << c.implementation_part << ": " << run.messages.front();
+    types::Sym p = own_sym(db, run.parsed.unit, "P");
+    ASSERT_TRUE(p) << c.interface_part << c.implementation_part;
+    std::vector<types::Sym> chain = overloads(db, p);
+    EXPECT_EQ(chain.size(), c.symbols) << c.interface_part << c.implementation_part;
+    bool pending = false;
+    for (types::Sym s : chain) pending |= run.parsed.result->pending.contains(s);
+    EXPECT_EQ(pending, c.pending) << c.interface_part << c.implementation_part;
+    EXPECT_FALSE(own_sym(db, run.parsed.unit, "Inner"));
+  }
+}
+
+TEST(RoutineHeadings, OverloadChainsAndRedeclarations) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", unit_text("procedure P(A: Integer); overload; procedure P(A: string); overload;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  std::vector<types::Sym> chain = overloads(db, own_sym(db, run.parsed.unit, "P"));
+  ASSERT_EQ(chain.size(), 2u);
+  auto first_param = [&](types::Sym s) {
+    return types::fmt::display_ty_text(db, db.Sym_data(proc_of(db, s).params[0]).ty);
+  };
+  EXPECT_EQ(first_param(chain[0]), "string");
+  EXPECT_EQ(first_param(chain[1]), "Integer");
+
+  auto clash = parse_text("U.pas", unit_text("var X: Integer; procedure X;"));
+  EXPECT_EQ(clash.messages, std::vector<std::string>{"E2004 Identifier redeclared 'X'"});
+}
+
+TEST(RoutineHeadings, DefinitionAtAnImplementationNameFindsTheDeclaration) {
+  testing::FrontEndDb db(test::default_options());
+  std::string text = unit_text("procedure P(A: Integer);", "procedure P(A: Integer); begin end; procedure Q; begin end;");
+  std::size_t at_impl = text.rfind("P(A") + 1;
+  auto run = parse_text(db, "U.pas", text, test::cursor_at(at_impl, sema::KibitzMode::Definition));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->context.sym, own_sym(db, run.parsed.unit, "P"));
+  EXPECT_TRUE(run.parsed.kibitz->context.in_method_impl);
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "Q"));
+}
+
+TEST(RoutineHeadings, CompletionContextsInHeadings) {
+  struct Case {
+    const char* implementation_part;
+    const char* cursor_after;
+    sema::TokenClass expected;
+  };
+  const Case cases[] = {
+      {"procedure P(A: Integer;  B: Integer); begin end;", "Integer; ", sema::TokenClass::ParamModifier},
+      {"procedure P( ); begin end;", "P(", sema::TokenClass::ParamModifier},
+      {"class  procedure TX.P; begin end;", "class ", sema::TokenClass::ClassMethod},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    std::string text = unit_text("", c.implementation_part);
+    std::size_t offset = text.find(c.cursor_after) + std::string_view(c.cursor_after).size();
+    auto run = parse_text(db, "U.pas", text, test::cursor_at(offset, sema::KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.implementation_part;
+    EXPECT_EQ(run.parsed.kibitz->context.completion_kind, sema::CompletionContext::token_class(c.expected))
+        << c.implementation_part;
+  }
+}
+
+TEST(RoutineHeadings, ClassPrefixWithoutHeadingIsDangling) {
+  auto run = parse_text("U.dpr", "program U; class var X: Integer; begin end.", test::tree_cursor());
+  ASSERT_TRUE(run.parsed.tree);
+  std::vector<syntax::NodeKind> kinds;
+  for (const auto& e : *run.parsed.tree) {
+    if (e.is_node()) kinds.push_back(e.node_kind());
+  }
+  auto dangling = std::find(kinds.begin(), kinds.end(), syntax::NodeKind::DanglingPrefix);
+  ASSERT_NE(dangling, kinds.end());
+  EXPECT_NE(std::find(dangling, kinds.end(), syntax::NodeKind::VarSection), kinds.end());
+}
+
+// Object types made by hand, their bodies' method headings read as the
+// object-body reader reads them, then implementations.
+class MethodImplementations : public ::testing::Test {
+ protected:
+  void SetUp() override { db = std::make_unique<testing::FrontEndDb>(test::default_options()); }
+
+  Parser start(const std::string& text) {
+    Parser p = testing::parser_over(*db, "A.pas", text);
+    p.sema.observer = &list;
+    sema::main_file::add_implicit_uses(p.sema);
+    return p;
+  }
+  static types::Ty declare_object(Parser& p, std::string_view name) {
+    types::Db& d = p.sema.database();
+    sema::decl::DeclName decl{runestr::RuneStr(name), {}, {}, false};
+    types::Sym sym = sema::decl::declare(p.sema, {}, decl, sema::decl::DeclKind::Type);
+    types::ObjectDef def = types::ObjectDef::create(d, types::ObjectDefData{});
+    types::Ty ty = types::Ty::create(d, sym, types::TyData{types::TyObject{{}, def}},
+                                     sema::scope::current_container(p.sema));
+    sym.set_ty(d, ty);
+    return ty;
+  }
+  // Method headings up to "end", which is consumed.
+  static void read_body(Parser& p, types::Ty ty) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::object(ty));
+    while (!at(p, TokenKind::End) && !at(p, TokenKind::EndOfFile)) {
+      Checkpoint node = open_node(p, syntax::NodeKind::None);
+      source::SourcePos class_pos;
+      if (at(p, TokenKind::Class)) {
+        class_pos = p.current.start;
+        bump(p);
+      }
+      parse_method_declaration(p, sema::KibitzSite(0), node, class_pos);
+    }
+    sema::scope::pop_scope(p.sema);
+    bump(p);
+  }
+  types::Sym member(types::Ty ty, std::string_view name) {
+    types::ObjectDef def = db->Ty_data(ty).data.get<types::TyObject>()->def;
+    return db->ObjectDef_data(def).members.get(name, 0);
+  }
+
+  std::unique_ptr<testing::FrontEndDb> db;
+  testing::DiagnosticList list;
+};
+
+TEST_F(MethodImplementations, MatchTheOverloadOfTheirParameterTypes) {
+  Parser p = start(
+      "procedure Foo(A: Integer); overload; procedure Foo(A: string); overload; function Bar(A: Integer): Integer;"
+      " end "
+      "procedure TX.Foo(A: string); begin end; procedure TX.Foo(A: Boolean); begin end;"
+      " function TX.Bar; begin end;");
+  types::Ty tx = declare_object(p, "TX");
+  read_body(p, tx);
+  std::vector<types::Sym> chain = overloads(*db, member(tx, "Foo"));
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_TRUE(p.sema.pending.contains(chain[1]) && p.sema.pending.contains(member(tx, "Bar")));
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_FALSE(p.sema.pending.contains(chain[0]));
+  EXPECT_TRUE(p.sema.pending.contains(chain[1]));
+  // The implementation's parameter is a second place of the declared one.
+  types::Sym declared_a = proc_of(*db, chain[0]).params[0];
+  const types::loc::UnitSourceMap& map = db->Unit_data(p.sema.unit).decl_map;
+  const std::string& text = db->SourceFile_text(source::SourceFile{1});
+  std::size_t impl_a = text.find("TX.Foo(A") + 7;
+  ASSERT_TRUE(map.find(declared_a));
+  EXPECT_EQ(map.get(map.find(declared_a)->last).name_start.value, source::kMainFileBase + impl_a);
+  // A heading without parameters implements the single declaration.
+  EXPECT_FALSE(p.sema.pending.contains(member(tx, "Bar")));
+  // The Boolean one implements nothing and joins neither the object nor the unit.
+  EXPECT_EQ(overloads(*db, member(tx, "Foo")).size(), 2u);
+  EXPECT_FALSE(own_sym(*db, p.sema.unit, "Foo"));
+  EXPECT_TRUE(at(p, TokenKind::EndOfFile));
+}
+
+TEST_F(MethodImplementations, ClassConstructorsFindTheirSpecialName) {
+  Parser p = start(
+      "class constructor Create; constructor Create; class procedure Make; end "
+      "class constructor TX.Create; begin end; constructor TX.Create; begin end;"
+      " class procedure TX.Create; begin end;");
+  types::Ty tx = declare_object(p, "TX");
+  read_body(p, tx);
+  types::Sym class_ctor = member(tx, "Create@");
+  types::Sym ctor = member(tx, "Create");
+  ASSERT_TRUE(class_ctor && ctor);
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_FALSE(p.sema.pending.contains(class_ctor));
+  EXPECT_FALSE(p.sema.pending.contains(ctor));
+  EXPECT_EQ(overloads(*db, ctor).size(), 1u);
+}
+
+TEST_F(MethodImplementations, NestedContainersAndMethodTypeParameters) {
+  Parser p = start("function Get<T>(A: T): T; function Get2<T>(A: T): T; end "
+                   "function TOuter.TInner.Get<T>(A: T): T; begin end;"
+                   " function TOuter.TInner.Get2<U>(A: T): U; begin end;");
+  types::Ty outer = declare_object(p, "TOuter");
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::object(outer));
+  types::Ty inner = declare_object(p, "TInner");
+  sema::scope::pop_scope(p.sema);
+  read_body(p, inner);
+  types::Sym get = member(inner, "Get");
+  ASSERT_TRUE(get);
+  ASSERT_EQ(get.type_params(*db).size(), 1u);
+  // The signature carries the method's own type arguments.
+  types::TypeArgs args = db->Ty_data(db->Sym_data(get).ty).data.get<types::TyProc>()->args;
+  ASSERT_TRUE(args);
+  ASSERT_EQ(args.len(*db), 1u);
+  EXPECT_EQ(args.items(*db)[0], db->Sym_data(get.type_params(*db)[0]).ty);
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_FALSE(p.sema.pending.contains(get));
+  // T is no type parameter of the second implementation.
+  EXPECT_TRUE(p.sema.pending.contains(member(inner, "Get2")));
+}
+
+TEST_F(MethodImplementations, ResolutionClausesAndAbstractMethods) {
+  Parser p = start("procedure IFoo.Bar = Baz; function IFoo<T>.Get = GetIt procedure Baz; virtual; abstract; end");
+  types::Ty tx = declare_object(p, "TX");
+  read_body(p, tx);
+  const auto& resolutions = db->ObjectDef_data(db->Ty_data(tx).data.get<types::TyObject>()->def).method_resolutions;
+  ASSERT_EQ(resolutions.size(), 2u);
+  EXPECT_EQ(resolutions[0].interface_method.view(), "Bar");
+  EXPECT_EQ(resolutions[0].implementing_method.view(), "Baz");
+  EXPECT_EQ(resolutions[1].interface_method.view(), "Get");
+  // IFoo<T> is another type than IFoo.
+  EXPECT_TRUE(resolutions[0].interface && resolutions[1].interface);
+  EXPECT_NE(resolutions[0].interface, resolutions[1].interface);
+  EXPECT_EQ(list.messages(), std::vector<std::string>{"E2029 'Semicolon' expected but 'procedure' found"});
+  EXPECT_FALSE(p.sema.pending.contains(member(tx, "Baz")));
+  EXPECT_FALSE(member(tx, "IFoo"));
+}
+
+TEST_F(MethodImplementations, RecordInitialisersWithoutParametersAreCalledOnAnInstance) {
+  Parser p = start("class operator Initialize; class operator Finalize(var Dest: TR);"
+                   " class operator Add(A, B: TR): TR; end");
+  types::Ty tr = declare_object(p, "TR");
+  read_body(p, tr);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  struct Case {
+    const char* member;
+    bool of_object;
+  };
+  for (const Case c : {Case{"&op_Initialize", true}, Case{"&op_Finalize", false}, Case{"&op_Addition", false}}) {
+    types::Sym op = member(tr, c.member);
+    ASSERT_TRUE(op) << c.member;
+    EXPECT_EQ(proc_of(*db, op).has_flag(RoutineFlag::OfObject), c.of_object) << c.member;
+  }
+}
+
+TEST_F(MethodImplementations, ConversionOperatorsDifferInTheirResultType) {
+  Parser p = start("class operator Implicit(A: Integer): TR; class operator Implicit(A: Integer): string; end "
+                   "class operator TR.Implicit(A: Integer): TR; begin end;");
+  types::Ty tr = declare_object(p, "TR");
+  read_body(p, tr);
+  std::vector<types::Sym> chain = overloads(*db, member(tr, "&op_Implicit"));
+  ASSERT_EQ(chain.size(), 2u);
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_TRUE(p.sema.pending.contains(chain[0]));   // the string one
+  EXPECT_FALSE(p.sema.pending.contains(chain[1]));  // the TR one
+}
+
+TEST_F(MethodImplementations, InARecordAQualifiedNameIsAHeading) {
+  Parser p = start("procedure IFoo.Bar = Baz; end");
+  types::Ty tr = declare_object(p, "TR");
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::object(tr));
+  Checkpoint node = open_node(p, syntax::NodeKind::None);
+  parse_method_declaration(p, sema::KibitzSite(types::ObjectKind::Record), node, {});
+  sema::scope::pop_scope(p.sema);
+  EXPECT_TRUE(member(tr, "IFoo"));
+  ASSERT_FALSE(list.items.empty());
+  EXPECT_EQ(list.messages().front(), "E2029 'Semicolon' expected but '.' found");
+}
+
+}  // namespace
+}  // namespace parser

@@ -1,0 +1,165 @@
+#include "sema/signature.h"
+
+#include <string>
+
+#include "sema/scope.h"
+#include "types/generics.h"
+#include "types/operator_kind.h"
+#include "utils/ascii.h"
+
+namespace sema::decl {
+
+using types::Sym;
+using types::Ty;
+
+namespace {
+
+const types::ProcDefData* proc_data(types::Db& db, Ty ty) {
+  const auto* proc = db.Ty_data(ty).data.get<types::TyProc>();
+  return proc && proc->def ? &db.ProcDef_data(proc->def) : nullptr;
+}
+
+// Conversion operators differ in their result type only.
+bool is_conversion_operator(std::string_view name) {
+  return utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(types::OperatorKind::Implicit)) ||
+         utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(types::OperatorKind::Explicit));
+}
+
+bool same_param_types(SemaState& state, const types::ProcDefData& declared, const std::vector<ParamEntry>& params) {
+  types::Db& db = state.database();
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    Ty declared_ty = db.Sym_data(declared.params[i]).ty;
+    Ty own = params[i].ty ? params[i].ty : builtins_of::untyped(state);
+    if (!declared_ty || !types::ty::same_type(db, declared_ty, own)) return false;
+  }
+  return true;
+}
+
+bool is_overloaded(types::Db& db, Sym sym) {
+  const auto* method = std::get_if<types::SymMethod>(&db.Sym_data(sym).kind.v);
+  return db.Sym_data(sym).flags.has(types::SymFlag::Overload) || (method && method->next_overload);
+}
+
+}  // namespace
+
+Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
+  types::Db& db = state.database();
+  if (!candidate) return {};
+  bool conversion =
+      heading.kind == types::RoutineKind::ClassOperator && is_conversion_operator(candidate.name_text(db));
+  // A heading without parameters implements the one declaration of its name.
+  bool any_params = !heading.params && !conversion && !is_overloaded(db, candidate);
+  std::size_t count = heading.params ? heading.params->size() : 0;
+  for (std::uint32_t guard = 0; candidate && guard < types::kMaxIdIndex; ++guard) {
+    const types::SymData& data = db.Sym_data(candidate);
+    const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
+    if (!method || !data.ty) return {};
+    const types::ProcDefData* def = proc_data(db, data.ty);
+    bool matches = def != nullptr;
+    if (matches && !any_params) {
+      matches = def->params.size() == count && (!heading.params || same_param_types(state, *def, *heading.params));
+    }
+    if (matches && conversion) {
+      matches = def->result && heading.result ? types::ty::same_type(db, def->result, heading.result)
+                                              : !def->result && !heading.result;
+    }
+    if (matches) return data.ty;
+    candidate = method->next_overload;
+  }
+  return {};
+}
+
+void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
+  types::Db& db = state.database();
+  if (!declaration) return;
+  const types::ProcDefData* def = proc_data(db, declaration);
+  if (!def) return;
+  for (const ParamEntry& entry : params) {
+    for (Sym declared : def->params) {
+      if (!utils::ascii::eq_ignore_case(declared.name_text(db), entry.name.view())) continue;
+      source::SourcePos end{entry.name_start.value + entry.name_len};
+      record_location(state, declared, entry.name_start, end, entry.name_start, entry.name_len);
+      break;
+    }
+  }
+}
+
+Ty declare_property(SemaState& state, Sym property, const std::vector<ParamEntry>& index_params, Ty ty) {
+  types::Db& db = state.database();
+  types::ProcDefData def;
+  def.params = declare_parameters(state, property, index_params);
+  def.result = ty;
+  def.flags = 1u << std::uint8_t(types::RoutineFlag::Indexed);
+  def.routine_kind = types::RoutineKind::Function;
+  std::uint8_t n = static_cast<std::uint8_t>(index_params.size() > 255 ? 255 : index_params.size());
+  def.counts.total = n;
+  def.counts.required = n;
+  auto [args, outer] = ty::type_args_of(state, property);
+  def.outer_arg_count = outer;
+  types::ProcDef proc = types::ProcDef::create(db, std::move(def));
+  Ty signature = Ty::create(db, property, types::TyData{types::TyProc{args, proc}}, scope::current_container(state));
+  set_ty(state, property, signature);
+  return signature;
+}
+
+std::vector<Sym> declare_type_param_names(SemaState& state, std::span<const DeclName> names) {
+  types::Db& db = state.database();
+  std::vector<Sym> out;
+  out.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::uint8_t ordinal = static_cast<std::uint8_t>(i > 255 ? 255 : i);
+    Sym sym = declare(state, {}, names[i], DeclKind::TypeParam, ordinal);
+    Ty ty = Ty::create(db, sym, types::TyData{types::TyGenParam{ordinal}}, scope::current_container(state));
+    sym.set_ty(db, ty);
+    out.push_back(sym);
+  }
+  return out;
+}
+
+Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name, types::RoutineKind kind,
+                             Ty container) {
+  types::Db& db = state.database();
+  types::SymFlags flags;
+  if (!state.in_implementation) flags.add(types::SymFlag::Interface);
+  Sym parent = container ? db.Ty_data(container).sym : Sym{};
+  Sym sym = Sym::create(db, types::SymName::create(db, std::string(name.text.view())),
+                        types::SymKind{types::SymMethod{kind, {}}}, types::Visibility::Public, flags, {}, parent);
+  if (info.doc_start.value) {
+    db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};
+  }
+  if (name.kibitz) state.code_insight.sym = sym;
+  return sym;
+}
+
+}  // namespace sema::decl
+
+namespace sema::ty {
+
+using types::Ty;
+
+std::pair<types::TypeArgs, std::uint8_t> type_args_of(SemaState& state, types::Sym sym) {
+  if (!sym) return {};
+  types::Db& db = state.database();
+  std::span<const types::Sym> params = sym.type_params(db);
+  if (params.empty()) return {};
+  std::vector<Ty> types;
+  types.reserve(params.size());
+  for (types::Sym param : params) {
+    Ty ty = db.Sym_data(param).ty;
+    if (!ty) return {};
+    types.push_back(ty);
+  }
+  return {types::TypeArgs::create(db, types), 0};
+}
+
+void add_method_resolution(SemaState& state, Ty interface, runestr::RuneStr interface_method,
+                           runestr::RuneStr implementing_method) {
+  types::Db& db = state.database();
+  Ty container = scope::current_container(state);
+  const auto* object = container ? db.Ty_data(container).data.get<types::TyObject>() : nullptr;
+  if (!object || !object->def) return;
+  db.ObjectDef_data_mut(object->def)
+      .method_resolutions.push_back({std::move(interface_method), std::move(implementing_method), interface});
+}
+
+}  // namespace sema::ty

@@ -1,0 +1,50 @@
+// Routine and property signatures beyond the plain declaration: which
+// declaration a method implementation implements, where its parameters lie,
+// the signature of an indexed property, the type parameters named in an
+// implementation heading and the method resolution clauses of classes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "runestr/rune_str.h"
+#include "sema/decl.h"
+#include "sema/state.h"
+
+namespace sema::decl {
+
+// The procedural type of the declaration on the overload chain from
+// `candidate` that the implementation heading implements, or 0.
+types::Ty find_method_declaration(SemaState& state, types::Sym candidate, const RoutineHeading& heading);
+// Records each implementation parameter's place for the declared parameter
+// of the same name.
+void match_implementation_params(SemaState& state, types::Ty declaration, const std::vector<ParamEntry>& params);
+// An indexed property's signature: a function of the index parameters
+// returning `ty`, set as the property's type.
+types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,
+                           types::Ty ty);
+// Declares the type parameters in the top WithTypeParams scope, each with a
+// type-parameter type of its ordinal.
+std::vector<types::Sym> declare_type_param_names(SemaState& state, std::span<const DeclName> names);
+// A method implementation that implements no declaration: a symbol of the
+// container that no lookup finds.
+types::Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name,
+                                    types::RoutineKind kind, types::Ty container);
+
+}  // namespace sema::decl
+
+namespace sema::ty {
+
+// The type arguments of a generic routine or property: its own type
+// parameters' types in order, or 0 (also when one of them has no type).
+// The outer count is 0: the enclosing generic types' arguments come first
+// once they are combined with the container's.
+std::pair<types::TypeArgs, std::uint8_t> type_args_of(SemaState& state, types::Sym sym);
+
+// "procedure IFoo.Bar = Baz;" on the object type being declared.
+void add_method_resolution(SemaState& state, types::Ty interface, runestr::RuneStr interface_method,
+                           runestr::RuneStr implementing_method);
+
+}  // namespace sema::ty

@@ -1,0 +1,299 @@
+#include "server/json_reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "utils/text_encoding.h"
+
+namespace server::json {
+namespace {
+
+// Objects with more members than this find duplicates through a hash map.
+constexpr size_t kLinearMembers = 16;
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<Json> whole() {
+    Json value;
+    skip_blanks();
+    if (!read_value(value)) return std::nullopt;
+    skip_blanks();
+    if (p_ != end_) return std::nullopt;
+    return value;
+  }
+
+ private:
+  void skip_blanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (size_t(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool read_value(Json& out) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return read_object(out);
+      case '[': return read_array(out);
+      case '"': {
+        std::string s;
+        if (!read_string(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case 't': return literal("true") ? (out = true, true) : false;
+      case 'f': return literal("false") ? (out = false, true) : false;
+      case 'n': return literal("null") ? (out = nullptr, true) : false;
+      default: return read_number(out);
+    }
+  }
+
+  bool read_array(Json& out) {
+    ++p_;  // [
+    out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    skip_blanks();
+    if (p_ != end_ && *p_ == ']') return ++p_, true;
+    while (true) {
+      skip_blanks();
+      if (!read_value(items.emplace_back())) return false;
+      skip_blanks();
+      if (p_ == end_) return false;
+      if (*p_ == ']') return ++p_, true;
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+  }
+
+  bool read_object(Json& out) {
+    ++p_;  // {
+    out = Json::object();
+    // The ordered map is a vector of pairs; members are appended to it
+    // directly and duplicates replaced in place, as its own insertion does.
+    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+        out.get_ref<Json::object_t&>());
+    std::unordered_map<std::string, size_t> index;  // built once the object grows
+    skip_blanks();
+    if (p_ != end_ && *p_ == '}') return ++p_, true;
+    std::string key;
+    while (true) {
+      skip_blanks();
+      if (p_ == end_ || *p_ != '"') return false;
+      key.clear();
+      if (!read_string(key)) return false;
+      skip_blanks();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skip_blanks();
+      Json value;
+      if (!read_value(value)) return false;
+      std::optional<size_t> found;
+      if (members.size() <= kLinearMembers) {
+        for (size_t i = 0; i < members.size() && !found; ++i)
+          if (members[i].first == key) found = i;
+      } else {
+        if (index.empty())
+          for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+        if (auto it = index.find(key); it != index.end()) found = it->second;
+        else index.emplace(key, members.size());
+      }
+      if (found) members[*found].second = std::move(value);
+      else members.emplace_back(std::move(key), std::move(value));
+      skip_blanks();
+      if (p_ == end_) return false;
+      if (*p_ == '}') return ++p_, true;
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+  }
+
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool read_hex4(uint32_t& out) {
+    if (end_ - p_ < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      int d = hex_digit(p_[i]);
+      if (d < 0) return false;
+      out = out * 16 + uint32_t(d);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  // Length of the valid UTF-8 sequence at `s` (a non-ASCII lead byte), or 0.
+  static size_t utf8_sequence(const unsigned char* s, const unsigned char* end) {
+    auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+      return s + i < end && s[i] >= lo && s[i] <= hi;
+    };
+    unsigned char c = s[0];
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+  }
+
+  bool read_string(std::string& out) {
+    ++p_;  // opening quote
+    while (true) {
+      // Copy the run up to the next quote, escape, control or non-ASCII byte.
+      const char* run = p_;
+      while (p_ != end_) {
+        unsigned char c = static_cast<unsigned char>(*p_);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++p_;
+      }
+      out.append(run, size_t(p_ - run));
+      if (p_ == end_) return false;
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') return ++p_, true;
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        size_t n = utf8_sequence(reinterpret_cast<const unsigned char*>(p_),
+                                 reinterpret_cast<const unsigned char*>(end_));
+        if (n == 0) return false;
+        out.append(p_, n);
+        p_ += n;
+        continue;
+      }
+      // An escape.
+      if (++p_ == end_) return false;
+      char e = *p_++;
+      switch (e) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          uint32_t cp;
+          if (!read_hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low surrogate alone
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          utils::text_encoding::append_utf8(out, char32_t(cp));
+          break;
+        }
+        default: return false;
+      }
+    }
+  }
+
+  bool read_number(Json& out) {
+    const char* start = p_;
+    bool negative = false;
+    if (p_ != end_ && *p_ == '-') negative = true, ++p_;
+    auto digit = [&] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
+    if (!digit()) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (digit()) ++p_;
+    }
+    bool integral = true;
+    if (p_ != end_ && *p_ == '.') {
+      integral = false;
+      ++p_;
+      if (!digit()) return false;
+      while (digit()) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digit()) return false;
+      while (digit()) ++p_;
+    }
+    std::string text(start, p_);
+    if (integral) {
+      errno = 0;
+      char* stop = nullptr;
+      if (negative) {
+        long long v = std::strtoll(text.c_str(), &stop, 10);
+        if (errno == 0 && stop == text.c_str() + text.size()) return out = int64_t(v), true;
+      } else {
+        unsigned long long v = std::strtoull(text.c_str(), &stop, 10);
+        if (errno == 0 && stop == text.c_str() + text.size()) return out = uint64_t(v), true;
+      }
+      // Out of range: read as floating point, as nlohmann does.
+    }
+    errno = 0;
+    char* stop = nullptr;
+    double d = std::strtod(text.c_str(), &stop);
+    if (stop != text.c_str() + text.size() || !std::isfinite(d)) return false;
+    out = d;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+JsonShape scan_shape(std::string_view text, int depth_limit) {
+  JsonShape shape;
+  int depth = 0;
+  bool in_string = false;
+  bool any = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"': in_string = true; break;
+      case '{':
+      case '[':
+        ++shape.values;
+        if (++depth > shape.depth) shape.depth = depth;
+        if (shape.depth > depth_limit) return shape;
+        break;
+      case '}':
+      case ']': --depth; break;
+      case ',':
+      case ':': ++shape.values; break;
+      default: break;
+    }
+    any = true;
+  }
+  if (any) ++shape.values;
+  return shape;
+}
+
+size_t parsed_size_estimate(std::string_view text, const JsonShape& shape) {
+  return shape.values * sizeof(Json) + text.size();
+}
+
+std::optional<Json> read_json(std::string_view text) { return Reader(text).whole(); }
+
+}  // namespace server::json
