@@ -1,4 +1,4 @@
-// Frame-level parse throughput over the Delphi corpus: each iteration parses
+// Constant-expression throughput over a generated unit, and frame-level parse throughput over the Delphi corpus: each iteration parses
 // every loaded file (heading, uses clauses, skipped sections) into a fresh
 // front-end test database, with and without the syntax tree. Reports MB/s.
 #include <benchmark/benchmark.h>
@@ -70,9 +70,38 @@ void parse_corpus(benchmark::State& state, bool tree) {
   state.counters["files"] = static_cast<double>(files.size());
 }
 
+// A unit of constant declarations whose values are operator expressions
+// of 100 lines each, typed and folded as they are read (few names, so the
+// test database's symbol interning stays out of the figure). Reports lines/s.
+void BM_ConstantExpressions(benchmark::State& state) {
+  constexpr int kConstants = 200;
+  constexpr int kLinesEach = 100;
+  std::string text = "unit Consts;\ninterface\nconst\n";
+  for (int i = 0; i < kConstants; ++i) {
+    text += "  C" + std::to_string(i) + " = 0\n";
+    for (int j = 0; j < kLinesEach; ++j) {
+      text += "    + (" + std::to_string(j) + " + $1F) * 2 - 7 div 3 shl 1 or (not 5 and 3)\n";
+    }
+    text += "  ;\n";
+  }
+  text += "implementation\nend.\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    parser::testing::FrontEndDb db(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
+    types::UnitInfo key = db.add_main(db.add_text("Consts.pas", text), types::ModuleKind::Unit);
+    state.ResumeTiming();
+    auto parsed = parser::testing::parse_main(db, key, parser::ParseCursor{});
+    benchmark::DoNotOptimize(parsed.result);
+  }
+  state.counters["lines/s"] = benchmark::Counter(
+      static_cast<double>(kConstants * (kLinesEach + 2)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+
 void BM_FrameParse(benchmark::State& state) { parse_corpus(state, false); }
 void BM_FrameParseWithTree(benchmark::State& state) { parse_corpus(state, true); }
 
+BENCHMARK(BM_ConstantExpressions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameParseWithTree)->Unit(benchmark::kMillisecond);
 

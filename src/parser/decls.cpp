@@ -11,6 +11,7 @@
 #include "parser/structs.h"
 #include "parser/skip.h"
 #include "parser/type_exprs.h"
+#include "parser/typed_constants.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
 #include "sema/scope.h"
@@ -77,11 +78,11 @@ sema::expr::Operand parse_const_initializer(Parser& p) {
   return value;
 }
 
-// An initializer's value, passed over until expressions are read.
-void skip_initializer(Parser& p) {
+// The value of a typed constant or an initialised variable.
+void parse_typed_const_initializer(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::Initializer);
   expect_token(p, TokenKind::Equal);
-  skip_until(p, stops_initializer, false);
+  parse_typed_constant_value(p);
   close_node(p, node);
 }
 
@@ -125,7 +126,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   }
   for (types::Sym s : syms) sema::decl::set_ty(p.sema, s, ty);
   std::uint16_t hints = parse_hints(p);
-  if (at(p, TokenKind::Equal)) skip_initializer(p);
+  if (at(p, TokenKind::Equal)) parse_typed_const_initializer(p);
   hints |= parse_hints(p);
   source::SourcePos end = expect_semicolon(p);
   if (end.value) skip_trailing_conventions(p, true);
@@ -154,7 +155,7 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
     attach_attributes(p, {&sym, 1});
     bump(p);
     sema::decl::set_ty(p.sema, sym, parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type)));
-    skip_initializer(p);
+    parse_typed_const_initializer(p);
   } else {
     sema::expr::Operand value = parse_const_initializer(p);
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Constant);

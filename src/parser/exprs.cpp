@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "parser/type_names.h"
 #include "sema/lookup.h"
 #include "utils/log.h"
 
@@ -294,20 +295,72 @@ ExprResult parse_primary(Parser& p, bool& chained) {
   }
 }
 
+// Look-ahead over a copy of the lexer: the rest of a type-argument list
+// after its "<". Items are names (or "string", "file"), each with an
+// optional nested list and "." steps.
+class TypeArgsAhead {
+ public:
+  explicit TypeArgsAhead(lexer::Lexer lexer) : lexer_(lexer) {}
+  TokenKind next(lexer::LexMode mode = lexer::LexMode::Normal) {
+    while (true) {
+      std::optional<lexer::Token> t = lexer::next_raw_token(lexer_, mode);
+      if (!t) return TokenKind::EndOfFile;
+      if (static_cast<std::uint8_t>(t->kind) >= static_cast<std::uint8_t>(TokenKind::Comma)) return t->kind;
+    }
+  }
+  bool list(std::uint32_t depth) {
+    if (depth > kMaxDepth) return false;
+    while (true) {
+      TokenKind t = next();
+      if (!is_name_token(t) && t != TokenKind::String && t != TokenKind::File) return false;
+      t = next();
+      if (t == TokenKind::LessThan) {
+        if (!list(depth + 1)) return false;
+        t = next();
+      }
+      while (t == TokenKind::Dot) {
+        if (next() == TokenKind::EndOfFile) return false;
+        t = next();
+        if (t == TokenKind::LessThan) {
+          if (!list(depth + 1)) return false;
+          t = next();
+        }
+      }
+      if (t == TokenKind::GreaterThan) return true;
+      if (t != TokenKind::Comma) return false;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kMaxDepth = 64;
+  lexer::Lexer lexer_;
+};
+
+// At "<" after a name: whether a type-argument list follows (nothing consumed).
+bool type_arguments_follow(const Parser& p) {
+  lexer::Lexer copy = p.lexer;
+  copy.set_range(p.current.offset, copy.position().end);
+  TypeArgsAhead ahead(copy);
+  if (ahead.next(p.lex_mode) != TokenKind::LessThan) return false;
+  return ahead.list(0);
+}
+
 ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited) {
   ExprResult out{{}, previous ? previous->start : tree_index(p)};
   std::uint32_t name_start = tree_index(p);
   Checkpoint node = open_node(p, NodeKind::None);
   Ident id = parse_ident(p, previous ? IdentMode::AnyWord : IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
-  // Type arguments after a name come with the type-name reader; until then
-  // "<" stays a comparison.
-  if (p.tree) p.tree->set_node_kind(name_start, NodeKind::Name);
+  types::TypeArgs type_args;
+  bool generic = id.ok() && at(p, TokenKind::LessThan) && type_arguments_follow(p);
+  if (generic) type_args = parse_type_args(p);
+  if (p.tree) p.tree->set_node_kind(name_start, generic ? NodeKind::GenericName : NodeKind::Name);
   close_node(p, node);
   if (member) close_node(p, *member);
   if (typing(p) && id.ok()) {
     sema::expr::NameStep step;
     step.ident = id.value_text.view();
+    step.type_args = type_args;
     step.at_cursor = id.kibitz;
     step.directive = p.expr_context == kDirectiveExpr;
     step.constant = p.expr_context == kConstantExpr;

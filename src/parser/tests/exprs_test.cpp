@@ -40,10 +40,12 @@ std::string render(const std::vector<syntax::TreeEntry>& tree, const std::string
   return out + ")";
 }
 
-// The tree of the initializer's value in "const X = EXPR;".
-std::string const_value_tree(const std::string& expr, std::vector<std::string>* messages = nullptr) {
+// The tree of the initializer's value in "const X = EXPR;" (or another
+// declaration whose value follows "= ").
+std::string const_value_tree(const std::string& expr, std::vector<std::string>* messages = nullptr,
+                             const std::string& head = "const X") {
   testing::FrontEndDb db(test::default_options());
-  std::string text = unit_text("const X = " + expr + ";");
+  std::string text = unit_text(head + " = " + expr + ";");
   auto run = parse_text(db, "U.pas", text, test::tree_cursor());
   if (messages) *messages = run.messages;
   if (!run.parsed.tree) return "no tree";
@@ -72,6 +74,12 @@ TEST(Expressions, TreeShapesFollowBindingPowers) {
       {"x not in S", "BinaryExpression(Name(x) not in Name(S))"},
       {"a as T + b", "BinaryExpression(BinaryExpression(Name(a) as Name(T)) + Name(b))"},
       {"A < B", "BinaryExpression(Name(A) < Name(B))"},
+      {"A < B > (C)", "CallExpression(GenericName(A TypeArgumentList(< Name(B) >)) ArgumentList(( Name(C) )))"},
+      {"Foo<Integer>(X)", "CallExpression(GenericName(Foo TypeArgumentList(< Name(Integer) >)) ArgumentList(( Name(X) )))"},
+      {"TList<TPair<string, Integer>>.Create",
+       "MemberAccess(GenericName(TList TypeArgumentList(< GenericName(TPair TypeArgumentList(< "
+       "NameReference(string) , Name(Integer) >)) >)) . Name(Create))"},
+      {"A < B + C > D", "BinaryExpression(BinaryExpression(Name(A) < BinaryExpression(Name(B) + Name(C))) > Name(D))"},
       {"@X.Y^", "UnaryExpression(@ DereferenceExpression(MemberAccess(Name(X) . Name(Y)) ^))"},
       {"F(1, 'a')[2]",
        "IndexExpression(CallExpression(Name(F) ArgumentList(( Literal(1) , Literal('a') ))) "
@@ -90,6 +98,43 @@ TEST(Expressions, TreeShapesFollowBindingPowers) {
     EXPECT_EQ(const_value_tree(c.expr, &messages), c.tree) << c.expr;
     EXPECT_TRUE(messages.empty()) << c.expr << ": " << messages.front();
   }
+}
+
+TEST(TypedConstants, ValueShapesComeFromTheTokensAlone) {
+  struct Case {
+    const char* value;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"(1, 2, 3)", "ArrayConstant(( Literal(1) , Literal(2) , Literal(3) ))"},
+      {"((1, 2), (3, 4))",
+       "ArrayConstant(( ArrayConstant(( Literal(1) , Literal(2) )) , ArrayConstant(( Literal(3) , Literal(4) )) ))"},
+      {"(X: 1; Y: 2)",
+       "RecordConstant(( RecordConstantField(QualifiedName(X) : Literal(1)) ; "
+       "RecordConstantField(QualifiedName(Y) : Literal(2)) ))"},
+      {"(X: 1; Y: 2;)",
+       "RecordConstant(( RecordConstantField(QualifiedName(X) : Literal(1)) ; "
+       "RecordConstantField(QualifiedName(Y) : Literal(2)) ; ))"},
+      {"(Inner.X: 1)", "RecordConstant(( RecordConstantField(QualifiedName(Inner . X) : Literal(1)) ))"},
+      {"()", "EmptyConstant(( ))"},
+      {"(5)", "ParenthesizedExpression(( Literal(5) ))"},
+      {"(5) + 1", "BinaryExpression(ParenthesizedExpression(( Literal(5) )) + Literal(1))"},
+      {"((1 + 2) * 3, 4)",
+       "ArrayConstant(( BinaryExpression(ParenthesizedExpression(( BinaryExpression(Literal(1) + Literal(2)) )) * "
+       "Literal(3)) , Literal(4) ))"},
+      {"(P)^", "DereferenceExpression(ParenthesizedExpression(( Name(P) )) ^)"},
+      {"7", "Literal(7)"},
+  };
+  for (const Case& c : cases) {
+    for (const char* head : {"const R: TRec", "var V: TRec"}) {
+      std::vector<std::string> messages;
+      EXPECT_EQ(const_value_tree(c.value, &messages, head), c.tree) << head << " = " << c.value;
+      EXPECT_TRUE(messages.empty()) << c.value << ": " << messages.front();
+    }
+  }
+  std::vector<std::string> messages;
+  const_value_tree("(X: 1 Y: 2)", &messages, "const R: TRec");
+  EXPECT_EQ(messages, (std::vector<std::string>{"E2029 'Semicolon' expected but identifier 'Y' found"}));
 }
 
 TEST(Expressions, MissingOperandIsReportedAndNothingConsumed) {
@@ -116,8 +161,14 @@ TEST(Expressions, DeepNestingGivesOneDiagnosticAndNoStackOverflow) {
 
 // A parser over the expression text alone, System used, names searched in
 // the used units too; declarations may be added before it is read.
+options::CompilerOptions options_defining(std::string_view symbol) {
+  options::CompilerOptions options = test::default_options();
+  options.conditional_defines.emplace_back(symbol);
+  return options;
+}
+
 struct ExprFixture {
-  testing::FrontEndDb db{test::default_options()};
+  testing::FrontEndDb db{options_defining("FOO")};
   std::optional<Parser> p;
 
   void over(const std::string& expr) {
@@ -352,6 +403,31 @@ TEST(ExpressionTyping, IndexedPropertyTakesTheIndexAsItsParameters) {
   sema::decl::set_ty(f.p->sema, prop, sig);
   sema::expr::Operand item = f.read();
   EXPECT_EQ(item.ty, f.builtin(BuiltinType::String));
+}
+
+TEST(ConditionalExpressions, DirectiveBuiltinsFoldToTruthValues) {
+  struct Case {
+    const char* condition;
+    bool value;
+  };
+  const Case cases[] = {
+      {"Defined(FOO)", true},
+      {"defined(BAR)", false},
+      {"not Defined(BAR) and Defined(FOO)", true},
+      {"Declared(MaxInt)", true},
+      {"Declared(NoSuchName)", false},
+      {"SizeOf(Integer) = 4", true},
+      {"SizeOf(Int64) > 8", false},
+      {"CompilerVersion >= 20.0", true},
+      {"MaxInt", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    ExprFixture f;
+    f.over(c.condition);
+    EXPECT_EQ(parse_conditional_expression(*f.p), c.value) << c.condition;
+    EXPECT_EQ(f.p->expr_context, 3) << c.condition;
+  }
 }
 
 TEST(ConstantDeclarations, ValuesAndTypesThroughTheFinishedExpression) {
