@@ -180,6 +180,7 @@ class QueryDb : public types::Db, public quern::Database {
   // Interfaces being analysed on this handle, innermost last: a unit that
   // reaches back into one of them gets no unit instead of a cycle.
   bool unit_in_progress(types::UnitInfo info) const;
+  bool interface_analysis_running(types::UnitInfo key) override { return unit_in_progress(key); }
   struct UnitInProgress {
     QueryDb& db;
     UnitInProgress(QueryDb& db, types::UnitInfo info) : db(db) { db.units_in_progress_.push_back(info); }

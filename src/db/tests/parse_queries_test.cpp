@@ -64,6 +64,21 @@ TEST(ParseQueries, AnalysesBothHalvesOfAUnit) {
   EXPECT_FALSE(t.db.fetch<queries::syntax_tree>(data.unit).tree.has_value());
 }
 
+// The units whose interface or implementation was parsed while `log` lived.
+std::vector<std::string> parsed(testing::LogLines& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : log.lines()) {
+    for (std::string_view head : {": Parsing unit '", ": Parsing unit impl '"}) {
+      std::size_t at = line.find(head);
+      if (at == std::string::npos) continue;
+      at += head.size();
+      out.push_back((head.find("impl") != std::string_view::npos ? "impl " : "") +
+                    line.substr(at, line.find('\'', at) - at));
+    }
+  }
+  return out;
+}
+
 TEST(ParseQueries, ABodyEditRerunsOnlyTheEditedUnitsHalves) {
   UnitsDb t;
   t.analyse("U3");
@@ -71,9 +86,15 @@ TEST(ParseQueries, ABodyEditRerunsOnlyTheEditedUnitsHalves) {
   const uint64_t units = t.runs(QueryKind::unit), modules = t.runs(QueryKind::unit_module);
   const types::Unit u2 = t.db.unit(t.resolve("U2")), u3 = t.db.unit(t.resolve("U3"));
   t.set_u2_body("  Run; Run;\n");
-  t.analyse("U3");
+  {
+    // U3 reads U2's interface: checking it parses U2's interface again (its
+    // text changed), which comes out equal, so U3 itself runs nothing.
+    testing::LogLines log("tessit_db::parse");
+    t.analyse("U3");
+    EXPECT_EQ(parsed(log), std::vector<std::string>{"U2"});
+  }
   EXPECT_EQ(t.db.unit(t.resolve("U3")), u3);
-  EXPECT_EQ(t.runs(QueryKind::unit), units);  // U3 runs nothing
+  EXPECT_EQ(t.runs(QueryKind::unit), units + 1);
   EXPECT_EQ(t.runs(QueryKind::unit_module), modules);
   t.analyse("U2");
   EXPECT_EQ(t.db.unit(t.resolve("U2")), u2);
@@ -101,21 +122,6 @@ TEST(ParseQueries, ManyBodyEditsKeepTheTablesFlat) {
     t.analyse("U3");
   }
   EXPECT_EQ(sizes(), before);
-}
-
-// The units whose interface or implementation was parsed while `log` lived.
-std::vector<std::string> parsed(testing::LogLines& log) {
-  std::vector<std::string> out;
-  for (const std::string& line : log.lines()) {
-    for (std::string_view head : {": Parsing unit '", ": Parsing unit impl '"}) {
-      std::size_t at = line.find(head);
-      if (at == std::string::npos) continue;
-      at += head.size();
-      out.push_back((head.find("impl") != std::string_view::npos ? "impl " : "") +
-                    line.substr(at, line.find('\'', at) - at));
-    }
-  }
-  return out;
 }
 
 TEST(ParseQueries, TheCursorStopsTheHalfItLiesIn) {
