@@ -381,16 +381,10 @@ auto make_field_table(const Tuple& fields, std::index_sequence<I...>) {
 template <class R, Direction D>
 const RecordOps& record_ops() {
   static constexpr auto desc = json_record(static_cast<const R*>(nullptr));
-  struct Table {
-    std::array<FieldOps, decltype(desc)::size> fields;
-    RecordOps ops;
-  };
-  static const Table table = [] {
-    Table t{make_field_table<D>(desc.fields, std::make_index_sequence<decltype(desc)::size>{}), {}};
-    t.ops = {desc.expecting, t.fields};
-    return t;
-  }();
-  return table.ops;
+  static const std::array<FieldOps, decltype(desc)::size> fields =
+      make_field_table<D>(desc.fields, std::make_index_sequence<decltype(desc)::size>{});
+  static const RecordOps ops{desc.expecting, fields};
+  return ops;
 }
 
 }  // namespace detail
