@@ -1,5 +1,7 @@
 #include "parser/typed_constants.h"
 
+#include "parser/decls.h"
+
 #include "parser/exprs.h"
 #include "parser/names.h"
 
@@ -40,20 +42,6 @@ bool record_value_follows(Parser& p) {
   return next == TokenKind::Dot && dotted_field_name_follows(p);
 }
 
-// After a field value no ";" is needed before these.
-bool ends_field_list(const Parser& p) {
-  switch (p.current.kind) {
-    case TokenKind::CloseParen:
-    case TokenKind::Else:
-    case TokenKind::End:
-    case TokenKind::Except:
-    case TokenKind::Finalization:
-    case TokenKind::Finally:
-    case TokenKind::Until: return true;
-    default: return false;
-  }
-}
-
 void parse_record_fields(Parser& p) {
   while (is_name_token(p.current.kind) || at(p, TokenKind::Colon)) {
     Checkpoint field = open_node(p, NodeKind::RecordConstantField);
@@ -62,7 +50,7 @@ void parse_record_fields(Parser& p) {
     parse_typed_constant_value(p);
     close_node(p, field);
     check_cancelled(p);
-    if (ends_field_list(p)) continue;
+    if (ends_without_semicolon(p)) continue;
     if (at(p, TokenKind::Semicolon)) bump(p);
     else expect_token(p, TokenKind::Semicolon);
     if (!is_name_token(p.current.kind) && !at(p, TokenKind::Colon)) break;
