@@ -72,14 +72,19 @@ std::size_t white_space_at(std::string_view s, bool backward) {
 
 bool is_text(const XmlNode& n) { return n.kind == XmlNode::Kind::Text; }
 
-// Markdown's code span of an untrusted text: a backquote run longer than any
-// inside it, so the text cannot close the span early.
-void append_code_span(std::string& out, std::string_view text) {
+std::size_t longest_backquote_run(std::string_view text) {
   std::size_t longest = 0;
   for (std::size_t i = 0, run = 0; i < text.size(); ++i) {
     run = text[i] == '`' ? run + 1 : 0;
     longest = std::max(longest, run);
   }
+  return longest;
+}
+
+// Markdown's code span of an untrusted text: a backquote run longer than any
+// inside it, so the text cannot close the span early.
+void append_code_span(std::string& out, std::string_view text) {
+  std::size_t longest = longest_backquote_run(text);
   std::string fence(longest + 1, '`');
   bool pad = longest > 0 && (text.starts_with('`') || text.ends_with('`'));
   out += fence;
@@ -183,13 +188,7 @@ void render_code(std::string& out, const RenderContext& ctx, const XmlNode& node
   const std::string* lang = xml::attribute(node, "lang");
   const std::string* text = nullptr;
   if (!node.children.empty() && is_text(ctx.doc.node(node.children.front()))) text = &ctx.doc.node(node.children.front()).text;
-  std::size_t longest = 0;
-  if (text) {
-    for (std::size_t i = 0, run = 0; i < text->size(); ++i) {
-      run = (*text)[i] == '`' ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-  }
+  std::size_t longest = text ? longest_backquote_run(*text) : 0;
   std::string fence(std::max<std::size_t>(3, longest + 1), '`');
   out += fence;
   out += lang ? fence_info(*lang) : std::string("pascal");
