@@ -3,6 +3,7 @@
 // name followed by members ("System.SysUtils.Format"). 0 when nothing matches.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -244,6 +244,10 @@ const std::string* attribute(const XmlNode& node, std::string_view name) {
   return nullptr;
 }
 
+// The tree is walked recursively; a deeper text is refused rather than
+// risking the stack.
+constexpr std::size_t kMaxDepth = 512;
+
 utils::Result<XmlDocument> parse_xml_document(std::string_view text) {
   XmlDocument doc;
   doc.nodes.emplace_back();
@@ -272,6 +276,7 @@ utils::Result<XmlDocument> parse_xml_document(std::string_view text) {
         std::uint32_t index = add(std::move(node));
         if (stack.size() == 1) doc.root = index;
         if (event.kind == XmlEventKind::StartTag) stack.push_back(index);
+        if (stack.size() > kMaxDepth) return utils::Error{"elements nested too deeply"};
         break;
       }
       case XmlEventKind::EndTag: stack.pop_back(); break;

@@ -86,6 +86,15 @@ TEST(DocMarkdown, MalformedXmlFailsTheRendering) {
       "<summary>&#0;</summary>",
   };
   for (const char* xml : cases) EXPECT_FALSE(render_doc_sections(xml, {}).ok()) << xml;
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<b>";
+  EXPECT_FALSE(render_doc_sections("<summary>" + deep, {}).ok());
+  for (int i = 0; i < 100000; ++i) deep += "</b>";
+  EXPECT_FALSE(render_doc_sections("<summary>" + deep + "</summary>", {}).ok());
+  std::string nested = "<summary>";
+  for (int i = 0; i < 400; ++i) nested += "<b>";
+  for (int i = 0; i < 400; ++i) nested += "</b>";
+  EXPECT_TRUE(render_doc_sections(nested + "</summary>", {}).ok());
 }
 
 TEST(DocMarkdown, EscapingTable) {
