@@ -138,10 +138,11 @@ void append_percent_encoded(std::string& out, std::string_view text) {
   }
 }
 
+// Escaped text with ">" (and for titles the double quote) escaped too.
 void append_angle_escaped(std::string& out, std::string_view text, bool quotes) {
   std::string escaped = escape_markdown(text);
   for (char c : escaped) {
-    if (c == '<' || c == '>' || (quotes && c == '"')) out += '\\';
+    if (c == '>' || (quotes && c == '"')) out += '\\';
     out += c;
   }
 }
@@ -281,8 +282,10 @@ const std::string* first_text(const XmlDocument& doc, std::uint32_t element) {
 
 }  // namespace
 
+// Besides Markdown's punctuation, "<" gets a backslash: comment text could
+// otherwise open an autolink of any scheme or raw HTML.
 void append_escaped_markdown(std::string& out, std::string_view text) {
-  static constexpr std::string_view kSpecial = "\\`*_{}[]()#+-!";
+  static constexpr std::string_view kSpecial = "\\`*_{}[]()#+-!<";
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];

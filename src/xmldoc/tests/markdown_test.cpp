@@ -65,7 +65,7 @@ TEST(DocMarkdown, Sections) {
       {"<summary>Caf\xc3\xa9_\xc3\xbc</summary>", "Caf\xc3\xa9\\_\xc3\xbc"},
       {"<summary>\xc2\xa0 x\xe3\x80\x80</summary>", "x"},
       {"<exception cref=\"!:TNope\">n</exception>", "#### Exceptions\n- `\\!:TNope`: n\n"},
-      {"<summary><![CDATA[a<b]]></summary>", "a<b"},
+      {"<summary><![CDATA[a<b]]></summary>", "a\\<b"},
   };
   for (const RenderCase& c : cases) {
     utils::Result<std::string> md = render_doc_sections(c.xml, {});
@@ -141,6 +141,8 @@ TEST(DocMarkdown, UnsafeLinksStayText) {
       {"<summary><see href=\"file:///C:/x&#10;y\">f</see></summary>", "[f](file:///C:/x%0Ay)"},
       {"<summary><see href=\"http://ok\">a](command:x) [b</see></summary>", "[a\\](command:x) \\[b](http://ok)"},
       {"<summary><img src=\"command:x\" alt=\"i\"/></summary>", "i"},
+      {"<summary>&lt;command:x&gt; &lt;a href=\"command:y\"&gt;z&lt;/a&gt;</summary>",
+       "\\<command:x> \\<a href=\"command:y\">z\\</a>"},
       {"<summary><img src=\"/abs/my pic.png\" alt=\"a]\"/></summary>", "![a\\]](/abs/my%20pic.png)"},
       {"<summary><see langword=\"a` [x](command:y) `b\"/></summary>", "``a` [x](command:y) `b``"},
       {"<summary><see langword=\"`x\"/></summary>", "`` `x ``"},
