@@ -199,8 +199,14 @@ types::Unit FrontEndDb::unit(types::UnitInfo key) {
   sema::SemaState state = new_state(*this, u, false);
   state.observer = observer;
   Parser p = parser_new(std::move(state), ParseCursor{});
+  MainFileKind kind = main_file_kind(info.file.module_kind);
   try {
-    parse_main_file(p, main_file_kind(info.file.module_kind));
+    parse_main_file(p, kind);
+    in_progress.erase(key);
+    if (parse_whole.contains(key)) {
+      (void)parse_implementation_part(p, kind);
+      (void)parser_finish(std::move(p));
+    }
   } catch (const sema::KibitzStop&) {
   }
   in_progress.erase(key);

@@ -47,6 +47,8 @@ class FrontEndDb final : public types::testing::TestDb {
   sema::DiagnosticObserver* observer = nullptr;
   // Keys whose interface is being analysed.
   std::set<types::UnitInfo> in_progress;
+  // Keys whose implementation is parsed too when they are parsed on demand.
+  std::set<types::UnitInfo> parse_whole;
 
  private:
   void fill_sourceless_system(types::Unit unit);
