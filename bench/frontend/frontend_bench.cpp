@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 struct Repo {
   std::vector<fs::path> units;
-  std::size_t lines = 0;
-  std::size_t bytes = 0;
 };
 
 std::size_t line_count(std::string_view text) {
@@ -75,11 +73,6 @@ const std::vector<Repo>& corpus() {
         if (it->is_regular_file(ec) && has_extension(it->path(), ".pas")) r.units.push_back(it->path());
       }
       std::sort(r.units.begin(), r.units.end());
-      for (const auto& u : r.units) {
-        std::string text = read_file(u);
-        r.lines += line_count(text);
-        r.bytes += text.size();
-      }
       if (!r.units.empty()) out.push_back(std::move(r));
     }
     return out;
@@ -87,11 +80,8 @@ const std::vector<Repo>& corpus() {
   return repos;
 }
 
-std::size_t corpus_lines() {
-  std::size_t n = 0;
-  for (const Repo& r : corpus()) n += r.lines;
-  return n;
-}
+// Lines of the units the projects hold.
+std::size_t corpus_lines();
 
 std::size_t resident_bytes() {
   std::ifstream in("/proc/self/statm");
@@ -110,7 +100,8 @@ struct Project {
   std::vector<types::SourceFile> files;
 
   explicit Project(const Repo& repo, bool open_all = false) {
-    main_path = fs::temp_directory_path() / fmt::format("frontend_bench_{}.dpr", ::getpid());
+    static int made = 0;
+    main_path = fs::temp_directory_path() / fmt::format("frontend_bench_{}_{}.dpr", ::getpid(), made++);
     std::string text = "program Corpus;\nuses\n";
     std::string search;
     std::vector<fs::path> folders;
@@ -149,7 +140,23 @@ struct Project {
   void analyse_all() {
     for (types::UnitInfo u : units) analyse(db, u);
   }
+  // Lines of the project's units (a later unit of a repeated name replaces
+  // the earlier one, so this can be fewer than the repository's).
+  std::size_t lines() {
+    std::size_t n = 0;
+    for (types::SourceFile f : files) n += line_count(db.SourceFile_text(f));
+    return n;
+  }
 };
+
+std::size_t corpus_lines() {
+  static const std::size_t lines = [] {
+    std::size_t n = 0;
+    for (const Repo& r : corpus()) n += Project(r).lines();
+    return n;
+  }();
+  return lines;
+}
 
 // Formats and counts every event the server's filter lets through.
 class CountingSink final : public utils::log::Sink {
@@ -269,24 +276,20 @@ void BM_TreeParse(benchmark::State& state) {
 void BM_CodeInsightAtEnd(benchmark::State& state) {
   if (corpus_missing(state)) return;
   const Repo* repo = nullptr;
-  fs::path largest;
-  std::uintmax_t size = 0;
-  for (const Repo& r : corpus())
-    for (const auto& u : r.units)
-      if (std::error_code ec; fs::file_size(u, ec) > size && !ec) {
-        size = fs::file_size(u, ec);
-        largest = u;
+  std::size_t size = 0;
+  for (const Repo& r : corpus()) {
+    Project p(r);
+    for (types::SourceFile f : p.files)
+      if (p.db.SourceFile_text(f).size() > size) {
+        size = p.db.SourceFile_text(f).size();
         repo = &r;
       }
+  }
   Project p(*repo);
   p.analyse_all();
-  auto at = std::find_if(p.files.begin(), p.files.end(), [&](types::SourceFile f) {
-    return fs::path(std::string(p.db.SourceFile_data(f).view())) == largest;
+  auto at = std::max_element(p.files.begin(), p.files.end(), [&](types::SourceFile a, types::SourceFile b) {
+    return p.db.SourceFile_text(a).size() < p.db.SourceFile_text(b).size();
   });
-  if (at == p.files.end()) {
-    state.SkipWithError("largest unit not in the project");
-    return;
-  }
   types::SourceFile file = *at;
   types::UnitInfo info = p.units[static_cast<std::size_t>(at - p.files.begin())];
   const std::string& text = p.db.SourceFile_text(file);

@@ -111,6 +111,9 @@ std::string mutate(const std::string& text, Mutation m, std::mt19937& rng) {
   return out.insert(to, text, from, to - from);
 }
 
+// Each round gives every unit of a repository one mutation of one kind in a
+// fresh database, then analyses every unit; a unit's time includes the
+// interfaces of the units it reaches first.
 TEST(CorpusMutationSlow, DamagedUnitsNeverStopOrStall) {
   auto repos = corpus_units();
   if (repos.empty()) GTEST_SKIP() << "corpus not found at " << CORVANE_CORPUS_DIR;
@@ -119,16 +122,14 @@ TEST(CorpusMutationSlow, DamagedUnitsNeverStopOrStall) {
   std::string slowest_name;
   std::size_t runs = 0;
   for (const auto& [repo, paths] : repos) {
-    CorpusProject p(paths);
-    ASSERT_FALSE(p.units.empty()) << repo;
-    // Every unit as it is first, so a mutated run parses only its own unit.
-    for (const auto& unit : p.units) ASSERT_NO_THROW(p.analyse(unit.first)) << p.db.SourceFile_data(unit.second).view();
     std::mt19937 rng(static_cast<unsigned>(paths.size()));
-    for (const auto& [info, file] : p.units) {
-      const std::string original = p.db.SourceFile_text(file);
-      for (int round = 0; round < kRounds; ++round) {
-        for (Mutation m : {Mutation::FlipBytes, Mutation::DeleteTokens, Mutation::DuplicateTokens}) {
-          p.db.set<queries::SourceFile_text>(file, mutate(original, m, rng));
+    for (int round = 0; round < kRounds; ++round) {
+      for (Mutation m : {Mutation::FlipBytes, Mutation::DeleteTokens, Mutation::DuplicateTokens}) {
+        CorpusProject p(paths);
+        ASSERT_FALSE(p.units.empty()) << repo;
+        for (const auto& [info, file] : p.units)
+          p.db.set<queries::SourceFile_text>(file, mutate(p.db.SourceFile_text(file), m, rng));
+        for (const auto& [info, file] : p.units) {
           std::string name = fmt::format("{} (mutation {}, round {})", p.db.SourceFile_data(file).view(), int(m), round);
           auto start = std::chrono::steady_clock::now();
           try {
@@ -139,6 +140,8 @@ TEST(CorpusMutationSlow, DamagedUnitsNeverStopOrStall) {
             ADD_FAILURE() << name << ": " << e.description;
           } catch (const std::exception& e) {
             ADD_FAILURE() << name << ": " << e.what();
+          } catch (...) {
+            ADD_FAILURE() << name << ": an unexpected stop";
           }
           double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           EXPECT_LT(seconds, 1.0) << name;
@@ -149,11 +152,25 @@ TEST(CorpusMutationSlow, DamagedUnitsNeverStopOrStall) {
           ++runs;
         }
       }
-      p.db.set<queries::SourceFile_text>(file, original);
     }
   }
-  std::printf("%zu mutated parses; slowest %.3f s: %s\n", runs, slowest, slowest_name.c_str());
+  std::printf("%zu mutated units analysed; slowest %.3f s: %s\n", runs, slowest, slowest_name.c_str());
   RecordProperty("slowest", slowest_name);
+}
+
+// Members that used to stop the parse.
+TEST(CorpusMutation, DamagedMembersAreRead) {
+  const char* const texts[] = {
+      // "class" lost before "operator"
+      "unit U;\ninterface\ntype R = record\n  operator Initialize(out D: R);\nend;\nimplementation\nend.\n",
+  };
+  for (const char* text : texts) {
+    testing::ScratchDir dir{"db_damaged_members"};
+    std::filesystem::path path = dir.write("U.pas", text);
+    CorpusProject p({path});
+    ASSERT_EQ(p.units.size(), 1u);
+    EXPECT_NO_THROW(p.analyse(p.units[0].first)) << text;
+  }
 }
 
 }  // namespace
