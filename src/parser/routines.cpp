@@ -370,6 +370,8 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
   std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
+  // A member list reads "operator" without "class" as an operator heading too.
+  if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");
   bump(p);
   Ident name = parse_ident(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
