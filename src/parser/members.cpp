@@ -4,12 +4,16 @@
 
 #include "parser/attributes.h"
 #include "parser/decls.h"
+#include "parser/exprs.h"
 #include "parser/names.h"
+#include "parser/params.h"
+#include "parser/routines.h"
 #include "parser/skip.h"
 #include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/members.h"
 #include "sema/scope.h"
+#include "sema/signature.h"
 
 namespace parser {
 namespace {
@@ -40,15 +44,6 @@ bool at_specifier(const Parser& p) {
 }
 
 bool stops_specifier_value(const Parser& p) { return at(p, TokenKind::Semicolon) || at_specifier(p); }
-
-// A property's type: a type name or "string".
-types::Ty read_property_type(Parser& p) {
-  if (at(p, TokenKind::String)) {
-    bump(p);
-    return sema::builtins_of::string(p.sema);
-  }
-  return read_type_name(p, false).ty;
-}
 
 // An accessor: a dotted name, each part possibly indexed; resolved later.
 void parse_property_accessor(Parser& p) {
@@ -87,18 +82,21 @@ bool parse_property_specifier(Parser& p) {
     case DirectiveKind::Implements: kind = NodeKind::PropertyImplements; break;
     default: kind = NodeKind::DispIdClause; break;
   }
+  if (directive == DirectiveKind::DispId) {
+    parse_dispid_clause(p);
+    return true;
+  }
   Checkpoint node = open_node(p, kind);
   bump(p);
   switch (directive) {
     case DirectiveKind::Read:
     case DirectiveKind::Write: parse_property_accessor(p); break;
-    case DirectiveKind::Stored:
-    case DirectiveKind::Default:
-    case DirectiveKind::DispId: skip_until(p, stops_specifier_value, false); break;
+    case DirectiveKind::Stored: parse_expression(p, 0); break;
+    case DirectiveKind::Default: parse_constant_expression(p); break;
     case DirectiveKind::Implements:
       while (true) {
         check_cancelled(p);
-        read_type_name(p, false);
+        parse_type_name(p, TypeRefKind::of(TypeRefKind::Tag::Interface));
         if (!at(p, TokenKind::Comma)) break;
         bump(p);
         if (at(p, TokenKind::Semicolon)) break;
@@ -110,7 +108,25 @@ bool parse_property_specifier(Parser& p) {
   return true;
 }
 
-bool stops_index(const Parser& p) { return at(p, TokenKind::CloseBracket); }
+// "[I: Integer; const S: string]": a "]" ends the list, also after a ";".
+std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::PropertyIndexParameters);
+  bump(p);
+  std::vector<sema::decl::ParamEntry> params;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::CloseBracket)) break;
+    parse_parameter_group(p, params, TokenKind::CloseBracket);
+    if (at(p, TokenKind::Semicolon)) {
+      bump(p);
+      continue;
+    }
+    break;
+  }
+  expect_token(p, TokenKind::CloseBracket);
+  close_node(p, node);
+  return params;
+}
 
 }  // namespace
 
@@ -176,27 +192,19 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
     sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Property, class_pos.value != 0);
   }
   attach_attributes(p, {&sym, 1});
-  if (at(p, TokenKind::OpenBracket)) {
-    Checkpoint params = open_node(p, NodeKind::PropertyIndexParameters);
-    bump(p);
-    skip_until(p, stops_index, false);
-    expect_token(p, TokenKind::CloseBracket);
-    close_node(p, params);
-  }
+  std::optional<std::vector<sema::decl::ParamEntry>> index_params;
+  if (at(p, TokenKind::OpenBracket)) index_params = parse_property_index_parameters(p);
   types::Ty ty;
   if (at(p, TokenKind::Colon)) {
-    bump(p);
-    ty = read_property_type(p);
+    ty = parse_type_annotation(p, KibitzTypeSite::type_ref());
   } else {
     // A redeclared inherited property ("property Count;") has no type of its own.
     if (sym) sema::decl::set_sym_flags(p.sema, sym, 1u << types::SymFlags::bit(types::SymFlag::Override));
     ty = sema::builtins_of::untyped(p.sema);
   }
-  sema::decl::set_ty(p.sema, sym, ty);
-  if (at_directive(p, DirectiveKind::Index)) {
-    bump(p);
-    skip_until(p, stops_specifier_value, false);
-  }
+  if (sym && index_params) sema::decl::declare_property(p.sema, sym, *index_params, ty);
+  else sema::decl::set_ty(p.sema, sym, ty);
+  if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
   for (bool first = true; parse_property_specifier(p); first = false) {
     if (!first) check_cancelled(p);
   }

@@ -227,6 +227,42 @@ TEST(RoutineHeadings, TailOfProceduralTypes) {
   }
 }
 
+// Members of a generic type carry the type's arguments first, then their own.
+TEST(RoutineHeadings, SignaturesInGenericTypesCountTheOuterArguments) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("type TList<T> = class function Get(I: Integer): T; procedure M; procedure N<U>(A: U);"
+                                  " property Items[I: Integer]: T read Get; end; TPlain = class procedure M; end;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  auto members = [&](std::string_view type, std::uint8_t arity) -> const types::SymTable& {
+    types::Ty ty = db.Sym_data(db.Unit_data(run.parsed.unit).symbols.get(type, arity)).ty;
+    return db.ObjectDef_data(db.Ty_data(ty).data.get<types::TyObject>()->def).members;
+  };
+  types::Sym list = db.Unit_data(run.parsed.unit).symbols.get("TList", 1);
+  ASSERT_TRUE(list);
+  types::Ty t = db.Sym_data(list.type_params(db)[0]).ty;
+  struct Case {
+    const char* member;
+    std::size_t args;  // T first, then the member's own
+    std::uint8_t outer;
+  };
+  const Case cases[] = {{"Get", 1, 1}, {"M", 1, 1}, {"N", 2, 1}, {"Items", 1, 1}};
+  for (const Case& c : cases) {
+    types::Sym sym = members("TList", 1).get(c.member, 0);
+    ASSERT_TRUE(sym) << c.member;
+    const auto* proc = db.Ty_data(db.Sym_data(sym).ty).data.get<types::TyProc>();
+    ASSERT_TRUE(proc && proc->args) << c.member;
+    ASSERT_EQ(proc->args.len(db), c.args) << c.member;
+    EXPECT_EQ(proc->args.items(db)[0], t) << c.member;
+    EXPECT_EQ(db.ProcDef_data(proc->def).outer_arg_count, c.outer) << c.member;
+  }
+  // Outside a generic type nothing is added.
+  const auto* plain = db.Ty_data(db.Sym_data(members("TPlain", 0).get("M", 0)).ty).data.get<types::TyProc>();
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->args);
+  EXPECT_EQ(db.ProcDef_data(plain->def).outer_arg_count, 0);
+}
+
 TEST(RoutineHeadings, ForwardExternalAndImplementationsTakeTheDeclaredSymbol) {
   struct Case {
     const char* interface_part;
