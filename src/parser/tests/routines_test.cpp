@@ -7,6 +7,7 @@
 #include "parser/params.h"
 #include "parser/routines.h"
 #include "parser/tests/test_support.h"
+#include "sema/builtins.h"
 #include "sema/decl.h"
 #include "sema/main_file.h"
 #include "sema/scope.h"
@@ -437,6 +438,34 @@ TEST_F(MethodImplementations, MatchTheOverloadOfTheirParameterTypes) {
   EXPECT_EQ(overloads(*db, member(tx, "Foo")).size(), 2u);
   EXPECT_FALSE(own_sym(*db, p.sema.unit, "Foo"));
   EXPECT_TRUE(at(p, TokenKind::EndOfFile));
+}
+
+// Aliases of one type are that type: a declaration and its implementation may name either.
+TEST_F(MethodImplementations, AliasedParameterTypesMatch) {
+  struct Case {
+    const char* declared;
+    const char* implemented;
+  };
+  const Case cases[] = {
+      {"longint", "Integer"}, {"Integer", "LongInt"}, {"IUnknown", "IInterface"}, {"IInterface", "IUnknown"},
+      {"LongWord", "Cardinal"}, {"TMyInt", "Integer"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Parser p = start(std::string("procedure Foo(A: ") + c.declared + "); overload; procedure Foo(A: string); overload;"
+                     " end procedure TX.Foo(A: " + c.implemented + "); begin end;");
+    sema::decl::DeclName alias{runestr::RuneStr("TMyInt"), {}, {}, false};
+    types::Sym my_int = sema::decl::declare(p.sema, {}, alias, sema::decl::DeclKind::Type);
+    sema::decl::set_ty(p.sema, my_int, sema::builtin_types(p.sema).types[std::size_t(sema::builtins::BuiltinType::Integer)]);
+    types::Ty tx = declare_object(p, "TX");
+    read_body(p, tx);
+    std::vector<types::Sym> chain = overloads(*db, member(tx, "Foo"));
+    ASSERT_EQ(chain.size(), 2u) << c.declared;
+    parse_declaration_sections(p, sema::KibitzSite::Implementation);
+    EXPECT_TRUE(list.items.empty()) << c.declared << ": " << list.messages().front();
+    EXPECT_FALSE(p.sema.pending.contains(chain[1])) << c.declared << " / " << c.implemented;
+    EXPECT_TRUE(p.sema.pending.contains(chain[0])) << c.declared;
+  }
 }
 
 TEST_F(MethodImplementations, ClassConstructorsFindTheirSpecialName) {
