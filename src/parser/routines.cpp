@@ -132,15 +132,18 @@ struct RoutineName {
   bool qualified = false;
 };
 
+// A method implemented under its type's name is that type's own: a helper's
+// method of the same name is implemented under the helper's name.
 types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity,
                                 RoutineKind kind) {
   std::uint8_t group = types::sym::routine_kind_group(kind);
+  constexpr std::uint16_t kOwn = sema::lookup::NoHelpers;
   if (group <= 2) {
     if (auto special = types::sym::special_member_name(group, id.value_text.view())) {
-      if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity)) return s;
+      if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity, kOwn)) return s;
     }
   }
-  return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity);
+  return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity, kOwn);
 }
 
 RoutineName parse_routine_name(Parser& p, RoutineKind kind) {

@@ -85,6 +85,23 @@ TEST(Parameters, EntriesCarryModifiersTypesAndDefaults) {
   EXPECT_EQ(types::fmt::display_ty_text(db, f.result), "Integer");
 }
 
+TEST(Parameters, DefaultsAreConstantExpressions) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("const C = 7; procedure Q(A: Integer = 2 * 3; P: Integer = Unknown;"
+                                  " S: string = 'a' + 'b'; K: Integer = C - 1; L: Integer);"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  const types::ProcDefData& q = proc_of(db, own_sym(db, run.parsed.unit, "Q"));
+  const std::optional<types::ConstValue> expected[] = {
+      types::ConstValue::integer(6), types::ConstValue::error(), types::ConstValue::string(runestr::RuneStr("ab")),
+      types::ConstValue::integer(6), std::nullopt};
+  ASSERT_EQ(q.params.size(), std::size(expected));
+  for (std::size_t i = 0; i < q.params.size(); ++i) {
+    EXPECT_EQ(std::get<types::SymParam>(db.Sym_data(q.params[i]).kind.v).default_value, expected[i]) << i;
+  }
+  EXPECT_EQ(q.counts.required, 1);
+}
+
 TEST(Parameters, ListShapesAndTheirErrors) {
   struct Case {
     const char* params;
@@ -466,6 +483,26 @@ TEST_F(MethodImplementations, AliasedParameterTypesMatch) {
     EXPECT_FALSE(p.sema.pending.contains(chain[1])) << c.declared << " / " << c.implemented;
     EXPECT_TRUE(p.sema.pending.contains(chain[0])) << c.declared;
   }
+}
+
+// A helper's method of the same name does not hide the type's own from its implementation.
+TEST_F(MethodImplementations, TheTypesOwnMethodWinsOverItsHelpers) {
+  Parser p = start(
+      "type TX = class function Get(A: Boolean): Integer; end;"
+      " THelp = class helper for TX function Get(A, B: Integer): Integer; overload; end;"
+      " implementation function TX.Get(A: Boolean): Integer; begin end;"
+      " function THelp.Get(A, B: Integer): Integer; begin end;");
+  parse_declaration_sections(p, sema::KibitzSite::Interface);
+  ASSERT_TRUE(at(p, TokenKind::Implementation));
+  bump(p);
+  types::Sym own = member(db->Sym_data(own_sym(*db, p.sema.unit, "TX")).ty, "Get");
+  types::Sym helper = member(db->Sym_data(own_sym(*db, p.sema.unit, "THelp")).ty, "Get");
+  ASSERT_TRUE(own && helper);
+  EXPECT_TRUE(p.sema.pending.contains(own) && p.sema.pending.contains(helper));
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_FALSE(p.sema.pending.contains(own));
+  EXPECT_FALSE(p.sema.pending.contains(helper));
 }
 
 TEST_F(MethodImplementations, ClassConstructorsFindTheirSpecialName) {
