@@ -178,6 +178,11 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
     Unit_data_mut(unit).symbols.insert({runestr::RuneStr(name), 0}, sym);
     special[i] = ty;
   }
+  // As in the compiler's System: IUnknown = IInterface.
+  Sym unknown = Sym::create(*this, types::SymName::create(*this, "IUnknown"), types::SymKind{types::SymType{}},
+                            types::Visibility::Public, types::SymFlags{types::SymFlag::Interface}, special[static_cast<std::size_t>(types::SpecialType::IInterface)],
+                            parent);
+  Unit_data_mut(unit).symbols.insert({runestr::RuneStr("IUnknown"), 0}, unknown);
   specify_Unit_special_types(unit, special);
 }
 
