@@ -361,6 +361,9 @@ TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
   auto recorder = std::make_shared<Recorder>();
   boot->SetHintService(recorder);
   boot->SetPeekView(recorder.get());
+  // A Pascal file in the editor shows the symbol actions.
+  boot->DataModule().SymbolActions->UpdateActions();
+  EXPECT_TRUE(boot->DataModule().FindAction("actPeekDefinition")->visible);
   for (const char* command : {"GoToTypeDefinition", "PeekDefinition"}) boot->CommandService()->ExecuteCommand(command);
   EXPECT_EQ(recorder->seen, (std::vector<std::string>{"hint No language provider found for this file type",
                                                       "hint No language provider found for this file type"}));
