@@ -25,7 +25,6 @@ namespace queries {
 
 NOT_IMPLEMENTED(package_source_project, types::Package)
 NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
-NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
 NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/kibitz.h"
+#include "db/symbol_index.h"
 #include "db/unit_map.h"
 #include "parser/parser.h"
 #include "runestr/rune_str.h"
@@ -86,7 +87,6 @@ struct SearchPaths {
     friend bool operator==(const Name&, const Name&) = default; \
   };
 CORVANE_OPAQUE_VALUE(PackageGraph)
-CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
 CORVANE_OPAQUE_VALUE(TypeRelations)
 CORVANE_OPAQUE_VALUE(MemberRelations)
 #undef CORVANE_OPAQUE_VALUE
