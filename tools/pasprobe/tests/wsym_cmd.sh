@@ -7,15 +7,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/expect.bash"
 
-cat >"$tmp/App.dproj" <<'XML'
-<Project xmlns="http://schemas.microsoft.com/developer/msbuild/2003">
-  <PropertyGroup>
-    <MainSource>App.dpr</MainSource>
-    <Config Condition="'$(Config)'==''">Debug</Config>
-    <Platform Condition="'$(Platform)'==''">Win32</Platform>
-  </PropertyGroup>
-</Project>
-XML
+plain_dproj "$tmp/App.dproj"
 printf "program App;\nuses UA in 'UA.pas';\nbegin\nend.\n" >"$tmp/App.dpr"
 printf 'unit UA;\ninterface\ntype\n  TForm1 = class\n    procedure FormMain;\n  end;\n  Frame = class end;\nimplementation\nprocedure TForm1.FormMain; begin end;\nend.\n' >"$tmp/UA.pas"
 
