@@ -16,6 +16,7 @@
 #include "analysis/entries.h"
 #include "db/database.h"
 #include "db/project_model.h"
+#include "lexer/keyword_table.h"
 #include "probe.h"
 #include "probe_project.h"
 #include "quern/panic.h"
@@ -100,7 +101,7 @@ int run_sample(db::Database& db, types::Project project, uint32_t count, uint32_
     if (data.file.kind == types::UnitFileKind::Source) files.push_back(data.file.file);
   }
   files.push_back(db.Project_data(project).main_source);
-  // Every identifier start of every file, then a sample of them.
+  // Every identifier start of every file (in comments and strings too), then a sample of them.
   std::vector<std::pair<types::SourceFile, uint32_t>> places;
   for (types::SourceFile file : files) {
     const std::string& text = db.SourceFile_text(file);
@@ -108,7 +109,11 @@ int run_sample(db::Database& db, types::Project project, uint32_t count, uint32_
       unsigned char c = static_cast<unsigned char>(text[i]);
       bool starts = (utils::ascii::is_letter(char(c)) || c == '_') &&
                     (i == 0 || !server::is_identifier_byte(static_cast<unsigned char>(text[i - 1])));
-      if (starts) places.emplace_back(file, i);
+      if (!starts) continue;
+      // Reserved words are no identifiers.
+      uint32_t end = server::identifier_end(db, file, i).offset;
+      std::optional<lexer::KeywordMatch> word = lexer::lookup_keyword(std::string_view(text).substr(i, end - i));
+      if (!word || word->kind == lexer::TokenKind::Directive) places.emplace_back(file, i);
     }
   }
   if (places.empty()) {
