@@ -8,6 +8,7 @@
 #include "server/position_requests.h"
 #include "server/registration.h"
 #include "server/server.h"
+#include "server/symbols.h"
 #include "server/toolchain_options.h"
 #include "server/transport_thread.h"
 #include "server/update_handlers.h"
@@ -88,10 +89,17 @@ void register_handlers(ServerRouter& router, const Json& caps) {
                              "halvik/workspace/didChangeProjectGroup", &workspace::handle_did_change_project_group));
   register_document_handlers(router);
   if (has(caps, "documentSymbolProvider")) {
-    placeholder_request(router, "textDocument/documentSymbol");
-    placeholder_request(router, "halvik/textDocument/mergedDocumentSymbol");
+    router.on_request("textDocument/documentSymbol",
+                      routing::request_handler<DocumentSymbolParams, std::vector<DocumentSymbol>, Server>(
+                          &handle_document_symbol));
+    router.on_request("halvik/textDocument/mergedDocumentSymbol",
+                      routing::request_handler<DocumentSymbolParams, std::vector<MergedDocumentSymbol>, Server>(
+                          &handle_merged_document_symbol));
   }
-  if (has(caps, "workspaceSymbolProvider")) placeholder_request(router, "workspace/symbol");
+  if (has(caps, "workspaceSymbolProvider"))
+    router.on_request("workspace/symbol",
+                      routing::request_handler<WorkspaceSymbolParams, std::vector<WorkspaceSymbol>, Server>(
+                          &symbols::handle_workspace_symbol));
   if (has(caps, "hoverProvider")) placeholder_request(router, "textDocument/hover");
   using Links = std::vector<LocationLink>;
   if (has(caps, "definitionProvider"))
