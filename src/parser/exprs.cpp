@@ -230,18 +230,30 @@ ExprResult parse_if_expression(Parser& p) {
 
 ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited);
 
+// A name that carried the cursor: its final operand is the cursor's target;
+// once there is one, every mode but Hover ends the parse.
+void stop_at_cursor_target(Parser& p, const Operand& operand) {
+  if (!p.cursor.active()) return;
+  if (sema::expr::record_cursor_target(p.sema, operand, p.cursor.kibitz_mode()) &&
+      p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+    kibitz_unwind(p.cursor);
+  }
+}
+
 ExprResult parse_inherited_expression(Parser& p) {
   ExprResult out{{}, tree_index(p)};
   Checkpoint node = open_node(p, NodeKind::InheritedExpression);
   source::SourcePos end{p.current.start.value + p.current.length};
   bump(p);
-  if (at(p, TokenKind::Kibitz) && p.current.start == end) widen_past_cursor(p);
+  bool at_cursor = at(p, TokenKind::Kibitz) && p.current.start == end;
+  if (at_cursor) widen_past_cursor(p);
   if (is_name_token(p.current.kind)) {
     out.operand = parse_name_expression(p, nullptr, nullptr, true).operand;
   } else if (typing(p)) {
     out.operand = sema::expr::inherited_operand(p.sema);
   }
   close_node(p, node);
+  if (at_cursor) stop_at_cursor_target(p, out.operand);
   return out;
 }
 
@@ -370,10 +382,12 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoi
         sema::expr::type_postfix(p.sema, previous ? &previous->operand : nullptr, step);
     if (found) out.operand = std::move(*found);
   }
-  if (at(p, TokenKind::OpenParen)) return parse_call_suffix(p, std::move(out));
-  if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
+  if (at(p, TokenKind::OpenParen)) {
+    out = parse_call_suffix(p, std::move(out));
+  } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
+  if (id.kibitz && id.ok()) stop_at_cursor_target(p, out.operand);
   return out;
 }
 
