@@ -140,12 +140,15 @@ const std::string kExprUnit =
     "    const Extra = 1;\n"
     "  end;\n"
     "function Make: Integer;\n"
+    "var\n"
+    "  V: TFoo;\n"
     "const\n"
     "  Local1 = 3;\n"
     "  C1 = TFoo.Max + Local1;\n"
     "  C2 = TFoo.TInner.Deep;\n"
     "  C3 = TBase.Twice(1, 2);\n"
     "  C4 = Make;\n"
+    "  C5 = SizeOf(V.Max);\n"
     "implementation\n"
     "class function TBase.Twice(N, M: Integer): Integer; begin end;\n"
     "procedure TFoo.Run; begin end;\n"
@@ -247,6 +250,19 @@ TEST(KibitzTargets, HoverOnARoutineWhoseBodyIsToComeParsesOn) {
   EXPECT_TRUE(run.messages.empty());
 }
 
+TEST(KibitzTargets, TypeDefinitionOfAProcedureHasNoTarget) {
+  testing::FrontEndDb db(test::default_options());
+  std::string text = "unit A; interface procedure P; const C = SizeOf(P); implementation procedure P; begin end; end.";
+  auto run = parse_text(db, "A.pas", text, cursor_at(after(text, "SizeOf(P"), KibitzMode::TypeDefinition));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->mode, KibitzMode::TypeDefinition);
+  EXPECT_FALSE(run.parsed.kibitz->context.sym);
+  EXPECT_FALSE(run.parsed.kibitz->context.expr_ty);
+  // No target: the run read on through P's implementation.
+  types::Sym p = db.Unit_data(run.parsed.unit).symbols.get("P", 0);
+  EXPECT_EQ(latest_name_offset(db, run.parsed.unit, p), static_cast<std::int64_t>(text.rfind("P;")));
+}
+
 // The labels of the completion walk at the cursor.
 std::vector<std::string> completion_labels(testing::FrontEndDb& db, sema::KibitzResult& result) {
   std::vector<sema::CompletionEntry> items;
@@ -261,17 +277,22 @@ bool has(const std::vector<std::string>& labels, std::string_view label) {
 }
 
 TEST(KibitzCompletion, AfterADotListsTheMembersAncestorsAndHelpersOnly) {
-  testing::FrontEndDb db(test::default_options());
-  auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, "C1 = TFoo."), KibitzMode::Completion));
-  ASSERT_TRUE(run.parsed.kibitz);
-  sema::KibitzResult& r = *run.parsed.kibitz;
-  EXPECT_EQ(r.context.completion_kind, CompletionContext::of(CompletionTag::Member));
-  EXPECT_EQ(ty_name(db, r.context.container), "TFoo");
-  std::vector<std::string> labels = completion_labels(db, r);
-  for (const char* member : {"Max", "Run", "TInner", "Limit", "Twice", "Extra"}) {
-    EXPECT_TRUE(has(labels, member)) << member;
+  // After a type's name and after a variable of that type.
+  for (std::string_view before : {"C1 = TFoo.", "SizeOf(V."}) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, before), KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << before;
+    sema::KibitzResult& r = *run.parsed.kibitz;
+    EXPECT_EQ(r.context.completion_kind, CompletionContext::of(CompletionTag::Member)) << before;
+    EXPECT_EQ(ty_name(db, r.context.container), "TFoo") << before;
+    std::vector<std::string> labels = completion_labels(db, r);
+    for (const char* member : {"Max", "Run", "TInner", "Limit", "Twice", "Extra"}) {
+      EXPECT_TRUE(has(labels, member)) << before << member;
+    }
+    for (const char* outside : {"Local1", "C1", "TBase", "Make", "Deep", "V"}) {
+      EXPECT_FALSE(has(labels, outside)) << before << outside;
+    }
   }
-  for (const char* outside : {"Local1", "C1", "TBase", "Make", "Deep"}) EXPECT_FALSE(has(labels, outside)) << outside;
 }
 
 TEST(KibitzCompletion, AtAnArgumentStopsWithItsIndex) {
@@ -291,6 +312,29 @@ TEST(KibitzCompletion, AtAnArgumentStopsWithItsIndex) {
     std::vector<std::string> labels = completion_labels(db, r);
     EXPECT_TRUE(has(labels, "Local1")) << c.word;
     EXPECT_TRUE(has(labels, "TFoo")) << c.word;
+  }
+}
+
+TEST(KibitzCompletion, ContextsInExpressions) {
+  struct Case {
+    std::string text;
+    std::string_view before;  // the cursor right after it
+    CompletionContext context;
+  };
+  const std::string conditional = "unit A; interface {$IF Defined(X) and True} {$IFEND} implementation end.";
+  const Case cases[] = {
+      // An operand of a constant keeps the constant's context.
+      {kExprUnit, "C1 = ", CompletionContext::expr(sema::ExprKind::Constant)},
+      {kExprUnit, "C1 = TFoo.Max + ", CompletionContext::expr(sema::ExprKind::Constant)},
+      // After a complete operand only a binary operator can follow.
+      {kExprUnit, "C1 = TFoo.Max ", CompletionContext::token_class(sema::TokenClass::BinOp)},
+      {conditional, "{$IF ", CompletionContext::expr(sema::ExprKind::Conditional)},
+      {conditional, "and ", CompletionContext::expr(sema::ExprKind::Conditional)},
+  };
+  for (const Case& c : cases) {
+    auto run = parse_text("A.pas", c.text, cursor_at(after(c.text, c.before), KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.before;
+    EXPECT_EQ(run.parsed.kibitz->context.completion_kind, c.context) << c.before;
   }
 }
 
