@@ -8,9 +8,12 @@ trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/expect.bash"
 
 printf 'unit B;\ninterface\nuses Sys;\ntype TBar = Integer;\nprocedure Foo;\nfunction Make: TBar;\nimplementation\n{$ifdef X}{$endif}\nprocedure Foo;\nbegin\nend;\nfunction Make: TBar;\nbegin\nend;\nend.\n' >"$tmp/B.pas"
-# The byte offset just past the n-th match of a word.
-after() { grep -boF "$1" "$tmp/B.pas" | sed -n "${2}p" | cut -d: -f1 | awk -v n=${#1} '{print $1 + n}'; }
-answer() { printf 'mode: %s\ntarget: %s\ndeclared: %s\ntype: -\ncontainer: -\ncontext: %s' "$@"; }
+# The byte offset just past the n-th match of a word in a file.
+offset_in() { grep -boF "$2" "$1" | sed -n "${3:-1}p" | cut -d: -f1 | awk -v n=${#2} '{print $1 + n}'; }
+after() { offset_in "$tmp/B.pas" "$@"; }
+# The probe's answer: mode, target, declared, type, container, context.
+designated() { printf 'mode: %s\ntarget: %s\ndeclared: %s\ntype: %s\ncontainer: %s\ncontext: %s' "$@"; }
+answer() { designated "$1" "$2" "$3" - - "$4"; }
 
 expect "directive" 0 "$(answer Completion - - CompilerDirective)" -- \
   kibitz "$tmp/B.pas" --offset "$(after '{$' 1)" --mode completion
@@ -29,8 +32,7 @@ expect "type definition of a function" 0 \
 # Expressions: classes with an ancestor, a helper and a nested type, and
 # constants whose values name them.
 printf 'unit C;\ninterface\ntype\n  TBase = class\n    const Limit = 4;\n    class function Twice(N, M: Integer): Integer;\n  end;\n  TFoo = class(TBase)\n    type TInner = class\n      const Deep = 2;\n    end;\n    const Max = 10;\n    procedure Run;\n  end;\n  TFooHelper = class helper for TFoo\n    const Extra = 1;\n  end;\nconst\n  Local1 = 3;\n  C1 = TFoo.Max + Local1;\n  C2 = TFoo.TInner.Deep;\n  C3 = TBase.Twice(1, 2);\nimplementation\nclass function TBase.Twice(N, M: Integer): Integer; begin end;\nprocedure TFoo.Run; begin end;\nend.\n' >"$tmp/C.pas"
-at_c() { grep -boF "$1" "$tmp/C.pas" | sed -n "1p" | cut -d: -f1 | awk -v n=${#1} '{print $1 + n}'; }
-designated() { printf 'mode: %s\ntarget: %s\ndeclared: %s\ntype: %s\ncontainer: %s\ncontext: %s' "$@"; }
+at_c() { offset_in "$tmp/C.pas" "$1"; }
 
 # After "TFoo." the helper, then the helped type's own members, then TFoo's and its ancestor's.
 expect "members after a dot" 0 "$(designated Completion - - - TFoo 'Member(0)')
