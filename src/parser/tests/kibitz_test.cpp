@@ -134,6 +134,7 @@ const std::string kExprUnit =
     "      const Deep = 2;\n"
     "    end;\n"
     "    const Max = 10;\n"
+    "      Twin = inherited Limit;\n"
     "    procedure Run;\n"
     "  end;\n"
     "  TFooHelper = class helper for TFoo\n"
@@ -190,6 +191,9 @@ TEST(KibitzTargets, ANameInAnExpressionDesignatesItsSymbol) {
       {KibitzMode::Definition, "TFoo.TInner", 1, "TInner", "TInner", "TFoo"},
       {KibitzMode::Definition, "TInner.Deep", 1, "Deep", "Integer", "TInner"},
       {KibitzMode::Implementation, "C1 = TFoo", 1, "TFoo", "TFoo", "A"},
+      // On "inherited" and on the name after it: the ancestor's member.
+      {KibitzMode::Definition, "inherited", 1, "Limit", "Integer", "TBase"},
+      {KibitzMode::Definition, "inherited Limit", 1, "Limit", "Integer", "TBase"},
       // A function's type definition is its result type.
       {KibitzMode::TypeDefinition, "TBase.Twice", 1, "Integer", "Integer", "TBase"},
       {KibitzMode::TypeDefinition, "TFoo.Max", 1, "Integer", "Integer", "TFoo"},
