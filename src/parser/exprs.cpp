@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "parser/routines.h"
 #include "parser/type_names.h"
 #include "sema/lookup.h"
 #include "utils/log.h"
@@ -267,6 +268,8 @@ ExprResult parse_keyword_operand(Parser& p, bool is_string) {
 }
 
 ExprResult missing_expression(Parser& p) {
+  // The cursor where an operand is missing is no error: the run stops there.
+  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
   ExprResult out{{}, tree_index(p)};
   Checkpoint node = open_node(p, NodeKind::MissingExpression);
   report_expected(p, sema::ExpectedItem::Expression);
@@ -276,6 +279,21 @@ ExprResult missing_expression(Parser& p) {
 
 bool in_local_scope(const Parser& p) {
   return !p.sema.scopes.empty() && std::holds_alternative<types::LocalScopeEntry>(p.sema.scopes.back());
+}
+
+// "procedure (...) begin ... end" or "function (...): T begin ... end": its
+// body is read in a local scope of its own over the enclosing ones.
+ExprResult parse_anonymous_method(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::AnonymousMethod);
+  types::RoutineKind kind = at(p, TokenKind::Function) ? types::RoutineKind::Function : types::RoutineKind::Procedure;
+  bump(p);
+  sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::AnonymousMethod, sema::KibitzSite::LocalDecl, kind);
+  types::Ty ty = sema::decl::declare_routine(p.sema, {}, heading);
+  parse_routine_body(p, ty);
+  if (typing(p)) out.operand = sema::expr::nil_operand(ty);
+  close_node(p, node);
+  return out;
 }
 
 // The operand of a prefix operator or a primary with its postfix chain;
@@ -299,10 +317,9 @@ ExprResult parse_primary(Parser& p, bool& chained) {
     case TokenKind::Inherited: return parse_inherited_expression(p);
     case TokenKind::Function:
     case TokenKind::Procedure:
-      // Anonymous methods are read with routine bodies; until then the
-      // keyword is no operand.
-      if (in_local_scope(p)) chained = false;
-      return missing_expression(p);
+      if (!in_local_scope(p)) return missing_expression(p);
+      chained = false;
+      return parse_anonymous_method(p);
     default: return missing_expression(p);
   }
 }
