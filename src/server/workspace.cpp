@@ -379,15 +379,16 @@ void handle_did_change_configuration(Server& server, DidChangeProjectConfigurati
   const types::SourceFile listed = db.Project_data(project).project_file;
   const types::SourceFile project_file = listed.value != 0 ? listed : file;
 
-  const options::Platform platform = project_platform(params.configuration.platform);
+  // Evaluating reads only the environment's variables, so it may come first.
+  db::BuildConfiguration configuration =
+      evaluate_configuration(db, project_file, params.configuration.name, params.configuration.platform);
+  const options::Platform platform = configuration.platform;
   if (platform != db.EnvOptions().platform) {
     db::EnvOptionsData env = db.EnvOptions();
     env.platform = platform;
     CORVANE_LOG(Debug, kWorkspaceTarget, "EnvOptions platform: {}", options::platform_name(platform));
     db.set_EnvOptions(std::move(env));
   }
-  db::BuildConfiguration configuration =
-      evaluate_configuration(db, project_file, params.configuration.name, params.configuration.platform);
   CORVANE_LOG(Debug, kWorkspaceTarget, "Configuration of Project({}): {} {}", project.value,
               configuration.name.view(), options::platform_name(configuration.platform));
   db.set_Project_configuration(project, std::move(configuration));
