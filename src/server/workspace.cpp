@@ -32,6 +32,12 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
   return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault->length, fault->index);
 }
 
+bool fs_exists(const std::string& path, std::error_code& ec) {
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!ec && !std::filesystem::exists(status)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  return !ec;
+}
+
 bool has_wide_byte_order_mark(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
          bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
@@ -229,6 +235,12 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
     auto fail = [&](std::string error) { out.failures.push_back(ProjectLoadFailure{*uri, std::move(error)}); };
     if (project_file_kind(path) != ProjectFileKind::Project) {
       fail("Unsupported project file type. '" + path + "'");
+      continue;
+    }
+    // A missing member is answered before the database looks for its spelling on disk.
+    std::error_code missing;
+    if (!fs_exists(path, missing)) {
+      fail(missing.message());
       continue;
     }
     utils::Result<types::SourceFile> file = db.source_file_for_path(path);
