@@ -32,4 +32,12 @@ RequestResult<ProjectFile> project_for_file(Server& server, types::SourceFile fi
   return Failure(std::string(kNoActiveProject));
 }
 
+types::UnitInfo resolve_file_unit(types::Project project, types::SourceFile file, db::QueryDb& db) {
+  return db::project_model::resolve_file_unit(db, project, file);
+}
+
+types::UnitModule unit_module_of_file(types::Project project, types::SourceFile file, db::QueryDb& db) {
+  return db::project_model::unit_module_of_file(db, project, file);
+}
+
 }  // namespace server

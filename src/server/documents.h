@@ -1,10 +1,15 @@
 // The steps that every request naming a document shares: the `SourceFile` of
-// a document URI and the project that analyses the file.
+// a document URI, the project that analyses the file, and the file's unit in
+// that project.
 #pragma once
 
 #include "server/router.h"
 #include "server/url.h"
 #include "types/ids.h"
+
+namespace db {
+class QueryDb;
+}
 
 namespace server {
 
@@ -27,5 +32,14 @@ struct ProjectFile {
 // the group that does, else the active project; "No active project." when
 // there is none at all.
 RequestResult<ProjectFile> project_for_file(Server& server, types::SourceFile file);
+
+// The unit that analyses the file within the project's package: the main
+// unit for the project's main source, else the package's unit of that file
+// name, else the unit the package resolves for the name; a unit found bound
+// to another file gives the file a unit of its own.
+types::UnitInfo resolve_file_unit(types::Project project, types::SourceFile file, db::QueryDb& db);
+
+// Both halves of the file's unit.
+types::UnitModule unit_module_of_file(types::Project project, types::SourceFile file, db::QueryDb& db);
 
 }  // namespace server

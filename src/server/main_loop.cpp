@@ -5,6 +5,7 @@
 #include "server/document_sync.h"
 #include "server/forwarding.h"
 #include "server/initialize.h"
+#include "server/position_requests.h"
 #include "server/registration.h"
 #include "server/server.h"
 #include "server/toolchain_options.h"
@@ -92,8 +93,13 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   }
   if (has(caps, "workspaceSymbolProvider")) placeholder_request(router, "workspace/symbol");
   if (has(caps, "hoverProvider")) placeholder_request(router, "textDocument/hover");
-  if (has(caps, "definitionProvider")) placeholder_request(router, "textDocument/definition");
-  if (has(caps, "typeDefinitionProvider")) placeholder_request(router, "textDocument/typeDefinition");
+  using Links = std::vector<LocationLink>;
+  if (has(caps, "definitionProvider"))
+    router.on_request("textDocument/definition",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_definition));
+  if (has(caps, "typeDefinitionProvider"))
+    router.on_request("textDocument/typeDefinition",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
   if (has(caps, "implementationProvider")) placeholder_request(router, "textDocument/implementation");
   if (has(caps, "completionProvider")) {
     placeholder_request(router, "textDocument/completion");
@@ -102,7 +108,8 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   placeholder_request(router, "textDocument/prepareTypeHierarchy");
   placeholder_request(router, "typeHierarchy/supertypes");
   placeholder_request(router, "typeHierarchy/subtypes");
-  placeholder_request(router, "halvik/textDocument/containingDeclaration");
+  router.on_request("halvik/textDocument/containingDeclaration",
+                    routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_containing_declaration));
 }
 
 std::optional<ServerError> Server::run(Connection& connection, ServerRouter router) {
