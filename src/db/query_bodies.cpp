@@ -23,8 +23,6 @@ namespace queries {
 #define NOT_IMPLEMENTED(name, key)                                    \
   name::Value name::execute(QueryDb&, key) { not_implemented(kName); }
 
-NOT_IMPLEMENTED(package_source_project, types::Package)
-NOT_IMPLEMENTED(package_dep_graph, quern::NoKey)
 NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)

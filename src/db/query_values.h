@@ -45,8 +45,38 @@ using PackageProjects = ProjectNameMap;
 // The projects of the group by project name.
 using ProjectNames = ProjectNameMap;
 
+// The packages of the group's projects and their dependencies: a directed
+// graph keyed by package, nodes and edges in the order they were added. An
+// edge's flag says its project's main source is not a package.
+struct PackageGraph {
+  struct Edge {
+    types::Package from;
+    types::Package to;
+    bool program = false;
+    friend bool operator==(const Edge&, const Edge&) = default;
+  };
+  std::vector<types::Package> nodes;
+  std::vector<Edge> edges;
+
+  // Adds a node once.
+  void add_node(types::Package node);
+  // Adds both ends as nodes; an existing edge keeps its place and takes the new flag.
+  void add_edge(types::Package from, types::Package to, bool program);
+  friend bool operator==(const PackageGraph&, const PackageGraph&) = default;
+};
+
 // The parser saved after a unit's interface part.
 using ParseStateValue = parser::ParseState;
+// Equal for backdating: defined symbols compared as names, bytes that carry
+// no data ignored.
+bool parse_state_eq(const parser::ParseState& a, const parser::ParseState& b);
+
+// The equality that backdates a query's value.
+template <class V>
+bool value_eq(const V& a, const V& b) {
+  return a == b;
+}
+inline bool value_eq(const ParseStateValue& a, const ParseStateValue& b) { return parse_state_eq(a, b); }
 // The syntax tree of a unit whose file is open (none otherwise).
 struct SyntaxTreeValue {
   std::optional<std::vector<syntax::TreeEntry>> tree;
@@ -85,7 +115,6 @@ struct SearchPaths {
   struct Name {                    \
     friend bool operator==(const Name&, const Name&) = default; \
   };
-CORVANE_OPAQUE_VALUE(PackageGraph)
 CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
 CORVANE_OPAQUE_VALUE(TypeRelations)
 CORVANE_OPAQUE_VALUE(MemberRelations)

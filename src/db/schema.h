@@ -158,7 +158,7 @@ namespace queries {
     using Key = key;                                                                        \
     using Value = value;                                                                    \
     static constexpr quern::IngredientIndex kKeyIngredient = key_ingredient<Key>();         \
-    static bool equal(const Value& a, const Value& b) { return a == b; }                    \
+    static bool equal(const Value& a, const Value& b) { return value_eq(a, b); }            \
     template <class K = Key>                                                                \
       requires(!std::same_as<K, quern::NoKey>)                                              \
     static quern::Id to_id(const K& k) { return key_to_id(k); }                             \

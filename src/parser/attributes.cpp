@@ -1,10 +1,11 @@
 #include "parser/attributes.h"
 
-#include <string>
+#include <vector>
 
 #include "parser/decls.h"
+#include "parser/exprs.h"
 #include "parser/names.h"
-#include "parser/skip.h"
+#include "parser/type_names.h"
 #include "sema/lookup.h"
 #include "sema/members.h"
 #include "sema/type_build.h"
@@ -14,33 +15,48 @@ namespace {
 
 using syntax::NodeKind;
 
-bool stops_argument(const Parser& p) { return at(p, TokenKind::Comma) || at(p, TokenKind::CloseParen); }
+// One argument: a value, or "Name = value" whose name is not kept; read as a
+// constant expression and typed.
+types::AttrArg read_attribute_argument(Parser& p, std::size_t index) {
+  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Equal) {
+    parse_ident(p, IdentMode::Plain);
+    expect_token(p, TokenKind::Equal);
+  }
+  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
+    stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Argument,
+                                                     static_cast<std::uint8_t>(index > 255 ? 255 : index)));
+  }
+  sema::expr::Operand value = parse_constant_expression(p);
+  return {value.value.value_or(types::ConstValue::error()), sema::expr::operand_ty_or_builtin(p.sema, value)};
+}
 
-// "(" arguments ")": each value passed over until constant expressions are read.
-void skip_attribute_arguments(Parser& p) {
-  bump(p);
+std::vector<types::AttrArg> read_attribute_arguments(Parser& p) {
+  std::vector<types::AttrArg> args;
+  expect_token(p, TokenKind::OpenParen);
   while (true) {
     check_cancelled(p);
     if (at(p, TokenKind::CloseParen)) {
       bump(p);
-      return;
+      break;
     }
-    skip_until(p, stops_argument, false);
+    args.push_back(read_attribute_argument(p, args.size()));
     if (at(p, TokenKind::Comma)) {
       bump(p);
       continue;
     }
     expect_token(p, TokenKind::CloseParen);
-    return;
+    break;
   }
+  return args;
 }
 
 void read_attribute(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::Attribute);
-  TypeName name = read_type_name(p, true);
-  if (at(p, TokenKind::OpenParen)) skip_attribute_arguments(p);
+  types::Ty ty = parse_type_name(p, TypeRefKind::of(TypeRefKind::Tag::Attribute));
+  std::vector<types::AttrArg> args;
+  if (at(p, TokenKind::OpenParen)) args = read_attribute_arguments(p);
   close_node(p, node);
-  p.pending_attributes.push_back(types::Attribute{name.ty, {}});
+  p.pending_attributes.push_back(types::Attribute{ty ? ty : sema::ty::make_error_ty(p.sema, {}), std::move(args)});
 }
 
 void read_attribute_list(Parser& p) {
@@ -71,43 +87,6 @@ void read_attribute_list(Parser& p) {
 }
 
 }  // namespace
-
-std::uint8_t skip_angle_list(Parser& p) {
-  std::uint32_t depth = 0;
-  std::uint32_t count = 1;
-  do {
-    check_cancelled(p);
-    TokenKind k = p.current.kind;
-    if (k == TokenKind::LessThan) ++depth;
-    else if (k == TokenKind::GreaterThan) --depth;
-    else if ((k == TokenKind::Comma || k == TokenKind::Semicolon) && depth == 1) ++count;
-    bump(p);
-  } while (depth > 0 && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::Kibitz) && !at(p, TokenKind::End));
-  return static_cast<std::uint8_t>(count > 255 ? 255 : count);
-}
-
-TypeName read_type_name(Parser& p, bool attribute) {
-  TypeName out{{}, p.current.start, p.current.start};
-  QualifiedIdent name = parse_qualified_name(p, sema::CompletionContext{});
-  out.end = name.range.end;
-  std::string text(name.value_text.view());
-  std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_angle_list(p) : 0;
-  // "TNodes<T>.PNode": a member type of a generic instance, kept by its name.
-  while (arity > 0 && at(p, TokenKind::Dot)) {
-    bump(p);
-    Ident part = parse_ident(p, IdentMode::Plain);
-    text += '.';
-    text += part.value_text.view();
-    arity = at(p, TokenKind::LessThan) ? skip_angle_list(p) : 0;
-    out.end = p.current.start;
-  }
-  if (text.empty()) {
-    out.ty = sema::ty::make_error_ty(p.sema, {});
-    return out;
-  }
-  out.ty = sema::lookup::resolve_type_ref(p.sema, {}, text, arity, attribute);
-  return out;
-}
 
 void read_attributes(Parser& p) {
   while (at(p, TokenKind::OpenBracket)) read_attribute_list(p);

@@ -533,6 +533,8 @@ Operand parse_constant_expression(Parser& p) {
   return sema::expr::finish_expression(p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant));
 }
 
+Operand parse_constant_operand(Parser& p) { return parse_in_context(p, kConstantExpr, sema::ExprKind::Constant); }
+
 bool parse_conditional_expression(Parser& p) {
   return sema::expr::condition_value(parse_in_context(p, kDirectiveExpr, sema::ExprKind::Conditional));
 }

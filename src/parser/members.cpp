@@ -4,12 +4,17 @@
 
 #include "parser/attributes.h"
 #include "parser/decls.h"
+#include "parser/exprs.h"
 #include "parser/names.h"
+#include "parser/params.h"
+#include "parser/routines.h"
 #include "parser/skip.h"
 #include "parser/type_exprs.h"
 #include "sema/decl.h"
+#include "sema/lookup.h"
 #include "sema/members.h"
 #include "sema/scope.h"
+#include "sema/signature.h"
 
 namespace parser {
 namespace {
@@ -18,6 +23,8 @@ using lexer::DirectiveKind;
 using sema::decl::DeclKind;
 using syntax::NodeKind;
 using types::Sym;
+
+constexpr std::uint8_t kAccessorContext = 2;  // the name context of a property accessor
 
 source::SourcePos start_of(const sema::decl::DeclInfo& info, source::SourcePos fallback) {
   return info.doc_start.value ? info.doc_start : fallback;
@@ -41,35 +48,60 @@ bool at_specifier(const Parser& p) {
 
 bool stops_specifier_value(const Parser& p) { return at(p, TokenKind::Semicolon) || at_specifier(p); }
 
-// A property's type: a type name or "string".
-types::Ty read_property_type(Parser& p) {
-  if (at(p, TokenKind::String)) {
-    bump(p);
-    return sema::builtins_of::string(p.sema);
-  }
-  return read_type_name(p, false).ty;
+// The member that a redeclaration names in the ancestors of the type being declared.
+Sym inherited_member(Parser& p, const Ident& name) {
+  types::Db& db = p.sema.database();
+  types::Ty container = sema::scope::current_container(p.sema);
+  const auto* object = container ? db.Ty_data(container).data.get<types::TyObject>() : nullptr;
+  types::Ty ancestor = object && object->def ? db.ObjectDef_data(object->def).ancestor : types::Ty{};
+  if (!ancestor) return {};
+  return sema::scope::resolve_name(p.sema, ancestor, name.value_text.view(), 0, sema::lookup::FullSearch).sym;
 }
 
-// An accessor: a dotted name, each part possibly indexed; resolved later.
-void parse_property_accessor(Parser& p) {
-  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
-    p.sema.code_insight.container = sema::scope::current_container(p.sema);
-    stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member));
-  }
+// Completion after "read" or "write" of property P: a member of the type being declared.
+[[noreturn]] void stop_at_accessor(Parser& p, Sym property) {
+  p.sema.code_insight.container = sema::scope::current_container(p.sema);
+  sema::CompletionContext c = sema::CompletionContext::of(sema::CompletionTag::Member, kAccessorContext);
+  for (std::size_t i = 0; i < 4; ++i) c.payload[1 + i] = static_cast<std::uint8_t>(property.value >> (8 * i));
+  stop_with_context(p, c);
+}
+
+// An accessor: a dotted name, each part possibly indexed; resolved by the
+// analysis of the property. A name at the cursor designates the member it
+// names; one that waits for its implementation lets the parse go on to it.
+void parse_property_accessor(Parser& p, Sym property) {
+  if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_at_accessor(p, property);
   Checkpoint node = open_node(p, NodeKind::Name);
+  bool first = true;
   while (true) {
     check_cancelled(p);
-    parse_ident(p, IdentMode::Plain);
+    Ident id = parse_ident(p, IdentMode::Plain);
+    if (first && id.kibitz && id.ok()) {
+      Sym found = sema::scope::resolve_name(p.sema, sema::scope::current_container(p.sema), id.value_text.view(), 0,
+                                            sema::lookup::FullSearch)
+                      .sym;
+      if (found) p.sema.code_insight.sym = found;
+      if ((found && sema::decl::pending_set_contains(p.sema, found)) ||
+          p.cursor.kibitz_mode() == sema::KibitzMode::Hover) {
+        widen_past_cursor(p);
+      } else {
+        kibitz_unwind(p.cursor);
+      }
+    } else if (id.kibitz && id.ok()) {
+      widen_past_cursor(p);
+    }
+    first = false;
     if (at(p, TokenKind::OpenBracket)) {
       skip_until(p, stops_specifier_value, false);
     }
     if (!at(p, TokenKind::Dot)) break;
     bump(p);
+    if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_at_accessor(p, property);
   }
   close_node(p, node);
 }
 
-bool parse_property_specifier(Parser& p) {
+bool parse_property_specifier(Parser& p, Sym property) {
   if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
     stop_with_token_class(p, sema::TokenClass::PropertySpecifier);
   }
@@ -87,18 +119,21 @@ bool parse_property_specifier(Parser& p) {
     case DirectiveKind::Implements: kind = NodeKind::PropertyImplements; break;
     default: kind = NodeKind::DispIdClause; break;
   }
+  if (directive == DirectiveKind::DispId) {
+    parse_dispid_clause(p);
+    return true;
+  }
   Checkpoint node = open_node(p, kind);
   bump(p);
   switch (directive) {
     case DirectiveKind::Read:
-    case DirectiveKind::Write: parse_property_accessor(p); break;
-    case DirectiveKind::Stored:
-    case DirectiveKind::Default:
-    case DirectiveKind::DispId: skip_until(p, stops_specifier_value, false); break;
+    case DirectiveKind::Write: parse_property_accessor(p, property); break;
+    case DirectiveKind::Stored: parse_expression(p, 0); break;
+    case DirectiveKind::Default: parse_constant_expression(p); break;
     case DirectiveKind::Implements:
       while (true) {
         check_cancelled(p);
-        read_type_name(p, false);
+        parse_type_name(p, TypeRefKind::of(TypeRefKind::Tag::Interface));
         if (!at(p, TokenKind::Comma)) break;
         bump(p);
         if (at(p, TokenKind::Semicolon)) break;
@@ -110,7 +145,25 @@ bool parse_property_specifier(Parser& p) {
   return true;
 }
 
-bool stops_index(const Parser& p) { return at(p, TokenKind::CloseBracket); }
+// "[I: Integer; const S: string]": a "]" ends the list, also after a ";".
+std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::PropertyIndexParameters);
+  bump(p);
+  std::vector<sema::decl::ParamEntry> params;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::CloseBracket)) break;
+    parse_parameter_group(p, params, TokenKind::CloseBracket);
+    if (at(p, TokenKind::Semicolon)) {
+      bump(p);
+      continue;
+    }
+    break;
+  }
+  expect_token(p, TokenKind::CloseBracket);
+  close_node(p, node);
+  return params;
+}
 
 }  // namespace
 
@@ -176,28 +229,23 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
     sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Property, class_pos.value != 0);
   }
   attach_attributes(p, {&sym, 1});
-  if (at(p, TokenKind::OpenBracket)) {
-    Checkpoint params = open_node(p, NodeKind::PropertyIndexParameters);
-    bump(p);
-    skip_until(p, stops_index, false);
-    expect_token(p, TokenKind::CloseBracket);
-    close_node(p, params);
-  }
+  std::optional<std::vector<sema::decl::ParamEntry>> index_params;
+  if (at(p, TokenKind::OpenBracket)) index_params = parse_property_index_parameters(p);
   types::Ty ty;
   if (at(p, TokenKind::Colon)) {
-    bump(p);
-    ty = read_property_type(p);
+    ty = parse_type_annotation(p, KibitzTypeSite::type_ref());
   } else {
     // A redeclared inherited property ("property Count;") has no type of its own.
     if (sym) sema::decl::set_sym_flags(p.sema, sym, 1u << types::SymFlags::bit(types::SymFlag::Override));
+    if (name.kibitz && p.cursor.active() && p.cursor.kibitz_mode() == sema::KibitzMode::Definition) {
+      if (Sym inherited = inherited_member(p, name)) p.sema.code_insight.sym = inherited;
+    }
     ty = sema::builtins_of::untyped(p.sema);
   }
-  sema::decl::set_ty(p.sema, sym, ty);
-  if (at_directive(p, DirectiveKind::Index)) {
-    bump(p);
-    skip_until(p, stops_specifier_value, false);
-  }
-  for (bool first = true; parse_property_specifier(p); first = false) {
+  if (sym && index_params) sema::decl::declare_property(p.sema, sym, *index_params, ty);
+  else sema::decl::set_ty(p.sema, sym, ty);
+  if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
+  for (bool first = true; parse_property_specifier(p, sym); first = false) {
     if (!first) check_cancelled(p);
   }
   source::SourcePos end = expect_semicolon(p);

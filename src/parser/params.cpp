@@ -3,10 +3,10 @@
 #include <string>
 
 #include "parser/decls.h"
+#include "parser/exprs.h"
 #include "parser/names.h"
 #include "parser/skip.h"
 #include "parser/type_exprs.h"
-#include "sema/literals.h"
 #include "sema/lookup.h"
 
 namespace parser {
@@ -15,34 +15,14 @@ namespace {
 using sema::decl::ParamEntry;
 using syntax::NodeKind;
 
-bool ends_parameter_part(const Parser& p) {
-  return at(p, TokenKind::Semicolon) || at(p, TokenKind::CloseParen) || at(p, TokenKind::CloseBracket) ||
-         at(p, TokenKind::Equal);
-}
-
-std::optional<sema::literals::LiteralKind> literal_kind(TokenKind k) {
-  switch (k) {
-    case TokenKind::IntegerLiteral: return sema::literals::LiteralKind::Integer;
-    case TokenKind::FloatLiteral: return sema::literals::LiteralKind::Float;
-    case TokenKind::StringLiteral: return sema::literals::LiteralKind::String;
-    default: return std::nullopt;
-  }
-}
-
-// "= value": a single literal keeps its value; any other expression is
-// passed over as a constant whose value is not known yet (Error).
+// "= value": a constant expression; a value that does not fold (nil, a set,
+// an unknown name) is kept as Error, so the parameter still has a default.
 types::ConstValue parse_default_value(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::Initializer);
   bump(p);
-  types::ConstValue value = types::ConstValue::error();
-  if (auto kind = literal_kind(p.current.kind)) {
-    std::string text(sema::token_text(p.sema, p.current.start, p.current.length));
-    bump(p);
-    if (ends_parameter_part(p)) value = sema::literals::literal_value(*kind, text, sema::builtin_types(p.sema)).value;
-  }
-  skip_until(p, ends_parameter_part, false);
+  sema::expr::Operand value = parse_constant_expression(p);
   close_node(p, node);
-  return value;
+  return value.value.value_or(types::ConstValue::error());
 }
 
 ParamEntry parse_parameter_name(Parser& p, types::ParamModifier modifier) {

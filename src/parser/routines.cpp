@@ -5,6 +5,7 @@
 
 #include "parser/attributes.h"
 #include "parser/decls.h"
+#include "parser/exprs.h"
 #include "parser/params.h"
 #include "parser/skim.h"
 #include "parser/skip.h"
@@ -75,23 +76,6 @@ bool is_routine_directive(const ParserToken& t) {
   }
 }
 
-bool ends_constant(const Parser& p) {
-  return at(p, TokenKind::Semicolon) || at(p, TokenKind::Comma) || at(p, TokenKind::CloseParen) ||
-         at(p, TokenKind::CloseBracket) || at(p, TokenKind::Directive);
-}
-
-// A constant expression passed over (its value is not kept): at least one
-// token, then up to a ";", ",", a closing bracket or a directive word.
-void skip_constant(Parser& p) {
-  std::uint8_t saved = p.expr_context;
-  p.expr_context = 1;
-  if (!ends_constant(p) && !at(p, TokenKind::EndOfFile) && !at(p, TokenKind::End) && !at(p, TokenKind::Kibitz)) {
-    bump(p);
-  }
-  skip_until(p, ends_constant, false);
-  p.expr_context = saved;
-}
-
 // "<T, U: constraint; V>" of a routine name: the parameter names.
 std::vector<Ident> parse_type_param_names(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::TypeParameterList);
@@ -148,15 +132,18 @@ struct RoutineName {
   bool qualified = false;
 };
 
+// A method implemented under its type's name is that type's own: a helper's
+// method of the same name is implemented under the helper's name.
 types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity,
                                 RoutineKind kind) {
   std::uint8_t group = types::sym::routine_kind_group(kind);
+  constexpr std::uint16_t kOwn = sema::lookup::NoHelpers;
   if (group <= 2) {
     if (auto special = types::sym::special_member_name(group, id.value_text.view())) {
-      if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity)) return s;
+      if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity, kOwn)) return s;
     }
   }
-  return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity);
+  return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity, kOwn);
 }
 
 RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
@@ -370,6 +357,8 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
   std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
+  // A member list reads "operator" without "class" as an operator heading too.
+  if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");
   bump(p);
   Ident name = parse_ident(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
@@ -431,7 +420,7 @@ void parse_external_clause(Parser& p) {
     return;
   }
   if (at(p, TokenKind::Object)) bump(p);
-  skip_constant(p);
+  parse_expression(p, 0);
   if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
   if (at_directive(p, DirectiveKind::Name)) parse_name_clause(p);
   if (at_directive(p, DirectiveKind::Dependency)) parse_dependency_clause(p);
@@ -440,23 +429,23 @@ void parse_external_clause(Parser& p) {
 
 void parse_dispid_clause(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::DispIdClause);
-  if (expect_directive(p, DirectiveKind::DispId)) skip_constant(p);
+  if (expect_directive(p, DirectiveKind::DispId)) parse_constant_expression(p);
   close_node(p, node);
 }
 
 void parse_index_clause(Parser& p) {
-  if (expect_directive(p, DirectiveKind::Index)) skip_constant(p);
+  if (expect_directive(p, DirectiveKind::Index)) parse_constant_expression(p);
 }
 
 void parse_name_clause(Parser& p) {
-  if (expect_directive(p, DirectiveKind::Name)) skip_constant(p);
+  if (expect_directive(p, DirectiveKind::Name)) parse_constant_expression(p);
 }
 
 void parse_dependency_clause(Parser& p) {
   if (!expect_directive(p, DirectiveKind::Dependency)) return;
   check_cancelled(p);
   while (true) {
-    skip_constant(p);
+    parse_constant_expression(p);
     if (!at(p, TokenKind::Comma)) return;
     bump(p);
     check_cancelled(p);
@@ -464,6 +453,6 @@ void parse_dependency_clause(Parser& p) {
   }
 }
 
-void parse_message_value(Parser& p) { skip_constant(p); }
+void parse_message_value(Parser& p) { parse_constant_expression(p); }
 
 }  // namespace parser

@@ -4,6 +4,7 @@
 
 #include "parser/attributes.h"
 #include "parser/decls.h"
+#include "parser/exprs.h"
 #include "parser/members.h"
 #include "parser/names.h"
 #include "parser/routines.h"
@@ -181,7 +182,23 @@ std::uint32_t parse_body(Parser& p, ObjectKind kind) {
   }
 }
 
-void parse_heritage_list(Parser& p) {
+BaseTypeKind base_kind(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Object: return BaseTypeKind::Object;
+    case ObjectKind::Interface:
+    case ObjectKind::DispInterface: return BaseTypeKind::Interface;
+    case ObjectKind::ClassHelper: return BaseTypeKind::ClassHelper;
+    default: return BaseTypeKind::Class;
+  }
+}
+
+// A named type where one must stand: the error type when no name is there.
+Ty named_type(Parser& p, TypeRefKind kind) {
+  Ty ty = parse_type_reference(p, kind);
+  return ty ? ty : sema::ty::make_error_ty(p.sema, {});
+}
+
+void parse_heritage_list(Parser& p, ObjectKind kind) {
   if (!at(p, TokenKind::OpenParen)) {
     sema::ty::set_implicit_ancestor(p.sema);
     return;
@@ -193,9 +210,11 @@ void parse_heritage_list(Parser& p) {
   while (true) {
     check_cancelled(p);
     if (at(p, TokenKind::CloseParen) && !first) break;
-    TypeName name = read_type_name(p, false);
-    if (first) sema::ty::set_object_ancestor(p.sema, name.ty, name.start, name.end);
-    else interfaces.push_back(name.ty);
+    source::SourcePos start = p.current.start;
+    source::SourcePos end{start.value + p.current.length};
+    Ty ancestor = named_type(p, TypeRefKind::base_type(first ? base_kind(kind) : BaseTypeKind::Interface));
+    if (first) sema::ty::set_object_ancestor(p.sema, ancestor, start, end);
+    else interfaces.push_back(ancestor);
     first = false;
     if (!at(p, TokenKind::Comma)) break;
     bump(p);
@@ -205,12 +224,10 @@ void parse_heritage_list(Parser& p) {
   close_node(p, node);
 }
 
-bool stops_guid(const Parser& p) { return at(p, TokenKind::CloseBracket); }
-
 void parse_interface_guid(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::InterfaceGuid);
   if (expect_token(p, TokenKind::OpenBracket)) {
-    skip_until(p, stops_guid, false);
+    parse_expression(p, 0);
     expect_token(p, TokenKind::CloseBracket);
   }
   close_node(p, node);
@@ -229,15 +246,13 @@ bool at_guid(Parser& p) {
 
 void parse_variant_part(Parser& p);
 
-bool stops_label(const Parser& p) { return at(p, TokenKind::Comma) || at(p, TokenKind::Colon); }
-
 // "0, 1: (A: Byte; B: Word)"; false when it consumed no token.
 bool parse_variant(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::Variant);
   source::SourcePos start = p.current.start;
   while (true) {
     check_cancelled(p);
-    skip_until(p, stops_label, false);
+    parse_constant_expression(p);
     if (!at(p, TokenKind::Comma)) break;
     bump(p);
   }
@@ -304,13 +319,15 @@ Ty parse_class_type(Parser& p, Sym sym, source::SourcePos packed) {
   } else if (at(p, TokenKind::Of)) {
     bump(p);
     node_kind = NodeKind::ClassOfType;
-    ty = sema::ty::make_class_ref_type(p.sema, sym, read_type_name(p, false).ty);
+    ty = sema::ty::make_class_ref_type(p.sema, sym, named_type(p, TypeRefKind::class_ref(sym)));
   } else if (at_directive(p, DirectiveKind::Helper) && peek_token(p).kind != TokenKind::Colon) {
     node_kind = NodeKind::ClassHelperType;
     begin_body(p, sym, ObjectKind::ClassHelper, ty);
     bump(p);
-    parse_heritage_list(p);
-    if (expect_token(p, TokenKind::For)) sema::ty::set_helped_type(p.sema, read_type_name(p, false).ty);
+    parse_heritage_list(p, ObjectKind::ClassHelper);
+    if (expect_token(p, TokenKind::For)) {
+      sema::ty::set_helped_type(p.sema, named_type(p, TypeRefKind::of(TypeRefKind::Tag::Class)));
+    }
     parse_body(p, ObjectKind::ClassHelper);
     expect_token(p, TokenKind::End);
     end_body(p);
@@ -322,7 +339,7 @@ Ty parse_class_type(Parser& p, Sym sym, source::SourcePos packed) {
       bump(p);
     }
     if (modifier) sema::ty::object_kind_flag(p.sema, *modifier);
-    parse_heritage_list(p);
+    parse_heritage_list(p, ObjectKind::Class);
     if (parse_body(p, ObjectKind::Class) > 0) expect_token(p, TokenKind::End);
     else if (at(p, TokenKind::End)) bump(p);
     end_body(p);
@@ -337,15 +354,13 @@ Ty parse_object_type(Parser& p, Sym sym) {
   Ty ty;
   begin_body(p, sym, ObjectKind::Object, ty);
   expect_token(p, TokenKind::Object);
-  parse_heritage_list(p);
+  parse_heritage_list(p, ObjectKind::Object);
   parse_body(p, ObjectKind::Object);
   expect_token(p, TokenKind::End);
   end_body(p);
   close_node(p, node);
   return ty;
 }
-
-bool stops_align(const Parser& p) { return at(p, TokenKind::Semicolon) || at(p, TokenKind::CloseParen); }
 
 Ty parse_record_type(Parser& p, Sym sym) {
   if (!at(p, TokenKind::Record)) utils::panic("Expect `record` keyword");
@@ -362,7 +377,7 @@ Ty parse_record_type(Parser& p, Sym sym) {
     begin_body(p, sym, ObjectKind::RecordHelper, ty);
     bump(p);
     bump(p);
-    sema::ty::set_helped_type(p.sema, read_type_name(p, false).ty);
+    sema::ty::set_helped_type(p.sema, named_type(p, TypeRefKind::of(TypeRefKind::Tag::Record)));
     parse_body(p, ObjectKind::RecordHelper);
     expect_token(p, TokenKind::End);
     end_body(p);
@@ -373,7 +388,7 @@ Ty parse_record_type(Parser& p, Sym sym) {
     expect_token(p, TokenKind::End);
     if (at_directive(p, DirectiveKind::Align)) {
       bump(p);
-      skip_until(p, stops_align, false);
+      parse_constant_expression(p);
     }
     end_body(p);
   }
@@ -391,7 +406,7 @@ Ty parse_interface_type(Parser& p, Sym sym, ObjectKind kind) {
     ty = sema::ty::begin_object_type(p.sema, sym, kind);
   } else {
     begin_body(p, sym, kind, ty);
-    parse_heritage_list(p);
+    parse_heritage_list(p, kind);
     if (dispinterface || at_guid(p)) parse_interface_guid(p);
     parse_body(p, kind);
     expect_token(p, TokenKind::End);

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "parser/exprs.h"
 #include "parser/names.h"
+#include "parser/routines.h"
 #include "parser/skip.h"
 #include "parser/structs.h"
 #include "sema/decl.h"
-#include "sema/literals.h"
-#include "sema/lookup.h"
 #include "sema/members.h"
 #include "sema/scope.h"
 #include "sema/type_build.h"
@@ -29,146 +29,16 @@ void set_kind(Parser& p, const Checkpoint& node, NodeKind kind) {
   if (p.tree) p.tree->set_node_kind(node.start(), kind);
 }
 
-// Constant operands of subrange bounds, string lengths and code pages: a
-// small constant folder over literals, constants, Low/High of ordinal types,
-// unary and binary arithmetic and parentheses.
-class ConstReader {
- public:
-  explicit ConstReader(Parser& p) : p_(p) {}
-
-  ConstOperand expression() {
-    if (!enter_nesting(p_)) return {};
-    ConstOperand left = term();
-    while (true) {
-      check_cancelled(p_);
-      std::optional<types::ConstBinaryOp> op;
-      if (at(p_, TokenKind::Plus)) op = types::ConstBinaryOp::Add;
-      else if (at(p_, TokenKind::Minus)) op = types::ConstBinaryOp::Sub;
-      else if (at(p_, TokenKind::Or)) op = types::ConstBinaryOp::Or;
-      else if (at(p_, TokenKind::Xor)) op = types::ConstBinaryOp::Xor;
-      if (!op) break;
-      bump(p_);
-      left = fold(*op, left, term());
-    }
-    leave_nesting(p_);
-    return left;
-  }
-
- private:
-  ConstOperand term() {
-    ConstOperand left = unary();
-    while (true) {
-      check_cancelled(p_);
-      std::optional<types::ConstBinaryOp> op;
-      if (at(p_, TokenKind::Multiply)) op = types::ConstBinaryOp::Mul;
-      else if (at(p_, TokenKind::Div)) op = types::ConstBinaryOp::IntDiv;
-      else if (at(p_, TokenKind::Mod)) op = types::ConstBinaryOp::Mod;
-      else if (at(p_, TokenKind::And)) op = types::ConstBinaryOp::And;
-      else if (at(p_, TokenKind::Shl)) op = types::ConstBinaryOp::Shl;
-      else if (at(p_, TokenKind::Shr)) op = types::ConstBinaryOp::Shr;
-      if (!op) break;
-      bump(p_);
-      left = fold(*op, left, unary());
-    }
-    return left;
-  }
-
-  ConstOperand unary() {
-    std::optional<types::ConstUnaryOp> op;
-    if (at(p_, TokenKind::Minus)) op = types::ConstUnaryOp::Negate;
-    else if (at(p_, TokenKind::Plus)) op = types::ConstUnaryOp::Plus;
-    else if (at(p_, TokenKind::Not)) op = types::ConstUnaryOp::Not;
-    if (!op) return primary();
-    bump(p_);
-    if (!enter_nesting(p_)) return {};
-    ConstOperand operand = unary();
-    leave_nesting(p_);
-    operand.value = types::const_value_fold_unary(*op, std::move(operand.value));
-    return operand;
-  }
-
-  ConstOperand literal(sema::literals::LiteralKind kind) {
-    std::string_view text = sema::token_text(p_.sema, p_.current.start, p_.current.length);
-    sema::literals::LiteralValue v = sema::literals::literal_value(kind, text, sema::builtin_types(p_.sema));
-    bump(p_);
-    return {std::move(v.value), v.ty};
-  }
-
-  ConstOperand primary() {
-    if (at(p_, TokenKind::IntegerLiteral)) return literal(sema::literals::LiteralKind::Integer);
-    if (at(p_, TokenKind::StringLiteral)) return literal(sema::literals::LiteralKind::String);
-    if (at(p_, TokenKind::OpenParen)) {
-      bump(p_);
-      ConstOperand inner = expression();
-      expect_token(p_, TokenKind::CloseParen);
-      return inner;
-    }
-    if (!is_ident_like(p_.current.kind)) {
-      report_expected(p_, sema::ExpectedItem::Expression);
-      return {};
-    }
-    return name();
-  }
-
-  // A constant's value and type, Low(T)/High(T) of an ordinal type; any
-  // other name or call has neither value nor type.
-  ConstOperand name() {
-    Ident id = parse_ident(p_, IdentMode::Plain);
-    if (id.kibitz && id.ok()) widen_past_cursor(p_);
-    std::string_view text = id.value_text.view();
-    if (at(p_, TokenKind::OpenParen)) return call(text);
-    types::Db& db = p_.sema.database();
-    Sym sym = sema::scope::resolve_name(p_.sema, {}, text, 0, sema::lookup::FullSearch).sym;
-    while (at(p_, TokenKind::Dot)) {
-      bump(p_);
-      Ident member = parse_ident(p_, IdentMode::AnyWord);
-      Ty qualifier = sym ? db.Sym_data(sym).ty : Ty{};
-      sym = qualifier && member.ok()
-                ? sema::scope::resolve_name(p_.sema, qualifier, member.value_text.view(), 0, sema::lookup::FullSearch).sym
-                : Sym{};
-    }
-    if (!sym) return {};
-    const types::SymData& data = db.Sym_data(sym);
-    if (const auto* c = std::get_if<types::SymConstant>(&data.kind.v)) return {c->value, data.ty};
-    return {std::nullopt, data.kind.is_type() ? Ty{} : data.ty};
-  }
-
-  ConstOperand call(std::string_view callee) {
-    bool low = runestr::eq_ignore_ascii_case(callee, "Low");
-    bool high = runestr::eq_ignore_ascii_case(callee, "High");
-    bump(p_);
-    std::optional<ConstOperand> bound;
-    if ((low || high) && is_ident_like(p_.current.kind)) {
-      Ty ty = parse_type_name(p_, TypeRefKind::unspecified());
-      types::Db& db = p_.sema.database();
-      Ty resolved = ty ? ty.resolve(db) : ty;
-      const auto* ord = resolved ? db.Ty_data(resolved).data.get<types::TyOrdinal>() : nullptr;
-      if (ord) {
-        std::int64_t v = low ? ord->low : ord->high;
-        types::ConstValue value = v >= INT32_MIN && v <= INT32_MAX ? types::ConstValue::integer(static_cast<std::int32_t>(v))
-                                                                   : types::ConstValue::int64(v);
-        bound = ConstOperand{value, resolved};
-      }
-    }
-    std::uint32_t depth = 1;
-    while (depth > 0 && !at(p_, TokenKind::EndOfFile) && !at(p_, TokenKind::Kibitz)) {
-      check_cancelled(p_);
-      if (at(p_, TokenKind::OpenParen)) ++depth;
-      if (at(p_, TokenKind::CloseParen) && --depth == 0) break;
-      bump(p_);
-    }
-    expect_token(p_, TokenKind::CloseParen);
-    return bound.value_or(ConstOperand{});
-  }
-
-  ConstOperand fold(types::ConstBinaryOp op, const ConstOperand& a, const ConstOperand& b) {
-    return {types::const_value_fold_binary(op, a.value, b.value), a.ty ? a.ty : b.ty};
-  }
-
-  Parser& p_;
-};
-
-ConstOperand read_const(Parser& p) { return ConstReader(p).expression(); }
+// A subrange bound, string length, code page or enumeration value: a
+// constant expression whose names are looked up in the used units too
+// (Low(Integer) needs System), as a parse with full search does.
+ConstOperand read_const(Parser& p) {
+  std::uint8_t saved = p.cursor.postfix;
+  p.cursor.postfix = 1;
+  sema::expr::Operand value = parse_constant_operand(p);
+  p.cursor.postfix = saved;
+  return {std::move(value.value), value.ty ? value.ty : sema::expr::expr_symbol_type(p.sema, value)};
+}
 
 // Whether the name at `current` begins a subrange: ".." follows, or "(" or
 // ".." follows a run of identifiers and dots.
@@ -336,44 +206,45 @@ Ty parse_distinct_type(Parser& p, Sym sym, Checkpoint& node) {
   return sema::ty::make_distinct_copy(p.sema, sym, base);
 }
 
-bool stops_type_body(const Parser& p) {
-  return at(p, TokenKind::Semicolon) || at(p, TokenKind::CloseParen) || at(p, TokenKind::Equal);
+// Heading tails here take no body, so the site only tells the tail where it stands.
+sema::KibitzSite heading_site(KibitzTypeSite site) {
+  return site.tag == KibitzTypeSite::Tag::TypeDecl ? static_cast<sema::KibitzSite>(site.context)
+                                                   : sema::KibitzSite::LocalDecl;
 }
 
-// Until routine headings are read here: the heading of a procedural type is
-// passed over and the type is a procedural type without parameters.
-Ty skip_procedural_type(Parser& p, Sym sym, Checkpoint& node) {
-  bool function = at(p, TokenKind::Function);
+Ty parse_procedural_type(Parser& p, KibitzTypeSite site, Checkpoint& node) {
+  types::RoutineKind kind = at(p, TokenKind::Function) ? types::RoutineKind::Function : types::RoutineKind::Procedure;
   bump(p);
-  skip_until(p, stops_type_body, false);
+  sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::ProceduralType, heading_site(site), kind);
   set_kind(p, node, NodeKind::ProceduralType);
-  sema::decl::RoutineHeading heading;
-  heading.kind = function ? types::RoutineKind::Function : types::RoutineKind::Procedure;
-  return sema::decl::declare_routine(p.sema, sym, heading);
+  return sema::decl::declare_routine(p.sema, site.declared(), heading);
 }
 
-// A method reference: an interface type with one "Invoke" method; until
-// routine headings are read here, its heading is passed over.
-Ty skip_method_reference(Parser& p, Sym sym, Checkpoint& node) {
+// A method reference: an interface type with one "Invoke" method.
+Ty parse_method_reference(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   if (!at_directive(p, DirectiveKind::Reference)) utils::panic("Expect `reference` directive");
   bump(p);
   if (!at(p, TokenKind::To)) utils::panic("Expect `to` keyword");
   bump(p);
-  if (!at(p, TokenKind::Procedure) && !at(p, TokenKind::Function)) {
+  types::RoutineKind kind = types::RoutineKind::Function;
+  if (at(p, TokenKind::Procedure)) {
+    kind = types::RoutineKind::Procedure;
+    bump(p);
+  } else if (at(p, TokenKind::Function)) {
+    bump(p);
+  } else {
     if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
       stop_with_token_class(p, sema::TokenClass::ProcedureOrFunction);
     }
     report_at_current(p, sema::DiagnosticMessage{.tag = sema::MessageTag::ProcedureOrFunctionExpected});
   }
-  types::RoutineKind kind = at(p, TokenKind::Procedure) ? types::RoutineKind::Procedure : types::RoutineKind::Function;
+  Sym sym = site.declared();
   Ty ty = sema::ty::begin_object_type(p.sema, sym, types::ObjectKind::Interface);
   sema::scope::push_scope(p.sema, sema::scope::ScopeKind::object(ty));
   sema::ty::set_implicit_ancestor(p.sema);
   sema::ty::object_kind_flag(p.sema, types::ObjectFlag::Reference);
   Sym invoke = sema::ty::declare_invoke_method(p.sema, sym, kind);
-  skip_until(p, stops_type_body, false);
-  sema::decl::RoutineHeading heading;
-  heading.kind = kind;
+  sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::MethodReference, heading_site(site), kind);
   sema::decl::declare_routine(p.sema, invoke, heading);
   sema::scope::pop_scope(p.sema);
   set_kind(p, node, NodeKind::MethodReferenceType);
@@ -407,7 +278,7 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   }
   if (is_ident_like(p.current.kind)) {
     if (type_decl && at_directive(p, DirectiveKind::Reference) && peek_token(p).kind == TokenKind::To) {
-      return {skip_method_reference(p, sym, node)};
+      return {parse_method_reference(p, site, node)};
     }
     if (name_starts_subrange(p)) return {parse_subrange_type(p, sym, node)};
     Ty ty = parse_type_name(p, TypeRefKind::unspecified(), &node);
@@ -435,7 +306,7 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
       return {sema::ty::make_error_ty(p.sema, sym), packable};
     }
     case TokenKind::Procedure:
-    case TokenKind::Function: return {skip_procedural_type(p, sym, node)};
+    case TokenKind::Function: return {parse_procedural_type(p, site, node)};
     case TokenKind::Type:
       if (sym) return {parse_distinct_type(p, sym, node)};
       [[fallthrough]];

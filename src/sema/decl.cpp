@@ -133,6 +133,7 @@ bool end_type_section(SemaState& state) {
     Ty pointer = ref.referring ? db.Sym_data(ref.referring).ty : Ty{};
     if (target && pointer) {
       if (auto* ptr = db.Ty_data_mut(pointer).data.get<types::TyPointer>()) ptr->target = target;
+      if (auto* ref_ty = db.Ty_data_mut(pointer).data.get<types::TyClassRef>()) ref_ty->instance = target;
     }
     if (ref.kibitz) {
       state.code_insight.sym = found;

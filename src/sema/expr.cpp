@@ -208,6 +208,30 @@ Operand negate(SemaState& state, Operand operand) {
   }
 }
 
+// Low(X) and High(X) of an ordinal type, a static array type or a value of
+// one: the bound as a constant of that ordinal type; none otherwise.
+std::optional<Operand> fold_ordinal_bound(SemaState& state, const Operand& callee, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  const types::SymData& data = db.Sym_data(callee.sym);
+  if (args.size() != 1 || !data.flags.has(types::SymFlag::Builtin) || !data.kind.is_method()) return std::nullopt;
+  std::string_view name = callee.sym.name_text(db);
+  bool high = utils::ascii::eq_ignore_case(name, "High");
+  if (!high && !utils::ascii::eq_ignore_case(name, "Low")) return std::nullopt;
+  Ty ty = args[0].ty ? args[0].ty : expr_symbol_type(state, args[0]);
+  if (ty) ty = ty.resolve(db);
+  if (const auto* arr = ty ? db.Ty_data(ty).data.get<types::TyArray>() : nullptr; arr && arr->index) {
+    ty = arr->index.resolve(db);
+  }
+  const auto* ord = ty ? db.Ty_data(ty).data.get<types::TyOrdinal>() : nullptr;
+  if (!ord) return std::nullopt;
+  std::int64_t v = high ? ord->high : ord->low;
+  Operand out = typed(ty);
+  if (ord->cls == types::OrdClass::Bool) out.value = ConstValue::boolean(v != 0);
+  else if (v >= INT32_MIN && v <= INT32_MAX) out.value = ConstValue::integer(static_cast<std::int32_t>(v));
+  else out.value = ConstValue::int64(v);
+  return out;
+}
+
 }  // namespace
 
 Operand literal_operand(SemaState& state, literals::LiteralKind kind, source::SourcePos position,
@@ -330,6 +354,7 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
     return out;
   }
   if (!callee.sym) return callee.ty ? callee : Operand{};
+  if (auto bound = fold_ordinal_bound(state, callee, args)) return *bound;
   Operand out;
   out.sym = callee.sym;
   bool method = db.Sym_data(callee.sym).kind.is_method();

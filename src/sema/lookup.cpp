@@ -300,10 +300,11 @@ Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::
   return scope::resolve_name(state, qualifier, name, arity, flags).sym;
 }
 
-Sym resolve_method_name(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity) {
-  scope::ResolvedName found = scope::resolve_name(state, qualifier, name, arity, 0);
+Sym resolve_method_name(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity,
+                        std::uint16_t flags) {
+  scope::ResolvedName found = scope::resolve_name(state, qualifier, name, arity, flags);
   if (found.sym || arity == 0) return found.sym;
-  found = scope::resolve_name(state, qualifier, name, 0, 0);
+  found = scope::resolve_name(state, qualifier, name, 0, flags);
   return found.sym && state.database().Sym_data(found.sym).kind.is_method() ? found.sym : Sym{};
 }
 

@@ -85,7 +85,8 @@ types::Ty resolve_type_ref(SemaState& state, types::Ty qualifier, std::string_vi
 types::Sym lookup_type_sym(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
                            bool attribute);
 // Any hit; for a non-zero arity without one, a Method of arity 0.
-types::Sym resolve_method_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity);
+types::Sym resolve_method_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
+                               std::uint16_t flags = 0);
 // The Declared test of conditional directives: the name resolves anywhere.
 bool is_declared(SemaState& state, std::string_view name);
 

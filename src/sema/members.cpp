@@ -45,8 +45,7 @@ Ty begin_object_type(SemaState& state, Sym sym, ObjectKind kind) {
     if (existing && db.Ty_data(existing).data.tag() == types::TyTag::Object) return existing;
   }
   // The type arguments that sym's own type parameters stand for, after the container's.
-  Ty container = scope::current_container(state);
-  auto [args, outer] = instantiate_type_args(db, container, type_args_of(state, sym).first);
+  auto [args, outer] = type_args_of(state, sym);
   if (!sym && !args) {
     // An anonymous record in a generic routine's or type's parameter scope
     // stands for those parameters.

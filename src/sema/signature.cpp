@@ -1,8 +1,10 @@
 #include "sema/signature.h"
 
 #include <string>
+#include <vector>
 
 #include "sema/scope.h"
+#include "sema/type_build.h"
 #include "types/generics.h"
 #include "types/operator_kind.h"
 #include "utils/ascii.h"
@@ -138,18 +140,21 @@ namespace sema::ty {
 using types::Ty;
 
 std::pair<types::TypeArgs, std::uint8_t> type_args_of(SemaState& state, types::Sym sym) {
-  if (!sym) return {};
   types::Db& db = state.database();
-  std::span<const types::Sym> params = sym.type_params(db);
-  if (params.empty()) return {};
+  types::TypeArgs own;
+  std::span<const types::Sym> params = sym ? sym.type_params(db) : std::span<const types::Sym>{};
   std::vector<Ty> types;
   types.reserve(params.size());
   for (types::Sym param : params) {
     Ty ty = db.Sym_data(param).ty;
-    if (!ty) return {};
+    if (!ty) {
+      types.clear();
+      break;
+    }
     types.push_back(ty);
   }
-  return {types::TypeArgs::create(db, types), 0};
+  if (!types.empty()) own = types::TypeArgs::create(db, types);
+  return instantiate_type_args(db, scope::current_container(state), own);
 }
 
 void add_method_resolution(SemaState& state, Ty interface, runestr::RuneStr interface_method,

@@ -33,10 +33,11 @@ std::optional<std::int64_t> integer_of(const std::optional<types::ConstValue>& v
   return std::nullopt;
 }
 
-// A bound's ordinal: an integer, or the code of a one-character string.
+// A bound's ordinal: an integer, a Boolean, or the code of a one-character string.
 std::optional<std::int64_t> ordinal_of(const std::optional<types::ConstValue>& v) {
   if (!v) return std::nullopt;
   if (v->tag() == types::ConstValue::Tag::String) return types::const_value_as_char_code(*v);
+  if (v->tag() == types::ConstValue::Tag::Boolean) return v->as_bool() ? 1 : 0;
   return integer_of(v);
 }
 
@@ -206,14 +207,21 @@ Sym publish_enum_member(SemaState& state, Sym sym, source::SourcePos start, sour
   const types::SymData member = db.Sym_data(sym);
   types::SymFlags flags{types::SymFlag::EnumAlias};
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
-  Sym unit_sym = db.Unit_data(state.unit).sym;
-  Sym copy = Sym::create(db, member.name, member.kind, types::Visibility::Public, flags, member.ty, unit_sym);
+  // A routine's local enumeration names its members in that routine only.
+  types::LocalScope* local = nullptr;
+  for (std::size_t i = state.scopes.size(); i > 0 && !local; --i) {
+    if (std::holds_alternative<types::UnitScope>(state.scopes[i - 1])) break;
+    if (auto* entry = std::get_if<types::LocalScopeEntry>(&state.scopes[i - 1])) local = &entry->scope;
+  }
+  Sym parent = local ? db.Ty_data(local->proc_ty).sym : db.Unit_data(state.unit).sym;
+  Sym copy = Sym::create(db, member.name, member.kind, types::Visibility::Public, flags, member.ty, parent);
   std::string name(db.SymName_data(member.name).view());
-  types::UnitData& target = db.Unit_data_mut(state.unit);
-  Sym replaced = target.symbols.insert({runestr::RuneStr(name), 0}, copy);
+  Sym replaced = local ? scope::insert_local(*local, name, copy)
+                       : db.Unit_data_mut(state.unit).symbols.insert({runestr::RuneStr(name), 0}, copy);
   if (replaced) {
     report(state, start, end, DiagnosticMessage::with_text(MessageTag::Redeclared, name));
   }
+  types::UnitData& target = db.Unit_data_mut(state.unit);
   if (auto it = target.doc_comments.find(sym); it != target.doc_comments.end()) {
     types::DocSpan doc = it->second;
     target.doc_comments[copy] = doc;

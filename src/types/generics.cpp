@@ -32,13 +32,29 @@ namespace {
 // Deeper nesting than this is taken as a cycle made through in-place edits.
 constexpr int kMaxIdentityDepth = 64;
 
+// A name written where a type stands may be an instance that resolves to an
+// alias's type ("Longint" and "Integer"): one step of each side, when either moves.
+bool resolve_both(Db& db, Ty& a, Ty& b) {
+  Ty ra = a.resolve(db);
+  Ty rb = b.resolve(db);
+  if (ra == a && rb == b) return false;
+  a = ra;
+  b = rb;
+  return true;
+}
+
 bool same_type_at(Db& db, Ty a, Ty b, int depth) {
   for (; depth < kMaxIdentityDepth; ++depth) {
     if (a == b) return true;
     if (!a || !b) return false;
     const TyData& da = a.data(db);
     const TyData& dc = b.data(db);
-    if (da.tag() != dc.tag()) return false;
+    if (da.tag() != dc.tag()) {
+      if ((da.tag() == TyTag::GenericInstance || dc.tag() == TyTag::GenericInstance) && resolve_both(db, a, b)) {
+        continue;
+      }
+      return false;
+    }
     switch (da.tag()) {
       case TyTag::Array: {
         const auto& x = *da.get<TyArray>();
@@ -54,8 +70,10 @@ bool same_type_at(Db& db, Ty a, Ty b, int depth) {
         const auto& y = *dc.get<TyGenericInstance>();
         // Name ids are byte-exact; Pascal names are not.
         if (x.name != y.name &&
-            !runestr::eq_ignore_ascii_case(x.name.text(db), y.name.text(db)))
+            !runestr::eq_ignore_ascii_case(x.name.text(db), y.name.text(db))) {
+          if (resolve_both(db, a, b)) continue;
           return false;
+        }
         std::span<const Ty> xs = x.args.items(db);
         std::span<const Ty> ys = y.args.items(db);
         if (xs.size() != ys.size()) return false;

@@ -1,8 +1,11 @@
 // pasprobe parse: parses a main file over the front end's test database and
 // prints its diagnostics as "[Error] path:line:col: text"; with --tree also
 // the syntax tree, one node kind or token a line, indented.
+// With --time it parses many files and prints how fast.
 // pasprobe symbols: the symbols the same parse declares, one a line.
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <filesystem>
@@ -26,7 +29,8 @@ using pasprobe::parse_file;
 using pasprobe::read_args;
 
 constexpr std::string_view kUsage =
-    "parse [--tree] [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE";
+    "parse [--tree] [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE\n"
+    "       parse --time [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE...";
 constexpr std::string_view kSymbolsUsage = "symbols [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE";
 
 std::string escaped(std::string_view text) {
@@ -76,9 +80,52 @@ void print_tree(parser::testing::FrontEndDb& db, const source::SourceMap& map,
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// --time: every file parsed and analysed in full on this thread over one
+// database (used units found in the --units folders and beside each file,
+// each parsed once); the source files read, their lines and bytes, the rate.
+int run_timed(const pasprobe::ProbeArgs& a) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> dirs = a.dirs;
+  for (std::string_view path : a.paths) {
+    fs::path dir = fs::path(std::string(path)).parent_path();
+    if (dir.empty()) dir = ".";
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  }
+  parser::testing::FrontEndDb db(pasprobe::probe_options(a), std::move(dirs));
+  parser::testing::DiagnosticList diagnostics;
+  db.observer = &diagnostics;
+  std::vector<types::UnitInfo> keys;
+  for (std::string_view path : a.paths) {
+    fs::path file_path{std::string(path)};
+    auto file = db.add_file(file_path);
+    if (!file) {
+      fmt::print(stderr, "pasprobe parse: cannot read '{}'\n", path);
+      return 1;
+    }
+    keys.push_back(db.add_main(*file, pasprobe::module_kind_of(file_path)));
+  }
+  db.parse_whole.insert(keys.begin(), keys.end());
+  auto start = std::chrono::steady_clock::now();
+  for (types::UnitInfo key : keys) (void)db.unit(key);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::size_t lines = 0, bytes = 0;
+  for (std::uint32_t i = 1; i <= db.SourceFile_keys.size(); ++i) {
+    const std::string& text = db.SourceFile_text(source::SourceFile{i});
+    bytes += text.size();
+    lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
+  }
+  double seconds = took.count();
+  fmt::print("files {}\nlines {}\nbytes {}\ndiagnostics {}\nseconds {:.3f}\nlines/s {:.0f}\n",
+             db.SourceFile_keys.size(), lines, bytes, diagnostics.items.size(), seconds,
+             seconds > 0 ? static_cast<double>(lines) / seconds : 0.0);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int run_parse(std::span<const std::string_view> args) {
   auto a = read_args(args, true);
   if (!a) return pasprobe::usage_error(kUsage);
+  if (a->time) return run_timed(*a);
   ProbeRun run;
   if (!parse_file(*a, "parse", run)) return 1;
   for (const auto& d : run.diagnostics.items) fmt::print("{}\n", sema::diagnostic_display(d));

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 namespace pasprobe {
-namespace {
 
 types::ModuleKind module_kind_of(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
@@ -13,8 +12,6 @@ types::ModuleKind module_kind_of(const std::filesystem::path& path) {
   return types::ModuleKind::Unit;
 }
 
-}  // namespace
-
 std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool with_tree) {
   ProbeArgs out;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -22,6 +19,8 @@ std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool 
     bool has_value = i + 1 < args.size();
     if (a == "--tree" && with_tree) {
       out.tree = true;
+    } else if (a == "--time" && with_tree) {
+      out.time = true;
     } else if (a == "--version" && has_value) {
       auto v = options::DelphiVersion::from_name(args[++i]);
       if (!v) return std::nullopt;
@@ -34,19 +33,25 @@ std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool 
       out.defines.emplace_back(args[++i]);
     } else if (a == "--units" && has_value) {
       out.dirs.emplace_back(std::string(args[++i]));
-    } else if (out.path.empty() && !a.starts_with("-")) {
-      out.path = a;
+    } else if (!a.starts_with("-")) {
+      out.paths.push_back(a);
     } else {
       return std::nullopt;
     }
   }
-  if (out.path.empty()) return std::nullopt;
+  if (out.paths.empty() || (out.paths.size() > 1 && !out.time) || (out.time && out.tree)) return std::nullopt;
+  out.path = out.paths.front();
   return out;
 }
 
-bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run, std::optional<parser::ParseCursor> cursor) {
+options::CompilerOptions probe_options(const ProbeArgs& a) {
   options::CompilerOptions opts(a.version, a.platform);
   opts.conditional_defines = a.defines;
+  return opts;
+}
+
+bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run, std::optional<parser::ParseCursor> cursor) {
+  options::CompilerOptions opts = probe_options(a);
   std::filesystem::path file_path{std::string(a.path)};
   std::vector<std::filesystem::path> dirs = a.dirs;
   dirs.push_back(file_path.parent_path().empty() ? std::filesystem::path(".") : file_path.parent_path());

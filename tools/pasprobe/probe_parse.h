@@ -17,11 +17,14 @@ namespace pasprobe {
 
 struct ProbeArgs {
   bool tree = false;
+  bool time = false;
   options::DelphiVersion version = options::DelphiVersion::default_version();
   options::Platform platform = options::Platform::Win32;
   std::vector<runestr::RuneStr> defines;
   std::vector<std::filesystem::path> dirs;
   std::string_view path;
+  // Every file named; more than one only with --time.
+  std::vector<std::string_view> paths;
 };
 
 struct ProbeRun {
@@ -30,11 +33,14 @@ struct ProbeRun {
   parser::testing::DiagnosticList diagnostics;
 };
 
-// None on a usage error; `--tree` only when `with_tree`.
+// None on a usage error; `--tree` and `--time` only when `with_tree`.
 std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool with_tree);
 // False (said on stderr) when the file cannot be read. Without a cursor a
 // plain parse (with a tree for --tree); a cursor is placed in the file.
 bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run,
                 std::optional<parser::ParseCursor> cursor = std::nullopt);
+// The options the arguments give.
+options::CompilerOptions probe_options(const ProbeArgs& a);
+types::ModuleKind module_kind_of(const std::filesystem::path& path);
 
 }  // namespace pasprobe

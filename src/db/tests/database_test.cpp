@@ -257,9 +257,9 @@ TEST(Queries, LaterBodiesStop) {
     std::function<void()> call;
     const char* text;
   } rows[] = {
-      {[&] { db.fetch<queries::package_dep_graph>(); }, "not implemented: package_dep_graph"},
-      {[&] { db.fetch<queries::package_source_project>(types::Package::from_value(1)); },
-       "not implemented: package_source_project"},
+      // These two walk the project group, which was never given.
+      {[&] { db.fetch<queries::package_dep_graph>(); }, "Singleton not found"},
+      {[&] { db.fetch<queries::package_source_project>(types::Package::from_value(1)); }, "Singleton not found"},
       {[&] { db.fetch<queries::unit_symbol_index>(types::Unit::from_value(1)); },
        "not implemented: unit_symbol_index"},
       {[&] { db.fetch<queries::package_main_source>(types::Package::from_value(1)); },

@@ -105,6 +105,65 @@ TEST(ParseQueries, ABodyEditRerunsOnlyTheEditedUnitsHalves) {
   EXPECT_EQ(t.runs(QueryKind::unit_module), modules + 1);
 }
 
+// When U2's saved interface state last changed.
+quern::Revision parse_state_changed_at(UnitsDb& t, types::Unit unit) {
+  const auto* memo = t.db.tables().memo<queries::parse_state>().peek(queries::parse_state::to_id(unit));
+  EXPECT_NE(memo, nullptr);
+  return memo ? memo->revisions.changed_at : quern::Revision{};
+}
+
+// A body edit of the same length leaves the interface's saved state equal:
+// the new value keeps the old revision. (The state's source map holds the
+// file's length, so an edit that changes the length gives a new state.)
+TEST(ParseQueries, ABodyEditBackdatesTheInterfaceState) {
+  UnitsDb t;
+  t.analyse("U3");
+  t.analyse("U2");
+  const types::Unit u2 = t.db.unit(t.resolve("U2"));
+  const quern::Revision saved = parse_state_changed_at(t, u2);
+  const uint64_t units = t.runs(QueryKind::unit);
+  t.set_u2_body("  Ran;\n");
+  t.analyse("U2");
+  EXPECT_EQ(t.runs(QueryKind::unit), units + 1);  // the interface ran again
+  EXPECT_EQ(parse_state_changed_at(t, u2).value, saved.value);
+  t.db.set<queries::SourceFile_text>(
+      t.u2_file, "unit U2;\ninterface\ntype TSize = Integer; TMore = Byte;\nprocedure Run;\nimplementation\n"
+                 "procedure Run;\nbegin\nend;\nend.\n");
+  t.analyse("U2");
+  EXPECT_GT(parse_state_changed_at(t, u2).value, saved.value);
+}
+
+TEST(ParseQueries, AnInterfaceEditRerunsTheUnitsUsingIt) {
+  UnitsDb t;
+  t.analyse("U3");
+  t.analyse("U2");
+  auto twice_ty = [&] {
+    const types::Sym* twice = t.db.Unit_data(t.db.unit(t.resolve("U3"))).symbols.find("Twice", 0);
+    return twice ? t.db.Sym_data(*twice).ty : types::Ty{};
+  };
+  auto size_ty = [&] {
+    const types::Sym* size = t.db.Unit_data(t.db.unit(t.resolve("U2"))).symbols.find("TSize", 0);
+    return size ? t.db.Sym_data(*size).ty : types::Ty{};
+  };
+  const types::Ty before = twice_ty();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before, size_ty());
+  const uint64_t modules = t.runs(QueryKind::unit_module);
+  t.db.set<queries::SourceFile_text>(t.u2_file, "unit U2;\ninterface\ntype TSize = string;\nprocedure Run;\n"
+                                                "implementation\nprocedure Run;\nbegin\nend;\nend.\n");
+  {
+    // U3's interface reads TSize again; its implementation, whose saved
+    // state comes out equal, does not run.
+    testing::LogLines log("tessit_db::parse");
+    t.analyse("U3");
+    EXPECT_EQ(parsed(log), (std::vector<std::string>{"U2", "U3"}));
+  }
+  EXPECT_EQ(t.runs(QueryKind::unit_module), modules);
+  const types::Ty after = twice_ty();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, size_ty());
+}
+
 TEST(ParseQueries, ManyBodyEditsKeepTheTablesFlat) {
   UnitsDb t;
   t.analyse("U3");

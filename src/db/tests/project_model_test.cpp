@@ -186,6 +186,43 @@ TEST(ProjectModel, ContainedSourceFilesAndTheContainingProject) {
   EXPECT_EQ(project_model::find_project_containing_file(p.db, elsewhere), std::nullopt);
 }
 
+TEST(ProjectModel, PackageSourceProjectAndDependencyGraph) {
+  testing::ScratchDir dir{"db_dep_graph"};
+  Database db;
+  db.set_EnvOptions({});
+  db.set_OpenFiles({});
+  auto project = [&](std::string file, std::string text, std::vector<std::pair<std::string, std::string>> props) {
+    BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
+    for (auto& [k, v] : props) config.properties.set(k, v);
+    types::SourceFile main = db.intern_SourceFile(dir.write(file, text).native());
+    return db.new_Project(ProjectData{main, runestr::RuneStr(file), {config}});
+  };
+  types::Project app = project("App.dpr", "program App; begin end.",
+                               {{"UsePackages", "True"}, {"DCC_UsePackage", "Core;rtl;CORE"}});
+  types::Project core = project("Core.dpk", "package Core;\nrequires rtl;\nend.", {});
+  db.set_ProjectGroup(ProjectGroupData{{app, core}});
+  types::Package app_pkg = db.fetch<queries::Project_package>(app), core_pkg = db.fetch<queries::Project_package>(core);
+  EXPECT_EQ(db.fetch<queries::package_source_project>(app_pkg), app);
+  EXPECT_EQ(db.fetch<queries::package_source_project>(core_pkg), core);
+
+  const PackageGraph& graph = db.fetch<queries::package_dep_graph>();
+  ASSERT_EQ(graph.nodes.size(), 3u);
+  EXPECT_EQ(graph.nodes[0], app_pkg);
+  EXPECT_EQ(graph.nodes[1], core_pkg);
+  types::Package rtl = graph.nodes[2];
+  EXPECT_EQ(db.Package_data(rtl).name.str(), "rtl");
+  EXPECT_EQ(db.fetch<queries::package_source_project>(rtl), types::Project{});  // no project builds it
+  // App's second Core adds no edge; both projects share the one rtl package.
+  EXPECT_EQ(graph.edges, (std::vector<PackageGraph::Edge>{{app_pkg, core_pkg, true}, {app_pkg, rtl, true},
+                                                          {core_pkg, rtl, false}}));
+
+  PackageGraph g;
+  g.add_edge(core_pkg, rtl, true);
+  g.add_edge(core_pkg, rtl, false);
+  EXPECT_EQ(g.nodes, (std::vector<types::Package>{core_pkg, rtl}));
+  EXPECT_EQ(g.edges, (std::vector<PackageGraph::Edge>{{core_pkg, rtl, false}}));
+}
+
 TEST(ProjectFiles, ReadsThroughTheDatabase) {
   testing::ScratchDir dir{"db_project_files"};
   Database db;

@@ -35,14 +35,6 @@ std::optional<source::SourceFile> FrontEndDb::add_file(const std::filesystem::pa
 
 namespace {
 
-bool path_eq_ignore_case(const std::filesystem::path& a, const std::filesystem::path& b) {
-  auto i = a.begin(), j = b.begin();
-  for (; i != a.end() && j != b.end(); ++i, ++j) {
-    if (!runestr::eq_ignore_ascii_case(i->string(), j->string())) return false;
-  }
-  return i == a.end() && j == b.end();
-}
-
 // The existing path whose components match `path`'s ignoring ASCII case.
 std::optional<std::filesystem::path> find_on_disk(const std::filesystem::path& path) {
   std::error_code ec;
@@ -82,12 +74,13 @@ std::optional<source::SourceFile> FrontEndDb::resolve_path_in_dir(types::Unit, s
 }
 
 std::optional<source::SourceFile> FrontEndDb::find_file(std::filesystem::path path) {
-  path = path.lexically_normal();
-  for (std::size_t i = 0; i < SourceFile_keys.size(); ++i) {
-    if (path_eq_ignore_case(std::filesystem::path(SourceFile_keys[i].str()).lexically_normal(), path)) {
-      return source::SourceFile{static_cast<std::uint32_t>(i + 1)};
-    }
+  for (; files_indexed_ < SourceFile_keys.size(); ++files_indexed_) {
+    std::filesystem::path added(SourceFile_keys[files_indexed_].str());
+    files_by_path_.try_emplace(runestr::RuneStr(added.lexically_normal().string()),
+                               source::SourceFile{static_cast<std::uint32_t>(files_indexed_ + 1)});
   }
+  path = path.lexically_normal();
+  if (auto it = files_by_path_.find(runestr::RuneStr(path.string())); it != files_by_path_.end()) return it->second;
   std::optional<std::filesystem::path> real = find_on_disk(path);
   if (!real) return std::nullopt;
   return add_file(*real);
@@ -126,14 +119,20 @@ types::Unit FrontEndDb::create_unit(types::UnitInfo key) {
 
 std::optional<std::filesystem::path> FrontEndDb::find_unit_file(std::string_view name) const {
   std::error_code ec;
-  for (const auto& dir : unit_dirs_) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-      const auto& path = entry.path();
-      if (runestr::eq_ignore_ascii_case(path.extension().string(), ".pas") &&
-          runestr::eq_ignore_ascii_case(path.stem().string(), name) && entry.is_regular_file(ec)) {
-        return path;
+  listings_.resize(unit_dirs_.size());
+  for (std::size_t i = 0; i < unit_dirs_.size(); ++i) {
+    UnitListing& listing = listings_[i];
+    auto stamp = std::filesystem::last_write_time(unit_dirs_[i], ec);
+    if (ec) continue;
+    if (listing.stamp != stamp) {
+      listing = UnitListing{stamp, {}};
+      for (const auto& entry : std::filesystem::directory_iterator(unit_dirs_[i], ec)) {
+        const auto& path = entry.path();
+        if (runestr::eq_ignore_ascii_case(path.extension().string(), ".pas") && entry.is_regular_file(ec))
+          listing.units.try_emplace(runestr::RuneStr(path.stem().string()), path);
       }
     }
+    if (auto it = listing.units.find(runestr::RuneStr(name)); it != listing.units.end()) return it->second;
   }
   return std::nullopt;
 }
@@ -179,6 +178,11 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
     Unit_data_mut(unit).symbols.insert({runestr::RuneStr(name), 0}, sym);
     special[i] = ty;
   }
+  // As in the compiler's System: IUnknown = IInterface.
+  Sym unknown = Sym::create(*this, types::SymName::create(*this, "IUnknown"), types::SymKind{types::SymType{}},
+                            types::Visibility::Public, types::SymFlags{types::SymFlag::Interface}, special[static_cast<std::size_t>(types::SpecialType::IInterface)],
+                            parent);
+  Unit_data_mut(unit).symbols.insert({runestr::RuneStr("IUnknown"), 0}, unknown);
   specify_Unit_special_types(unit, special);
 }
 
@@ -199,8 +203,14 @@ types::Unit FrontEndDb::unit(types::UnitInfo key) {
   sema::SemaState state = new_state(*this, u, false);
   state.observer = observer;
   Parser p = parser_new(std::move(state), ParseCursor{});
+  MainFileKind kind = main_file_kind(info.file.module_kind);
   try {
-    parse_main_file(p, main_file_kind(info.file.module_kind));
+    parse_main_file(p, kind);
+    in_progress.erase(key);
+    if (parse_whole.contains(key)) {
+      (void)parse_implementation_part(p, kind);
+      (void)parser_finish(std::move(p));
+    }
   } catch (const sema::KibitzStop&) {
   }
   in_progress.erase(key);

@@ -47,16 +47,30 @@ class FrontEndDb final : public types::testing::TestDb {
   sema::DiagnosticObserver* observer = nullptr;
   // Keys whose interface is being analysed.
   std::set<types::UnitInfo> in_progress;
+  // Keys whose implementation is parsed too when they are parsed on demand.
+  std::set<types::UnitInfo> parse_whole;
 
  private:
   void fill_sourceless_system(types::Unit unit);
   std::optional<std::filesystem::path> find_unit_file(std::string_view name) const;
   std::optional<source::SourceFile> find_file(std::filesystem::path path);
 
+  // The .pas files of a unit folder by stem, as listed at `stamp`.
+  struct UnitListing {
+    std::optional<std::filesystem::file_time_type> stamp;
+    types::TextMap<std::filesystem::path> units;
+  };
+
   options::CompilerOptions options_;
   std::vector<std::filesystem::path> unit_dirs_;
   types::Package package_ = types::Package::from_index(0);
   types::TextMap<types::UnitInfo> by_name_;
+  // The added texts by normalised path (the first of a path wins), and how
+  // many of SourceFile_keys are in it.
+  types::TextMap<source::SourceFile> files_by_path_;
+  std::size_t files_indexed_ = 0;
+  // Per unit folder; listed again when the folder changed.
+  mutable std::vector<UnitListing> listings_;
 };
 
 MainFileKind main_file_kind(types::ModuleKind kind);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parser/tests/test_support.h"
+#include "utils/log.h"
 #include "utils/panic.h"
 
 namespace parser {
@@ -81,6 +82,19 @@ FileRun parse_corpus_file(const Repository& r, const fs::path& path, ParseCursor
   return out;
 }
 
+// The method implementations that found no declaration, from the parser's log.
+class UnmatchedSink final : public utils::log::Sink {
+ public:
+  bool enabled(utils::log::Level, std::string_view target) const override {
+    return target == "tessit_parser::routines";
+  }
+  void write(const utils::log::Event& e) override {
+    constexpr std::string_view kPrefix = "no declaration for method implementation ";
+    if (e.message.starts_with(kPrefix)) names.push_back(e.message.substr(kPrefix.size()));
+  }
+  std::vector<std::string> names;
+};
+
 // Every main file of the corpus parses with the Delphi 12 / Win32 defines
 // and the repository's include folders; a skimming tree parse gives the same
 // tree and diagnostics as one that reads every body. The files with any
@@ -91,6 +105,8 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
   std::size_t files = 0;
   std::size_t with_diagnostics = 0;
   std::map<std::string, std::pair<std::size_t, std::string>> by_code;  // code -> count, first example
+  UnmatchedSink unmatched;
+  std::map<std::string, std::vector<std::string>> unmatched_by_repo;  // repository -> file: method
   for (const Repository& r : repos) {
     for (const fs::path& path : r.main_files) {
       ++files;
@@ -99,7 +115,14 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
       ParseCursor skimming = plain;
       skimming.skim = 1;
       try {
+        unmatched.names.clear();
+        utils::log::set_sink(&unmatched, utils::log::Level::Debug);
         FileRun read = parse_corpus_file(r, path, plain);
+        utils::log::set_sink(nullptr, utils::log::Level::Error);
+        std::string top = fs::relative(path, CORVANE_CORPUS_DIR).begin()->string();
+        for (const std::string& name : unmatched.names) {
+          unmatched_by_repo[top].push_back(path.filename().string() + ": " + name);
+        }
         FileRun skimmed = parse_corpus_file(r, path, skimming);
         ASSERT_TRUE(read.parsed.result && read.parsed.tree) << path;
         ASSERT_TRUE(skimmed.parsed.result && skimmed.parsed.tree) << path;
@@ -112,6 +135,7 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
           if (entry.first++ == 0) entry.second = path.filename().string() + ": " + m;
         }
       } catch (const utils::Panic& p) {
+        utils::log::set_sink(nullptr, utils::log::Level::Error);
         ADD_FAILURE() << path << ": " << p.message;
       }
     }
@@ -119,6 +143,10 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
   std::cout << with_diagnostics << " of " << files << " files with diagnostics\n";
   for (const auto& [code, entry] : by_code) {
     std::cout << "  " << code << " x" << entry.first << ", first: " << entry.second << "\n";
+  }
+  for (const auto& [repo, names] : unmatched_by_repo) {
+    std::cout << "  " << repo << ": " << names.size() << " method implementations without a declaration\n";
+    for (std::size_t i = 0; i < names.size() && i < 8; ++i) std::cout << "    " << names[i] << "\n";
   }
   EXPECT_GT(files, 0u);
 }

@@ -235,6 +235,37 @@ TEST(Declarations, LocalDeclarationsStayInTheirRoutine) {
   EXPECT_TRUE(own_sym(db, run.parsed.unit, "G"));
 }
 
+TEST(Declarations, LocalEnumerationMembersBelongToTheirRoutine) {
+  struct Case {
+    const char* implementation;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      // Two routines may use the same member names.
+      {"procedure P; type TState = (stStart, stEnd); var S: TState; begin S := stEnd; end;"
+       " procedure Q; type TState = (stEat, stStart); begin end;",
+       {}},
+      // Within one routine a member still clashes with another.
+      {"procedure P; type TA = (stStart, stEnd); TB = (stNext, stStart); begin end;",
+       {"E2004 Identifier redeclared 'stStart'"}},
+      // A local member may hide a unit-level one.
+      {"type TUnit = (stStart, stOther); procedure P; type TLocal = (stStart); begin end;", {}},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text("", c.implementation));
+    EXPECT_EQ(run.messages, c.messages) << c.implementation;
+  }
+  // Local members are not names of the unit; those of a unit-level type are.
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("type TUnit = (uOne);", "procedure P; type TLocal = (lOne, lTwo); begin end;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  EXPECT_TRUE(own_sym(db, run.parsed.unit, "uOne"));
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "lOne"));
+  EXPECT_FALSE(own_sym(db, run.parsed.unit, "lTwo"));
+}
+
 TEST(Declarations, TypeFormsNotReadYetAreSilent) {
   const char* forms[] = {
       "type TP = procedure(A: Integer); cdecl; TQ = reference to function(const B: string): Integer;",

@@ -66,6 +66,51 @@ TEST(KibitzStops, CursorOnTheUnitNameStopsAfterTheHeading) {
   EXPECT_EQ(db.Unit_data(run.parsed.unit).used_units.size(), 1u);  // System (SysInit is not found)
 }
 
+// Names inside a class body at the cursor: accessors designate the member
+// they name, a redeclared property the inherited one.
+TEST(KibitzStops, PropertyAccessorsAndRedeclarationsInClassBodies) {
+  const std::string text =
+      "unit A; interface type TBase = class FCount: Integer; function GetItem(I: Integer): string;"
+      " property Count: Integer read FCount; property Items[I: Integer]: string read GetItem; end;"
+      " TDerived = class(TBase) published property Count; end; implementation"
+      " function TBase.GetItem(I: Integer): string; begin end; end.";
+  struct Case {
+    const char* marker;  // the cursor stands at its end
+    KibitzMode mode;
+    const char* owner;   // the type whose member the record designates
+    const char* member;
+    bool parsed_on;      // the run went on past the class body
+  };
+  const Case cases[] = {
+      {"read FCount", KibitzMode::Definition, "TBase", "FCount", false},
+      {"read GetItem", KibitzMode::Definition, "TBase", "GetItem", true},
+      {"read FCount", KibitzMode::Hover, "TBase", "FCount", true},
+      {"published property Count", KibitzMode::Definition, "TBase", "Count", true},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    std::uint32_t offset = offset_of(text, c.marker) + static_cast<std::uint32_t>(std::string_view(c.marker).size());
+    auto run = parse_text(db, "A.pas", text, cursor_at(offset, c.mode));
+    ASSERT_TRUE(run.parsed.kibitz) << c.marker;
+    EXPECT_EQ(run.parsed.kibitz->mode, c.mode) << c.marker;
+    types::Sym owner = db.Unit_data(run.parsed.unit).symbols.get(c.owner, 0);
+    ASSERT_TRUE(owner) << c.marker;
+    types::Ty owner_ty = db.Sym_data(owner).ty;
+    types::Sym expected =
+        db.ObjectDef_data(db.Ty_data(owner_ty).data.get<types::TyObject>()->def).members.get(c.member, 0);
+    ASSERT_TRUE(expected) << c.marker;
+    EXPECT_EQ(run.parsed.kibitz->context.sym, expected) << c.marker;
+    EXPECT_EQ(db.Unit_data(run.parsed.unit).symbols.get("TDerived", 0).value != 0, c.parsed_on) << c.marker;
+  }
+  // Completion after "read" lists members of the type being declared.
+  std::uint32_t offset = offset_of(text, "read FCount") + 5;
+  auto run = parse_text("A.pas", text.substr(0, offset) + text.substr(offset + 6), cursor_at(offset, KibitzMode::Completion));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->context.completion_kind.completion_tag(), CompletionTag::Member);
+  EXPECT_EQ(run.parsed.kibitz->context.completion_kind.payload[0], 2);
+  EXPECT_TRUE(run.parsed.kibitz->context.container);
+}
+
 TEST(KibitzStops, HoverOnTheUnitNameParsesOnIntoTheInterface) {
   testing::FrontEndDb db(test::default_options());
   db.add_main(db.add_text("Beta.pas", "unit Beta; interface implementation end."), types::ModuleKind::Unit);

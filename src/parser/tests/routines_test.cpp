@@ -7,6 +7,7 @@
 #include "parser/params.h"
 #include "parser/routines.h"
 #include "parser/tests/test_support.h"
+#include "sema/builtins.h"
 #include "sema/decl.h"
 #include "sema/main_file.h"
 #include "sema/scope.h"
@@ -82,6 +83,23 @@ TEST(Parameters, EntriesCarryModifiersTypesAndDefaults) {
   const types::ProcDefData& f = proc_of(db, own_sym(db, run.parsed.unit, "F"));
   EXPECT_EQ(f.counts.packed(), (2u << 16) | (1u << 8));
   EXPECT_EQ(types::fmt::display_ty_text(db, f.result), "Integer");
+}
+
+TEST(Parameters, DefaultsAreConstantExpressions) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("const C = 7; procedure Q(A: Integer = 2 * 3; P: Integer = Unknown;"
+                                  " S: string = 'a' + 'b'; K: Integer = C - 1; L: Integer);"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  const types::ProcDefData& q = proc_of(db, own_sym(db, run.parsed.unit, "Q"));
+  const std::optional<types::ConstValue> expected[] = {
+      types::ConstValue::integer(6), types::ConstValue::error(), types::ConstValue::string(runestr::RuneStr("ab")),
+      types::ConstValue::integer(6), std::nullopt};
+  ASSERT_EQ(q.params.size(), std::size(expected));
+  for (std::size_t i = 0; i < q.params.size(); ++i) {
+    EXPECT_EQ(std::get<types::SymParam>(db.Sym_data(q.params[i]).kind.v).default_value, expected[i]) << i;
+  }
+  EXPECT_EQ(q.counts.required, 1);
 }
 
 TEST(Parameters, ListShapesAndTheirErrors) {
@@ -225,6 +243,42 @@ TEST(RoutineHeadings, TailOfProceduralTypes) {
     for (types::Sym param : proc_of_ty(db, ty).params) EXPECT_FALSE(db.Sym_data(param).parent) << c.text;
     EXPECT_TRUE(at(p, TokenKind::Semicolon) || at(p, TokenKind::EndOfFile)) << c.text;
   }
+}
+
+// Members of a generic type carry the type's arguments first, then their own.
+TEST(RoutineHeadings, SignaturesInGenericTypesCountTheOuterArguments) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("type TList<T> = class function Get(I: Integer): T; procedure M; procedure N<U>(A: U);"
+                                  " property Items[I: Integer]: T read Get; end; TPlain = class procedure M; end;"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  auto members = [&](std::string_view type, std::uint8_t arity) -> const types::SymTable& {
+    types::Ty ty = db.Sym_data(db.Unit_data(run.parsed.unit).symbols.get(type, arity)).ty;
+    return db.ObjectDef_data(db.Ty_data(ty).data.get<types::TyObject>()->def).members;
+  };
+  types::Sym list = db.Unit_data(run.parsed.unit).symbols.get("TList", 1);
+  ASSERT_TRUE(list);
+  types::Ty t = db.Sym_data(list.type_params(db)[0]).ty;
+  struct Case {
+    const char* member;
+    std::size_t args;  // T first, then the member's own
+    std::uint8_t outer;
+  };
+  const Case cases[] = {{"Get", 1, 1}, {"M", 1, 1}, {"N", 2, 1}, {"Items", 1, 1}};
+  for (const Case& c : cases) {
+    types::Sym sym = members("TList", 1).get(c.member, 0);
+    ASSERT_TRUE(sym) << c.member;
+    const auto* proc = db.Ty_data(db.Sym_data(sym).ty).data.get<types::TyProc>();
+    ASSERT_TRUE(proc && proc->args) << c.member;
+    ASSERT_EQ(proc->args.len(db), c.args) << c.member;
+    EXPECT_EQ(proc->args.items(db)[0], t) << c.member;
+    EXPECT_EQ(db.ProcDef_data(proc->def).outer_arg_count, c.outer) << c.member;
+  }
+  // Outside a generic type nothing is added.
+  const auto* plain = db.Ty_data(db.Sym_data(members("TPlain", 0).get("M", 0)).ty).data.get<types::TyProc>();
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->args);
+  EXPECT_EQ(db.ProcDef_data(plain->def).outer_arg_count, 0);
 }
 
 TEST(RoutineHeadings, ForwardExternalAndImplementationsTakeTheDeclaredSymbol) {
@@ -401,6 +455,54 @@ TEST_F(MethodImplementations, MatchTheOverloadOfTheirParameterTypes) {
   EXPECT_EQ(overloads(*db, member(tx, "Foo")).size(), 2u);
   EXPECT_FALSE(own_sym(*db, p.sema.unit, "Foo"));
   EXPECT_TRUE(at(p, TokenKind::EndOfFile));
+}
+
+// Aliases of one type are that type: a declaration and its implementation may name either.
+TEST_F(MethodImplementations, AliasedParameterTypesMatch) {
+  struct Case {
+    const char* declared;
+    const char* implemented;
+  };
+  const Case cases[] = {
+      {"longint", "Integer"}, {"Integer", "LongInt"}, {"IUnknown", "IInterface"}, {"IInterface", "IUnknown"},
+      {"LongWord", "Cardinal"}, {"TMyInt", "Integer"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Parser p = start(std::string("procedure Foo(A: ") + c.declared + "); overload; procedure Foo(A: string); overload;"
+                     " end procedure TX.Foo(A: " + c.implemented + "); begin end;");
+    sema::decl::DeclName alias{runestr::RuneStr("TMyInt"), {}, {}, false};
+    types::Sym my_int = sema::decl::declare(p.sema, {}, alias, sema::decl::DeclKind::Type);
+    sema::decl::set_ty(p.sema, my_int, sema::builtin_types(p.sema).types[std::size_t(sema::builtins::BuiltinType::Integer)]);
+    types::Ty tx = declare_object(p, "TX");
+    read_body(p, tx);
+    std::vector<types::Sym> chain = overloads(*db, member(tx, "Foo"));
+    ASSERT_EQ(chain.size(), 2u) << c.declared;
+    parse_declaration_sections(p, sema::KibitzSite::Implementation);
+    EXPECT_TRUE(list.items.empty()) << c.declared << ": " << list.messages().front();
+    EXPECT_FALSE(p.sema.pending.contains(chain[1])) << c.declared << " / " << c.implemented;
+    EXPECT_TRUE(p.sema.pending.contains(chain[0])) << c.declared;
+  }
+}
+
+// A helper's method of the same name does not hide the type's own from its implementation.
+TEST_F(MethodImplementations, TheTypesOwnMethodWinsOverItsHelpers) {
+  Parser p = start(
+      "type TX = class function Get(A: Boolean): Integer; end;"
+      " THelp = class helper for TX function Get(A, B: Integer): Integer; overload; end;"
+      " implementation function TX.Get(A: Boolean): Integer; begin end;"
+      " function THelp.Get(A, B: Integer): Integer; begin end;");
+  parse_declaration_sections(p, sema::KibitzSite::Interface);
+  ASSERT_TRUE(at(p, TokenKind::Implementation));
+  bump(p);
+  types::Sym own = member(db->Sym_data(own_sym(*db, p.sema.unit, "TX")).ty, "Get");
+  types::Sym helper = member(db->Sym_data(own_sym(*db, p.sema.unit, "THelp")).ty, "Get");
+  ASSERT_TRUE(own && helper);
+  EXPECT_TRUE(p.sema.pending.contains(own) && p.sema.pending.contains(helper));
+  parse_declaration_sections(p, sema::KibitzSite::Implementation);
+  EXPECT_TRUE(list.items.empty()) << list.messages().front();
+  EXPECT_FALSE(p.sema.pending.contains(own));
+  EXPECT_FALSE(p.sema.pending.contains(helper));
 }
 
 TEST_F(MethodImplementations, ClassConstructorsFindTheirSpecialName) {

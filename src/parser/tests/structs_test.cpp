@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "parser/tests/test_support.h"
 #include "types/display.h"
 #include "types/inheritance.h"
@@ -306,7 +310,10 @@ TEST(Properties, DefaultRedeclaredAndSpecifiers) {
   types::Sym items = u.member("TBase", "Items");
   ASSERT_TRUE(items);
   EXPECT_EQ(u.def("TBase").default_property, items);
-  EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.Sym_data(items).ty), "string");
+  // An indexed property's type is its signature: the index parameters and the property type.
+  const auto* items_sig = u.db.Ty_data(u.db.Sym_data(items).ty).data.get<types::TyProc>();
+  ASSERT_TRUE(items_sig);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.ProcDef_data(items_sig->def).result), "string");
   EXPECT_FALSE(u.def("TDerived").default_property);
   types::Sym count = u.member("TDerived", "Count");
   ASSERT_TRUE(count);
@@ -317,6 +324,107 @@ TEST(Properties, DefaultRedeclaredAndSpecifiers) {
   for (const char* name : {"X", "Y", "E", "C"}) EXPECT_TRUE(u.member("TDerived", name)) << name;
   EXPECT_TRUE(std::get<types::SymProperty>(u.db.Sym_data(u.member("TDerived", "C")).kind.v).is_class);
   EXPECT_FALSE(std::get<types::SymProperty>(u.db.Sym_data(u.member("TDerived", "X")).kind.v).is_class);
+}
+
+TEST(Properties, IndexParametersMakeTheSignature) {
+  Parsed u(
+      "type TList = class function Get(I: Integer; const S: string): TObject; property Items[I: Integer;"
+      " const S: string;]: TObject read Get; property Empty[]: string read FE; property Plain: Integer read FP; end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  struct Case {
+    const char* property;
+    std::vector<std::pair<std::string, std::string>> params;  // name, type
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Items", {{"I", "Integer"}, {"S", "string"}}, "TObject"},
+      {"Empty", {}, "string"},
+  };
+  for (const Case& c : cases) {
+    types::Sym prop = u.member("TList", c.property);
+    ASSERT_TRUE(prop) << c.property;
+    const auto* sig = u.db.Ty_data(u.db.Sym_data(prop).ty).data.get<types::TyProc>();
+    ASSERT_TRUE(sig) << c.property;
+    const types::ProcDefData& def = u.db.ProcDef_data(sig->def);
+    EXPECT_TRUE(def.has_flag(types::RoutineFlag::Indexed)) << c.property;
+    EXPECT_EQ(types::fmt::display_ty_text(u.db, def.result), c.result) << c.property;
+    ASSERT_EQ(def.params.size(), c.params.size()) << c.property;
+    EXPECT_EQ(def.counts.required, c.params.size()) << c.property;
+    for (std::size_t i = 0; i < c.params.size(); ++i) {
+      const types::SymData& param = u.db.Sym_data(def.params[i]);
+      EXPECT_EQ(def.params[i].name_text(u.db), c.params[i].first) << c.property;
+      EXPECT_EQ(types::fmt::display_ty_text(u.db, param.ty), c.params[i].second) << c.property;
+      EXPECT_EQ(param.parent, prop) << c.property;
+    }
+  }
+  // Without brackets the property has its plain type.
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.Sym_data(u.member("TList", "Plain")).ty), "Integer");
+}
+
+// The values inside declarations are read as expressions: well-formed ones
+// pass silently, and a broken one is reported where the expression breaks.
+TEST(StructuredTypes, ValuesInsideDeclarationsAreExpressions) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const std::string broken = "E2029 Expression expected but ";
+  const Case cases[] = {
+      {"const G = '{1}'; type IFoo = interface [G + ''] end;", {}},
+      {"type IFoo = interface [('{1}' +)] end;", {broken + "')' found"}},
+      {"type TRec = record A: Byte; end align 4 * 2;", {}},
+      {"type TRec = record A: Byte; end align (8 +);", {broken + "')' found"}},
+      {"const K = 1; type TRec = record case Integer of K, K + 1: (A: Byte); 3 * 1: (B: Word) end;", {}},
+      {"type TRec = record case Integer of 1 + : (A: Byte) end;", {broken + "':' found"}},
+      {"type T = class property X: Integer read FX stored (1 = 1) default 2 * 3; property Y: Integer index 1 + 1"
+       " read FY; end;",
+       {}},
+      {"type T = class property X: Integer read FX default (1 +); end;", {broken + "')' found"}},
+      {"type T = dispinterface ['{1}'] property X: Integer dispid 1 + 2; procedure P; dispid 4; end;", {}},
+      {"type T = dispinterface ['{1}'] procedure P; dispid (4 *); end;", {broken + "')' found"}},
+  };
+  for (const Case& c : cases) {
+    Parsed u(c.text);
+    EXPECT_EQ(u.run.messages, c.messages) << c.text;
+  }
+}
+
+TEST(StructuredTypes, AncestorsHelpersAndReferencesAreTypeReferences) {
+  Parsed u(
+      "type TBox<T> = class end; TIntBox = class(TBox<Integer>) end; TLaterClass = class of TLater;"
+      " TLater = class end; THelp = class helper for TBox<string> end;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  // A generic ancestor keeps its type arguments.
+  const auto* ancestor = u.db.Ty_data(u.def("TIntBox").ancestor).data.get<types::TyGenericInstance>();
+  ASSERT_TRUE(ancestor);
+  ASSERT_TRUE(ancestor->args);
+  ASSERT_EQ(ancestor->args.len(u.db), 1u);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, ancestor->args.items(u.db)[0]), "Integer");
+  // The helped type is the instance, resolved.
+  types::TypeArgs helped = u.db.Ty_data(u.def("THelp").helped_ty).data.type_args();
+  ASSERT_TRUE(helped);
+  ASSERT_EQ(helped.len(u.db), 1u);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, helped.items(u.db)[0]), "string");
+  // "class of" names a class declared later in the section.
+  EXPECT_EQ(u.db.Ty_data(u.ty("TLaterClass")).data.get<types::TyClassRef>()->instance, u.ty("TLater"));
+}
+
+TEST(Attributes, ArgumentsAreTypedConstants) {
+  Parsed u("type FooAttribute = class end; const K = 7; [Foo(1, 'ab', K * 2, Name = K + 1)] var V: Integer;");
+  ASSERT_TRUE(u.run.messages.empty()) << u.messages();
+  const auto& attrs = u.db.Sym_attrs(u.sym("V"));
+  ASSERT_TRUE(attrs && attrs->size() == 1);
+  const std::vector<types::AttrArg>& args = attrs->front().args;
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0].value, types::ConstValue::integer(1));
+  EXPECT_EQ(args[1].value.tag(), types::ConstValue::Tag::String);
+  EXPECT_EQ(args[2].value, types::ConstValue::integer(14));
+  EXPECT_EQ(args[3].value, types::ConstValue::integer(8));
+  for (const types::AttrArg& a : args) EXPECT_TRUE(a.ty);
+  EXPECT_EQ(types::fmt::display_ty_text(u.db, args[3].ty), "Integer");
+  // A broken argument is reported and the list still ends at ")".
+  Parsed broken("type FooAttribute = class end; [Foo(1 +)] var V: Integer;");
+  EXPECT_EQ(broken.run.messages, std::vector<std::string>{"E2029 Expression expected but ')' found"});
 }
 
 TEST(Attributes, NameFindsTheAttributeClassFirst) {

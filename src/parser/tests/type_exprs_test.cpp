@@ -59,6 +59,10 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
       {"T = -5..5;", -5, 5, types::OrdClass::Int},
       {"T = 1 + 1..2 * 5;", 2, 10, types::OrdClass::Int},
       {"T = Succ..5;", 0, 0, types::OrdClass::Int},
+      {"T = Low(Byte)..High(Byte);", 0, 255, types::OrdClass::Int},
+      {"T = Low(Boolean)..High(Boolean);", 0, 1, types::OrdClass::Bool},
+      {"T = Low(Int64)..High(Int64);", INT64_MIN, INT64_MAX, types::OrdClass::Int},
+      {"T = High(ShortInt) - 1..High(Word) div 2;", 126, 32767, types::OrdClass::Int},
   };
   for (const Case& c : cases) {
     Parsed u(std::string("type ") + c.decl);
@@ -68,6 +72,16 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
     EXPECT_EQ(u.ord("T").high, c.high) << c.decl;
     EXPECT_EQ(u.ord("T").cls, c.cls) << c.decl;
   }
+  // Low and High of an enumeration, a subrange and a static array's index.
+  Parsed bounds(
+      "type TE = (e0, e1, e2, e3); TS = e1..e2; TA = array[3..7] of Byte;"
+      " T1 = Low(TE)..High(TE); T2 = Low(TS)..High(TS); T3 = Low(TA)..High(TA);");
+  ASSERT_TRUE(bounds.run.messages.empty()) << bounds.run.messages.front();
+  EXPECT_EQ(bounds.ord("T1").high, 3);
+  EXPECT_EQ(bounds.ord("T1").enum_def, bounds.ord("TE").enum_def);
+  EXPECT_EQ(bounds.ord("T2").high, 2);
+  EXPECT_EQ(bounds.ord("T3").low, 3);
+  EXPECT_EQ(bounds.ord("T3").high, 7);
   // A dotted name is a type name unless ".." or "(" follows the run.
   Parsed u("type TAlias = System.Integer; TEnum = (A, B, C); TSub = TEnum.B..C; TSub2 = A + 1 .. 10;");
   EXPECT_EQ(u.ty("TAlias"), u.system_ty("Integer"));
@@ -122,6 +136,61 @@ TEST(TypeExpressions, ConstructedForms) {
   ASSERT_TRUE(invoke);
   EXPECT_EQ(u.db.Ty_data(u.db.Sym_data(invoke).ty).data.tag(), TyTag::Proc);
   EXPECT_TRUE(ref.ancestor);
+}
+
+// Procedural types and method references read a whole routine heading.
+TEST(TypeExpressions, ProceduralHeadingsCarryTheirParameters) {
+  struct Case {
+    const char* decl;
+    std::vector<std::pair<std::string, std::string>> params;  // name, type
+    const char* result;                                     // "" for none
+    bool of_object;
+    types::CallingConvention convention;
+    bool reference;
+  };
+  using CC = types::CallingConvention;
+  const Case cases[] = {
+      {"T = procedure(A: Integer; const B: string);", {{"A", "Integer"}, {"B", "string"}}, "", false, CC::Register,
+       false},
+      {"T = function(X: Byte): Boolean of object;", {{"X", "Byte"}}, "Boolean", true, CC::Register, false},
+      {"T = procedure(A: Integer) of object; stdcall;", {{"A", "Integer"}}, "", true, CC::Stdcall, false},
+      {"T = function: Integer; cdecl;", {}, "Integer", false, CC::Cdecl, false},
+      {"T = reference to procedure(A: Integer);", {{"A", "Integer"}}, "", false, CC::Register, true},
+      {"T = reference to function(const S: string; var N: Integer): Char;", {{"S", "string"}, {"N", "Integer"}},
+       "Char", false, CC::Register, true},
+  };
+  for (const Case& c : cases) {
+    Parsed u(std::string("type ") + c.decl + " TNext = Integer;");
+    EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
+    types::Ty proc = u.ty("T");
+    if (c.reference) {
+      ASSERT_EQ(u.data("T").tag(), TyTag::Object) << c.decl;
+      const types::ObjectDefData& ref = u.db.ObjectDef_data(u.data("T").get<types::TyObject>()->def);
+      types::Sym invoke = ref.members.get("Invoke", 0);
+      ASSERT_TRUE(invoke) << c.decl;
+      proc = u.db.Sym_data(invoke).ty;
+    }
+    const auto* sig = proc ? u.db.Ty_data(proc).data.get<types::TyProc>() : nullptr;
+    ASSERT_TRUE(sig) << c.decl;
+    const types::ProcDefData& def = u.db.ProcDef_data(sig->def);
+    ASSERT_EQ(def.params.size(), c.params.size()) << c.decl;
+    for (std::size_t i = 0; i < c.params.size(); ++i) {
+      EXPECT_EQ(def.params[i].name_text(u.db), c.params[i].first) << c.decl;
+      EXPECT_EQ(types::fmt::display_ty_text(u.db, u.db.Sym_data(def.params[i]).ty), c.params[i].second) << c.decl;
+    }
+    EXPECT_EQ(def.result ? types::fmt::display_ty_text(u.db, def.result) : std::string(), c.result) << c.decl;
+    EXPECT_EQ(def.has_flag(types::RoutineFlag::OfObject), c.of_object) << c.decl;
+    EXPECT_EQ(def.calling_convention, c.convention) << c.decl;
+    EXPECT_TRUE(u.sym("TNext")) << c.decl;
+  }
+  // A variable's procedural type has a signature too; its parameters are no unit names.
+  Parsed var("var P: procedure(Sender: TObject; Count: Integer) of object; Q: Integer;");
+  ASSERT_TRUE(var.run.messages.empty()) << var.run.messages.front();
+  const auto* sig = var.data("P").get<types::TyProc>();
+  ASSERT_TRUE(sig);
+  EXPECT_EQ(var.db.ProcDef_data(sig->def).params.size(), 2u);
+  EXPECT_FALSE(var.sym("Sender"));
+  EXPECT_TRUE(var.sym("Q"));
 }
 
 TEST(TypeExpressions, SizesOfConstructedTypes) {

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,31 @@ TEST(TyKindSet, DebugForm) {
   EXPECT_EQ((TyKindSet{TyKind::Int, TyKind::Bool}).debug(), "EnumSet(Bool | Int)");
   EXPECT_EQ(TyKindSet{}.debug(), "EnumSet()");
   EXPECT_EQ((TyKindSet{TyKind::GenInst}).debug(), "EnumSet(GenInst)");
+}
+
+// The test database interns by hash: equal keys share one id however many
+// keys precede them, names differing only in case stay apart, and a key the
+// set-up helpers pushed directly is found by a later intern.
+TEST(TestDbInterning, EqualKeysShareOneId) {
+  TestDb db;
+  std::vector<SymName> first;
+  for (int i = 0; i < 3000; ++i) first.push_back(db.intern_SymName("Name" + std::to_string(i)));
+  for (int i = 2999; i >= 0; --i) EXPECT_EQ(db.intern_SymName("Name" + std::to_string(i)), first[i]) << i;
+  EXPECT_NE(db.intern_SymName("name7"), first[7]);
+  EXPECT_EQ(db.SymName_keys.size(), 3001u);
+
+  UnitInfoData d;
+  d.name = runestr::RuneStr("Direct");
+  UnitInfo pushed = db.add_unit_info(d);
+  EXPECT_EQ(db.intern_UnitInfo(d), pushed);
+  UnitInfo again = db.add_unit_info(d);  // a second equal key: the first still wins
+  EXPECT_NE(again, pushed);
+  EXPECT_EQ(db.intern_UnitInfo(d), pushed);
+
+  Ty a[] = {Ty::from_value(3), Ty::from_value(4)};
+  Ty b[] = {Ty::from_value(4), Ty::from_value(3)};
+  EXPECT_EQ(db.intern_TypeArgs(a), db.intern_TypeArgs(a));
+  EXPECT_NE(db.intern_TypeArgs(a), db.intern_TypeArgs(b));
 }
 
 TEST(Types, SmallTables) {

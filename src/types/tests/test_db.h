@@ -6,8 +6,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "types/db.h"
@@ -16,6 +18,14 @@
 
 namespace types::testing {
 
+// An interned table's keys by hash, so interning stays constant-time in
+// large units. Keys pushed straight into a table (the set-up helpers) are
+// indexed on the next intern; the first equal key wins, as in a scan.
+struct KeyIndex {
+  std::unordered_multimap<std::size_t, uint32_t> ids;
+  std::size_t indexed = 0;
+};
+
 class TestDb : public Db {
  public:
   void check_cancelled() override { ++cancel_checks; }
@@ -23,7 +33,8 @@ class TestDb : public Db {
 #define INTERNED(name, key, rule, side, id_kind)                                                                   \
   CORVANE_DB_SIDE_##side(                                                                                 \
       std::deque<key> name##_keys;                                                                        \
-      name intern_##name(InternedKey<key>::Arg k) override { return intern<name>(name##_keys, k); }     \
+      KeyIndex name##_index;                                                                              \
+      name intern_##name(InternedKey<key>::Arg k) override { return intern<name>(name##_keys, name##_index, k); } \
       InternedKey<key>::View name##_data(name id) override { return at(name##_keys, id); })
 #define TRACKED(name, data, side, id_kind)                                                              \
   CORVANE_DB_SIDE_##side(                                                                      \
@@ -93,16 +104,34 @@ class TestDb : public Db {
   }
 
  private:
+  static std::size_t key_hash(const runestr::RuneStr& k) { return std::hash<runestr::RuneStr>{}(k); }
+  static std::size_t key_hash(const UnitRefData& k) { return key_hash(k.name); }
+  static std::size_t key_hash(const UnitInfoData& k) { return key_hash(k.name); }
+  static std::size_t key_hash(const GenericInstanceData& k) {
+    return std::size_t{k.generic.value} * 0x9E3779B97F4A7C15u ^ k.args.value;
+  }
+  template <class T>
+  static std::size_t key_hash(const std::vector<T>& k) {
+    std::size_t h = k.size();
+    for (const T& t : k) h = h * 0x100000001B3u ^ std::hash<T>{}(t);
+    return h;
+  }
+
   template <class Id, class V, class K>
-  static Id intern(std::deque<V>& v, const K& key) {
+  static Id intern(std::deque<V>& v, KeyIndex& index, const K& key) {
+    for (; index.indexed < v.size(); ++index.indexed)
+      index.ids.emplace(key_hash(v[index.indexed]), static_cast<uint32_t>(index.indexed + 1));
     V stored = make_key<V>(key);
-    for (std::size_t i = 0; i < v.size(); ++i)
-      if (v[i] == stored) {
-        Id id;
-        id.value = static_cast<uint32_t>(i + 1);
-        return id;
-      }
-    return push<Id>(v, std::move(stored));
+    std::size_t h = key_hash(stored);
+    Id id;
+    auto [first, last] = index.ids.equal_range(h);
+    for (auto it = first; it != last; ++it)
+      if (v[it->second - 1] == stored && (id.value == 0 || it->second < id.value)) id.value = it->second;
+    if (id.value != 0) return id;
+    id = push<Id>(v, std::move(stored));
+    index.ids.emplace(h, id.value);
+    index.indexed = v.size();
+    return id;
   }
   template <class V, class K>
   static V make_key(const K& key) {

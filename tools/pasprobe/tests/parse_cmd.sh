@@ -32,6 +32,24 @@ expect "unreadable file" 1 "" -- parse "$tmp/missing.pas"
 expect "no file" 2 "" -- parse --tree
 expect "bad version" 2 "" -- parse --version 99 "$tmp/A.pas"
 
+# --time: U2 is named and also used by U1 (parsed once), U3 is found beside
+# them; the counts cover the three files read, the rate is a number.
+u1=$(file time/U1.pas 'unit U1;\ninterface\nuses U2;\nimplementation\nuses U3;\nprocedure P; begin end;\nend.\n')
+u2=$(file time/U2.pas 'unit U2;\ninterface\nconst C = 1;\nimplementation\nend.')
+file time/U3.pas 'unit U3;\ninterface\nimplementation\nend.\n' >/dev/null
+out=$("$probe" parse --time "$u1" "$u2" 2>"$tmp/stderr")
+status=$?
+summary=$(printf '%s\n' "$out" | grep -E '^(files|lines|bytes|diagnostics) ')
+bytes=$(cat "$tmp/time/U1.pas" "$tmp/time/U2.pas" "$tmp/time/U3.pas" | wc -c)
+want=$(printf 'files 3\nlines 16\nbytes %s\ndiagnostics 0' "$bytes")
+if [ "$status" != 0 ] || [ "$summary" != "$want" ] || ! printf '%s\n' "$out" | grep -Eq '^lines/s [0-9]+$'; then
+  echo "FAIL timed parse: status $status, stdout '$out' (want '$want' and a rate)"
+  failures=$((failures + 1))
+fi
+expect "timed parse of an unreadable file" 1 "" -- parse --time "$u1" "$tmp/missing.pas"
+expect "two files without --time" 2 "" -- parse "$u1" "$u2"
+expect "--time with --tree" 2 "" -- parse --time --tree "$u1"
+
 if [ "$failures" != 0 ]; then
   echo "$failures failed"
   exit 1
