@@ -1,6 +1,6 @@
 // Constant-expression throughput over a generated unit, and frame-level parse throughput over the Delphi corpus: each iteration parses
-// every loaded file (heading, uses clauses, skipped sections) into a fresh
-// front-end test database, with and without the syntax tree. Reports MB/s.
+// every loaded file (declarations and every routine body) into a fresh
+// front-end test database, with and without the syntax tree. Reports MB/s and lines/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,7 +52,11 @@ void parse_corpus(benchmark::State& state, bool tree) {
     return;
   }
   std::size_t bytes = 0;
-  for (const auto& f : files) bytes += f.text.size();
+  std::size_t lines = 0;
+  for (const auto& f : files) {
+    bytes += f.text.size();
+    lines += static_cast<std::size_t>(std::count(f.text.begin(), f.text.end(), '\n'));
+  }
   parser::ParseCursor cursor;
   cursor.mode = tree ? 1 : 0;
   for (auto _ : state) {
@@ -68,6 +72,7 @@ void parse_corpus(benchmark::State& state, bool tree) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["files"] = static_cast<double>(files.size());
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines), benchmark::Counter::kIsRate);
 }
 
 // A unit of constant declarations whose values are operator expressions

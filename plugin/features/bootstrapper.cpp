@@ -59,6 +59,31 @@ private:
   TPeekResults results_;
 };
 
+// The update windows' stand-ins: they only know whether they show.
+template <class TView>
+class TFormStandIn : public TView {
+public:
+  bool IsShowing() const override { return showing_; }
+  bool IsMinimized() const override { return false; }
+  void Show() override { showing_ = true; }
+  void Restore() override {}
+  void Hide() override { showing_ = false; }
+
+private:
+  bool showing_ = false;
+};
+
+class TUpdateAvailableStandIn final : public TFormStandIn<IUpdateAvailableView> {
+public:
+  void Present(const TUpdateAvailableState&) override {}
+  void Navigate(const std::string&) override {}
+};
+
+class TDownloadUpdateStandIn final : public TFormStandIn<IDownloadUpdateView> {
+public:
+  void Present(const TDownloadUpdateState&) override {}
+};
+
 TPluginModule& plugin_module() {
   static TPluginModule module;
   return module;
@@ -136,6 +161,7 @@ TBootstrapper::TBootstrapper()
 TBootstrapper::~TBootstrapper() {
   if (editor_menu_) editor_menu_->Dispose();
   alive_.reset();
+  update_manager_.reset();
   StopLanguageExtension();
   if (keyboard_binding_) keyboard_binding_->Dispose();
   keyboard_binding_.reset();
@@ -157,6 +183,7 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   options_ = std::make_shared<TCorvaneOptions>(TLocations::SettingsFile());
   options_->OnEditorOptionsChanged = [this](TCorvaneOptions&) { EditorOptionsChanged(); };
   options_->OnKeyBindingsChanged = [this](TCorvaneOptions&) { KeyBindingsChanged(); };
+  options_->OnUpdateOptionsChanged = [this](TCorvaneOptions&) { UpdateOptionsChanged(); };
   commands_ = ambrel::CreateCommandService();
   key_bindings_ = ambrel::CreateKeyBindingService(commands_);
   auto* factory = PluginModule().ConnectionFactory;
@@ -193,8 +220,11 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   context->Attach(ambrel::RegisterAddInOptions(node + ".Shortcuts", [] {
     return std::make_shared<TfrmShortcutsOptions>(host::Application::current()->main_loop());
   }));
+  context->Attach(ambrel::RegisterAddInOptions(node + ".Update", [] { return std::make_shared<TUpdateFrame>(); }));
   context->Attach(ambrel::RegisterIdeActions(data_module_.GlobalActions, node));
   context->Attach(ambrel::RegisterIdeActions(data_module_.MainActions, node));
+  update_checks_started_ = true;
+  if (update_manager_) update_manager_->Start();
 }
 
 void TBootstrapper::StartLanguageExtension() {
@@ -211,9 +241,26 @@ void TBootstrapper::StartLanguageExtension() {
     return;
   }
   client_ = std::move(extension);
+  StartUpdateManager();
 }
 
-void TBootstrapper::StopLanguageExtension() { client_.reset(); }
+void TBootstrapper::StartUpdateManager() {
+  if (!client_->Client()) return;
+  TUpdateViews views = update_views_;
+  if (!views.UpdateAvailable) views.UpdateAvailable = [] { return std::make_unique<TUpdateAvailableStandIn>(); };
+  if (!views.DownloadUpdate) views.DownloadUpdate = [] { return std::make_unique<TDownloadUpdateStandIn>(); };
+  update_manager_ = std::make_unique<TUpdateManager>(std::make_shared<TUpdateService>(*client_->Client()),
+                                                     TLocations::UpdatesDir(), TLocations::UpdateScheduleFile(),
+                                                     std::move(views));
+  update_manager_->ApplyOptions(options_->Update());
+  // Automatic checks survive a restart of the server.
+  if (update_checks_started_) update_manager_->Start();
+}
+
+void TBootstrapper::StopLanguageExtension() {
+  update_manager_.reset();
+  client_.reset();
+}
 
 void TBootstrapper::RestartServer() {
   // Work queued for the old extension must not reach the new one.
@@ -237,6 +284,15 @@ void TBootstrapper::KeyBindingsChanged() {
   keyboard_binding_ = ambrel::RegisterKeyboardBinding(kKeyboardBindingName, kKeyboardBindingDisplayName, key_bindings_);
 }
 
+void TBootstrapper::UpdateOptionsChanged() {
+  if (update_manager_) update_manager_->ApplyOptions(options_->Update());
+}
+
+void TBootstrapper::CheckForUpdates() {
+  ambrel::Assert(update_manager_ != nullptr, "fUpdateManager should not be nil");
+  update_manager_->CheckForUpdates(true);
+}
+
 void TBootstrapper::BindActionHandlers() {
   auto bind = [this](std::string_view name, std::function<void()> handler) {
     if (auto action = data_module_.FindAction(name)) action->on_execute = std::move(handler);
@@ -250,6 +306,7 @@ void TBootstrapper::BindActionHandlers() {
                                  {"actGoToContainingDeclaration", "GoToContainingDeclaration"}})
     bind(action, [this, command = std::string_view(command)] { RunDefinitionCommand(command); });
   bind("actRestartCorvane", [this] { RestartServer(); });
+  bind("actCheckForUpdates", [this] { CheckForUpdates(); });
   bind("actReportIssue", [this] { halvik::shell::ShellOpen(IssueReportUrl()); });
   bind("actAbout", [this] {
     TAboutBox about = AboutBox();

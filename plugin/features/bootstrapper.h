@@ -17,6 +17,7 @@
 #include "features/languages.h"
 #include "features/main_data_module.h"
 #include "features/options.h"
+#include "features/update_manager.h"
 #include "foundation/log_file_appender.h"
 #include "foundation/utils.h"
 #include "kit/extension.h"
@@ -84,8 +85,16 @@ public:
   const std::shared_ptr<ambrel::ICommandService>& CommandService() const { return commands_; }
   bool HasEditorMenu() const { return editor_menu_ != nullptr; }
 
+  // Null while the language extension is stopped.
+  TUpdateManager* UpdateManager() const { return update_manager_.get(); }
+  // The views of the update windows a new update manager gets; empty
+  // factories give stand-ins that only know whether they show.
+  void SetUpdateViews(TUpdateViews views) { update_views_ = std::move(views); }
+
   // The command handlers.
   void GoToDefinition();
+  // A manual check; the update manager must exist.
+  void CheckForUpdates();
   bool CanShowSymbolActions() const;
 
   // What the splash screen and the About box show.
@@ -113,6 +122,8 @@ private:
   void RemoveEditorMenu();
   void EditorOptionsChanged();
   void KeyBindingsChanged();
+  void UpdateOptionsChanged();
+  void StartUpdateManager();
   void BindActionHandlers();
   // Runs fn on the main loop unless this bootstrapper (or its extension)
   // went in the meantime.
@@ -130,6 +141,10 @@ private:
   std::shared_ptr<ambrel::ICommandService> commands_;
   std::shared_ptr<ambrel::IKeyBindingService> key_bindings_;
   std::unique_ptr<TDelphiExtension> client_;
+  std::unique_ptr<TUpdateManager> update_manager_;
+  TUpdateViews update_views_;
+  // Set once activation started the checks; a restarted manager goes on.
+  bool update_checks_started_ = false;
   std::shared_ptr<ITextEditorHintService> hints_;
   std::unique_ptr<IPeekDefinitionView> own_peek_view_;
   IPeekDefinitionView* peek_view_ = nullptr;

@@ -91,6 +91,8 @@ TCorvaneMainDataModule::TCorvaneMainDataModule()
     action->name = row.Name;
     action->caption = row.Caption;
     auto& list = row.List == "Global" ? GlobalActions : row.List == "Symbol" ? SymbolActions : MainActions;
+    if (list == SymbolActions)
+      action->on_update = [this](ide::Action& a) { a.visible = ShowSymbolActions && ShowSymbolActions(); };
     list->actions.push_back(std::move(action));
   }
   int separators = 0;

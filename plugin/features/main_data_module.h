@@ -16,6 +16,9 @@ namespace corvane {
 class TCorvaneMainDataModule {
 public:
   TCorvaneMainDataModule();
+  // The symbol actions' update events point at this module.
+  TCorvaneMainDataModule(const TCorvaneMainDataModule&) = delete;
+  TCorvaneMainDataModule& operator=(const TCorvaneMainDataModule&) = delete;
 
   // Null for an unknown name ("actGoToFile", ...).
   std::shared_ptr<ide::Action> FindAction(std::string_view name) const;
@@ -25,7 +28,8 @@ public:
   std::shared_ptr<ide::ActionList> MainActions;
   // The items of the top-level "Corvane" menu; a separator is captioned "-".
   std::shared_ptr<ide::MenuItem> AddInMainMenu;
-  // Whether the symbol actions apply to the focused control.
+  // Whether the symbol actions apply to the focused control; each update of
+  // a symbol action shows or hides it by the answer (hidden when unset).
   std::function<bool()> ShowSymbolActions;
 };
 

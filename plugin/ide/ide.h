@@ -41,15 +41,30 @@ public:
   std::string name;
   std::string caption;
   TShortCut shortcut = 0;
+  bool visible = true;
+  bool enabled = true;
+  bool checked = false;
   std::function<void()> on_execute;
+  // The UI's idle update of the action.
+  std::function<void(Action&)> on_update;
   void Execute() {
     if (on_execute) on_execute();
+  }
+  // True when an update handler ran.
+  bool Update() {
+    if (!on_update) return false;
+    on_update(*this);
+    return true;
   }
 };
 
 struct ActionList {
   std::string name;
   std::vector<std::shared_ptr<Action>> actions;
+  // What the UI does when idle: updates every action of the list.
+  void UpdateActions() {
+    for (const auto& action : actions) action->Update();
+  }
 };
 
 // A menu item and its sub-items. Insertions and removals are reported to the

@@ -108,6 +108,29 @@ void TBinder::Subscribe(IBindable* object) {
   subscriptions_[notifier] = notifier->OnPropertyChanged()([this](const TPropertyChange& change) { Changed(change); });
 }
 
+void TBinder::BindAction(const std::shared_ptr<ide::Action>& action, TGetActionStateProc stateFunction) {
+  if (!action) throw halvik::EArgumentNilException("action");
+  auto& handler = actions_[action.get()];
+  if (!handler) handler = std::make_shared<TActionHandler>();
+  handler->Action = action;
+  handler->State = std::move(stateFunction);
+  Hook(handler);
+}
+
+void TBinder::Hook(const std::shared_ptr<TActionHandler>& handler) {
+  auto action = handler->Action.lock();
+  if (!action) return;
+  action->on_update = [weak = std::weak_ptr<TActionHandler>(handler)](ide::Action& a) {
+    auto live = weak.lock();
+    if (!live || !live->State) return;
+    TActionState state = live->State();
+    a.visible = state.Visible;
+    a.enabled = state.Enabled;
+    a.checked = state.Checked;
+    a.caption = state.Caption;
+  };
+}
+
 void TBinder::SetActive(bool active) {
   if (active == active_) return;
   active_ = active;
@@ -117,6 +140,7 @@ void TBinder::SetActive(bool active) {
       Subscribe(binding->Target);
     }
     for (const auto& binding : bindings_) binding->UpdateTarget();
+    for (const auto& [action, handler] : actions_) Hook(handler);
   } else {
     for (auto& [notifier, subscription] : subscriptions_) subscription->Dispose();
     subscriptions_.clear();

@@ -12,6 +12,7 @@
 
 #include "foundation/events.h"
 #include "foundation/threading.h"
+#include "ide/ide.h"
 
 namespace corvane {
 
@@ -49,6 +50,7 @@ struct TActionState {
   std::string Caption;
   friend bool operator==(const TActionState&, const TActionState&) = default;
 };
+using TGetActionStateProc = std::function<TActionState()>;
 
 class ENotSupportedException : public halvik::Exception {
   using halvik::Exception::Exception;
@@ -120,8 +122,13 @@ public:
   // side, "targetMember" or "sourceMember: TYPE.PATH" for an unknown member.
   TBinding& Bind(IBindable* target, std::string targetPath, IBindable* source, std::string sourcePath);
   bool Active() const { return active_; }
-  // On: subscribes to both sides of every binding and updates the targets.
-  // Off: drops the subscriptions.
+  // The action's update event applies what the function answers; binding
+  // the action again replaces its function. Raises
+  // halvik::EArgumentNilException "action" for none.
+  void BindAction(const std::shared_ptr<ide::Action>& action, TGetActionStateProc stateFunction);
+  // On: subscribes to both sides of every binding, updates the targets and
+  // hooks the bound actions' update events again. Off: drops the
+  // subscriptions.
   void SetActive(bool active);
   TBindingMode DefaultMode = TBindingMode::TwoWay;
   const std::vector<std::unique_ptr<TBinding>>& Bindings() const { return bindings_; }
@@ -130,7 +137,16 @@ private:
   void Subscribe(IBindable* object);
   void Changed(const TPropertyChange& change);
 
+  // One action and its state function; an update event that outlives the
+  // binder finds its handler gone and does nothing.
+  struct TActionHandler {
+    std::weak_ptr<ide::Action> Action;
+    TGetActionStateProc State;
+  };
+  static void Hook(const std::shared_ptr<TActionHandler>& handler);
+
   std::vector<std::unique_ptr<TBinding>> bindings_;
+  std::map<const ide::Action*, std::shared_ptr<TActionHandler>> actions_;
   std::map<INotifyPropertyChanged*, halvik::Disposable> subscriptions_;
   bool active_ = false;
 };

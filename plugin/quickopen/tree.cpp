@@ -1,6 +1,9 @@
 #include "quickopen/tree.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "host/ascii.h"
 
 #include "foundation/utils.h"
 
@@ -18,7 +21,7 @@ void TTreeController::SetModel(std::unique_ptr<TTreeModel> model) {
   SetSearchVisible(false);
   Reload();
   TTreeNode* wanted = model_ ? model_->Selected : nullptr;
-  if (wanted && IndexOf(wanted) >= 0) {
+  if (wanted && EnsureRow(wanted) >= 0) {
     for (TTreeNode* up = wanted->Parent(); up && up != &model_->Root(); up = up->Parent()) SetExpanded(up, true);
     Select(wanted);
   } else if (select_first_on_load_) {
@@ -33,18 +36,62 @@ void TTreeController::Clear() {
   selected_ = focused_ = nullptr;
 }
 
+std::vector<TTreeNode*> TTreeController::ChildrenInOrder(const TTreeNode& node) const {
+  std::vector<TTreeNode*> children;
+  children.reserve(node.ChildCount());
+  for (size_t i = 0; i < node.ChildCount(); ++i) children.push_back(node.Child(i));
+  if (auto_sort_)
+    std::stable_sort(children.begin(), children.end(), [](const TTreeNode* a, const TTreeNode* b) {
+      return host::CompareTextAscii(a->Text, b->Text) < 0;
+    });
+  return children;
+}
+
 void TTreeController::Reload() {
   Clear();
   if (!model_) return;
-  TTreeNode& root = model_->Root();
-  for (size_t i = 0; i < root.ChildCount(); ++i) AddRows(*root.Child(i), -1, 0);
+  for (TTreeNode* child : ChildrenInOrder(model_->Root())) {
+    index_[child] = static_cast<int32_t>(rows_.size());
+    rows_.push_back({child, -1, 0});
+  }
 }
 
-void TTreeController::AddRows(TTreeNode& node, int32_t parent, int32_t level) {
-  const auto index = static_cast<int32_t>(rows_.size());
-  rows_.push_back({&node, parent, level});
-  index_[&node] = index;
-  for (size_t i = 0; i < node.ChildCount(); ++i) AddRows(*node.Child(i), index, level + 1);
+void TTreeController::Load(size_t index) {
+  if (rows_[index].loaded) return;
+  rows_[index].loaded = true;
+  std::vector<TTreeNode*> children = ChildrenInOrder(*rows_[index].node);
+  if (children.empty()) return;
+  // Unloaded, the row has no descendants yet: its children go right after it.
+  const auto at = static_cast<int32_t>(index) + 1;
+  const auto count = static_cast<int32_t>(children.size());
+  for (Row& row : rows_)
+    if (row.parent >= at) row.parent += count;
+  std::vector<Row> added;
+  added.reserve(children.size());
+  for (TTreeNode* child : children) added.push_back({child, static_cast<int32_t>(index), rows_[index].level + 1});
+  rows_.insert(rows_.begin() + at, added.begin(), added.end());
+  for (size_t i = static_cast<size_t>(at); i < rows_.size(); ++i) index_[rows_[i].node] = static_cast<int32_t>(i);
+}
+
+void TTreeController::LoadAll() {
+  // Rows added by a load come after it, so one pass reaches them all.
+  for (size_t i = 0; i < rows_.size(); ++i) Load(i);
+}
+
+int32_t TTreeController::EnsureRow(const TTreeNode* node) {
+  if (!model_ || !node) return -1;
+  if (int32_t index = IndexOf(node); index >= 0) return index;
+  std::vector<const TTreeNode*> path;
+  for (const TTreeNode* up = node; up != &model_->Root(); up = up->Parent()) {
+    if (!up) return -1;  // not in this model
+    path.push_back(up);
+  }
+  for (size_t i = path.size(); i-- > 1;) {
+    int32_t index = IndexOf(path[i]);
+    if (index < 0) return -1;
+    Load(static_cast<size_t>(index));
+  }
+  return IndexOf(node);
 }
 
 int32_t TTreeController::IndexOf(const TTreeNode* node) const {
@@ -79,18 +126,24 @@ bool TTreeController::IsExpanded(const TTreeNode* node) const {
 }
 
 void TTreeController::SetExpanded(const TTreeNode* node, bool expanded) {
-  int32_t index = IndexOf(node);
-  if (index >= 0 && node->HasChildren()) rows_[static_cast<size_t>(index)].expanded = expanded;
+  int32_t index = expanded ? EnsureRow(node) : IndexOf(node);
+  if (index < 0 || !node->HasChildren()) return;
+  if (expanded) Load(static_cast<size_t>(index));
+  rows_[static_cast<size_t>(index)].expanded = expanded;
 }
 
 void TTreeController::ExpandAll(bool expanded) {
+  if (expanded) LoadAll();
   for (Row& row : rows_)
     if (row.node->HasChildren()) row.expanded = expanded;
 }
 
 int TTreeController::Level(const TTreeNode* node) const {
-  int32_t index = IndexOf(node);
-  return index >= 0 ? rows_[static_cast<size_t>(index)].level : -1;
+  if (!model_ || !node) return -1;
+  int level = -1;
+  for (const TTreeNode* up = node; up != &model_->Root(); up = up->Parent(), ++level)
+    if (!up) return -1;
+  return level;
 }
 
 void TTreeController::Focus(TTreeNode* node) {
@@ -99,7 +152,7 @@ void TTreeController::Focus(TTreeNode* node) {
 }
 
 void TTreeController::Select(TTreeNode* node) {
-  if (node && IndexOf(node) < 0) return;
+  if (node && EnsureRow(node) < 0) return;
   selected_ = node;
   if (node != focused_) Focus(node);
 }
@@ -134,6 +187,8 @@ void TTreeController::SetFilterText(const std::string& text) {
     return;
   }
   ui::TPatternMatcher matcher(halvik::Utf8ToUtf16(text), " .");
+  // The filter visits every node.
+  LoadAll();
   TTreeNode* first_match = nullptr;
   for (size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].parent < 0) Filter(i, matcher, first_match);

@@ -2,7 +2,9 @@
 // A plain tree of display rows, and the controller that shows one in a tree
 // control: expansion, the selection with wrap-around, type-to-filter through
 // the fuzzy matcher and executing a row. The control's own state (which
-// rows are hidden, expanded, selected) is kept here, in the rows' order.
+// rows are hidden, expanded, selected) is kept here, in the rows' order; a
+// node's children get their rows only when first needed (expanded,
+// filtered, selected).
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -72,6 +74,12 @@ public:
   TTreeModel* Model() const { return model_.get(); }
   void SetSelectFirstOnLoad(bool value) { select_first_on_load_ = value; }
   void SetTypeToFilter(bool value) { type_to_filter_ = value; }
+  // Siblings in the order of their texts, ignoring case (ties keep the
+  // model's order); applies from the next SetModel. Off at creation.
+  void SetAutoSort(bool value) { auto_sort_ = value; }
+  bool AutoSort() const { return auto_sort_; }
+  // The nodes that have rows so far.
+  size_t InitializedCount() const { return rows_.size(); }
   // Empties the rows without freeing the model.
   void Clear();
 
@@ -120,9 +128,16 @@ private:
     int32_t level;
     bool expanded = false;
     bool filtered = false;
+    bool loaded = false;  // its children have rows
   };
   void Reload();
-  void AddRows(TTreeNode& node, int32_t parent, int32_t level);
+  // Gives the children of the row at index their rows, right after it.
+  void Load(size_t index);
+  void LoadAll();
+  // The node's row, made with its ancestors' when needed; -1 for a node
+  // outside the model.
+  int32_t EnsureRow(const TTreeNode* node);
+  std::vector<TTreeNode*> ChildrenInOrder(const TTreeNode& node) const;
   int32_t IndexOf(const TTreeNode* node) const;
   bool RowVisible(size_t index) const;
   bool Filter(size_t index, const IPatternMatcher& matcher, TTreeNode*& first_match);
@@ -139,6 +154,7 @@ private:
   bool search_visible_ = false;
   bool type_to_filter_ = true;
   bool select_first_on_load_ = true;
+  bool auto_sort_ = false;
 };
 
 }  // namespace corvane

@@ -271,6 +271,11 @@ class Database final : public QueryDb {
 #define INPUT(name, data, id_kind) types::name new_##name(data fields);
 #include "db/ingredients.def"
   void set_Project_main_source(types::Project id, types::SourceFile file);
+  // Replaces the project's configurations with the one given.
+  void set_Project_configuration(types::Project id, BuildConfiguration configuration);
+  // Drops the text the server set for the file, so that it is read from the
+  // disk again when next asked for (one write).
+  void revert_SourceFile_text(types::SourceFile file);
 
   // Makes the next reads see the disk again: one write that moves the stamp,
   // so that the disk-read texts (not those the server set) and the directory

@@ -63,4 +63,17 @@ void Database::set_Project_main_source(types::Project id, types::SourceFile file
   tables.Project.setter(runtime, qid(id)).set([&](ProjectData& p) { p.main_source = file; });
 }
 
+void Database::set_Project_configuration(types::Project id, BuildConfiguration configuration) {
+  auto [tables, runtime] = storage_.get_mut();
+  tables.Project.setter(runtime, qid(id)).set([&](ProjectData& p) {
+    p.configurations.clear();
+    p.configurations.push_back(std::move(configuration));
+  });
+}
+
+void Database::revert_SourceFile_text(types::SourceFile file) {
+  auto [tables, runtime] = storage_.get_mut();
+  quern::unset<queries::SourceFile_text>(tables.memo<queries::SourceFile_text>(), runtime, file);
+}
+
 }  // namespace db

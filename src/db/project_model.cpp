@@ -136,6 +136,41 @@ bool project_contains_file(QueryDb& db, types::Project project, types::SourceFil
   return false;
 }
 
+std::optional<types::UnitInfo> package_unit_by_file_name(QueryDb& db, types::Package package, std::string_view name) {
+  for (const auto& [_, info] : db.fetch<queries::package_units>(package).units) {
+    const types::UnitInfoData& data = db.UnitInfo_data(info);
+    if (data.file.kind != types::UnitFileKind::Source) continue;
+    if (utils::ascii::eq_ignore_case(package_name(db.SourceFile_data(data.file.file).view()).view(), name)) return info;
+  }
+  return std::nullopt;
+}
+
+types::UnitInfo resolve_file_unit(QueryDb& db, types::Project project, types::SourceFile file) {
+  const types::Package package = db.fetch<queries::Project_package>(project);
+  if (db.Project_data(project).main_source == file) return db.fetch<queries::package_main_source>(package);
+  const runestr::RuneStr name = package_name(db.SourceFile_data(file).view());
+  std::optional<types::UnitInfo> found = package_unit_by_file_name(db, package, name.view());
+  types::UnitInfo unit =
+      found ? *found : db.package_resolve_unit(db.intern_UnitRef({name, package}));
+  const types::UnitInfoData& data = db.UnitInfo_data(unit);
+  // A unit bound to another file, or to none (a name the package does not
+  // find), leaves the file a unit of its own.
+  if (data.file.kind != types::UnitFileKind::Source || data.file.file != file) {
+    types::UnitInfoData own;
+    own.file = {types::UnitFileKind::Source, project_source_kind(db.SourceFile_data(file).view()),
+                file};
+    own.name = name;
+    own.package = package;
+    return db.intern_UnitInfo(std::move(own));
+  }
+  return unit;
+}
+
+types::UnitModule unit_module_of_file(QueryDb& db, types::Project project, types::SourceFile file) {
+  types::UnitInfo info = resolve_file_unit(db, project, file);
+  return db.fetch<queries::unit_module>(db.unit(info));
+}
+
 std::optional<types::Project> find_project_containing_file(QueryDb& db, types::SourceFile file) {
   for (types::Project project : db.ProjectGroup().projects)
     if (project_contains_file(db, project, file)) return project;

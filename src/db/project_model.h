@@ -48,6 +48,16 @@ std::optional<types::Project> find_package_project(QueryDb& db, std::string_view
 // Whether the project's main source, its package's main unit or one of its
 // package's units is the file.
 bool project_contains_file(QueryDb& db, types::Project project, types::SourceFile file);
+// The unit of the package whose file has that name (without its extension,
+// ASCII case ignored).
+std::optional<types::UnitInfo> package_unit_by_file_name(QueryDb& db, types::Package package, std::string_view name);
+// The unit that analyses the file within the project's package: the main
+// unit for the project's main source, else the package's unit of that file
+// name, else the unit the package resolves for the name; a unit found bound
+// to another file gives the file a unit of its own.
+types::UnitInfo resolve_file_unit(QueryDb& db, types::Project project, types::SourceFile file);
+// Both halves of the file's unit.
+types::UnitModule unit_module_of_file(QueryDb& db, types::Project project, types::SourceFile file);
 // The first project of the group, in its order, that contains the file.
 std::optional<types::Project> find_project_containing_file(QueryDb& db, types::SourceFile file);
 

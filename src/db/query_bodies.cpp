@@ -23,7 +23,6 @@ namespace queries {
 #define NOT_IMPLEMENTED(name, key)                                    \
   name::Value name::execute(QueryDb&, key) { not_implemented(kName); }
 
-NOT_IMPLEMENTED(unit_symbol_index, types::Unit)
 NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
 NOT_IMPLEMENTED(package_type_relations, types::Package)
 NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)

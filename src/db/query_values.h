@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/kibitz.h"
+#include "db/symbol_index.h"
 #include "db/unit_map.h"
 #include "parser/parser.h"
 #include "runestr/rune_str.h"
@@ -115,7 +116,6 @@ struct SearchPaths {
   struct Name {                    \
     friend bool operator==(const Name&, const Name&) = default; \
   };
-CORVANE_OPAQUE_VALUE(UnitSymbolIndex)
 CORVANE_OPAQUE_VALUE(TypeRelations)
 CORVANE_OPAQUE_VALUE(MemberRelations)
 #undef CORVANE_OPAQUE_VALUE

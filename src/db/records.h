@@ -54,10 +54,15 @@ struct BuildConfiguration {
   friend bool operator==(const BuildConfiguration& a, const BuildConfiguration& b);
 };
 
+// A project's application framework, as its project file names it.
+enum class FrameworkType : uint8_t { None = 0, VCL = 1, FMX = 2, FMI = 3, DotNet = 4 };
+
 struct ProjectData {
   types::SourceFile main_source;
   runestr::RuneStr name;
   std::vector<BuildConfiguration> configurations;  // the order the server stored them
+  types::SourceFile project_file;                  // the .dproj; 0 when the project has none
+  FrameworkType framework_type = FrameworkType::None;
   friend bool operator==(const ProjectData&, const ProjectData&) = default;
 };
 

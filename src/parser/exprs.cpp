@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "parser/routines.h"
 #include "parser/type_names.h"
 #include "sema/lookup.h"
 #include "utils/log.h"
@@ -230,18 +231,30 @@ ExprResult parse_if_expression(Parser& p) {
 
 ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited);
 
+// A name that carried the cursor: its final operand is the cursor's target;
+// once there is one, every mode but Hover ends the parse.
+void stop_at_cursor_target(Parser& p, const Operand& operand) {
+  if (!p.cursor.active()) return;
+  if (sema::expr::record_cursor_target(p.sema, operand, p.cursor.kibitz_mode()) &&
+      p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+    kibitz_unwind(p.cursor);
+  }
+}
+
 ExprResult parse_inherited_expression(Parser& p) {
   ExprResult out{{}, tree_index(p)};
   Checkpoint node = open_node(p, NodeKind::InheritedExpression);
   source::SourcePos end{p.current.start.value + p.current.length};
   bump(p);
-  if (at(p, TokenKind::Kibitz) && p.current.start == end) widen_past_cursor(p);
+  bool at_cursor = at(p, TokenKind::Kibitz) && p.current.start == end;
+  if (at_cursor) widen_past_cursor(p);
   if (is_name_token(p.current.kind)) {
     out.operand = parse_name_expression(p, nullptr, nullptr, true).operand;
   } else if (typing(p)) {
     out.operand = sema::expr::inherited_operand(p.sema);
   }
   close_node(p, node);
+  if (at_cursor) stop_at_cursor_target(p, out.operand);
   return out;
 }
 
@@ -255,6 +268,8 @@ ExprResult parse_keyword_operand(Parser& p, bool is_string) {
 }
 
 ExprResult missing_expression(Parser& p) {
+  // The cursor where an operand is missing is no error: the run stops there.
+  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
   ExprResult out{{}, tree_index(p)};
   Checkpoint node = open_node(p, NodeKind::MissingExpression);
   report_expected(p, sema::ExpectedItem::Expression);
@@ -264,6 +279,21 @@ ExprResult missing_expression(Parser& p) {
 
 bool in_local_scope(const Parser& p) {
   return !p.sema.scopes.empty() && std::holds_alternative<types::LocalScopeEntry>(p.sema.scopes.back());
+}
+
+// "procedure (...) begin ... end" or "function (...): T begin ... end": its
+// body is read in a local scope of its own over the enclosing ones.
+ExprResult parse_anonymous_method(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::AnonymousMethod);
+  types::RoutineKind kind = at(p, TokenKind::Function) ? types::RoutineKind::Function : types::RoutineKind::Procedure;
+  bump(p);
+  sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::AnonymousMethod, sema::KibitzSite::LocalDecl, kind);
+  types::Ty ty = sema::decl::declare_routine(p.sema, {}, heading);
+  parse_routine_body(p, ty);
+  if (typing(p)) out.operand = sema::expr::nil_operand(ty);
+  close_node(p, node);
+  return out;
 }
 
 // The operand of a prefix operator or a primary with its postfix chain;
@@ -287,10 +317,9 @@ ExprResult parse_primary(Parser& p, bool& chained) {
     case TokenKind::Inherited: return parse_inherited_expression(p);
     case TokenKind::Function:
     case TokenKind::Procedure:
-      // Anonymous methods are read with routine bodies; until then the
-      // keyword is no operand.
-      if (in_local_scope(p)) chained = false;
-      return missing_expression(p);
+      if (!in_local_scope(p)) return missing_expression(p);
+      chained = false;
+      return parse_anonymous_method(p);
     default: return missing_expression(p);
   }
 }
@@ -370,10 +399,12 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoi
         sema::expr::type_postfix(p.sema, previous ? &previous->operand : nullptr, step);
     if (found) out.operand = std::move(*found);
   }
-  if (at(p, TokenKind::OpenParen)) return parse_call_suffix(p, std::move(out));
-  if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
+  if (at(p, TokenKind::OpenParen)) {
+    out = parse_call_suffix(p, std::move(out));
+  } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
+  if (id.kibitz && id.ok()) stop_at_cursor_target(p, out.operand);
   return out;
 }
 

@@ -7,8 +7,8 @@
 #include "parser/decls.h"
 #include "parser/exprs.h"
 #include "parser/params.h"
-#include "parser/skim.h"
 #include "parser/skip.h"
+#include "parser/statements.h"
 #include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
@@ -280,7 +280,7 @@ void parse_routine_body(Parser& p, types::Ty routine) {
   if (enter_nesting(p)) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(routine));
     if (!at(p, TokenKind::Begin) && !at(p, TokenKind::Asm)) parse_declaration_sections(p, KibitzSite::LocalDecl);
-    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) pass_body_block(p);
+    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) parse_body_block(p);
     else expect_token(p, TokenKind::Begin);
     sema::scope::pop_scope(p.sema);
     leave_nesting(p);

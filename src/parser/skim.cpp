@@ -1,7 +1,5 @@
 #include "parser/skim.h"
 
-#include "parser/skip.h"
-
 namespace parser {
 namespace {
 
@@ -124,14 +122,7 @@ bool skim_block(Parser& p) {
     return false;
   }
   for (const HeldDiagnostic& d : s.held) sema::report(p.sema, d.start, d.end, d.message);
-  ++p.bodies_skimmed;
   return true;
-}
-
-void pass_body_block(Parser& p) {
-  if (skims_bodies(p) && skim_block(p)) return;
-  ++p.bodies_read;
-  skip_block(p);
 }
 
 }  // namespace parser

@@ -61,8 +61,4 @@ void report_or_hold(Parser& p, source::SourcePos start, source::SourcePos end, c
 // and the result is false.
 bool skim_block(Parser& p);
 
-// A routine's begin/asm block: skimmed when bodies are, else (or when the
-// skim cannot pass it) passed over token by token.
-void pass_body_block(Parser& p);
-
 }  // namespace parser

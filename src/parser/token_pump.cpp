@@ -19,9 +19,13 @@ ParserToken next_classified(Parser& p) {
   t.offset = offset;
   std::optional<lexer::Token> raw = lexer::next_raw_token(p.lexer, p.lex_mode);
   if (!raw) {
-    if (p.lex_mode == lexer::LexMode::DirectiveBody) t.kind = TokenKind::EndOfDirective;
-    else if (p.cursor.active() && p.cursor.file == p.file) t.kind = TokenKind::Kibitz;
-    else t.kind = TokenKind::EndOfFile;
+    // A directive cut at the cursor ends there too, in the code-insight token.
+    bool cut = p.cursor.active() && p.cursor.file == p.file;
+    if (p.lex_mode == lexer::LexMode::DirectiveBody && !(cut && offset == p.cursor.offset)) {
+      t.kind = TokenKind::EndOfDirective;
+    } else {
+      t.kind = cut ? TokenKind::Kibitz : TokenKind::EndOfFile;
+    }
     return t;
   }
   t.length = p.lexer.position().cursor - offset;
@@ -151,7 +155,8 @@ const ParserToken& peek_token(Parser& p) {
 }
 
 void widen_past_cursor(Parser& p) {
-  if (!at(p, TokenKind::Kibitz)) return;
+  // A directive's body ends at the cut: the text behind it is not the body's.
+  if (!at(p, TokenKind::Kibitz) || p.lex_mode == lexer::LexMode::DirectiveBody) return;
   if (p.peeked.kind != kNoToken) {
     p.trivia.resize(p.trivia.size() - p.peeked_trivia);
     p.peeked.kind = kNoToken;

@@ -1,7 +1,7 @@
 #include "parser/uses.h"
 
 #include "parser/names.h"
-#include "parser/skip.h"
+#include "parser/statements.h"
 #include "sema/main_file.h"
 #include "sema/scope.h"
 #include "syntax/string_literal.h"
@@ -62,7 +62,7 @@ void parse_section_body(Parser& p, bool finalization) {
   sema::scope::push_scope(p.sema, sema::scope::ScopeKind::section(finalization));
   sema::scope::push_scope(p.sema, sema::scope::ScopeKind::block());
   check_cancelled(p);
-  skip_statements(p);
+  parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
   sema::scope::pop_scope(p.sema);
   sema::scope::pop_scope(p.sema);
 }
@@ -153,7 +153,8 @@ void parse_unit_end(Parser& p, bool sections_not_allowed) {
   }
   if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::section(false));
-    skip_block(p);
+    if (at(p, TokenKind::Begin)) parse_compound_statement(p);
+    else parse_asm_block(p);
     sema::scope::pop_scope(p.sema);
     expect_token(p, TokenKind::Dot);
     return;

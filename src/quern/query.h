@@ -396,6 +396,18 @@ void set(MemoTable<Q>& table, Runtime& rt, typename Q::Key key, typename Q::Valu
   if (old) rt.report_tracked_write(old->revisions.durability);
 }
 
+// Undoes a `set`: the key is computed again when next fetched, and readers
+// of the set value see a change. A computed value is left alone. Call under
+// Storage::get_mut.
+template <class Q>
+void unset(MemoTable<Q>& table, Runtime& rt, typename Q::Key key) {
+  Id id = key_to_id<Q>(key);
+  Memo<typename Q::Value>* m = table.peek(id);
+  if (!m || m->revisions.origin.kind != OriginKind::BaseInput) return;
+  MemoRef<typename Q::Value> old = table.swap(id, nullptr);
+  rt.report_tracked_write(old->revisions.durability);
+}
+
 // Assigns the value of `key`, an entity the running query created in this execution.
 template <class Q, class DbT>
 requires(Q::kSpecifiable) void specify(MemoTable<Q>& table, DbT& db, typename Q::Key key, typename Q::Value value) {

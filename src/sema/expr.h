@@ -79,5 +79,9 @@ Operand finish_expression(SemaState& state, Operand operand);
 bool condition_value(const Operand& operand);
 types::Ty operand_ty_or_builtin(SemaState& state, const Operand& operand);
 bool is_constructor_call(SemaState& state, const Operand& operand);
+// The symbol a name at the cursor designates, with its type and the type it
+// was reached through, into the code-insight record. False when there is no
+// target yet: nothing named, or a routine whose body is still to come.
+bool record_cursor_target(SemaState& state, const Operand& operand, KibitzMode mode);
 
 }  // namespace sema::expr

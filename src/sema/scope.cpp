@@ -1,5 +1,7 @@
 #include "sema/scope.h"
 
+#include <algorithm>
+
 #include "sema/decl.h"
 #include "types/ty.h"
 #include "utils/panic.h"
@@ -126,14 +128,25 @@ void pop_scope(SemaState& state) {
     if (!local.with_scopes.empty() && local.with_scopes.back().depth == local.depth) {
       local.with_scopes.pop_back();
     }
-    std::size_t keep = local.symbol_depths.size();
-    while (keep > 0 && local.symbol_depths[keep - 1] >= local.depth) --keep;
-    if (keep < local.symbol_depths.size()) {
+    bool drops = std::any_of(local.symbol_depths.begin(), local.symbol_depths.end(),
+                             [&](std::uint32_t d) { return d >= local.depth; });
+    if (drops) {
       types::SymTable kept;
+      std::vector<std::uint32_t> kept_depths;
       auto entries = local.symbols.iter();
-      for (std::size_t i = 0; i < keep; ++i) kept.insert(entries[i].key, entries[i].value);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (local.symbol_depths[i] >= local.depth) continue;
+        kept.insert(entries[i].key, entries[i].value);
+        kept_depths.push_back(local.symbol_depths[i]);
+      }
       local.symbols = std::move(kept);
-      local.symbol_depths.resize(keep);
+      local.symbol_depths = std::move(kept_depths);
+    }
+    while (!local.hidden.empty() && local.hidden.back().hidden_at >= local.depth) {
+      types::LocalScope::Hidden h = std::move(local.hidden.back());
+      local.hidden.pop_back();
+      local.symbols.insert_as_last({h.name, 0}, h.sym);
+      local.symbol_depths.push_back(h.depth);
     }
     --local.depth;
     return;
@@ -190,15 +203,23 @@ Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name,
 Sym insert_local(types::LocalScope& scope, std::string_view name, Sym sym) {
   auto entries = scope.symbols.iter();
   std::size_t old_pos = entries.size();
+  runestr::RuneStr old_name;
   for (std::size_t i = 0; scope.symbols.find(name, 0) && i < entries.size(); ++i) {
     if (runestr::eq_ignore_ascii_case(entries[i].key.name, name) && entries[i].key.arity == 0) {
       old_pos = i;
+      old_name = entries[i].key.name;
       break;
     }
   }
   Sym old = scope.symbols.insert_as_last({runestr::RuneStr(name), 0}, sym);
   if (old_pos < scope.symbol_depths.size()) {
+    std::uint32_t old_depth = scope.symbol_depths[old_pos];
     scope.symbol_depths.erase(scope.symbol_depths.begin() + static_cast<std::ptrdiff_t>(old_pos));
+    // A name of an enclosing level is hidden, not redeclared.
+    if (old && old_depth < scope.depth) {
+      scope.hidden.push_back({std::move(old_name), old, old_depth, scope.depth});
+      old = {};
+    }
   }
   scope.symbol_depths.push_back(scope.depth);
   return old;

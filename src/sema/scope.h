@@ -44,6 +44,8 @@ types::Sym resolve_interface_name(SemaState& state, std::string_view name, std::
 // Returns the symbol replaced, or 0.
 types::Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name,
                              std::uint8_t arity, types::Sym sym);
+// A name of an enclosing block or with level is hidden until this level
+// closes, and counts as no replacement.
 types::Sym insert_local(types::LocalScope& scope, std::string_view name, types::Sym sym);
 bool top_is_local(const SemaState& state);
 // Whether the declaration point lies inside the body of sym's type: an Object

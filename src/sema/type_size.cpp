@@ -47,11 +47,14 @@ std::optional<uint64_t> fields_size(types::Db& db, Platform platform, types::Ty 
   visited.push_back(type);
   uint64_t sum = 0;
   bool known = true;
+  // A generic record's fields take the instance's type arguments.
+  types::TypeArgs args = type.type_args(db);
   for (const auto& entry : def.members(db).iter()) {
     const types::SymData& field = entry.value.data(db);
     const auto* f = std::get_if<types::SymField>(&field.kind.v);
     if (!f || f->is_class || !field.ty) continue;
-    std::optional<uint64_t> size = type_size(db, platform, field.ty, visited);
+    types::Ty field_ty = args ? types::GenericInstance::resolve_ty(db, field.ty, args) : field.ty;
+    std::optional<uint64_t> size = type_size(db, platform, field_ty, visited);
     if (!size) {
       known = false;
       break;

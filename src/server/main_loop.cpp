@@ -2,13 +2,17 @@
 
 #include <array>
 
+#include "server/document_sync.h"
 #include "server/forwarding.h"
 #include "server/initialize.h"
+#include "server/position_requests.h"
 #include "server/registration.h"
 #include "server/server.h"
+#include "server/symbols.h"
 #include "server/toolchain_options.h"
 #include "server/transport_thread.h"
 #include "server/update_handlers.h"
+#include "server/workspace.h"
 #include "utils/log.h"
 
 namespace server {
@@ -19,12 +23,6 @@ using ServerRouter = Router<Server>;
 void placeholder_request(ServerRouter& router, std::string method) {
   router.on_request(std::move(method), routing::request_handler<Json, Json, Server>(
                                            []() -> RequestResult<Json> { return Failure(std::string(kNotServedYet)); }));
-}
-
-void placeholder_notification(ServerRouter& router, std::string method) {
-  router.on_notification(method, [method](Server&, Notification) {
-    CORVANE_LOG_FIELDS(Warn, kServerTarget, std::string(kNotServedYet), {utils::log::field("method", method)});
-  });
 }
 
 bool has(const Json& capabilities, std::string_view member) {
@@ -71,21 +69,45 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   router.on_notification("halvik/workspace/didChangeToolchain",
                          routing::notification_handler<DidChangeToolchainParams, Server>(
                              "halvik/workspace/didChangeToolchain", &workspace::handle_did_change_toolchain));
-  placeholder_request(router, "halvik/workspace/load");
-  for (const char* method :
-       {"halvik/workspace/didOpenProjectGroup", "halvik/workspace/didCloseProjectGroup",
-        "halvik/workspace/didChangeActiveProject", "halvik/project/didChangeConfiguration",
-        "halvik/workspace/didChangeProjectGroup", "textDocument/didOpen", "textDocument/didClose",
-        "textDocument/didChange"})
-    placeholder_notification(router, method);
+  router.on_request("halvik/workspace/load",
+                    routing::request_handler<LoadWorkspaceParams, LoadWorkspaceResponse, Server>(
+                        &workspace::handle_load_workspace));
+  router.on_notification("halvik/workspace/didOpenProjectGroup",
+                         routing::notification_handler<DidOpenProjectGroupParams, Server>(
+                             "halvik/workspace/didOpenProjectGroup", &workspace::handle_did_open_project_group));
+  router.on_notification("halvik/workspace/didCloseProjectGroup",
+                         routing::notification_handler<DidCloseProjectGroupParams, Server>(
+                             "halvik/workspace/didCloseProjectGroup", &workspace::handle_did_close_project_group));
+  router.on_notification("halvik/workspace/didChangeActiveProject",
+                         routing::notification_handler<DidChangeActiveProjectParams, Server>(
+                             "halvik/workspace/didChangeActiveProject", &workspace::handle_did_change_active_project));
+  router.on_notification("halvik/project/didChangeConfiguration",
+                         routing::notification_handler<DidChangeProjectConfigurationParams, Server>(
+                             "halvik/project/didChangeConfiguration", &workspace::handle_did_change_configuration));
+  router.on_notification("halvik/workspace/didChangeProjectGroup",
+                         routing::notification_handler<DidChangeProjectGroupParams, Server>(
+                             "halvik/workspace/didChangeProjectGroup", &workspace::handle_did_change_project_group));
+  register_document_handlers(router);
   if (has(caps, "documentSymbolProvider")) {
-    placeholder_request(router, "textDocument/documentSymbol");
-    placeholder_request(router, "halvik/textDocument/mergedDocumentSymbol");
+    router.on_request("textDocument/documentSymbol",
+                      routing::request_handler<DocumentSymbolParams, std::vector<DocumentSymbol>, Server>(
+                          &handle_document_symbol));
+    router.on_request("halvik/textDocument/mergedDocumentSymbol",
+                      routing::request_handler<DocumentSymbolParams, std::vector<MergedDocumentSymbol>, Server>(
+                          &handle_merged_document_symbol));
   }
-  if (has(caps, "workspaceSymbolProvider")) placeholder_request(router, "workspace/symbol");
+  if (has(caps, "workspaceSymbolProvider"))
+    router.on_request("workspace/symbol",
+                      routing::request_handler<WorkspaceSymbolParams, std::vector<WorkspaceSymbol>, Server>(
+                          &symbols::handle_workspace_symbol));
   if (has(caps, "hoverProvider")) placeholder_request(router, "textDocument/hover");
-  if (has(caps, "definitionProvider")) placeholder_request(router, "textDocument/definition");
-  if (has(caps, "typeDefinitionProvider")) placeholder_request(router, "textDocument/typeDefinition");
+  using Links = std::vector<LocationLink>;
+  if (has(caps, "definitionProvider"))
+    router.on_request("textDocument/definition",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_definition));
+  if (has(caps, "typeDefinitionProvider"))
+    router.on_request("textDocument/typeDefinition",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
   if (has(caps, "implementationProvider")) placeholder_request(router, "textDocument/implementation");
   if (has(caps, "completionProvider")) {
     placeholder_request(router, "textDocument/completion");
@@ -94,7 +116,8 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   placeholder_request(router, "textDocument/prepareTypeHierarchy");
   placeholder_request(router, "typeHierarchy/supertypes");
   placeholder_request(router, "typeHierarchy/subtypes");
-  placeholder_request(router, "halvik/textDocument/containingDeclaration");
+  router.on_request("halvik/textDocument/containingDeclaration",
+                    routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_containing_declaration));
 }
 
 std::optional<ServerError> Server::run(Connection& connection, ServerRouter router) {

@@ -30,6 +30,15 @@ struct LocalScope {
   std::vector<WithScope> with_scopes;
   SymTable symbols;
   std::vector<uint32_t> symbol_depths;  // parallel to the entries of `symbols`
+  // A name of an outer level hidden by a deeper declaration, entered again
+  // when the level that hid it (`hidden_at`) closes.
+  struct Hidden {
+    runestr::RuneStr name;
+    Sym sym;
+    uint32_t depth = 0;
+    uint32_t hidden_at = 0;
+  };
+  std::vector<Hidden> hidden;
 };
 
 using HelpedMap = std::unordered_map<Ty, Ty>;  // helped type -> helper in force

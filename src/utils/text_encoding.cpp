@@ -71,17 +71,23 @@ std::size_t ascii_prefix(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view s) noexcept {
+std::optional<Utf8Fault> first_utf8_fault(std::string_view s) noexcept {
   std::size_t i = 0;
   while (true) {
     i = ascii_prefix(s, i);
-    if (i >= s.size()) return true;
+    if (i >= s.size()) return std::nullopt;
     std::size_t bad = 0;
     std::size_t len = utf8_sequence(s, i, &bad);
-    if (len == 0) return false;
+    if (len == 0) {
+      // The text ran out after a lead byte and its continuations so far.
+      const unsigned char lead = byte_at(s, i);
+      return Utf8Fault{i, bad, lead >= 0xC2 && lead <= 0xF4 && i + bad >= s.size()};
+    }
     i += len;
   }
 }
+
+bool is_valid_utf8(std::string_view s) noexcept { return !first_utf8_fault(s); }
 
 std::string decode_utf8_lossy(std::string_view s) {
   std::string out;

@@ -4,6 +4,7 @@
 // UTF-8 with replacement. Malformed input becomes U+FFFD; decoding never fails.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ class LegacyDecoder {
 };
 
 bool is_valid_utf8(std::string_view bytes) noexcept;
+
+// Where a text stops being UTF-8: the offset of the first invalid sequence
+// and the length of its invalid part; `incomplete` when the text ends inside it.
+struct Utf8Fault {
+  std::size_t index = 0;
+  std::size_t length = 0;
+  bool incomplete = false;
+};
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) noexcept;
 
 // UTF-8 with each maximal invalid subsequence replaced by U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);

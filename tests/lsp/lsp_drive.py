@@ -14,6 +14,8 @@ Lines that begin with "#" are directives:
     #sleep MS           wait MS milliseconds
     #wait N             wait (at most 10 s) until N messages have arrived
     #close              close the server's standard input
+    #copy SRC DST       copy a file or a folder tree ({tmp} and {dir} replaced)
+    #write PATH LITERAL write the bytes of a Python bytes literal to PATH
     #log PATH           after the run, print the lines of PATH ({tmp} replaced)
                         with the leading time shown as hh:mm:ss
     #grep RE PATH       the same for the lines of PATH that RE matches
@@ -26,12 +28,14 @@ Lines that begin with "#" are directives:
     ## ...              a comment
 
 Directives #args, #env, #unset and #service must come before the first
-message. Messages get the same replacements as directives.
+message; #copy and #write run where they stand (before the server starts
+when they come first). Messages get the same replacements as directives.
 Standard input is closed after the last line when no #close came.
 
 Output: every framed message received, as compact JSON, one a line; then
 "exit=N"; then the "#log" lines as "log: LINE" and, for each "#ls",
-"ls: PATH" and its files as "ls: NAME SIZE". The run's folder reads {tmp} in the output, and so does
+"ls: PATH" and its files as "ls: NAME SIZE". The run's folder (also without
+its leading separator) reads {tmp} in the output, and so does
 each service text of 8 characters or more ({NAME}). With --check the output is
 compared with the EXPECTED file and a difference fails the run.
 """
@@ -42,6 +46,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -92,6 +97,23 @@ def read_frames(stream, received, cond):
             cond.notify_all()
 
 
+def file_directive(stripped, subst):
+    """Runs #copy or #write; False for any other line."""
+    if stripped.startswith("#copy"):
+        src, dst = (subst(a) for a in shlex.split(stripped[len("#copy"):]))
+        if os.path.isdir(src):
+            shutil.copytree(src, dst, dirs_exist_ok=True)
+        else:
+            shutil.copyfile(src, dst)
+        return True
+    if stripped.startswith("#write"):
+        path, _, literal = stripped[len("#write"):].strip().partition(" ")
+        with open(subst(path), "wb") as f:
+            f.write(ast.literal_eval(subst(literal)))
+        return True
+    return False
+
+
 def frame(body):
     return b"Content-Length: %d\r\n\r\n" % len(body) + body
 
@@ -136,6 +158,8 @@ def run(script_path, command):
             service, texts = start_service([subst(a) for a in shlex.split(stripped[len("#service"):])], tmp)
             services.append(service)
             names.update(texts)
+        elif file_directive(stripped, subst):
+            pass
         else:
             body_start = i
             break
@@ -177,6 +201,8 @@ def run(script_path, command):
             send(ast.literal_eval(stripped[len("#raw"):].strip()))
         elif stripped.startswith("#log"):
             logs.append((subst(stripped[len("#log"):].strip()), None))
+        elif file_directive(stripped, subst):
+            pass
         elif stripped.startswith("#"):
             raise SystemExit("unknown directive: " + stripped)
         else:
@@ -220,7 +246,7 @@ def run(script_path, command):
     for i, line in enumerate(out):
         for value, name in masks:
             line = line.replace(value, "{%s}" % name)
-        out[i] = line
+        out[i] = line.replace(tmp.lstrip(os.sep), "{tmp}")  # also as a path without its root
     return out
 
 

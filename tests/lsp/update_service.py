@@ -14,6 +14,7 @@ installer.
 POST /v1/updates/check answers with the next scenario of --checks:
   offer   a signed minor update (version "1.2", notes with a table and a
           strikethrough, checksum in upper case) and a signed major update
+  v21     a signed minor update "2.1" alone
   none    "up-to-date", no updates
   badsig  the offer with one byte of the major update's signature flipped
   dup     the offer with "status" given twice
@@ -169,6 +170,11 @@ class Service:
             answer = {"app_id": "corvane", "channel": "vantry", "current_version": "1.1.0.2", "status": "up-to-date"}
             return 200, json.dumps(answer).encode()
         answer = self.offer()
+        if scenario == "v21":
+            minor = dict(answer["minor_update"], version="2.1", release_notes="# Corvane 2.1\n")
+            del minor["signature"]
+            answer = dict(answer, minor_update=self.signed(minor))
+            del answer["major_update"]
         if scenario == "badsig":
             sig = bytearray(base64.b64decode(answer["major_update"]["signature"]))
             sig[10] ^= 1

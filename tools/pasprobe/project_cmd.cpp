@@ -20,6 +20,7 @@
 #include "msbuild/project_file.h"
 #include "msbuild/project_xml.h"
 #include "probe.h"
+#include "probe_project.h"
 #include "utils/fs.h"
 #include "utils/log.h"
 
@@ -28,11 +29,6 @@ namespace pasprobe {
 void install_stderr_log();  // cond_cmd.cpp
 
 namespace {
-
-struct ProjectArgs {
-  std::string file;
-  std::optional<std::string> config, platform;
-};
 
 std::optional<ProjectArgs> read_args(std::span<const std::string_view> args) {
   ProjectArgs out;
@@ -64,8 +60,8 @@ void set_environment(db::Database& db, options::Platform platform) {
   db.set_OpenFiles({});
 }
 
-// The project of a .dproj file, evaluated for one configuration and platform,
-// stored as the group's only project.
+}  // namespace
+
 utils::Result<types::Project> load_project(db::Database& db, const ProjectArgs& args) {
   const std::string path = absolute(args.file);
   utils::Result<std::string> text = db::read_project_text(db, path);
@@ -104,6 +100,8 @@ utils::Result<types::Project> load_project(db::Database& db, const ProjectArgs& 
   db.set_ProjectGroup(db::ProjectGroupData{{project}});
   return project;
 }
+
+namespace {
 
 template <class List>
 void print_list(std::string_view label, const List& items) {

@@ -21,6 +21,17 @@
 //   "command" id                     run a plug-in command ("GoToDefinition")
 //   "editorContextMenu" value        change that option
 //   "unload"                         release the plug-in
+//   "awaitUpdate"                    pump the main loop until the update
+//                                    window shows or a message appears
+//                                    (at most 15 s), then print the window
+//   "updateButton" button            press "download", "remindLater" or
+//                                    "close" the update window
+//   "awaitDownload"                  pump until the download window leaves
+//                                    its downloading state (at most 15 s),
+//                                    then print it
+// With "updateService" (its checks, as tests/lsp/update_service.py takes
+// them) the loopback update service runs beside the scenario and the server
+// is pointed at it.
 // Messages print as "-> " and the compact JSON the plug-in sent (the
 // environment block elided), answers as "<- id" and the shape of the
 // result; the server's own notifications are left out.
@@ -29,7 +40,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 
@@ -53,7 +71,65 @@ std::string shape_of(const json& result) {
   return result.dump();
 }
 
-std::string message_line(const plugin_sim::Frame& frame) {
+std::string message_text(const plugin_sim::Frame& frame);
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The temporary folder and the update service's address are written as
+// {tmp} and {url}.
+std::string message_line(const plugin_sim::Frame& frame, const std::string& folder, const std::string& url) {
+  std::string line = message_text(frame);
+  replace_all(line, folder, "{tmp}");
+  replace_all(line, url, "{url}");
+  return line;
+}
+
+// The loopback update service: started with its checks, it prints one JSON
+// line with its address and keys; stopped when the simulation ends.
+class UpdateService {
+public:
+  ~UpdateService() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Starts the script and points the server's environment at it.
+  void start(const std::string& script, const std::string& dir, const std::string& checks) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe for the update service");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start the update service");
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::execlp("python3", "python3", script.c_str(), "--dir", dir.c_str(), "--checks", checks.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    json facts = json::parse(line, nullptr, false);
+    if (!facts.is_object()) throw std::runtime_error("the update service did not start");
+    url_ = facts.at("url").get<std::string>();
+    for (auto [name, key] : {std::pair{"CORVANE_UPDATE_URL", "url"}, {"CORVANE_UPDATE_CA_FILE", "ca"},
+                             {"CORVANE_UPDATE_VERIFYING_KEY", "vkey"}, {"CORVANE_UPDATE_SIGNING_KEY", "skey"}})
+      ::setenv(name, facts.at(key).get<std::string>().c_str(), 1);
+  }
+
+  const std::string& url() const { return url_; }
+
+private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+std::string message_text(const plugin_sim::Frame& frame) {
   json message = json::parse(frame.body, nullptr, false);
   if (message.is_discarded()) return (frame.to_server ? "-> " : "<- ") + frame.body;
   if (frame.to_server) {
@@ -174,12 +250,63 @@ struct Sim {
       auto* boot = corvane::TBootstrapper::Instance();
       if (!boot) return ide->record("sim not loaded");
       boot->Options()->SetEditorContextMenu(action.at("value").get<bool>());
+    } else if (what == "awaitUpdate") {
+      await_update();
+    } else if (what == "updateButton") {
+      press_update_button(action.at("button").get<std::string>());
+    } else if (what == "awaitDownload") {
+      await_download();
     } else if (what == "unload") {
       wizard.reset();
       ide->record(std::string("sim unloaded, bootstrapper ") + (corvane::TBootstrapper::Instance() ? "alive" : "gone"));
     } else {
       throw std::runtime_error("unknown action \"" + what + "\"");
     }
+  }
+
+  void await_update() {
+    auto* boot = corvane::TBootstrapper::Instance();
+    if (!boot || !boot->UpdateManager()) return ide->record("sim no update manager");
+    size_t dialogs = app.dialogs().shown().size();
+    auto limit = std::chrono::steady_clock::now() + 15s;
+    auto showing = [&] {
+      auto* form = boot->UpdateManager()->UpdateAvailableForm();
+      return form && form->IsShowing();
+    };
+    while (!showing() && app.dialogs().shown().size() == dialogs && std::chrono::steady_clock::now() < limit) {
+      app.main_loop().process_idle();
+      std::this_thread::sleep_for(5ms);
+    }
+    if (!showing()) return ide->record("sim update window not shown");
+    const corvane::TUpdateAvailableState& state = boot->UpdateManager()->UpdateAvailableForm()->State();
+    ide->record("sim update window '" + state.Caption + "' '" + state.Message + "' [" + state.ButtonCaption + "]");
+  }
+
+  void press_update_button(const std::string& button) {
+    auto* boot = corvane::TBootstrapper::Instance();
+    auto* form = boot && boot->UpdateManager() ? boot->UpdateManager()->UpdateAvailableForm() : nullptr;
+    if (!form) return ide->record("sim no update window");
+    if (button == "download") form->btnDownloadOrInstallClick();
+    else if (button == "remindLater") form->btnRemindMeLaterClick();
+    else if (button == "close") form->Close();
+    else throw std::runtime_error("unknown button \"" + button + "\"");
+    ide->record("sim pressed " + button);
+  }
+
+  void await_download() {
+    auto* boot = corvane::TBootstrapper::Instance();
+    auto* form = boot && boot->UpdateManager() ? boot->UpdateManager()->DownloadForm() : nullptr;
+    if (!form) return ide->record("sim no download window");
+    auto limit = std::chrono::steady_clock::now() + 15s;
+    while (form->State().CancelButtonAction == "Cancel" && std::chrono::steady_clock::now() < limit) {
+      app.main_loop().process_idle();
+      std::this_thread::sleep_for(5ms);
+    }
+    const corvane::TDownloadUpdateState& state = form->State();
+    std::string path = form->InstallerPath();
+    replace_all(path, folder, "{tmp}");
+    ide->record("sim download window '" + state.Caption + "' '" + state.Message + "' install " +
+                (state.InstallEnabled ? "enabled" : "disabled") + (path.empty() ? "" : " " + path));
   }
 
   void definition(const std::string& file, int32_t line, int32_t character) {
@@ -229,7 +356,12 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   }
   sim.folder = folder_template;
   sim.base_unix = sim.ide->unix_time();
+  UpdateService update_service;
   try {
+    if (doc.contains("updateService")) {
+      auto script = std::filesystem::path(scenario_path).parent_path() / ".." / "lsp" / "update_service.py";
+      update_service.start(script.string(), sim.folder + "/service", doc.at("updateService").get<std::string>());
+    }
     for (const json& action : doc.value("actions", json::array())) sim.run(action);
   } catch (const std::exception& e) {
     std::cerr << "plugin-sim: " << e.what() << "\n";
@@ -247,7 +379,7 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   out << "== messages\n";
   for (const auto& frame : sim.relay.Finish()) {
     if (!frame.to_server && json::parse(frame.body, nullptr, false).contains("method")) continue;
-    out << message_line(frame) << "\n";
+    out << message_line(frame, sim.folder, update_service.url()) << "\n";
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "host/application.h"
 #include "ide/fake_ide.h"
@@ -61,10 +63,11 @@ public:
   std::unique_ptr<halvik::TJsonRpcConnection> CreateConnection(const std::vector<std::string>& commandLine) override {
     command_lines.push_back(commandLine);
     if (refuse) throw std::runtime_error("cannot start " + commandLine.at(0));
-    peers.push_back(std::make_unique<PipePeer>(testing_peer::answer_null));
+    peers.push_back(std::make_unique<PipePeer>(handler));
     return peers.back()->make_connection();
   }
   bool refuse = false;
+  PipePeer::Handler handler = testing_peer::answer_null;
   std::vector<std::vector<std::string>> command_lines;
   std::vector<std::unique_ptr<PipePeer>> peers;
 };
@@ -172,7 +175,8 @@ TEST_F(Bootstrap, ActivationStartsTheServerAndRegistersMenusCommandsAndPages) {
   EXPECT_LT(at("editor-menu add"), at("keyboard add"));
   EXPECT_LT(at("keyboard add"), at("options register 'Corvane - Vantry.Editor'"));
   EXPECT_LT(at("options register 'Corvane - Vantry.Editor'"), at("options register 'Corvane - Vantry.Shortcuts'"));
-  EXPECT_LT(at("options register 'Corvane - Vantry.Shortcuts'"), at("actions add"));
+  EXPECT_LT(at("options register 'Corvane - Vantry.Shortcuts'"), at("options register 'Corvane - Vantry.Update'"));
+  EXPECT_LT(at("options register 'Corvane - Vantry.Update'"), at("actions add"));
   EXPECT_EQ(count_prefix(effects, "actions add"), 2u);
 
   std::vector<std::string> commands;
@@ -213,7 +217,7 @@ TEST_F(Bootstrap, AFailedLaunchLeavesTheRestOfThePluginAndRestartRecovers) {
   EXPECT_EQ(boot->LanguageExtension(), nullptr);
   EXPECT_EQ(count_prefix(fake->effects(), "main-menu insert CorvaneMenu_Vantry"), 1u);
   EXPECT_EQ(count_prefix(fake->effects(), "keyboard add"), 1u);
-  EXPECT_EQ(count_prefix(fake->effects(), "options register"), 2u);
+  EXPECT_EQ(count_prefix(fake->effects(), "options register"), 3u);
   EXPECT_TRUE(boot->CommandService()->ContainsCommand("RestartCorvaneServer"));
 
   factory.refuse = false;
@@ -235,6 +239,77 @@ TEST_F(Bootstrap, RestartMakesANewExtensionAndDropsWorkQueuedForTheOldOne) {
   ASSERT_NE(boot->LanguageExtension(), nullptr);
   EXPECT_EQ(factory.peers.size(), 2u);
   EXPECT_EQ(boot->Options(), TBootstrapper::Instance()->Options());
+}
+
+// The server's answer to an update check: 2.1.0.0 is out.
+std::optional<testing_peer::json> answer_update(const testing_peer::json& request) {
+  if (request.at("method") != "halvik/update/check") return testing_peer::answer_null(request);
+  testing_peer::json result = {{"appName", "Corvane - Vantry"},
+                               {"currentVersion", "1.1.0.2"},
+                               {"minorUpdate", {{"version", "2.1.0.0"}, {"fileName", "Setup.exe"}}},
+                               {"majorUpdate", nullptr},
+                               {"releaseNotesHtmlPath", nullptr},
+                               {"verifiedInstallerPath", nullptr}};
+  return testing_peer::json{{"jsonrpc", "2.0"}, {"id", request.at("id")}, {"result", result}};
+}
+
+TEST_F(Bootstrap, CheckForUpdatesAsksTheServerAndShowsTheUpdate) {
+  factory.handler = answer_update;
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  ASSERT_NE(boot->UpdateManager(), nullptr);
+  boot->CommandService()->ExecuteCommand("CheckForUpdates");
+  PipePeer& peer = *factory.peers.at(0);
+  ASSERT_TRUE(peer.wait_for_method("halvik/update/check"));
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!boot->UpdateManager()->UpdateAvailableForm() && std::chrono::steady_clock::now() < limit) {
+    app.main_loop().process_idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  TfrmUpdateAvailable* form = boot->UpdateManager()->UpdateAvailableForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->IsShowing());
+  EXPECT_EQ(form->State().Message, "Corvane - Vantry 2.1.0.0 is available, you have 1.1.0.2");
+  testing_peer::json params;
+  for (const auto& frame : peer.frames())
+    if (frame.value("method", "") == "halvik/update/check") params = frame.at("params");
+  EXPECT_EQ(params, (testing_peer::json{{"mode", 1}, {"autoDownload", true}, {"updatesDir", TLocations::UpdatesDir()}}));
+}
+
+TEST_F(Bootstrap, TheUpdateChecksGoOnAcrossARestartAndFollowTheOptions) {
+  auto fake = make_ide("[Update]\nAutoCheck=0\n");
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  TUpdateManager* first = boot->UpdateManager();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->Started());
+  EXPECT_TRUE(first->CheckTimer().enabled());
+  EXPECT_FALSE(first->Options().AutoCheck);
+  boot->Options()->SetUpdateOptions({true, false});
+  EXPECT_EQ(first->Options(), (TUpdateOptions{true, false}));
+
+  boot->RestartServer();
+  TUpdateManager* second = boot->UpdateManager();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->Started());
+  EXPECT_TRUE(second->CheckTimer().enabled());
+  EXPECT_EQ(second->CheckTimer().interval(), TUpdateManager::kFirstInterval);
+  EXPECT_EQ(second->Options(), (TUpdateOptions{true, false}));
+}
+
+TEST_F(Bootstrap, CheckForUpdatesWithoutAServerFailsItsAssertion) {
+  factory.refuse = true;
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  EXPECT_EQ(boot->UpdateManager(), nullptr);
+  try {
+    boot->CommandService()->ExecuteCommand("CheckForUpdates");
+    ADD_FAILURE() << "no assertion";
+  } catch (const halvik::EAssertionFailed& e) {
+    EXPECT_STREQ(e.what(), "fUpdateManager should not be nil");
+  }
 }
 
 TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
@@ -286,6 +361,9 @@ TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
   auto recorder = std::make_shared<Recorder>();
   boot->SetHintService(recorder);
   boot->SetPeekView(recorder.get());
+  // A Pascal file in the editor shows the symbol actions.
+  boot->DataModule().SymbolActions->UpdateActions();
+  EXPECT_TRUE(boot->DataModule().FindAction("actPeekDefinition")->visible);
   for (const char* command : {"GoToTypeDefinition", "PeekDefinition"}) boot->CommandService()->ExecuteCommand(command);
   EXPECT_EQ(recorder->seen, (std::vector<std::string>{"hint No language provider found for this file type",
                                                       "hint No language provider found for this file type"}));
@@ -311,7 +389,7 @@ TEST_F(Bootstrap, UnloadWithdrawsEverythingInReverseOrderAndEndsTheServer) {
     if (line.find(" remove") != std::string::npos || line.starts_with("options unregister")) removals.push_back(line);
   std::vector<std::string> kinds;
   for (const std::string& line : removals) kinds.push_back(line.substr(0, line.find(' ')));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"actions", "actions", "options", "options", "keyboard", "editor-menu",
+  EXPECT_EQ(kinds, (std::vector<std::string>{"actions", "actions", "options", "options", "options", "keyboard", "editor-menu",
                                              "main-menu", "about", "ide-notifier"}))
       << ::testing::PrintToString(fake->effects());
   EXPECT_EQ(count_prefix(added, "keyboard add"), 1u);

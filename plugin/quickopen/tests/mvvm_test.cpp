@@ -154,5 +154,53 @@ TEST(Binder, ToStringShowsBothSidesAndTheMode) {
   EXPECT_EQ(empty.ToString(), "<NULL> <--> <NULL>");
 }
 
+TEST(Binder, ABoundActionTakesItsStateOnEachUpdateUntilTheBinderGoes) {
+  auto open = std::make_shared<ide::Action>();
+  open->caption = "Open Associated Item";
+  auto other = std::make_shared<ide::Action>();
+  other->caption = "Copy Name";
+  ide::ActionList list{"ActionList1", {open, other}};
+  TActionState state{true, false, true, "Open Form"};
+  int asked = 0;
+  {
+    TBinder binder;
+    EXPECT_THROW(binder.BindAction(nullptr, [] { return TActionState{}; }), halvik::EArgumentNilException);
+    binder.BindAction(open, [&] {
+      ++asked;
+      return state;
+    });
+    // Nothing is asked before the UI updates the action.
+    EXPECT_EQ(asked, 0);
+    list.UpdateActions();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(open->visible);
+    EXPECT_FALSE(open->enabled);
+    EXPECT_TRUE(open->checked);
+    EXPECT_EQ(open->caption, "Open Form");
+    // An unbound action keeps its own state.
+    EXPECT_TRUE(other->enabled);
+    EXPECT_EQ(other->caption, "Copy Name");
+
+    state = {false, true, false, "Open Unit"};
+    EXPECT_TRUE(open->Update());
+    EXPECT_FALSE(open->visible);
+    EXPECT_TRUE(open->enabled);
+    EXPECT_EQ(open->caption, "Open Unit");
+
+    // Binding again replaces the function; activating hooks the event again
+    // after someone else took it.
+    binder.BindAction(open, [] { return TActionState{true, true, false, "Again"}; });
+    open->on_update = nullptr;
+    binder.SetActive(true);
+    open->Update();
+    EXPECT_EQ(open->caption, "Again");
+    EXPECT_EQ(asked, 2);
+  }
+  // The binder went: the update does nothing.
+  open->caption = "kept";
+  open->Update();
+  EXPECT_EQ(open->caption, "kept");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -158,5 +158,50 @@ TEST_F(TreeTest, EnterAndDoubleClickExecute) {
   EXPECT_EQ(executed, (Texts{"Forms", "Units"}));
 }
 
+TEST_F(TreeTest, RowsAreMadeOnlyWhenANodeIsFirstNeeded) {
+  // The two roots only; the same rows as before loading the children.
+  EXPECT_EQ(tree.InitializedCount(), 2u);
+  EXPECT_FALSE(tree.IsVisible(main));
+  tree.SetExpanded(forms, true);
+  EXPECT_EQ(tree.InitializedCount(), 4u);
+  // Selecting a hidden grandchild makes its row, but shows nothing more.
+  tree.Select(button);
+  EXPECT_EQ(tree.Selected(), button);
+  EXPECT_EQ(tree.InitializedCount(), 6u);
+  EXPECT_EQ(texts(tree.VisibleNodes()), (Texts{"Forms", "Main", "Settings", "Units"}));
+  tree.SetExpanded(main, true);
+  EXPECT_EQ(texts(tree.VisibleNodes()), (Texts{"Forms", "Main", "TMainForm", "btnOk", "Settings", "Units"}));
+  // The filter visits every node; a node of another tree is never selected.
+  tree.SetFilterText("helpers");
+  EXPECT_EQ(tree.InitializedCount(), 8u);
+  EXPECT_EQ(tree.Selected(), helpers);
+  TTreeNode stranger;
+  tree.Select(&stranger);
+  EXPECT_EQ(tree.Selected(), helpers);
+  EXPECT_EQ(tree.Level(&stranger), -1);
+}
+
+TEST(Tree, AutoSortOrdersSiblingsByTextIgnoringCase) {
+  auto make = [] {
+    auto model = std::make_unique<TTreeModel>();
+    for (const char* text : {"beta", "Alpha", "b", "Gamma", "alpha2", "B"}) add(model->Root(), text);
+    add(*model->Root().Child(1), "z");
+    add(*model->Root().Child(1), "Y");
+    return model;
+  };
+  TTreeController tree;
+  EXPECT_FALSE(tree.AutoSort());
+  tree.SetModel(make());
+  EXPECT_EQ(texts(tree.VisibleNodes()), (Texts{"beta", "Alpha", "b", "Gamma", "alpha2", "B"}));
+  tree.SetAutoSort(true);
+  tree.SetModel(make());
+  tree.ExpandAll(true);
+  // "b" and "B" compare equal and keep the model's order.
+  EXPECT_EQ(texts(tree.VisibleNodes()), (Texts{"Alpha", "Y", "z", "alpha2", "b", "B", "beta", "Gamma"}));
+  EXPECT_EQ(tree.Selected()->Text, "Alpha");
+  tree.SelectNext();
+  EXPECT_EQ(tree.Selected()->Text, "Y");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -96,9 +96,11 @@ class UnmatchedSink final : public utils::log::Sink {
 };
 
 // Every main file of the corpus parses with the Delphi 12 / Win32 defines
-// and the repository's include folders; a skimming tree parse gives the same
-// tree and diagnostics as one that reads every body. The files with any
-// diagnostic are counted, with the first file and text of each message.
+// and the repository's include folders: a full parse that types every body,
+// a tree parse that reads every body with the same diagnostics, and a
+// skimming tree parse over the same tokens whose diagnostics are among
+// them (the statements of the blocks it skims are not read). The files with
+// any diagnostic are counted, with the first file and text of each message.
 TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
   std::vector<Repository> repos = corpus_repositories();
   if (repos.empty()) GTEST_SKIP() << "corpus not found at " << CORVANE_CORPUS_DIR;
@@ -114,7 +116,10 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
       plain.postfix = 1;
       ParseCursor skimming = plain;
       skimming.skim = 1;
+      ParseCursor typing;
+      typing.postfix = 1;
       try {
+        FileRun typed = parse_corpus_file(r, path, typing);
         unmatched.names.clear();
         utils::log::set_sink(&unmatched, utils::log::Level::Debug);
         FileRun read = parse_corpus_file(r, path, plain);
@@ -124,10 +129,12 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
           unmatched_by_repo[top].push_back(path.filename().string() + ": " + name);
         }
         FileRun skimmed = parse_corpus_file(r, path, skimming);
+        ASSERT_TRUE(typed.parsed.result) << path;
         ASSERT_TRUE(read.parsed.result && read.parsed.tree) << path;
         ASSERT_TRUE(skimmed.parsed.result && skimmed.parsed.tree) << path;
-        EXPECT_EQ(skimmed.messages, read.messages) << path;
-        EXPECT_TRUE(syntax::tree_entries_eq(*skimmed.parsed.tree, *read.parsed.tree)) << path;
+        EXPECT_EQ(typed.messages, read.messages) << path;
+        EXPECT_TRUE(test::contained_in(skimmed.messages, read.messages)) << path;
+        EXPECT_EQ(test::token_spans(*skimmed.parsed.tree), test::token_spans(*read.parsed.tree)) << path;
         if (read.messages.empty()) continue;
         ++with_diagnostics;
         for (const std::string& m : read.messages) {

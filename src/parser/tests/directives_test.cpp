@@ -307,6 +307,15 @@ TEST(Conditionals, IfExpressionsAreEvaluated) {
       {"{$IF Declared(Foo)} const A = 1; {$IFEND}{$IF Declared(Nope)} const B = 2; {$IFEND}", "A"},
       {"{$IF SizeOf(Integer) = 4} const A = 1; {$IFEND}{$IF SizeOf(TRec) = 8} const B = 2; {$IFEND}", "A"},
       {"{$IF Foo + 1 = 2} const A = 1; {$ELSE} const B = 2; {$IFEND}", "A"},
+      // The size of a generic instance.
+      {"type TFoo<T> = record X, Y: T; end; {$IF SizeOf(TFoo<Integer>) = 8} const A = 1; {$ELSE} const B = 2; "
+       "{$IFEND}",
+       "A"},
+      {"type TFoo<T> = record X, Y: T; end; {$IF SizeOf(TFoo<Byte>) = 8} const A = 1; {$ELSE} const B = 2; {$IFEND}",
+       "B"},
+      {"type TFoo<T> = record X, Y: T; end; {$IF SizeOf(TFoo<Int64>) > SizeOf(TFoo<Integer>)} const A = 1; "
+       "{$IFEND}",
+       "A"},
       // An unknown name is no true condition.
       {"{$IF Unknown > 0} const A = 1; {$ELSE} const B = 2; {$IFEND}", "B"},
       // Nested in a branch not taken, nothing is evaluated or declared.

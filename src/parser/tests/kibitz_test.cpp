@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "parser/tests/test_support.h"
+#include "sema/kibitz_queries.h"
+#include "sema/lookup.h"
+#include "types/unit.h"
 #include "utils/panic_testing.h"
 
 namespace parser {
@@ -152,6 +159,231 @@ TEST(KibitzStops, CursorInSkippedTextUnwindsWithTheMode) {
     ASSERT_TRUE(run.parsed.kibitz);
     EXPECT_EQ(run.parsed.kibitz->mode, mode);
     EXPECT_GE(run.parsed.kibitz->current_scope, 1u);
+  }
+}
+
+// Classes with members, an ancestor, a helper and a nested type; constants
+// whose values name them; a routine whose body comes in the implementation.
+const std::string kExprUnit =
+    "unit A;\n"
+    "interface\n"
+    "type\n"
+    "  TBase = class\n"
+    "  public\n"
+    "    const Limit = 4;\n"
+    "    class function Twice(N, M: Integer): Integer;\n"
+    "  end;\n"
+    "  TFoo = class(TBase)\n"
+    "  public\n"
+    "    type TInner = class\n"
+    "      const Deep = 2;\n"
+    "    end;\n"
+    "    const Max = 10;\n"
+    "      Twin = inherited Limit;\n"
+    "    procedure Run;\n"
+    "  end;\n"
+    "  TFooHelper = class helper for TFoo\n"
+    "    const Extra = 1;\n"
+    "  end;\n"
+    "function Make: Integer;\n"
+    "var\n"
+    "  V: TFoo;\n"
+    "const\n"
+    "  Local1 = 3;\n"
+    "  C1 = TFoo.Max + Local1;\n"
+    "  C2 = TFoo.TInner.Deep;\n"
+    "  C3 = TBase.Twice(1, 2);\n"
+    "  C4 = Make;\n"
+    "  C5 = SizeOf(V.Max);\n"
+    "implementation\n"
+    "class function TBase.Twice(N, M: Integer): Integer; begin end;\n"
+    "procedure TFoo.Run; begin end;\n"
+    "function Make: Integer; begin end;\n"
+    "end.\n";
+
+// The offset just past the n-th (1-based) occurrence of `word`.
+std::uint32_t after(const std::string& text, std::string_view word, int n = 1) {
+  std::size_t at = std::string::npos;
+  for (int i = 0; i < n; ++i) at = text.find(word, at == std::string::npos ? 0 : at + 1);
+  EXPECT_NE(at, std::string::npos) << word;
+  return static_cast<std::uint32_t>(at + word.size());
+}
+
+std::string sym_name(types::Db& db, types::Sym sym) { return sym ? std::string(sym.name_text(db)) : ""; }
+std::string ty_name(types::Db& db, types::Ty ty) { return ty ? sym_name(db, ty.sym(db)) : ""; }
+
+// The offset in the main file of the name of `sym`'s latest declaration.
+std::int64_t latest_name_offset(testing::FrontEndDb& db, types::Unit unit, types::Sym sym) {
+  const types::loc::UnitSourceMap& decls = db.Unit_data(unit).decl_map;
+  const types::loc::DeclEntry* entry = sym ? decls.find(sym) : nullptr;
+  if (!entry || !entry->last) return -1;
+  return static_cast<std::int64_t>(decls.get(entry->last).name_start.value) - source::kMainFileBase;
+}
+
+TEST(KibitzTargets, ANameInAnExpressionDesignatesItsSymbol) {
+  struct Case {
+    KibitzMode mode;
+    std::string_view word;  // the cursor right after it
+    int occurrence;
+    const char* sym;
+    const char* type;
+    const char* container;
+  };
+  const Case cases[] = {
+      {KibitzMode::Definition, "Local1", 2, "Local1", "Integer", "A"},
+      {KibitzMode::Definition, "TFoo.Max", 1, "Max", "Integer", "TFoo"},
+      // A designator chain: each step is reached through the one before.
+      {KibitzMode::Definition, "TFoo.TInner", 1, "TInner", "TInner", "TFoo"},
+      {KibitzMode::Definition, "TInner.Deep", 1, "Deep", "Integer", "TInner"},
+      {KibitzMode::Implementation, "C1 = TFoo", 1, "TFoo", "TFoo", "A"},
+      // On "inherited" and on the name after it: the ancestor's member.
+      {KibitzMode::Definition, "inherited", 1, "Limit", "Integer", "TBase"},
+      {KibitzMode::Definition, "inherited Limit", 1, "Limit", "Integer", "TBase"},
+      // A function's type definition is its result type.
+      {KibitzMode::TypeDefinition, "TBase.Twice", 1, "Integer", "Integer", "TBase"},
+      {KibitzMode::TypeDefinition, "TFoo.Max", 1, "Integer", "Integer", "TFoo"},
+      // Hover records the target and parses on to the end.
+      {KibitzMode::Hover, "Local1", 2, "Local1", "Integer", "A"},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, c.word, c.occurrence), c.mode));
+    ASSERT_TRUE(run.parsed.kibitz) << c.word;
+    const sema::KibitzContext& k = run.parsed.kibitz->context;
+    EXPECT_EQ(run.parsed.kibitz->mode, c.mode) << c.word;
+    EXPECT_EQ(sym_name(db, k.sym), c.sym) << c.word;
+    EXPECT_EQ(ty_name(db, k.expr_ty), c.type) << c.word;
+    EXPECT_EQ(ty_name(db, k.container), c.container) << c.word;
+    EXPECT_TRUE(run.messages.empty()) << c.word;
+  }
+}
+
+TEST(KibitzTargets, ARoutineWhoseBodyIsToComeStopsAfterItsImplementation) {
+  struct Case {
+    std::string_view word;
+    int occurrence;
+    const char* sym;
+    std::string_view implementation;  // where the latest declaration's name starts
+  };
+  const Case cases[] = {
+      {"C4 = Make", 1, "Make", "Make: Integer; begin"},
+      // A method's name in its class body.
+      {"procedure Run", 1, "Run", "Run; begin"},
+      {"class function Twice", 1, "Twice", "Twice(N, M: Integer): Integer; begin"},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "A.pas", kExprUnit,
+                          cursor_at(after(kExprUnit, c.word, c.occurrence), KibitzMode::Definition));
+    ASSERT_TRUE(run.parsed.kibitz) << c.word;
+    const sema::KibitzContext& k = run.parsed.kibitz->context;
+    EXPECT_EQ(run.parsed.kibitz->mode, KibitzMode::Definition) << c.word;
+    ASSERT_EQ(sym_name(db, k.sym), c.sym) << c.word;
+    EXPECT_EQ(latest_name_offset(db, run.parsed.unit, k.sym),
+              static_cast<std::int64_t>(kExprUnit.find(c.implementation))) << c.word;
+  }
+  // The stop comes right after that implementation: Make's comes later.
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, "procedure Run"), KibitzMode::Definition));
+  ASSERT_TRUE(run.parsed.kibitz);
+  types::Sym make = db.Unit_data(run.parsed.unit).symbols.get("Make", 0);
+  EXPECT_EQ(latest_name_offset(db, run.parsed.unit, make), static_cast<std::int64_t>(kExprUnit.find("Make")));
+}
+
+TEST(KibitzTargets, HoverOnARoutineWhoseBodyIsToComeParsesOn) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, "C4 = Make"), KibitzMode::Hover));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->mode, KibitzMode::Hover);
+  EXPECT_EQ(sym_name(db, run.parsed.kibitz->context.sym), "Make");
+  EXPECT_TRUE(run.messages.empty());
+}
+
+TEST(KibitzTargets, TypeDefinitionOfAProcedureHasNoTarget) {
+  testing::FrontEndDb db(test::default_options());
+  std::string text = "unit A; interface procedure P; const C = SizeOf(P); implementation procedure P; begin end; end.";
+  auto run = parse_text(db, "A.pas", text, cursor_at(after(text, "SizeOf(P"), KibitzMode::TypeDefinition));
+  ASSERT_TRUE(run.parsed.kibitz);
+  EXPECT_EQ(run.parsed.kibitz->mode, KibitzMode::TypeDefinition);
+  EXPECT_FALSE(run.parsed.kibitz->context.sym);
+  EXPECT_FALSE(run.parsed.kibitz->context.expr_ty);
+  // No target: the run read on through P's implementation.
+  types::Sym p = db.Unit_data(run.parsed.unit).symbols.get("P", 0);
+  EXPECT_EQ(latest_name_offset(db, run.parsed.unit, p), static_cast<std::int64_t>(text.rfind("P;")));
+}
+
+// The labels of the completion walk at the cursor.
+std::vector<std::string> completion_labels(testing::FrontEndDb& db, sema::KibitzResult& result) {
+  std::vector<sema::CompletionEntry> items;
+  sema::kibitz::completion_members(sema::kibitz::completion_scopes(result, db, sema::lookup::FullSearch), items, db);
+  std::vector<std::string> labels;
+  for (const sema::CompletionEntry& e : items) labels.emplace_back(e.label.view());
+  return labels;
+}
+
+bool has(const std::vector<std::string>& labels, std::string_view label) {
+  return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+TEST(KibitzCompletion, AfterADotListsTheMembersAncestorsAndHelpersOnly) {
+  // After a type's name and after a variable of that type.
+  for (std::string_view before : {"C1 = TFoo.", "SizeOf(V."}) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, before), KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << before;
+    sema::KibitzResult& r = *run.parsed.kibitz;
+    EXPECT_EQ(r.context.completion_kind, CompletionContext::of(CompletionTag::Member)) << before;
+    EXPECT_EQ(ty_name(db, r.context.container), "TFoo") << before;
+    std::vector<std::string> labels = completion_labels(db, r);
+    for (const char* member : {"Max", "Run", "TInner", "Limit", "Twice", "Extra"}) {
+      EXPECT_TRUE(has(labels, member)) << before << member;
+    }
+    for (const char* outside : {"Local1", "C1", "TBase", "Make", "Deep", "V"}) {
+      EXPECT_FALSE(has(labels, outside)) << before << outside;
+    }
+  }
+}
+
+TEST(KibitzCompletion, AtAnArgumentStopsWithItsIndex) {
+  struct Case {
+    std::string_view word;
+    std::uint8_t index;
+  };
+  const Case cases[] = {{"TBase.Twice(", 0}, {"TBase.Twice(1, ", 1}, {"TBase.Twice(1,", 1}};
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, c.word), KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.word;
+    sema::KibitzResult& r = *run.parsed.kibitz;
+    EXPECT_EQ(r.context.completion_kind, CompletionContext::of(CompletionTag::Argument, c.index)) << c.word;
+    // An argument sees the unit's symbols, not a member list.
+    EXPECT_FALSE(r.context.container) << c.word;
+    std::vector<std::string> labels = completion_labels(db, r);
+    EXPECT_TRUE(has(labels, "Local1")) << c.word;
+    EXPECT_TRUE(has(labels, "TFoo")) << c.word;
+  }
+}
+
+TEST(KibitzCompletion, ContextsInExpressions) {
+  struct Case {
+    std::string text;
+    std::string_view before;  // the cursor right after it
+    CompletionContext context;
+  };
+  const std::string conditional = "unit A; interface {$IF Defined(X) and True} {$IFEND} implementation end.";
+  const Case cases[] = {
+      // An operand of a constant keeps the constant's context.
+      {kExprUnit, "C1 = ", CompletionContext::expr(sema::ExprKind::Constant)},
+      {kExprUnit, "C1 = TFoo.Max + ", CompletionContext::expr(sema::ExprKind::Constant)},
+      // After a complete operand only a binary operator can follow.
+      {kExprUnit, "C1 = TFoo.Max ", CompletionContext::token_class(sema::TokenClass::BinOp)},
+      {conditional, "{$IF ", CompletionContext::expr(sema::ExprKind::Conditional)},
+      {conditional, "and ", CompletionContext::expr(sema::ExprKind::Conditional)},
+  };
+  for (const Case& c : cases) {
+    auto run = parse_text("A.pas", c.text, cursor_at(after(c.text, c.before), KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.before;
+    EXPECT_EQ(run.parsed.kibitz->context.completion_kind, c.context) << c.before;
   }
 }
 

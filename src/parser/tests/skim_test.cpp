@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "parser/directives.h"
 #include "parser/skim.h"
@@ -57,14 +59,23 @@ std::string unit_with_bodies(const std::string& bodies) {
   return "unit Alpha;\ninterface\nimplementation\n" + bodies + "\nend.\n";
 }
 
+// The tokens of a tree in order, with their positions and kinds.
+std::vector<std::tuple<std::uint32_t, std::uint32_t, TokenKind>> tokens_of(const std::vector<syntax::TreeEntry>& tree) {
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, TokenKind>> out;
+  for (const syntax::TreeEntry& e : tree) {
+    if (e.is_token()) out.emplace_back(e.position().value, e.length(), e.token_kind());
+  }
+  return out;
+}
+
 TEST(Skim, DepthRuleFindsTheEndOfEachBody) {
   struct Case {
     const char* body;
-    bool skipper_agrees;  // the token-by-token skipper reads the same tree
+    bool reader_agrees;  // the statement reader consumes the same tokens
   };
   const Case cases[] = {
       {"begin end;", true},
-      {"begin X.End; Y.Begin := 1; end;", false},  // words after "." are names
+      {"begin X.End; Y.Begin := 1; end;", false},  // words after "." are names, retagged by the reader
       {"begin case A of 1: B; else C; end; end;", true},
       {"begin try A; finally B; end; try except end; end;", true},
       {"begin var R: record A: Integer; end; end;", true},
@@ -79,12 +90,13 @@ TEST(Skim, DepthRuleFindsTheEndOfEachBody) {
     EXPECT_EQ(skimmed.read, 0u) << c.body;
     EXPECT_TRUE(skimmed.messages.empty()) << c.body << ": " << skimmed.messages.front();
     ASSERT_TRUE(skimmed.tree) << c.body;
-    if (!c.skipper_agrees) continue;
+    if (!c.reader_agrees) continue;
     Counted read = count_bodies(text, test::tree_cursor());
     EXPECT_EQ(read.skimmed, 0u) << c.body;
     EXPECT_EQ(read.read, 2u) << c.body;
+    EXPECT_EQ(read.messages, skimmed.messages) << c.body;
     ASSERT_TRUE(read.tree) << c.body;
-    EXPECT_TRUE(syntax::tree_entries_eq(*skimmed.tree, *read.tree)) << c.body;
+    EXPECT_EQ(tokens_of(*skimmed.tree), tokens_of(*read.tree)) << c.body;
   }
 }
 
@@ -167,7 +179,7 @@ TEST(Skim, CursorInTheLastRoutineOfALargeUnit) {
   EXPECT_EQ(*run.stop, KibitzMode::Hover);
   EXPECT_EQ(run.skimmed, static_cast<std::uint32_t>(routines - 1));
   EXPECT_EQ(run.read, 1u);
-  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(run.messages.empty()) << run.messages.front();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Shared set-up of the parser's tests: a front-end database over texts.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser/testing/frontend_db.h"
@@ -48,6 +50,30 @@ inline ParseCursor cursor_at(std::uint32_t offset, sema::KibitzMode mode, std::u
   c.file = source::SourceFile{file};
   c.offset = offset;
   return c;
+}
+
+// The spans {start, end} of a tree's tokens in order, trivia included; touching
+// significant tokens make one span, so a text lexed as "^" "M" by a skim and
+// as the literal "^M" by the parser gives the same spans.
+inline std::vector<std::pair<std::uint32_t, std::uint32_t>> token_spans(const std::vector<syntax::TreeEntry>& tree) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  bool last_significant = false;
+  for (const syntax::TreeEntry& e : tree) {
+    if (!e.is_token()) continue;
+    std::uint32_t start = e.position().value;
+    bool significant = static_cast<std::uint8_t>(e.token_kind()) >= static_cast<std::uint8_t>(lexer::TokenKind::Comma);
+    if (significant && last_significant && out.back().second == start) out.back().second = start + e.length();
+    else out.emplace_back(start, start + e.length());
+    last_significant = significant;
+  }
+  return out;
+}
+
+// Whether every item of `part` is in `whole`, as often as in `part`.
+inline bool contained_in(std::vector<std::string> part, std::vector<std::string> whole) {
+  std::sort(part.begin(), part.end());
+  std::sort(whole.begin(), whole.end());
+  return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
 }
 
 inline ParseCursor tree_cursor() {

@@ -117,7 +117,8 @@ TEST_F(ScopeTest, RoutineScopesHoldSelfResultAndParameters) {
 TEST_F(ScopeTest, NestedBlocksDropTheirLocals) {
   scope::push_scope(state, scope::ScopeKind::section(false));
   auto& local = std::get<types::LocalScopeEntry>(state.scopes.back()).scope;
-  scope::insert_local(local, "A", method("A"));
+  Sym outer = method("A");
+  scope::insert_local(local, "A", outer);
   scope::push_scope(state, scope::ScopeKind::with(object_type(types::ObjectKind::Record, "R1")));
   scope::insert_local(local, "B", method("B"));
   scope::push_scope(state, scope::ScopeKind::with(object_type(types::ObjectKind::Record, "R2")));
@@ -126,17 +127,27 @@ TEST_F(ScopeTest, NestedBlocksDropTheirLocals) {
   scope::pop_scope(state);
   EXPECT_EQ(local.with_scopes.size(), 1u);
   EXPECT_EQ(local_names(), (std::vector<std::string>{"A", "B"}));
-  // Redeclaring an outer name inside a block moves it to that block.
+  // Declaring an outer name inside a block hides it there and is no
+  // replacement; the outer one is back when the block closes.
   scope::push_scope(state, scope::ScopeKind::block());
   Sym inner = method("A2");
-  scope::insert_local(local, "a", inner);
+  EXPECT_EQ(scope::insert_local(local, "a", inner), Sym{});
   EXPECT_EQ(local_names(), (std::vector<std::string>{"B", "A"}));  // the key keeps its first spelling
   EXPECT_EQ(local.symbols.get("A", 0), inner);
   EXPECT_EQ(local.symbol_depths, (std::vector<std::uint32_t>{1, 2}));
+  scope::push_scope(state, scope::ScopeKind::block());
+  Sym innermost = method("A3");
+  scope::insert_local(local, "A", innermost);
   scope::pop_scope(state);
-  EXPECT_EQ(local_names(), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(local.symbols.get("A", 0), inner);
   scope::pop_scope(state);
-  EXPECT_EQ(local_names(), std::vector<std::string>{});
+  EXPECT_EQ(local_names(), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(local.symbols.get("A", 0), outer);
+  EXPECT_EQ(local.symbol_depths, (std::vector<std::uint32_t>{1, 0}));
+  // A second name at the same level replaces the first.
+  EXPECT_EQ(scope::insert_local(local, "B", method("B2")).name_text(db), "B");
+  scope::pop_scope(state);
+  EXPECT_EQ(local_names(), (std::vector<std::string>{"A"}));
   scope::pop_scope(state);
   EXPECT_EQ(state.scopes.size(), 1u);
 }

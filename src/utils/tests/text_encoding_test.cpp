@@ -200,5 +200,30 @@ TEST(DecodeSourceText, RandomBuffersAlwaysGiveValidUtf8) {
   }
 }
 
+TEST(FirstUtf8Fault, FindsTheFirstInvalidSequence) {
+  struct Case {
+    std::string_view bytes;
+    std::optional<Utf8Fault> fault;
+  } cases[] = {
+      {"plain ascii", std::nullopt},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", std::nullopt},
+      {"Caf\xE9.dpr", Utf8Fault{3, 1, false}},
+      {"ab\xE2\x82", Utf8Fault{2, 2, true}},
+      {"\xE2\x82(", Utf8Fault{0, 2, false}},
+      {"ok\xC0\xAF", Utf8Fault{2, 1, false}},
+      {"\xED\xA0\x80", Utf8Fault{0, 1, false}},
+      {"0123456789abcdef\xFF", Utf8Fault{16, 1, false}},
+  };
+  for (const Case& c : cases) {
+    std::optional<Utf8Fault> got = first_utf8_fault(c.bytes);
+    ASSERT_EQ(got.has_value(), c.fault.has_value()) << c.bytes;
+    EXPECT_EQ(is_valid_utf8(c.bytes), !c.fault) << c.bytes;
+    if (!got) continue;
+    EXPECT_EQ(got->index, c.fault->index) << c.bytes;
+    EXPECT_EQ(got->length, c.fault->length) << c.bytes;
+    EXPECT_EQ(got->incomplete, c.fault->incomplete) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace utils::text_encoding

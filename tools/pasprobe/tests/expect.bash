@@ -17,3 +17,16 @@ expect() {
     failures=$((failures + 1))
   fi
 }
+
+# Writes a project file at $1 whose main source is App.dpr beside it (Debug, Win32).
+plain_dproj() {
+  cat >"$1" <<'XML'
+<Project xmlns="http://schemas.microsoft.com/developer/msbuild/2003">
+  <PropertyGroup>
+    <MainSource>App.dpr</MainSource>
+    <Config Condition="'$(Config)'==''">Debug</Config>
+    <Platform Condition="'$(Platform)'==''">Win32</Platform>
+  </PropertyGroup>
+</Project>
+XML
+}

@@ -21,9 +21,10 @@ expect "program tree" 0 "ProgramFile
     QualifiedName
       Ident \"P\"
     Semicolon \";\"
-  Begin \"begin\"
-  Whitespace \" \"
-  End \"end\"
+  CompoundStatement
+    Begin \"begin\"
+    Whitespace \" \"
+    End \"end\"
   Dot \".\"
   EndOfFile \"\"" -- parse --tree "$(file P.dpr 'program P;begin end.')"
 expect "units folder and options" 0 "" -- parse --version 11 --platform Win64 -D DEBUG --units "$tmp/lib" \

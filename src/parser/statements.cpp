@@ -1,0 +1,545 @@
+#include "parser/statements.h"
+
+#include <vector>
+
+#include "parser/attributes.h"
+#include "parser/decls.h"
+#include "parser/exprs.h"
+#include "parser/names.h"
+#include "parser/skim.h"
+#include "parser/skip.h"
+#include "parser/type_exprs.h"
+#include "parser/type_names.h"
+#include "sema/decl.h"
+#include "sema/scope.h"
+#include "sema/statements.h"
+
+namespace parser {
+namespace {
+
+using lexer::DirectiveKind;
+using sema::decl::DeclKind;
+using sema::expr::Operand;
+using syntax::NodeKind;
+
+void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(node.start(), kind);
+}
+
+void push_block(Parser& p) { sema::scope::push_scope(p.sema, sema::scope::ScopeKind::block()); }
+void pop_block(Parser& p) { sema::scope::pop_scope(p.sema); }
+
+// A whole expression, finished (small integer types widen to Integer).
+Operand parse_finished_expression(Parser& p) {
+  return sema::expr::finish_expression(p.sema, parse_expression(p, 0).operand);
+}
+
+// A branch or body statement; one that starts with "begin" has a block scope of its own.
+void parse_branch(Parser& p) {
+  bool block = at(p, TokenKind::Begin);
+  if (block) push_block(p);
+  parse_statement(p);
+  if (block) pop_block(p);
+}
+
+// After a case item or an exception handler.
+void parse_item_separator(Parser& p) {
+  if (at(p, TokenKind::Semicolon)) {
+    bump(p);
+    return;
+  }
+  if (ends_without_semicolon(p)) return;
+  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+  report_expected(p, sema::expected_token(TokenKind::Semicolon));
+}
+
+void parse_simple_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  parse_expression(p, 0);
+  NodeKind kind = NodeKind::ExpressionStatement;
+  if (at(p, TokenKind::Assign)) {
+    bump(p);
+    parse_expression(p, 0);
+    kind = NodeKind::AssignmentStatement;
+  }
+  set_kind(p, node, kind);
+  close_node(p, node);
+}
+
+void parse_labelled_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::LabelledStatement);
+  parse_ident(p, IdentMode::Label);
+  expect_token(p, TokenKind::Colon);
+  parse_statement(p);
+  close_node(p, node);
+}
+
+void parse_if_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::IfStatement);
+  expect_token(p, TokenKind::If);
+  parse_expression(p, 0);
+  expect_token(p, TokenKind::Then);
+  parse_branch(p);
+  if (at(p, TokenKind::Else)) {
+    Checkpoint clause = open_node(p, NodeKind::ElseClause);
+    bump(p);
+    parse_branch(p);
+    close_node(p, clause);
+  }
+  close_node(p, node);
+}
+
+void parse_case_item(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::CaseItem);
+  std::uint32_t labels = 0;
+  bool colon = false;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::Colon) && labels > 0) {
+      colon = true;
+      break;
+    }
+    parse_expression(p, 0);
+    ++labels;
+    if (at(p, TokenKind::DotDot)) {
+      bump(p);
+      parse_expression(p, 0);
+    }
+    if (at(p, TokenKind::Comma)) {
+      bump(p);
+      continue;
+    }
+    if (at(p, TokenKind::Colon)) {
+      colon = true;
+      break;
+    }
+    if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+    report_expected(p, sema::expected_token(TokenKind::Colon));
+    break;
+  }
+  if (colon) bump(p);
+  parse_branch(p);
+  parse_item_separator(p);
+  close_node(p, node);
+}
+
+// Items up to "else" or "end"; an item that consumes nothing ends them too,
+// so that no token can hold the loop.
+void parse_case_items(Parser& p) {
+  while (true) {
+    ParserToken before = p.current;
+    parse_case_item(p);
+    check_cancelled(p);
+    if (p.current == before || at(p, TokenKind::EndOfFile) || ends_without_semicolon(p)) return;
+  }
+}
+
+void parse_case_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::CaseStatement);
+  expect_token(p, TokenKind::Case);
+  parse_expression(p, 0);
+  expect_token(p, TokenKind::Of);
+  parse_case_items(p);
+  if (at(p, TokenKind::Else)) {
+    Checkpoint clause = open_node(p, NodeKind::CaseElse);
+    bump(p);
+    push_block(p);
+    parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+    pop_block(p);
+    close_node(p, clause);
+  }
+  expect_token(p, TokenKind::End);
+  close_node(p, node);
+}
+
+void parse_while_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::WhileStatement);
+  expect_token(p, TokenKind::While);
+  parse_expression(p, 0);
+  expect_token(p, TokenKind::Do);
+  parse_branch(p);
+  close_node(p, node);
+}
+
+void parse_repeat_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::RepeatStatement);
+  expect_token(p, TokenKind::Repeat);
+  push_block(p);
+  parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+  pop_block(p);
+  expect_token(p, TokenKind::Until);
+  parse_expression(p, 0);
+  close_node(p, node);
+}
+
+// A name declared by a statement, with where its declaration starts.
+struct InlineName {
+  Ident name;
+  source::SourcePos start;
+  sema::decl::DeclInfo info;
+};
+
+// The keyword, the attribute lists and what documents the declaration.
+InlineName begin_inline_declaration(Parser& p, TokenKind keyword) {
+  InlineName out;
+  out.info = take_decl_info(p);
+  out.start = out.info.doc_start.value ? out.info.doc_start : p.current.start;
+  expect_token(p, keyword);
+  read_attributes(p);
+  return out;
+}
+
+types::Ty parse_optional_type(Parser& p) {
+  if (!at(p, TokenKind::Colon)) return {};
+  return parse_type_annotation(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+}
+
+// The loop variable of a for statement: a new one after "var", else a name
+// in the declaration scope. Returns the new variable when its type is still
+// to be inferred.
+types::Sym parse_loop_variable(Parser& p, bool& at_cursor) {
+  if (!at(p, TokenKind::Var)) {
+    Ident id = parse_ident(p, IdentMode::Plain);
+    if (id.kibitz && id.ok()) widen_past_cursor(p);
+    at_cursor = id.kibitz;
+    if (id.ok()) sema::lookup::lookup_decl_name(p.sema, id.value_text.view(), id.kibitz);
+    return {};
+  }
+  Checkpoint node = open_node(p, NodeKind::ForVarDeclaration);
+  InlineName decl = begin_inline_declaration(p, TokenKind::Var);
+  decl.name = parse_ident(p, IdentMode::Plain);
+  if (decl.name.kibitz && decl.name.ok()) widen_past_cursor(p);
+  at_cursor = decl.name.kibitz;
+  types::Sym sym;
+  if (decl.name.ok()) sym = sema::decl::declare(p.sema, decl.info, decl_name(decl.name), DeclKind::Var);
+  attach_attributes(p, {&sym, 1});
+  types::Ty ty = parse_optional_type(p);
+  if (ty) sema::decl::set_ty(p.sema, sym, ty);
+  if (sym) finish_decl_node(p, node, sym, decl.start, {}, decl.name.start, decl.name.length);
+  else close_node(p, node);
+  return ty ? types::Sym{} : sym;
+}
+
+void parse_for_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  push_block(p);
+  expect_token(p, TokenKind::For);
+  bool at_cursor = false;
+  types::Sym inferred = parse_loop_variable(p, at_cursor);
+  NodeKind kind = NodeKind::ForToStatement;
+  if (at(p, TokenKind::In)) {
+    bump(p);
+    Operand collection = parse_expression(p, 0).operand;
+    if (inferred) {
+      if (types::Ty element = sema::expr::for_in_element_type(p.sema, collection)) {
+        sema::decl::set_ty(p.sema, inferred, element);
+      }
+    }
+    kind = NodeKind::ForInStatement;
+  } else {
+    expect_token(p, TokenKind::Assign);
+    Operand start = parse_finished_expression(p);
+    if (inferred && start.ty) sema::decl::set_ty(p.sema, inferred, start.ty);
+    if (at_cursor && p.cursor.active() && p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+      kibitz_unwind(p.cursor);
+    }
+    // The direction is not kept, and a missing one is not reported.
+    if (at(p, TokenKind::To) || at(p, TokenKind::DownTo)) bump(p);
+    parse_expression(p, 0);
+  }
+  expect_token(p, TokenKind::Do);
+  parse_statement(p);
+  set_kind(p, node, kind);
+  close_node(p, node);
+  pop_block(p);
+}
+
+void parse_with_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::WithStatement);
+  expect_token(p, TokenKind::With);
+  std::uint32_t items = 0;
+  while (true) {
+    check_cancelled(p);
+    if (at(p, TokenKind::Do) && items > 0) break;
+    Operand subject = parse_expression(p, 0).operand;
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::with(sema::expr::operand_ty_or_builtin(p.sema, subject)));
+    ++items;
+    if (!at(p, TokenKind::Comma)) break;
+    bump(p);
+  }
+  expect_token(p, TokenKind::Do);
+  parse_statement(p);
+  for (std::uint32_t i = 0; i < items; ++i) sema::scope::pop_scope(p.sema);
+  close_node(p, node);
+}
+
+// "on [E:] T do statement"; false (nothing consumed) at anything but "on".
+bool parse_exception_handler(Parser& p) {
+  if (!at_directive(p, DirectiveKind::On)) return false;
+  bump(p);
+  Ident variable;
+  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
+    variable = parse_ident(p, IdentMode::Plain);
+    bump(p);
+  }
+  types::Ty ty = parse_type_name(p, TypeRefKind::of(TypeRefKind::Tag::Exception));
+  push_block(p);
+  if (variable.ok()) {
+    types::Sym sym = sema::decl::declare(p.sema, {}, decl_name(variable), DeclKind::Var);
+    sema::decl::set_ty(p.sema, sym, ty);
+  }
+  expect_token(p, TokenKind::Do);
+  parse_statement(p);
+  parse_item_separator(p);
+  pop_block(p);
+  return true;
+}
+
+void parse_except_section(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::ExceptSection);
+  bump(p);
+  if (at_directive(p, DirectiveKind::On) || at(p, TokenKind::Else)) {
+    while (parse_exception_handler(p)) check_cancelled(p);
+    if (at(p, TokenKind::Else)) {
+      Checkpoint clause = open_node(p, NodeKind::ExceptElse);
+      bump(p);
+      push_block(p);
+      parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+      pop_block(p);
+      close_node(p, clause);
+    }
+  } else if (!at(p, TokenKind::End)) {
+    push_block(p);
+    parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+    pop_block(p);
+  }
+  close_node(p, node);
+}
+
+void parse_try_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  expect_token(p, TokenKind::Try);
+  push_block(p);
+  parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+  pop_block(p);
+  NodeKind kind = NodeKind::TryExceptStatement;
+  if (at(p, TokenKind::Except)) {
+    parse_except_section(p);
+  } else {
+    Checkpoint section = open_node(p, NodeKind::FinallySection);
+    expect_token(p, TokenKind::Finally);
+    push_block(p);
+    parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+    pop_block(p);
+    close_node(p, section);
+    kind = NodeKind::TryFinallyStatement;
+  }
+  expect_token(p, TokenKind::End);
+  set_kind(p, node, kind);
+  close_node(p, node);
+}
+
+void parse_raise_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::None);
+  expect_token(p, TokenKind::Raise);
+  NodeKind kind = NodeKind::ReraiseStatement;
+  if (is_ident_like(p.current.kind)) {
+    parse_expression(p, 0);
+    if (at_directive(p, DirectiveKind::At)) {
+      Checkpoint at_part = open_node(p, NodeKind::RaiseAt);
+      bump(p);
+      parse_expression(p, 0);
+      close_node(p, at_part);
+    }
+    kind = NodeKind::RaiseStatement;
+  }
+  set_kind(p, node, kind);
+  close_node(p, node);
+}
+
+void parse_goto_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::GotoStatement);
+  expect_token(p, TokenKind::Goto);
+  completion_stop_at(p, sema::CompletionContext::of(sema::CompletionTag::Label));
+  parse_ident(p, IdentMode::Label);
+  close_node(p, node);
+}
+
+// "var A, B: T := value": every name declared at once, typed by the
+// written type or else by the value.
+void parse_var_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::VarStatement);
+  InlineName decl = begin_inline_declaration(p, TokenKind::Var);
+  std::vector<Ident> names = parse_name_list(p);
+  std::vector<types::Sym> syms;
+  syms.reserve(names.size());
+  for (const Ident& id : names) {
+    syms.push_back(id.ok() ? sema::decl::declare(p.sema, decl.info, decl_name(id), DeclKind::Var) : types::Sym{});
+    decl.info = {};
+  }
+  attach_attributes(p, syms);
+  types::Ty ty = parse_optional_type(p);
+  if (at(p, TokenKind::Assign)) {
+    bump(p);
+    Operand value = parse_finished_expression(p);
+    if (!ty) ty = sema::expr::operand_ty_or_builtin(p.sema, value);
+  }
+  if (ty) {
+    for (types::Sym sym : syms) sema::decl::set_ty(p.sema, sym, ty);
+  }
+  if (syms.size() == 1 && syms[0]) {
+    if (ty && p.sema.code_insight.sym == syms[0]) p.sema.code_insight.expr_ty = ty;
+    finish_decl_node(p, node, syms[0], decl.start, {}, names[0].start, names[0].length);
+    return;
+  }
+  for (std::size_t i = 0; i < syms.size(); ++i) {
+    if (!syms[i]) continue;
+    source::SourcePos name_end{names[i].start.value + names[i].length};
+    sema::decl::record_location(p.sema, syms[i], names[i].start, name_end, names[i].start, names[i].length);
+  }
+  close_node(p, node);
+}
+
+// "const C: T = value": a variable-kind name typed by the written type or
+// else by the value, which is not kept.
+void parse_const_statement(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::ConstStatement);
+  InlineName decl = begin_inline_declaration(p, TokenKind::Const);
+  decl.name = parse_ident(p, IdentMode::Plain);
+  if (decl.name.kibitz && decl.name.ok()) widen_past_cursor(p);
+  types::Ty ty = parse_optional_type(p);
+  expect_token(p, TokenKind::Equal);
+  Operand value = parse_finished_expression(p);
+  types::Sym sym;
+  if (decl.name.ok()) sym = sema::decl::declare(p.sema, decl.info, decl_name(decl.name), DeclKind::Var);
+  attach_attributes(p, {&sym, 1});
+  if (!ty) ty = sema::expr::operand_ty_or_builtin(p.sema, value);
+  if (ty) sema::decl::set_ty(p.sema, sym, ty);
+  if (sym) finish_decl_node(p, node, sym, decl.start, {}, decl.name.start, decl.name.length);
+  else close_node(p, node);
+}
+
+bool stops_statement(const Parser& p) { return at(p, TokenKind::Semicolon); }
+
+// Past the nesting bound a statement is passed over without recursion.
+void skip_statement(Parser& p) {
+  if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) skip_block(p);
+  else skip_until(p, stops_statement, false);
+}
+
+void dispatch_statement(Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::Ident:
+    case TokenKind::EscapedIdent:
+    case TokenKind::Directive:
+    case TokenKind::IntegerLiteral:
+      if (peek_token(p).kind == TokenKind::Colon) parse_labelled_statement(p);
+      else parse_simple_statement(p);
+      return;
+    case TokenKind::Kibitz:
+      completion_stop_at(p, sema::CompletionContext::of(sema::CompletionTag::Statement));
+      parse_simple_statement(p);
+      return;
+    case TokenKind::Begin: parse_compound_statement(p); return;
+    case TokenKind::Asm: parse_asm_block(p); return;
+    case TokenKind::If: parse_if_statement(p); return;
+    case TokenKind::Case: parse_case_statement(p); return;
+    case TokenKind::While: parse_while_statement(p); return;
+    case TokenKind::Repeat: parse_repeat_statement(p); return;
+    case TokenKind::For: parse_for_statement(p); return;
+    case TokenKind::With: parse_with_statement(p); return;
+    case TokenKind::Try: parse_try_statement(p); return;
+    case TokenKind::Raise: parse_raise_statement(p); return;
+    case TokenKind::Goto: parse_goto_statement(p); return;
+    case TokenKind::Var: parse_var_statement(p); return;
+    case TokenKind::Const: parse_const_statement(p); return;
+    default: parse_simple_statement(p); return;
+  }
+}
+
+}  // namespace
+
+void parse_statement(Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::Semicolon:
+    case TokenKind::Else:
+    case TokenKind::End:
+    case TokenKind::Except:
+    case TokenKind::Finalization:
+    case TokenKind::Finally:
+    case TokenKind::Until:
+    case TokenKind::EndOfFile: return;
+    default: break;
+  }
+  if (!enter_nesting(p)) {
+    skip_statement(p);
+    return;
+  }
+  dispatch_statement(p);
+  leave_nesting(p);
+}
+
+namespace {
+
+// A routine's body is counted as soon as it is known whether it is skimmed,
+// before a read of it can stop at the cursor.
+bool read_compound_statement(Parser& p, bool routine_body) {
+  Checkpoint node = open_node(p, NodeKind::CompoundStatement);
+  bool skimmed = at(p, TokenKind::Begin) && skims_bodies(p) && skim_block(p);
+  if (routine_body) ++(skimmed ? p.bodies_skimmed : p.bodies_read);
+  if (!skimmed) {
+    expect_token(p, TokenKind::Begin);
+    push_block(p);
+    while (true) {
+      check_cancelled(p);
+      if (at(p, TokenKind::End)) break;
+      parse_statement(p);
+      if (!at(p, TokenKind::Semicolon)) break;
+      bump(p);
+    }
+    pop_block(p);
+    expect_token(p, TokenKind::End);
+  }
+  close_node(p, node);
+  return skimmed;
+}
+
+}  // namespace
+
+bool parse_compound_statement(Parser& p) { return read_compound_statement(p, false); }
+
+void parse_asm_block(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::AsmStatement);
+  // The token after "asm" is the first one read in assembler mode.
+  p.lex_mode = lexer::LexMode::Assembler;
+  expect_token(p, TokenKind::Asm);
+  while (!at(p, TokenKind::End) && !at(p, TokenKind::EndOfFile)) {
+    if (at(p, TokenKind::Semicolon)) check_cancelled(p);
+    bump(p);
+  }
+  p.lex_mode = lexer::LexMode::Normal;
+  expect_token(p, TokenKind::End);
+  close_node(p, node);
+}
+
+void parse_statement_list(Parser& p, TokenKind separator, TokenKind terminator) {
+  while (true) {
+    check_cancelled(p);
+    if (at(p, terminator)) return;
+    parse_statement(p);
+    if (!at(p, separator)) return;
+    bump(p);
+  }
+}
+
+void parse_body_block(Parser& p) {
+  if (!at(p, TokenKind::Asm)) {
+    read_compound_statement(p, true);
+    return;
+  }
+  // Assembler text is never analysed: a skim and a read pass over it alike.
+  ++(skims_bodies(p) ? p.bodies_skimmed : p.bodies_read);
+  parse_asm_block(p);
+}
+
+}  // namespace parser

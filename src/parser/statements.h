@@ -1,0 +1,23 @@
+// Statements of routine bodies, main blocks and initialization and
+// finalization sections: their tree nodes, the block, loop and with scopes
+// they open, inline declarations, and the skim of statement blocks that a
+// parse need not analyse.
+#pragma once
+
+#include "parser/parser.h"
+
+namespace parser {
+
+// One statement, possibly empty (then nothing is consumed).
+void parse_statement(Parser& p);
+// "begin statements end"; true when the block was skimmed, not read.
+bool parse_compound_statement(Parser& p);
+// "asm ... end", read in assembler mode.
+void parse_asm_block(Parser& p);
+// Statements separated by `separator` up to `terminator`, or to the first
+// statement that no separator follows.
+void parse_statement_list(Parser& p, TokenKind separator, TokenKind terminator);
+// The begin/asm block of a routine or main block, counted as skimmed or read.
+void parse_body_block(Parser& p);
+
+}  // namespace parser

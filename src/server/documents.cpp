@@ -1,0 +1,43 @@
+#include "server/documents.h"
+
+#include "db/database.h"
+#include "db/project_model.h"
+#include "server/server.h"
+#include "server/uri_path.h"
+
+namespace server {
+
+RequestResult<types::SourceFile> source_file_for_uri(Server& server, const Url& uri) {
+  if (auto known = server.documents.find(uri.href()); known != server.documents.end()) return known->second;
+  std::optional<std::string> path = file_path_from_uri(uri);
+  if (!path) return Failure(uri_not_a_file_path_text(uri));
+  utils::Result<types::SourceFile> file = server.database->source_file_for_path(*path);
+  if (!file) return Failure(file.error().message);
+  server.documents.emplace(uri.href(), *file);
+  server.database->register_file_path(*path, *file);
+  return *file;
+}
+
+RequestResult<ProjectFile> project_for_file(Server& server, types::SourceFile file) {
+  const types::Project active = server.active_project;
+  if (active && db::project_model::project_contains_file(*server.database, active, file))
+    return ProjectFile{active, file};
+  std::optional<types::Project> found;
+  {
+    db::DatabaseSnapshot snapshot = server.database->snapshot();
+    found = db::project_model::find_project_containing_file(snapshot, file);
+  }
+  if (found) return ProjectFile{*found, file};
+  if (active) return ProjectFile{active, file};
+  return Failure(std::string(kNoActiveProject));
+}
+
+types::UnitInfo resolve_file_unit(types::Project project, types::SourceFile file, db::QueryDb& db) {
+  return db::project_model::resolve_file_unit(db, project, file);
+}
+
+types::UnitModule unit_module_of_file(types::Project project, types::SourceFile file, db::QueryDb& db) {
+  return db::project_model::unit_module_of_file(db, project, file);
+}
+
+}  // namespace server

@@ -1,0 +1,123 @@
+#include "server/position_requests.h"
+
+#include "analysis/entries.h"
+#include "db/database.h"
+#include "quern/panic.h"
+#include "server/convert.h"
+#include "server/server.h"
+#include "utils/ascii.h"
+
+namespace server {
+
+namespace {
+
+using Links = std::vector<LocationLink>;
+
+// Clears the cursor when it ends: declared before the snapshot, so the
+// snapshot is released first on every path.
+class CursorGuard {
+ public:
+  CursorGuard(db::Database& db, db::Kibitz cursor) : db_(db) { db_.set_kibitz(cursor); }
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+  ~CursorGuard() { db_.set_kibitz(std::nullopt); }
+
+ private:
+  db::Database& db_;
+};
+
+// The file and project of the request, and the byte offset of its position
+// (none for a line past the file's end; a character past its line's end
+// counts to the line's end).
+struct PlacedPosition {
+  ProjectPosition position;
+  std::optional<uint32_t> offset;
+};
+
+RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionParams& params) {
+  RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
+  if (auto* failure = std::get_if<Failure>(&file)) return *failure;
+  RequestResult<ProjectFile> found = project_for_file(server, std::get<types::SourceFile>(file));
+  if (auto* failure = std::get_if<Failure>(&found)) return *failure;
+  const ProjectFile& pf = std::get<ProjectFile>(found);
+  db::Database& db = *server.database;
+  const std::string& text = db.SourceFile_text(pf.file);
+  const source::LineMap& lines = db.SourceFile_line_map(pf.file);
+  std::optional<uint32_t> offset = offset_of_position(text, lines, params.position, server.position_encoding);
+  ProjectPosition position{pf.project, pf.file, params.position.line, params.position.character};
+  if (offset) {
+    source::LineColumn at = lines.line_col_of(*offset);
+    position.character = at.column;
+  }
+  return PlacedPosition{position, offset};
+}
+
+// The cursor road of definition and type definition.
+RequestResult<Links> definition_road(Server& server, const TextDocumentPositionParams& params, db::KibitzMode mode) {
+  RequestResult<PlacedPosition> placed = place(server, params);
+  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
+  const PlacedPosition& p = std::get<PlacedPosition>(placed);
+  if (!p.offset) return Links{};
+  db::Database& db = *server.database;
+  const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
+  const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
+  CursorGuard cursor(db, db::Kibitz{unit, at, mode});
+  db::DatabaseSnapshot snapshot = snapshot_database(server);
+  try {
+    std::vector<analysis::DeclTarget> targets =
+        analysis::definition_targets(snapshot, p.position.project, p.position.file);
+    std::vector<analysis::DeclLocation> locations;
+    locations.reserve(targets.size());
+    for (const analysis::DeclTarget& t : targets) locations.push_back(t.location);
+    return convert::to_location_links(snapshot, locations, server.position_encoding);
+  } catch (const quern::Cancelled&) {
+    return Failure(CanceledError{});
+  }
+}
+
+}  // namespace
+
+bool is_identifier_byte(unsigned char c) { return utils::ascii::is_letter(char(c)) || utils::ascii::is_digit(char(c)) || c == '_' || c >= 0x80; }
+
+source::FileOffset identifier_end(db::QueryDb& db, types::SourceFile file, uint32_t offset) {
+  const std::string& text = db.SourceFile_text(file);
+  std::size_t end = std::min<std::size_t>(offset, text.size());
+  while (end < text.size() && is_identifier_byte(static_cast<unsigned char>(text[end]))) ++end;
+  return source::FileOffset{file, uint32_t(end)};
+}
+
+source::FileOffset identifier_start(db::QueryDb& db, types::SourceFile file, uint32_t offset) {
+  const std::string& text = db.SourceFile_text(file);
+  std::size_t start = std::min<std::size_t>(offset, text.size());
+  while (start > 0 && is_identifier_byte(static_cast<unsigned char>(text[start - 1]))) --start;
+  return source::FileOffset{file, uint32_t(start)};
+}
+
+db::DatabaseSnapshot snapshot_database(Server& server) { return server.database->snapshot(); }
+
+RequestResult<Links> handle_definition(Server& server, TextDocumentPositionParams params) {
+  return definition_road(server, params, db::KibitzMode::Definition);
+}
+
+RequestResult<Links> handle_type_definition(Server& server, TextDocumentPositionParams params) {
+  return definition_road(server, params, db::KibitzMode::TypeDefinition);
+}
+
+RequestResult<Links> handle_containing_declaration(Server& server, TextDocumentPositionParams params) {
+  RequestResult<PlacedPosition> placed = place(server, params);
+  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
+  const PlacedPosition& p = std::get<PlacedPosition>(placed);
+  if (!p.offset) return Links{};
+  db::DatabaseSnapshot snapshot = snapshot_database(server);
+  try {
+    const analysis::DocumentPosition position{p.position.project, p.position.file, p.position.line,
+                                              p.position.character};
+    std::optional<analysis::DeclLocation> found = analysis::containing_declaration(snapshot, position);
+    if (!found) return Links{};
+    return convert::to_location_links(snapshot, {*found}, server.position_encoding);
+  } catch (const quern::Cancelled&) {
+    return Failure(CanceledError{});
+  }
+}
+
+}  // namespace server

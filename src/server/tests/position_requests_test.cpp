@@ -1,0 +1,180 @@
+#include "server/position_requests.h"
+
+#include <gtest/gtest.h>
+
+#include "db/database.h"
+#include "project_fixture.h"
+#include "server/convert.h"
+#include "server/main_loop.h"
+
+namespace server {
+namespace {
+
+using testing::ScratchProject;
+
+// Line numbers below are zero-based.
+const std::vector<std::pair<std::string, std::string>> kUnits = {
+    {"Shapes.pas",
+     "unit Shapes;\n"         // 0
+     "interface\n"            // 1
+     "type\n"                 // 2
+     "  {ü} TFoo = record\n"  // 3: a two-byte letter before the name
+     "    X: Integer;\n"      // 4
+     "  end;\n"               // 5
+     "  TA = class\n"         // 6
+     "    procedure Foo;\n"   // 7
+     "  end;\n"               // 8
+     "implementation\n"       // 9
+     "procedure TA.Foo;\n"    // 10
+     "begin\n"                // 11
+     "end;\n"                 // 12
+     "end.\n"},
+    {"Client.pas",
+     "unit Client;\n"      // 0
+     "interface\n"         // 1
+     "uses Shapes;\n"      // 2
+     "var\n"               // 3
+     "  {é} V: TFoo;\n"    // 4
+     "  { a comment }\n"   // 5
+     "implementation\n"    // 6
+     "end.\n"},
+};
+
+struct Requests {
+  ScratchProject p{"server_position_requests", kUnits};
+  Router<Server> router;
+  int64_t next_id = 1;
+
+  Requests() {
+    Json caps = Json::object({{"definitionProvider", true}, {"typeDefinitionProvider", true}});
+    register_handlers(router, caps);
+  }
+  Response ask(std::string_view method, const std::string& uri, uint32_t line, uint32_t character) {
+    Json params = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+    Response r = routing::dispatch_request(router, p.server, Request{RequestId{next_id++}, std::string(method), params});
+    EXPECT_FALSE(p.server.database->kibitz()) << "the cursor is cleared after " << method;
+    return r;
+  }
+  std::string uri(const char* file) { return p.uri(file).href(); }
+};
+
+Json link(const std::string& uri, std::array<uint32_t, 4> range, std::array<uint32_t, 4> name) {
+  auto r = [](std::array<uint32_t, 4> v) {
+    return Json{{"start", {{"line", v[0]}, {"character", v[1]}}}, {"end", {{"line", v[2]}, {"character", v[3]}}}};
+  };
+  return Json{{"targetUri", uri}, {"targetRange", r(range)}, {"targetSelectionRange", r(name)}};
+}
+
+TEST(PositionRequests, AnswerWithLocationLinksInUtf8) {
+  Requests t;
+  t.p.server.position_encoding = PositionEncoding::Utf8;
+  const std::string shapes = t.uri("Shapes.pas"), client = t.uri("Client.pas");
+  struct Case {
+    const char* what;
+    const char* method;
+    std::string uri;
+    uint32_t line, character;
+    Json expected;
+  };
+  const Case cases[] = {
+      {"a uses-clause name: the unit", "textDocument/definition", client, 2, 6,
+       Json::array({link(shapes, {0, 0, 0, 12}, {0, 5, 0, 11})})},
+      {"a type name: the type, columns in bytes", "textDocument/definition", client, 4, 11,
+       Json::array({link(shapes, {3, 7, 5, 6}, {3, 7, 3, 11})})},
+      {"the implementation heading: the declaration in the class", "textDocument/definition", shapes, 10, 14,
+       Json::array({link(shapes, {7, 4, 7, 18}, {7, 14, 7, 17})})},
+      {"type definition of a variable: its type", "textDocument/typeDefinition", client, 4, 7,
+       Json::array({link(shapes, {3, 7, 5, 6}, {3, 7, 3, 11})})},
+      {"containing declaration of a method name: the class", "halvik/textDocument/containingDeclaration", shapes,
+       7, 15, Json::array({link(shapes, {6, 2, 8, 6}, {6, 2, 6, 4})})},
+      {"containing declaration of the class name: the unit", "halvik/textDocument/containingDeclaration", shapes,
+       6, 3, Json::array({link(shapes, {0, 0, 0, 12}, {0, 5, 0, 11})})},
+      {"a comment: nothing", "textDocument/definition", client, 5, 6, Json::array()},
+      {"a line past the end: nothing", "textDocument/definition", client, 100000, 0, Json::array()},
+      {"a line past the end, containing: nothing", "halvik/textDocument/containingDeclaration", client, 100000, 0,
+       Json::array()},
+      {"a character past the line's end: clamped to it", "textDocument/definition", client, 2, 100000,
+       Json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Response r = t.ask(c.method, c.uri, c.line, c.character);
+    ASSERT_FALSE(r.error) << r.error->message;
+    EXPECT_EQ(*r.result, c.expected);
+  }
+}
+
+TEST(PositionRequests, Utf16ColumnsAreConvertedBothWays) {
+  Requests t;
+  t.p.server.position_encoding = PositionEncoding::Utf16;
+  // "  {é} V: TFoo;": TFoo starts at byte 10, code unit 9.
+  Response r = t.ask("textDocument/definition", t.uri("Client.pas"), 4, 10);
+  ASSERT_FALSE(r.error) << r.error->message;
+  EXPECT_EQ(*r.result, Json::array({link(t.uri("Shapes.pas"), {3, 6, 5, 6}, {3, 6, 3, 10})}));
+}
+
+TEST(PositionRequests, FailuresOfTheFirstSteps) {
+  Requests t;
+  Response untitled = t.ask("textDocument/definition", "untitled:Untitled-1", 0, 0);
+  ASSERT_TRUE(untitled.error);
+  EXPECT_EQ(untitled.error->code, -32603);
+  EXPECT_EQ(untitled.error->message, "Failed to convert url to file path: `untitled:Untitled-1`");
+
+  t.p.server.database->set_ProjectGroup(db::ProjectGroupData{});
+  for (const char* method : {"textDocument/definition", "halvik/textDocument/containingDeclaration"}) {
+    Response none = t.ask(method, t.uri("Client.pas"), 2, 6);
+    ASSERT_TRUE(none.error) << method;
+    EXPECT_EQ(none.error->message, "No active project.");
+  }
+}
+
+TEST(IdentifierBounds, ScanIdentifierBytes) {
+  ScratchProject p("server_identifier_bounds", {});
+  db::Database& db = *p.server.database;
+  types::SourceFile file = db.intern_SourceFile(p.write("X.pas", "x := Foo.Bar; Größe").native());
+  struct Case {
+    uint32_t offset, end, start;
+  };
+  const Case cases[] = {
+      {6, 8, 5},     // inside Foo: its end; back to its start
+      {2, 2, 2},     // on a space or an operator: unchanged
+      {9, 12, 9},    // right after ".": the start stays
+      {15, 21, 14},  // non-ASCII letters are identifier bytes
+      {21, 21, 14},  // the end of the text
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(identifier_end(db, file, c.offset).offset, c.end) << c.offset;
+    EXPECT_EQ(identifier_start(db, file, c.offset).offset, c.start) << c.offset;
+  }
+}
+
+TEST(SymbolRefs, EscapedNamesRoundTrip) {
+  ScratchProject p("server_symbol_refs", kUnits);
+  db::Database& db = *p.server.database;
+  // A client-chosen project name with the separators in it; its package is
+  // named after the main source.
+  db::BuildConfiguration build{runestr::RuneStr("Debug"), {}, db.EnvOptions().platform};
+  types::SourceFile main = db.intern_SourceFile(
+      p.write("a:b|c%d.dpr", "program Odd;\nuses Shapes in 'Shapes.pas';\nbegin\nend.\n").native());
+  types::Project odd = db.new_Project(db::ProjectData{main, runestr::RuneStr("a:b|c%d"), {build}});
+  db.set_ProjectGroup(db::ProjectGroupData{{odd}});
+  EXPECT_EQ(project_by_name(db, "A:B|C%D"), odd);
+  EXPECT_FALSE(project_by_name(db, "App"));
+  types::Package package = db.fetch<db::queries::Project_package>(odd);
+  types::UnitInfo unit = db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr("Shapes"), package}));
+  types::SymKey key = types::SymKey::create(db, "Shapes.TA.Foo");
+  const std::string text = convert::encode_symbol_ref(unit, key, db);
+  EXPECT_EQ(text, "a%3Ab%7Cc%25d:Shapes|Shapes.TA.Foo");
+  std::optional<convert::SymbolRef> back = convert::decode_symbol_ref(db, text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->unit, unit);
+  EXPECT_EQ(back->key, key);
+  for (std::string_view bad : {"no separators", "App:Shapes", "Nobody:Shapes|K"})
+    EXPECT_FALSE(convert::decode_symbol_ref(db, bad)) << bad;
+  std::optional<convert::SymbolRef> global = convert::decode_symbol_ref(db, "__global:Shapes|K");
+  ASSERT_TRUE(global);
+  EXPECT_EQ(db.Package_data(db.UnitInfo_data(global->unit).package).name.view(), "__GLOBAL");
+}
+
+}  // namespace
+}  // namespace server

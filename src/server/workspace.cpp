@@ -1,0 +1,409 @@
+#include "server/workspace.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "db/database.h"
+#include "db/project_files.h"
+#include "msbuild/evaluate.h"
+#include "msbuild/file_systems.h"
+#include "msbuild/project_xml.h"
+#include "platform/path_services.h"
+#include "server/document_sync.h"
+#include "server/documents.h"
+#include "server/server.h"
+#include "server/uri_path.h"
+#include "utils/ascii.h"
+#include "utils/log.h"
+#include "utils/quoted_text.h"
+#include "utils/text_encoding.h"
+
+namespace server::workspace {
+namespace {
+
+// The decoder's text of the first fault of a text that is not UTF-8, or none.
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  std::optional<utils::text_encoding::Utf8Fault> fault = utils::text_encoding::first_utf8_fault(bytes);
+  if (!fault) return std::nullopt;
+  if (fault->incomplete) return fmt::format("incomplete utf-8 byte sequence from index {}", fault->index);
+  return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault->length, fault->index);
+}
+
+bool fs_exists(const std::string& path, std::error_code& ec) {
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!ec && !std::filesystem::exists(status)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  return !ec;
+}
+
+bool has_wide_byte_order_mark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+         bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
+}
+
+std::string properties_text(const msbuild::PropertyMap& properties) {
+  std::string out = "{";
+  for (const msbuild::Property& p : properties)
+    out += fmt::format("{}\"{}\": \"{}\"", out.size() > 1 ? ", " : "", p.name.text.view(), p.value);
+  return out + "}";
+}
+
+std::string ids_text(const std::vector<types::Project>& ids) {
+  std::string out = "[";
+  for (types::Project id : ids) out += fmt::format("{}Project({})", out.size() > 1 ? ", " : "", id.value);
+  return out + "]";
+}
+
+std::string optional_id_text(types::Project id) {
+  return id ? fmt::format("Some(Project({}))", id.value) : std::string("None");
+}
+
+// The file name of a path without its extension; empty when there is none.
+std::string_view file_stem(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Creates one `Project` input per project of the workspace, makes them the
+// group and chooses the active project. Names are replaced by
+// `OutputFilename` where the evaluation gives one.
+void apply_workspace(Server& server, WorkspaceInfo& workspace) {
+  if (utils::log::enabled(utils::log::Level::Debug, kWorkspaceTarget)) {
+    auto encoded = json::encode(workspace);
+    CORVANE_LOG(Debug, kWorkspaceTarget, "apply_project_group: {}", encoded ? encoded->dump() : "?");
+  }
+  std::vector<ProjectInfo*> projects;
+  if (!workspace.projects.empty()) {
+    auto& item = workspace.projects.front().item;
+    if (auto* group = std::get_if<ProjectGroupInfo>(&item)) {
+      for (ProjectInfo& p : group->projects) projects.push_back(&p);
+    } else {
+      projects.push_back(&std::get<ProjectInfo>(item));
+    }
+  }
+  db::Database& db = *server.database;
+  std::vector<types::Project> ids;
+  types::Project marked{};
+  for (ProjectInfo* p : projects) {
+    const bool is_marked = workspace.active_project && workspace.active_project->uri.href() == p->uri.href();
+    RequestResult<types::SourceFile> main = source_file_for_uri(server, p->main_source);
+    if (std::holds_alternative<Failure>(main)) continue;
+    RequestResult<types::SourceFile> project_file = source_file_for_uri(server, p->uri);
+    if (std::holds_alternative<Failure>(project_file)) continue;
+    db::FrameworkType framework =
+        parse_framework_type(p->framework_type.value_or("")).value_or(db::FrameworkType::None);
+    db::BuildConfiguration configuration = evaluate_configuration(
+        db, std::get<types::SourceFile>(project_file), p->current_config, p->current_platform);
+    runestr::RuneStr name(p->name);
+    if (std::optional<std::string_view> output = configuration.properties.get("OutputFilename"))
+      p->name = std::string(*output);
+    types::Project id = db.new_Project(db::ProjectData{std::get<types::SourceFile>(main), std::move(name),
+                                                       {std::move(configuration)},
+                                                       std::get<types::SourceFile>(project_file), framework});
+    ids.push_back(id);
+    if (is_marked) marked = id;
+  }
+  CORVANE_LOG(Debug, kWorkspaceTarget, "{}", ids_text(ids));
+  types::Project active = marked ? marked : ids.empty() ? types::Project{} : ids.back();
+  db.set_ProjectGroup(db::ProjectGroupData{ids});
+  server.active_project = active;
+  CORVANE_LOG(Debug, kWorkspaceTarget, "{}", optional_id_text(active));
+}
+
+// What a load and a group opening do first.
+void reset_workspace_maps(Server& server) {
+  server.documents.clear();
+  server.database->clear_file_paths();
+  server.database->refresh_disk();
+}
+
+}  // namespace
+
+ProjectFileKind project_file_kind(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return ProjectFileKind::Unsupported;
+  std::string_view extension = name.substr(dot + 1);
+  if (utils::ascii::eq_ignore_case(extension, "groupproj")) return ProjectFileKind::ProjectGroup;
+  if (utils::ascii::eq_ignore_case(extension, "dproj")) return ProjectFileKind::Project;
+  return ProjectFileKind::Unsupported;
+}
+
+std::optional<db::FrameworkType> parse_framework_type(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, db::FrameworkType>, 5> kNames{{
+      {"none", db::FrameworkType::None},
+      {"vcl", db::FrameworkType::VCL},
+      {"fmx", db::FrameworkType::FMX},
+      {"fmi", db::FrameworkType::FMI},
+      {"dotnet", db::FrameworkType::DotNet},
+  }};
+  for (const auto& [name, type] : kNames)
+    if (utils::ascii::eq_ignore_case(text, name)) return type;
+  return std::nullopt;
+}
+
+options::Platform project_platform(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, options::Platform>, 4> kProjectNames{{
+      {"Android", options::Platform::Android32},
+      {"iOSDevice", options::Platform::iOSDevice32},
+      {"iOSSimulator", options::Platform::iOSSimulator32},
+      {"iOSSimARM64", options::Platform::iOSSimulatorArm64},
+  }};
+  if (std::optional<options::Platform> platform = options::parse_platform(text)) return *platform;
+  for (const auto& [name, platform] : kProjectNames) {
+    if (utils::ascii::eq_ignore_case(text, name)) {
+      CORVANE_LOG(Debug, kWorkspaceTarget, "Platform {} read as {}", text, options::platform_name(platform));
+      return platform;
+    }
+  }
+  CORVANE_LOG(Info, kWorkspaceTarget, "Platform {} is not supported; Win32 is used", utils::quoted_text(text));
+  return options::Platform::Win32;
+}
+
+utils::Result<std::string> project_file_text(db::Database& db, types::SourceFile file) {
+  const std::string path = db.SourceFile_data(file).str();
+  utils::Result<std::string> text = db::read_project_text(db, path);
+  if (!text) return text;
+  // The database decodes legacy code pages; a project file must be UTF-8 as written.
+  if (utils::Result<std::string> bytes = platform::read_whole_file(std::filesystem::path(path));
+      bytes && !has_wide_byte_order_mark(*bytes)) {
+    if (std::optional<std::string> error = utf8_error(*bytes)) {
+      CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Failed to convert text to utf8: " + *error,
+                         {utils::log::field("path", path)});
+      return utils::Error{*error};
+    }
+  }
+  return text;
+}
+
+db::BuildConfiguration evaluate_configuration(db::Database& db, types::SourceFile project_file,
+                                              std::string_view configuration, std::string_view platform) {
+  const std::string path = db.SourceFile_data(project_file).str();
+  msbuild::PropertyMap globals, environment, properties;
+  globals.set("Config", std::string(configuration));
+  globals.set("Platform", std::string(platform));
+  for (const auto& [name, value] : db.EnvOptions().env_vars) environment.set(name, value);
+  const std::string& text = db.SourceFile_text(project_file);
+  pugi::xml_document document;
+  if (utils::text_encoding::is_valid_utf8(text) && !msbuild::parse_project_xml(text, document)) {
+    db::DatabaseProjectFiles files(db);
+    properties = msbuild::evaluate_project_properties({path, files, globals, environment}, document);
+  }
+  CORVANE_LOG(Debug, kWorkspaceTarget, "{} {}", path, properties_text(properties));
+  return db::BuildConfiguration{runestr::RuneStr(configuration), std::move(properties), project_platform(platform)};
+}
+
+utils::Result<ProjectInfo> load_project_file(const Url& uri, std::string_view path,
+                                             const msbuild::ProjectFileInfo& project) {
+  std::string joined = msbuild::join_host_path(msbuild::parent_folder(path).value_or(""), project.main_source);
+  utils::Result<std::filesystem::path> main = platform::full_path_name(joined);
+  if (!main) return main.error();
+  std::optional<Url> main_uri = file_uri_from_path(main->native());
+  if (!main_uri) return utils::Error{"Error file path: " + main->native()};
+  ProjectInfo info{uri,
+                   project.name,
+                   project.application_type,
+                   project.framework_type,
+                   std::move(*main_uri),
+                   std::nullopt,
+                   project.configurations,
+                   project.platforms,
+                   project.current_config,
+                   project.current_platform,
+                   std::nullopt};
+  return info;
+}
+
+GroupProjects load_group_projects(Server& server, const std::vector<msbuild::GroupProjectEntry>& references,
+                                  std::string_view folder) {
+  GroupProjects out;
+  db::Database& db = *server.database;
+  for (const msbuild::GroupProjectEntry& reference : references) {
+    utils::Result<std::filesystem::path> full = platform::full_path_name(msbuild::join_host_path(folder, reference.path));
+    std::optional<Url> uri = full ? file_uri_from_path(full->native()) : std::nullopt;
+    if (!uri) {
+      CORVANE_LOG(Warn, kWorkspaceTarget, "Failed to load project {}: its path names no file",
+                  utils::quoted_text(reference.path));
+      continue;
+    }
+    const std::string& path = full->native();
+    auto fail = [&](std::string error) { out.failures.push_back(ProjectLoadFailure{*uri, std::move(error)}); };
+    if (project_file_kind(path) != ProjectFileKind::Project) {
+      fail("Unsupported project file type. '" + path + "'");
+      continue;
+    }
+    // A missing member is answered before the database looks for its spelling on disk.
+    std::error_code missing;
+    if (!fs_exists(path, missing)) {
+      fail(missing.message());
+      continue;
+    }
+    utils::Result<types::SourceFile> file = db.source_file_for_path(path);
+    if (!file) {
+      fail(file.error().message);
+      continue;
+    }
+    utils::Result<std::string> text = project_file_text(db, *file);
+    if (!text) {
+      fail(text.error().message);
+      continue;
+    }
+    utils::Result<msbuild::ProjectFileInfo> project = msbuild::read_dproj(*text);
+    if (!project) {
+      fail(project.error().message);
+      continue;
+    }
+    utils::Result<ProjectInfo> info = load_project_file(*uri, db.SourceFile_data(*file).view(), *project);
+    if (!info) {
+      fail(info.error().message);
+      continue;
+    }
+    out.projects.push_back(std::move(*info));
+  }
+  return out;
+}
+
+RequestResult<LoadWorkspaceResponse> handle_load_workspace(Server& server, LoadWorkspaceParams params) {
+  reset_workspace_maps(server);
+  if (!params.uris || params.uris->size() != 1) return Failure("Single project file is required.");
+  const Url& uri = params.uris->front();
+  RequestResult<types::SourceFile> mapped = source_file_for_uri_create(server, uri);
+  if (auto* failure = std::get_if<Failure>(&mapped)) return std::move(*failure);
+  const types::SourceFile file = std::get<types::SourceFile>(mapped);
+  db::Database& db = *server.database;
+  const std::string path = db.SourceFile_data(file).str();
+  const ProjectFileKind kind = project_file_kind(path);
+  if (kind == ProjectFileKind::Unsupported) return Failure("Unsupported project file type. '" + path + "'");
+
+  utils::Result<std::string> text = project_file_text(db, file);
+  if (!text) return Failure(text.error().message);
+
+  LoadWorkspaceResponse response;
+  WorkspaceInfo& workspace = response.workspace;
+  if (kind == ProjectFileKind::Project) {
+    utils::Result<msbuild::ProjectFileInfo> project = msbuild::read_dproj(*text);
+    if (!project) return Failure(project.error().message);
+    utils::Result<ProjectInfo> info = load_project_file(uri, path, *project);
+    if (!info) return Failure(info.error().message);
+    workspace.projects.push_back(WorkspaceItem{std::move(*info)});
+    workspace.active_project = ProjectIdentifier{uri};
+  } else {
+    utils::Result<std::vector<msbuild::GroupProjectEntry>> references = msbuild::read_groupproj(*text);
+    if (!references) return Failure(references.error().message);
+    std::string_view folder = msbuild::parent_folder(path).value_or("");
+    GroupProjects loaded = load_group_projects(server, *references, folder);
+    if (!loaded.projects.empty()) workspace.active_project = ProjectIdentifier{loaded.projects.front().uri};
+    if (!loaded.failures.empty()) response.failures = std::move(loaded.failures);
+    workspace.projects.push_back(WorkspaceItem{
+        ProjectGroupInfo{uri, std::string(file_stem(path)), std::move(loaded.projects), {}}});
+  }
+  apply_workspace(server, workspace);
+  return response;
+}
+
+types::Project find_project_by_uri(Server& server, const Url& uri) {
+  RequestResult<types::SourceFile> mapped = source_file_for_uri(server, uri);
+  if (auto* failure = std::get_if<Failure>(&mapped)) {
+    CORVANE_LOG(Warn, kWorkspaceTarget, "Failed to get source project from uri: {}", failure->text());
+    return types::Project{};
+  }
+  const types::SourceFile file = std::get<types::SourceFile>(mapped);
+  db::Database& db = *server.database;
+  for (types::Project project : db.ProjectGroup().projects) {
+    const db::ProjectData& data = db.Project_data(project);
+    if (data.project_file == file || data.main_source == file) return project;
+  }
+  return types::Project{};
+}
+
+void handle_did_open_project_group(Server& server, DidOpenProjectGroupParams params) {
+  reset_workspace_maps(server);
+  db::Database& db = *server.database;
+  std::vector<types::Project> ids;
+  for (ProjectInfo& project : params.project_group.projects) {
+    RequestResult<types::SourceFile> project_file = source_file_for_uri_create(server, project.uri);
+    RequestResult<types::SourceFile> main = std::holds_alternative<Failure>(project_file)
+                                                ? std::move(project_file)
+                                                : source_file_for_uri_create(server, project.main_source);
+    if (auto* failure = std::get_if<Failure>(&main)) {
+      CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Failed to add project.", {utils::log::field("e", failure->text())});
+      continue;
+    }
+    const types::SourceFile main_file = std::get<types::SourceFile>(main);
+    if (project.main_source_document) {
+      set_file_text(server, main_file, std::move(project.main_source_document->text));
+      set_file_open(server, main_file, true);
+    }
+    db::FrameworkType framework =
+        parse_framework_type(project.framework_type.value_or("")).value_or(db::FrameworkType::None);
+    msbuild::PropertyMap properties;
+    if (project.active_configuration && project.active_configuration->properties)
+      for (auto& [name, value] : *project.active_configuration->properties) properties.set(name, std::move(value));
+    db::BuildConfiguration configuration{runestr::RuneStr(project.current_config), std::move(properties),
+                                         project_platform(project.current_platform)};
+    ids.push_back(db.new_Project(db::ProjectData{main_file, runestr::RuneStr(project.name),
+                                                 {std::move(configuration)},
+                                                 std::get<types::SourceFile>(project_file), framework}));
+  }
+  CORVANE_LOG(Debug, kWorkspaceTarget, "{}", ids_text(ids));
+  db.set_ProjectGroup(db::ProjectGroupData{ids});
+  server.active_project = params.active_project ? find_project_by_uri(server, params.active_project->uri)
+                                                : types::Project{};
+  CORVANE_LOG(Debug, kWorkspaceTarget, "{}", optional_id_text(server.active_project));
+}
+
+void handle_did_close_project_group(Server& server, DidCloseProjectGroupParams) {
+  server.database->set_OpenFiles(db::OpenFilesData{});
+}
+
+void handle_did_change_active_project(Server& server, DidChangeActiveProjectParams params) {
+  server.active_project = find_project_by_uri(server, params.project.uri);
+  CORVANE_LOG(Debug, kWorkspaceTarget, "Active project changed: {}", optional_id_text(server.active_project));
+}
+
+void handle_did_change_project_group(Server&, DidChangeProjectGroupParams) {}
+
+void handle_did_change_configuration(Server& server, DidChangeProjectConfigurationParams params) {
+  RequestResult<types::SourceFile> mapped = source_file_for_uri(server, params.project.uri);
+  if (auto* failure = std::get_if<Failure>(&mapped)) {
+    CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Invalid project uri.", {utils::log::field("e", failure->text())});
+    return;
+  }
+  const types::SourceFile file = std::get<types::SourceFile>(mapped);
+  db::Database& db = *server.database;
+  const std::vector<types::Project>& group = db.ProjectGroup().projects;
+  auto by = [&](types::SourceFile db::ProjectData::*member) {
+    return std::find_if(group.begin(), group.end(),
+                        [&](types::Project p) { return db.Project_data(p).*member == file; });
+  };
+  auto found = by(&db::ProjectData::project_file);
+  if (found == group.end()) found = by(&db::ProjectData::main_source);
+  if (found == group.end()) {
+    CORVANE_LOG(Warn, kWorkspaceTarget, "Project not found.");
+    return;
+  }
+  const types::Project project = *found;
+  const types::SourceFile listed = db.Project_data(project).project_file;
+  const types::SourceFile project_file = listed.value != 0 ? listed : file;
+
+  // Evaluating reads only the environment's variables, so it may come first.
+  db::BuildConfiguration configuration =
+      evaluate_configuration(db, project_file, params.configuration.name, params.configuration.platform);
+  const options::Platform platform = configuration.platform;
+  if (platform != db.EnvOptions().platform) {
+    db::EnvOptionsData env = db.EnvOptions();
+    env.platform = platform;
+    CORVANE_LOG(Debug, kWorkspaceTarget, "EnvOptions platform: {}", options::platform_name(platform));
+    db.set_EnvOptions(std::move(env));
+  }
+  CORVANE_LOG(Debug, kWorkspaceTarget, "Configuration of Project({}): {} {}", project.value,
+              configuration.name.view(), options::platform_name(configuration.platform));
+  db.set_Project_configuration(project, std::move(configuration));
+}
+
+}  // namespace server::workspace

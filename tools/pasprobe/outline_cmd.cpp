@@ -1,0 +1,60 @@
+// pasprobe outline PROJECT.dproj FILE: the document outline of a file of the
+// project, one item per line, indented by depth, as
+// "name [category/kind] line:col-line:col (-> line:col of the second range) detail".
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "analysis/outline.h"
+#include "db/database.h"
+#include "probe.h"
+#include "probe_project.h"
+#include "utils/fs.h"
+
+namespace pasprobe {
+
+void install_stderr_log();  // cond_cmd.cpp
+
+namespace {
+
+constexpr std::string_view kUsage = "outline PROJECT.dproj FILE";
+
+void print(const analysis::OutlineItem& item, int depth) {
+  const db::LineRange& r = item.range.range;
+  std::string line = fmt::format("{:{}}{} [{}/{}] {}:{}-{}:{}", "", depth * 2, item.name.view(), item.category,
+                                 item.kind, r.start_line + 1, r.start_character + 1, r.end_line + 1,
+                                 r.end_character + 1);
+  if (item.second_range.file.value) {
+    line += fmt::format(" -> {}:{}", item.second_range.selection_range.start_line + 1,
+                        item.second_range.selection_range.start_character + 1);
+  }
+  if (item.detail && !item.detail->view().empty()) line += fmt::format(" {}", item.detail->view());
+  std::printf("%s\n", line.c_str());
+  for (const analysis::OutlineItem& child : item.children) print(child, depth + 1);
+}
+
+int run_outline(std::span<const std::string_view> args) {
+  if (args.size() != 2) return usage_error(kUsage);
+  install_stderr_log();
+  db::Database db;
+  utils::Result<types::Project> project = load_project(db, ProjectArgs{std::string(args[0]), std::nullopt, std::nullopt});
+  if (!project) {
+    std::fprintf(stderr, "pasprobe: %s\n", project.error().message.c_str());
+    return 1;
+  }
+  std::string path =
+      utils::fs::normalize_path_lexically(std::filesystem::absolute(std::filesystem::path(args[1]))).string();
+  utils::Result<types::SourceFile> file = db.source_file_for_path(path);
+  if (!file) {
+    std::fprintf(stderr, "pasprobe: %s\n", file.error().message.c_str());
+    return 1;
+  }
+  for (const analysis::OutlineItem& item : analysis::document_outline(db, *project, *file)) print(item, 0);
+  return 0;
+}
+
+ProbeCommand kOutline{"outline", kUsage, &run_outline};
+
+}  // namespace
+}  // namespace pasprobe
