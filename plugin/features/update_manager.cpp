@@ -207,15 +207,20 @@ void TUpdateManager::ShowDownloadForm(const std::string& appName, const TUpdateI
   params.Update = info;
   auto task = service_->DownloadUpdateAsync(params, source->GetToken());
   task->ContinueWith(
-      [this, gate = gate_](const std::shared_ptr<ITask<TUpdateDownloadResponse>>& done) {
+      [this, gate = gate_, source](const std::shared_ptr<ITask<TUpdateDownloadResponse>>& done) {
+        // A download that was cancelled, or that a newer one replaced, shows
+        // nothing more, even when its result arrives after the cancel.
+        auto current = [this, source] {
+          return download_ && download_->CancellationTokenSource == source && !source->IsCancellationRequested();
+        };
         if (done->GetStatus() == halvik::TTaskStatus::RanToCompletion) {
           std::string path = done->GetResult().VerifiedInstallerPath;
-          Gate::post(gate, [this, path] {
-            if (download_) download_->DownloadCompleted(path);
+          Gate::post(gate, [current, this, path] {
+            if (current()) download_->DownloadCompleted(path);
           });
         } else if (done->GetException()) {
-          Gate::post(gate, [this] {
-            if (download_) download_->DownloadFailed("Failed to download update");
+          Gate::post(gate, [current, this] {
+            if (current()) download_->DownloadFailed("Failed to download update");
           });
         }
       },
