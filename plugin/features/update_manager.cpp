@@ -207,15 +207,17 @@ void TUpdateManager::ShowDownloadForm(const std::string& appName, const TUpdateI
   params.Update = info;
   auto task = service_->DownloadUpdateAsync(params, source->GetToken());
   task->ContinueWith(
-      [this, gate = gate_](const std::shared_ptr<ITask<TUpdateDownloadResponse>>& done) {
+      [this, gate = gate_, source](const std::shared_ptr<ITask<TUpdateDownloadResponse>>& done) {
+        // A download the user cancelled shows nothing more, even when it
+        // finished before it saw the cancellation.
         if (done->GetStatus() == halvik::TTaskStatus::RanToCompletion) {
           std::string path = done->GetResult().VerifiedInstallerPath;
-          Gate::post(gate, [this, path] {
-            if (download_) download_->DownloadCompleted(path);
+          Gate::post(gate, [this, path, source] {
+            if (download_ && !source->IsCancellationRequested()) download_->DownloadCompleted(path);
           });
         } else if (done->GetException()) {
-          Gate::post(gate, [this] {
-            if (download_) download_->DownloadFailed("Failed to download update");
+          Gate::post(gate, [this, source] {
+            if (download_ && !source->IsCancellationRequested()) download_->DownloadFailed("Failed to download update");
           });
         }
       },
