@@ -41,6 +41,7 @@ public:
   std::string name;
   std::string caption;
   TShortCut shortcut = 0;
+  std::vector<TShortCut> secondary_shortcuts;
   bool visible = true;
   bool enabled = true;
   bool checked = false;

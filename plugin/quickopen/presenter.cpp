@@ -3,8 +3,39 @@
 #include <algorithm>
 
 #include "foundation/threading.h"
+#include "host/ascii.h"
+#include "kit/key_binding.h"
 
 namespace corvane {
+
+namespace {
+
+// The window's actions in the order of its action list.
+struct TActionSpec {
+  const char* Name;
+  const char* Caption;
+  const char* ShortCut;
+  const char* SecondaryShortCut;
+};
+constexpr TActionSpec kActions[] = {
+    {"actOpen", "Open", "Enter", nullptr},
+    {"actSelectPrevious", "Select Previous", "Up", "Shift+Tab"},
+    {"actOpenAssociatedItem", "Open Associated Item", "Shift+Enter", nullptr},
+    {"actSelectNext", "Select Next", "Down", "Tab"},
+    {"actShowInFindResults", "Show in Find Results", "Ctrl+Enter", nullptr},
+    {"actShowInExplorer", "Show in Explorer", "Ctrl+\\", nullptr},
+    {"actShowTargetInExplorer", "Show Target in Explorer", "Ctrl+Shift+\\", nullptr},
+    {"actCancel", "Cancel", "Esc", nullptr},
+    {"actCopyName", "Copy Name", "Ctrl+C", nullptr},
+    {"actCopyFullName", "Copy Full Name", "Ctrl+Shift+C", nullptr},
+    {"actIncludeExternalItems", "I&nclude External Items", "Alt+N", "Ctrl+Space"},
+    {"actAutoPreview", "Auto Preview", "Alt+P", nullptr},
+    {"actSelectAll", "Select &All", "Ctrl+A", nullptr},
+    {"actDeletePreviousWord", "Delete Previous Word", "Ctrl+BkSp", nullptr},
+    {"actClearSearchText", "Clear Search Text", "Ctrl+Y", nullptr},
+};
+
+}  // namespace
 
 TQuickOpenPresenter::TQuickOpenPresenter(IQuickOpenView& view, host::MainLoop& loop, TTextMeasure measure,
                                          TPopupMetrics metrics)
@@ -17,6 +48,75 @@ TQuickOpenPresenter::TQuickOpenPresenter(IQuickOpenView& view, host::MainLoop& l
   execution_ = popup_.OnExecute.GetEvent()([this](TTreeNode*) {
     if (vm_) vm_->Open();
   });
+  CreateActions();
+}
+
+void TQuickOpenPresenter::CreateActions() {
+  for (const TActionSpec& spec : kActions) {
+    auto action = std::make_shared<ide::Action>();
+    action->name = spec.Name;
+    action->caption = spec.Caption;
+    action->shortcut = ambrel::TextToShortCut(spec.ShortCut);
+    if (spec.SecondaryShortCut) action->secondary_shortcuts.push_back(ambrel::TextToShortCut(spec.SecondaryShortCut));
+    actions_.actions.push_back(std::move(action));
+  }
+  // Without a handler the action stays disabled, as an action list leaves it.
+  FindAction("actShowInFindResults")->enabled = false;
+  FindAction("actAutoPreview")->visible = false;
+  const auto on = [this](std::string_view name, std::function<void()> run) { FindAction(name)->on_execute = std::move(run); };
+  const auto forward = [this, &on](std::string_view name, void (TQuickOpenViewModel::*method)()) {
+    on(name, [this, method] {
+      if (vm_) (vm_.get()->*method)();
+    });
+  };
+  forward("actOpen", &TQuickOpenViewModel::Open);
+  forward("actOpenAssociatedItem", &TQuickOpenViewModel::OpenAssociatedItem);
+  forward("actShowInExplorer", &TQuickOpenViewModel::ShowInExplorer);
+  forward("actShowTargetInExplorer", &TQuickOpenViewModel::ShowTargetInExplorer);
+  forward("actCopyName", &TQuickOpenViewModel::CopyName);
+  forward("actCopyFullName", &TQuickOpenViewModel::CopyFullName);
+  forward("actClearSearchText", &TQuickOpenViewModel::ClearSearchText);
+  on("actSelectPrevious", [this] { SelectPrevious(); });
+  on("actSelectNext", [this] { SelectNext(); });
+  on("actCancel", [this] { view_.PostClose(); });
+  on("actIncludeExternalItems", [this] {
+    if (vm_) vm_->SetIncludeExternalItems(!vm_->IncludeExternalItems());
+  });
+  on("actAutoPreview", [this] {
+    if (vm_) vm_->SetAutoPreview(!vm_->AutoPreview());
+  });
+  on("actSelectAll", [this] {
+    if (view_.EditFocused()) view_.SelectAllEditText();
+  });
+  on("actDeletePreviousWord", [this] { view_.DeletePreviousWord(); });
+}
+
+void TQuickOpenPresenter::BindActions() {
+  binder_.SetActive(false);
+  const auto state = [this](std::string_view name, std::function<TActionState(const ide::Action&)> rule) {
+    std::shared_ptr<ide::Action> action = FindAction(name);
+    binder_.BindAction(action, [action = action.get(), rule = std::move(rule)] { return rule(*action); });
+  };
+  state("actOpenAssociatedItem", [this](const ide::Action&) { return vm_->GetOpenAssociatedItemState(); });
+  state("actShowTargetInExplorer", [this](const ide::Action& a) {
+    return TActionState{true, vm_->CanShowTargetInExplorer(), false, a.caption};
+  });
+  state("actIncludeExternalItems", [this](const ide::Action& a) {
+    return TActionState{true, true, vm_->IncludeExternalItems(), a.caption};
+  });
+  state("actAutoPreview", [this](const ide::Action& a) {
+    return TActionState{false, true, vm_->AutoPreview(), a.caption};
+  });
+  state("actSelectAll", [this](const ide::Action& a) {
+    return TActionState{true, view_.EditFocused(), false, a.caption};
+  });
+  binder_.SetActive(true);
+}
+
+std::shared_ptr<ide::Action> TQuickOpenPresenter::FindAction(std::string_view name) const {
+  for (const auto& action : actions_.actions)
+    if (host::SameTextAscii(action->name, name)) return action;
+  return nullptr;
 }
 
 TQuickOpenPresenter::~TQuickOpenPresenter() {
@@ -40,6 +140,7 @@ void TQuickOpenPresenter::SetViewModel(std::shared_ptr<TQuickOpenViewModel> vm) 
   // Activating the binding brings the view up to the view model.
   PropertyChanged("SearchQuery");
   UpdateSearchStatus(vm_->SearchStatus());
+  BindActions();
 }
 
 void TQuickOpenPresenter::PropertyChanged(const std::string& name) {

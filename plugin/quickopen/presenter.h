@@ -12,6 +12,7 @@
 #include "host/main_loop.h"
 #include "ide/ide.h"
 #include "kit/theming.h"
+#include "quickopen/mvvm.h"
 #include "quickopen/tree.h"
 #include "quickopen/view_model.h"
 
@@ -50,6 +51,10 @@ public:
   virtual void MovePopup(int left, int top) = 0;
   virtual void HidePopup() = 0;
   virtual void SetPopupClientSize(int width, int height) = 0;
+  // True while the edit shows and has the focus.
+  virtual bool EditFocused() = 0;
+  virtual void SelectAllEditText() = 0;
+  virtual void DeletePreviousWord() = 0;
 };
 
 // The popup tree's sizes, in pixels at the current resolution.
@@ -98,6 +103,12 @@ public:
   // Keep a larger width: the popup only widens.
   void AutoSizePopup(bool keep_larger_width);
 
+  // The window's actions, named and captioned as its menu shows them; their
+  // update events follow the view model once it is set.
+  ide::ActionList& Actions() { return actions_; }
+  // Null when no action has the name.
+  std::shared_ptr<ide::Action> FindAction(std::string_view name) const;
+
   bool PopupVisible() const { return popup_visible_; }
   TTreeController& Popup() { return popup_; }
   // While the mouse wheel is forwarded, losing the focus does not close.
@@ -108,6 +119,8 @@ private:
   void KeepPopupBelow();
   void StopProgressTimer();
   void PropertyChanged(const std::string& name);
+  void CreateActions();
+  void BindActions();
 
   IQuickOpenView& view_;
   host::MainLoop& loop_;
@@ -117,6 +130,8 @@ private:
   std::shared_ptr<ambrel::IImageListProvider> images_;
   halvik::Disposable subscription_, selection_, execution_;
   TTreeController popup_;
+  ide::ActionList actions_{"ActionList1", {}};
+  TBinder binder_;
   std::optional<host::TimerId> progress_timer_;
   size_t top_row_ = 0;
   int popup_width_ = 0;

@@ -8,6 +8,7 @@
 
 #include "foundation/threading.h"
 #include "host/application.h"
+#include "kit/key_binding.h"
 #include "quickopen/items.h"
 #include "quickopen/presenter.h"
 
@@ -63,12 +64,16 @@ public:
   }
   void HidePopup() override { effects.push_back("popup hidden"); }
   void SetPopupClientSize(int width, int height) override { popup = {0, 0, width, height}; }
+  bool EditFocused() override { return focused; }
+  void SelectAllEditText() override { effects.push_back("select all"); }
+  void DeletePreviousWord() override { effects.push_back("delete word"); }
 
   TQuickOpenPresenter* presenter = nullptr;
   std::string edit;
   ide::TColor color = 0;
   bool progress = false;
   bool visible = false;
+  bool focused = true;
   TBounds window{500, 160, 463, 41};
   TBounds popup;
   Texts effects;
@@ -297,6 +302,113 @@ TEST_F(QuickOpenPresenterTest, ShowingAgainKeepsTheQueryAndSelectsIt) {
   EXPECT_EQ(view.edit, "...Form");
   EXPECT_EQ(vm->ActiveHandler(), &file);
   EXPECT_EQ(view.effects, (Texts{"edit ...Form", "select 3+4", "show window"}));
+}
+
+TEST_F(QuickOpenPresenterTest, TheWindowListsItsActionsWithTheirShortcuts) {
+  struct Row {
+    std::string name, caption, shortcut, secondary;
+  };
+  const std::vector<Row> expected = {
+      {"actOpen", "Open", "Enter", ""},
+      {"actSelectPrevious", "Select Previous", "Up", "Shift+Tab"},
+      {"actOpenAssociatedItem", "Open Associated Item", "Shift+Enter", ""},
+      {"actSelectNext", "Select Next", "Down", "Tab"},
+      {"actShowInFindResults", "Show in Find Results", "Ctrl+Enter", ""},
+      {"actShowInExplorer", "Show in Explorer", "Ctrl+\\", ""},
+      {"actShowTargetInExplorer", "Show Target in Explorer", "Shift+Ctrl+\\", ""},
+      {"actCancel", "Cancel", "Esc", ""},
+      {"actCopyName", "Copy Name", "Ctrl+C", ""},
+      {"actCopyFullName", "Copy Full Name", "Shift+Ctrl+C", ""},
+      {"actIncludeExternalItems", "I&nclude External Items", "Alt+N", "Ctrl+Space"},
+      {"actAutoPreview", "Auto Preview", "Alt+P", ""},
+      {"actSelectAll", "Select &All", "Ctrl+A", ""},
+      {"actDeletePreviousWord", "Delete Previous Word", "Ctrl+BkSp", ""},
+      {"actClearSearchText", "Clear Search Text", "Ctrl+Y", ""},
+  };
+  const auto& actions = presenter.Actions().actions;
+  ASSERT_EQ(actions.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(actions[i]->name, expected[i].name);
+    EXPECT_EQ(actions[i]->caption, expected[i].caption);
+    EXPECT_EQ(ambrel::ShortCutToText(actions[i]->shortcut), expected[i].shortcut);
+    std::string secondary;
+    for (ide::TShortCut key : actions[i]->secondary_shortcuts) secondary += ambrel::ShortCutToText(key);
+    EXPECT_EQ(secondary, expected[i].secondary);
+  }
+  EXPECT_FALSE(presenter.FindAction("actShowInFindResults")->enabled);
+  EXPECT_EQ(presenter.FindAction("actNoSuch"), nullptr);
+}
+
+TEST_F(QuickOpenPresenterTest, ActionsRunTheViewModelAndTheWindow) {
+  const auto run = [&](std::string_view name) { presenter.FindAction(name)->Execute(); };
+  // Without the popup, next does nothing.
+  run("actSelectNext");
+  EXPECT_EQ(vm->SelectedItem(), nullptr);
+  file.answers["unit"] = files(3);
+  type("unit");
+  run("actSelectNext");
+  EXPECT_EQ(vm->SelectedItem(), vm->Results()[1]);
+  run("actSelectPrevious");
+  EXPECT_EQ(vm->SelectedItem(), vm->Results()[0]);
+  run("actCopyName");
+  EXPECT_EQ(app.clipboard().text(), "Unit0.pas");
+  view.effects.clear();
+  run("actSelectAll");
+  run("actDeletePreviousWord");
+  view.focused = false;
+  run("actSelectAll");
+  run("actCancel");
+  EXPECT_EQ(view.effects, (Texts{"select all", "delete word", "close"}));
+  run("actClearSearchText");
+  EXPECT_EQ(view.edit, "");
+  EXPECT_FALSE(vm->IncludeExternalItems());
+  run("actIncludeExternalItems");
+  EXPECT_TRUE(vm->IncludeExternalItems());
+  // The toggle searches again; let it finish.
+  settle();
+  const bool preview = vm->AutoPreview();
+  run("actAutoPreview");
+  EXPECT_NE(vm->AutoPreview(), preview);
+}
+
+TEST_F(QuickOpenPresenterTest, ActionUpdatesFollowTheViewModel) {
+  class Project final : public TPresentableItem, public IProjectItem, public IOpenAssociatedItem {
+  public:
+    Project() : TPresentableItem("App.dproj", "", "", "") {}
+    std::string GetFileName() override { return "/p/App.dproj"; }
+    std::string GetSourceFileName() override { return "/p/App.dpr"; }
+    std::string GetTargetFileName() override { return "/p/App.exe"; }
+    std::string GetAssociatedItemCaption() override { return "Open Project Source"; }
+    bool CanOpenAssociatedItem() override { return true; }
+    void OpenAssociatedItem() override {}
+    void Open() override {}
+  };
+  NavigableItems items = files(1);
+  items.push_back(std::make_shared<Project>());
+  file.answers["app"] = items;
+  type("app");
+  ide::ActionList& list = presenter.Actions();
+  const auto action = [&](std::string_view name) { return presenter.FindAction(name); };
+  list.UpdateActions();
+  EXPECT_FALSE(action("actOpenAssociatedItem")->visible);
+  EXPECT_FALSE(action("actShowTargetInExplorer")->enabled);
+  EXPECT_FALSE(action("actIncludeExternalItems")->checked);
+  EXPECT_FALSE(action("actAutoPreview")->visible);
+  EXPECT_EQ(action("actAutoPreview")->checked, vm->AutoPreview());
+  EXPECT_TRUE(action("actSelectAll")->enabled);
+
+  vm->SetIncludeExternalItems(true);
+  settle();
+  presenter.SelectNext();
+  view.focused = false;
+  list.UpdateActions();
+  EXPECT_TRUE(action("actOpenAssociatedItem")->visible);
+  EXPECT_TRUE(action("actOpenAssociatedItem")->enabled);
+  EXPECT_EQ(action("actOpenAssociatedItem")->caption, "Open Project Source");
+  EXPECT_TRUE(action("actShowTargetInExplorer")->enabled);
+  EXPECT_TRUE(action("actIncludeExternalItems")->checked);
+  EXPECT_FALSE(action("actSelectAll")->enabled);
 }
 
 TEST(QuickOpenPresenter, RefusesANullViewModel) {
