@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 #include <fmt/format.h>
 
 #include "db/database.h"
+#include "db/tests/corpus_mutation.h"
 #include "lexer/lexer.h"
 #include "sema/kibitz.h"
 #include "utils/ascii.h"
@@ -363,6 +366,42 @@ void BM_BodyEdits(benchmark::State& state) {
   }
 }
 
+// Every unit of every repository, mutated once per kind in a fresh
+// database, analysed one by one: the slowest unit in seconds (a unit's time
+// includes the interfaces of the units it reaches first).
+void BM_MutatedUnits(benchmark::State& state) {
+  using namespace db::corpus;
+  auto repos = corpus_units();
+  if (repos.empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  double slowest = 0;
+  std::size_t units = 0;
+  for (auto _ : state) {
+    for (const auto& [repo, paths] : repos) {
+      std::mt19937 rng(static_cast<unsigned>(paths.size()));
+      for (Mutation m : {Mutation::FlipBytes, Mutation::DeleteTokens, Mutation::DuplicateTokens}) {
+        CorpusProject p(paths);
+        for (const auto& [info, file] : p.units)
+          p.db.set<db::queries::SourceFile_text>(file, mutate(p.db.SourceFile_text(file), m, rng));
+        for (const auto& [info, file] : p.units) {
+          auto start = std::chrono::steady_clock::now();
+          try {
+            p.analyse(info);
+          } catch (...) {
+            // The test reports stops; the benchmark only times.
+          }
+          slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+          ++units;
+        }
+      }
+    }
+  }
+  state.counters["slowest_s"] = slowest;
+  state.counters["units"] = double(units);
+}
+
 BENCHMARK(BM_Lexer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAnalyse)->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ParseAnalysePool)->Args({4, 3})->Args({3, 3})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -370,6 +409,7 @@ BENCHMARK(BM_TreeParse)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CodeInsightAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BodyEdits)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MutatedUnits)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
