@@ -34,10 +34,10 @@ std::optional<Url> uri_of(db::QueryDb& db, types::SourceFile file) {
 }
 
 // The outline of the document, or the request's failure.
-RequestResult<std::vector<DocumentSymbol>> with_outline(
-    Server& server, const DocumentSymbolParams& params,
-    const std::function<std::vector<DocumentSymbol>(db::QueryDb&, types::SourceFile,
-                                                    const std::vector<analysis::OutlineItem>&)>& convert_all) {
+template <class Convert>
+auto with_outline(Server& server, const DocumentSymbolParams& params, Convert convert_all)
+    -> RequestResult<decltype(convert_all(std::declval<db::QueryDb&>(), types::SourceFile{},
+                                          std::vector<analysis::OutlineItem>{}))> {
   RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
   if (auto* failure = std::get_if<Failure>(&file)) return *failure;
   RequestResult<ProjectFile> found = project_for_file(server, std::get<types::SourceFile>(file));
@@ -188,17 +188,15 @@ RequestResult<std::vector<DocumentSymbol>> handle_document_symbol(Server& server
 RequestResult<std::vector<MergedDocumentSymbol>> handle_merged_document_symbol(Server& server,
                                                                                DocumentSymbolParams params) {
   PositionEncoding encoding = server.position_encoding;
-  std::vector<MergedDocumentSymbol> merged;
-  RequestResult<std::vector<DocumentSymbol>> done = with_outline(
-      server, params,
-      [&](db::QueryDb& db, types::SourceFile, const std::vector<analysis::OutlineItem>& outline) {
-        for (const analysis::OutlineItem& item : outline) {
-          if (auto s = symbols::to_merged_document_symbol(db, item, encoding)) merged.push_back(std::move(*s));
-        }
-        return std::vector<DocumentSymbol>{};
-      });
-  if (auto* failure = std::get_if<Failure>(&done)) return *failure;
-  return merged;
+  return with_outline(server, params,
+                      [&](db::QueryDb& db, types::SourceFile, const std::vector<analysis::OutlineItem>& outline) {
+                        std::vector<MergedDocumentSymbol> merged;
+                        for (const analysis::OutlineItem& item : outline) {
+                          if (auto s = symbols::to_merged_document_symbol(db, item, encoding))
+                            merged.push_back(std::move(*s));
+                        }
+                        return merged;
+                      });
 }
 
 }  // namespace server
