@@ -15,6 +15,8 @@ namespace {
 
 // Objects with more members than this find duplicates through a hash map.
 constexpr size_t kLinearMembers = 16;
+// Strings longer than this are reserved whole before they are read.
+constexpr size_t kReserveFrom = 256;
 
 class Reader {
  public:
@@ -152,8 +154,23 @@ class Reader {
     return 0;
   }
 
+  // Bytes from here to the closing quote (or the end): the decoded text is
+  // never longer, so a long string is reserved once instead of growing.
+  size_t string_source_length() const {
+    for (const char* q = p_;;) {
+      const void* hit = std::memchr(q, '"', size_t(end_ - q));
+      if (!hit) return size_t(end_ - p_);
+      const char* quote = static_cast<const char*>(hit);
+      size_t slashes = 0;
+      for (const char* b = quote; b != p_ && b[-1] == '\\'; --b) ++slashes;
+      if (slashes % 2 == 0) return size_t(quote - p_);
+      q = quote + 1;
+    }
+  }
+
   bool read_string(std::string& out) {
     ++p_;  // opening quote
+    if (size_t n = string_source_length(); n > kReserveFrom) out.reserve(out.size() + n);
     while (true) {
       // Copy the run up to the next quote, escape, control or non-ASCII byte.
       const char* run = p_;

@@ -32,6 +32,12 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
   return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault->length, fault->index);
 }
 
+bool fs_exists(const std::string& path, std::error_code& ec) {
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!ec && !std::filesystem::exists(status)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  return !ec;
+}
+
 bool has_wide_byte_order_mark(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
          bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
@@ -231,6 +237,12 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
       fail("Unsupported project file type. '" + path + "'");
       continue;
     }
+    // A missing member is answered before the database looks for its spelling on disk.
+    std::error_code missing;
+    if (!fs_exists(path, missing)) {
+      fail(missing.message());
+      continue;
+    }
     utils::Result<types::SourceFile> file = db.source_file_for_path(path);
     if (!file) {
       fail(file.error().message);
@@ -379,15 +391,16 @@ void handle_did_change_configuration(Server& server, DidChangeProjectConfigurati
   const types::SourceFile listed = db.Project_data(project).project_file;
   const types::SourceFile project_file = listed.value != 0 ? listed : file;
 
-  const options::Platform platform = project_platform(params.configuration.platform);
+  // Evaluating reads only the environment's variables, so it may come first.
+  db::BuildConfiguration configuration =
+      evaluate_configuration(db, project_file, params.configuration.name, params.configuration.platform);
+  const options::Platform platform = configuration.platform;
   if (platform != db.EnvOptions().platform) {
     db::EnvOptionsData env = db.EnvOptions();
     env.platform = platform;
     CORVANE_LOG(Debug, kWorkspaceTarget, "EnvOptions platform: {}", options::platform_name(platform));
     db.set_EnvOptions(std::move(env));
   }
-  db::BuildConfiguration configuration =
-      evaluate_configuration(db, project_file, params.configuration.name, params.configuration.platform);
   CORVANE_LOG(Debug, kWorkspaceTarget, "Configuration of Project({}): {} {}", project.value,
               configuration.name.view(), options::platform_name(configuration.platform));
   db.set_Project_configuration(project, std::move(configuration));

@@ -34,7 +34,8 @@ Standard input is closed after the last line when no #close came.
 
 Output: every framed message received, as compact JSON, one a line; then
 "exit=N"; then the "#log" lines as "log: LINE" and, for each "#ls",
-"ls: PATH" and its files as "ls: NAME SIZE". The run's folder reads {tmp} in the output, and so does
+"ls: PATH" and its files as "ls: NAME SIZE". The run's folder (also without
+its leading separator) reads {tmp} in the output, and so does
 each service text of 8 characters or more ({NAME}). With --check the output is
 compared with the EXPECTED file and a difference fails the run.
 """
@@ -245,7 +246,7 @@ def run(script_path, command):
     for i, line in enumerate(out):
         for value, name in masks:
             line = line.replace(value, "{%s}" % name)
-        out[i] = line
+        out[i] = line.replace(tmp.lstrip(os.sep), "{tmp}")  # also as a path without its root
     return out
 
 

@@ -62,6 +62,15 @@ TEST(JsonReader, RandomMessagesAgreeWithTheReference) {
   }
 }
 
+TEST(JsonReader, LongStringsWithEscapedQuotesAgreeWithTheReference) {
+  const std::string run(300, 'a');
+  for (std::string body : {run + "\\\"" + run, run + "\\\\" , run + "\\\\\\\"" + run + "\\\\",
+                           run + "\\u00e9\\uD83D\\uDE00" + run, run + "\\\"", run}) {
+    expect_same("{\"text\":\"" + body + "\",\"after\":\"" + run + "\"}");
+    expect_same("[\"" + body + "\"");  // no closing quote: refused
+  }
+}
+
 TEST(JsonReader, ShapeCountsDepthAndValues) {
   struct Case {
     const char* text;
