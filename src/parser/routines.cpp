@@ -129,6 +129,7 @@ struct RoutineName {
   std::vector<Ident> type_params;
   types::Ty container;
   types::Sym found;
+  types::Sym found_in_interface;  // at unit level of an implementation part
   bool qualified = false;
 };
 
@@ -159,8 +160,12 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     if (!at(p, TokenKind::Dot)) {
       if (!r.name.ok()) return r;
       // Unqualified, a heading implements only a routine of its own scope.
-      r.found = r.container ? resolve_in_container(p, r.container, r.name, arity, kind)
-                            : sema::scope::resolve_decl_name(p.sema, r.name.value_text.view(), 0);
+      if (r.container) {
+        r.found = resolve_in_container(p, r.container, r.name, arity, kind);
+      } else {
+        r.found = sema::scope::resolve_decl_name(p.sema, r.name.value_text.view(), 0);
+        r.found_in_interface = sema::scope::resolve_interface_name(p.sema, r.name.value_text.view(), 0);
+      }
       return r;
     }
     bump(p);
@@ -312,8 +317,9 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Routine, site, *kind);
   types::Sym sym;
   bool with_body = body_may_follow(site) && !(heading.heading_flags & heading_flag::NoBody);
-  if (body_may_follow(site) && name.found) {
-    if (types::Ty declared = sema::decl::find_method_declaration(p.sema, name.found, heading)) {
+  for (types::Sym candidate : {name.found, name.found_in_interface}) {
+    if (!body_may_follow(site) || !candidate || sym) continue;
+    if (types::Ty declared = sema::decl::find_method_declaration(p.sema, candidate, heading)) {
       if (heading.params) sema::decl::match_implementation_params(p.sema, declared, *heading.params);
       sym = p.sema.database().Ty_data(declared).sym;
     }

@@ -182,6 +182,14 @@ Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arit
   return {};
 }
 
+Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t arity) {
+  types::Db& db = state.database();
+  auto* u = std::get_if<types::UnitScope>(&scope_at(state, state.decl_scope));
+  if (!u) return {};
+  types::Unit intf = db.Unit_intf(u->unit);
+  return intf && intf != u->unit ? db.Unit_data(intf).symbols.get(name, arity) : Sym{};
+}
+
 Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name, std::uint8_t arity,
                       Sym sym) {
   types::NameKey key{runestr::RuneStr(name), arity};

@@ -38,6 +38,9 @@ void pop_scope(SemaState& state);
 types::Ty current_container(SemaState& state);
 // {name, arity} in the own table of the declaration scope only; 0 when absent.
 types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity);
+// {name, arity} in the interface table of the unit whose implementation part
+// is the declaration scope; 0 in any other scope or when absent.
+types::Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // Returns the symbol replaced, or 0.
 types::Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name,
                              std::uint8_t arity, types::Sym sym);

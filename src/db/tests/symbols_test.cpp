@@ -80,8 +80,8 @@ TEST(UnitSymbols, EveryDeclaredSymbolWithItsContainerAndKind) {
   const std::vector<Entry> expected = {
       {"", "U", 9, false},          {"", "TColor", 18, false},    {"TColor", "Red", 25, false},
       {"TColor", "Green", 25, false}, {"", "TFoo", 11, false},    {"TFoo", "F", 26, false},
-      {"TFoo", "Run", 0, true},     {"TFoo", "Create", 2, true},  {"", "Create", 24, false},
-      {"", "Over", 24, false},      {"", "Mode", 21, false},
+      {"TFoo", "Run", 0, true},     {"TFoo", "Create", 2, true},  {"", "Create", 24, true},
+      {"", "Over", 24, true},       {"", "Mode", 21, false},
       {"", "Slow", 25, false},      {"", "Fast", 25, false},
   };
   for (const Entry& e : expected)
