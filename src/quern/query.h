@@ -139,6 +139,11 @@ class MemoTable {
     if (old) deferred_.push(std::move(old));
     return memo;
   }
+  // Keeps an unpublished memo alive until the next write.
+  const MemoT* keep_unpublished(MemoT* memo) {
+    deferred_.push(MemoRef<Value>::adopt(memo));
+    return memo;
+  }
 
   void reset_for_new_revision() { deferred_.clear(); }
   size_t deferred_count() { return deferred_.size(); }
@@ -187,7 +192,10 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
     case OriginKind::Assigned:
       // A specified value lives as long as its assigner: verifying the assigner
       // marks its outputs (this memo among them) or re-executes it, which
-      // specifies again. Only a memo marked that way is still valid.
+      // specifies again. Only a memo marked that way is still valid. An
+      // assigner running on this thread has not specified it (yet): asking it
+      // would wait for itself.
+      if (rt.is_active(origin.assigner)) return false;
       db.maybe_changed_after(DependencyIndex(origin.assigner), memo.verified_at.load_unchecked());
       return memo.verified_at.load_unchecked() == now;
     case OriginKind::BaseInput:
@@ -298,6 +306,25 @@ MemoRef<typename Q::Value> respecified(MemoTable<Q>& table, Id id, const Memo<ty
   return {};
 }
 
+// A value specified by an earlier run of a query that runs again on this
+// thread and has not specified it in this run.
+template <class V>
+bool pending_output(const Memo<V>& memo, const Runtime& rt) {
+  return memo.revisions.origin.kind == OriginKind::Assigned && rt.is_active(memo.revisions.origin.assigner);
+}
+
+// The value such a key has until its assigner specifies it again: the body's,
+// computed on the reader's behalf (its reads are the reader's) and not
+// published, so the assigner's old value stays for its stale-output check.
+template <class Q, class DbT>
+const typename Q::Value& unspecified_value(MemoTable<Q>& table, DbT& db, Id id) {
+  using V = typename Q::Value;
+  Runtime& rt = db.runtime();
+  Revision now = rt.current_revision();
+  auto* memo = new Memo<V>(invoke_body<Q>(db, id), now, QueryRevisions{now, Durability::LOW, QueryOrigin::base_input()});
+  return *table.keep_unpublished(memo)->value;
+}
+
 }  // namespace detail
 
 // The value of `key` valid in the current revision; records the read on the
@@ -333,6 +360,15 @@ const typename Q::Value& fetch(MemoTable<Q>& table, DbT& db, typename Q::Key key
         { ActiveQueryGuard drop = std::move(guard); }
         break;
       }
+      if (detail::pending_output(*old, rt)) {
+        { ActiveQueryGuard drop = std::move(guard); }
+        // Read by the assigner itself, the value is its own work, not an
+        // input; read below it, it may still be specified in this revision.
+        DatabaseKeyIndex assigner = old->revisions.origin.assigner;
+        const V& value = detail::unspecified_value(table, db, id);
+        if (!rt.innermost_is(assigner)) rt.report_untracked_read();
+        return value;
+      }
     }
     got = detail::execute(table, db, std::move(guard), std::move(old));
     break;
@@ -365,7 +401,7 @@ bool maybe_changed_after(MemoTable<Q>& table, DbT& db, typename Q::Key key, Revi
     if (detail::deep_verify(db, *old, dki)) return old->revisions.changed_at > after;
     if (MemoRef<V> cur = detail::respecified(table, id, old.get(), rt.current_revision()))
       return cur->revisions.changed_at > after;
-    if (!old->value) return true;
+    if (!old->value || detail::pending_output(*old, rt)) return true;
     return detail::execute(table, db, std::move(guard), std::move(old)).changed_at > after;
   }
 }
