@@ -276,6 +276,54 @@ TEST(Relations, ABodyEditLeavesThePackagesRelationsBackdated) {
   EXPECT_GT(after_class.members.value, before.members.value);
 }
 
+// Which member implements an interface member, and a generic ancestor.
+TEST(Relations, ImplementingMembersByNameThenByParameters) {
+  RelationsDb t;
+  t.db.set<queries::SourceFile_text>(t.u2_file,
+                                     "unit U2;\n"
+                                     "interface\n"
+                                     "uses U1;\n"
+                                     "type\n"
+                                     "  IPut = interface\n"
+                                     "    procedure Put(A: Integer);\n"
+                                     "    procedure Take(S: string);\n"
+                                     "  end;\n"
+                                     "  TPut = class(TObject, IPut)\n"
+                                     "    procedure Put;\n"
+                                     "    procedure Take(S: string); overload;\n"
+                                     "    procedure Take(I: Integer); overload;\n"
+                                     "  end;\n"
+                                     "  TBox<T> = class\n"
+                                     "  end;\n"
+                                     "  TIntBox = class(TBox<Integer>)\n"
+                                     "  end;\n"
+                                     "implementation\n"
+                                     "procedure TPut.Put; begin end;\n"
+                                     "procedure TPut.Take(S: string); begin end;\n"
+                                     "procedure TPut.Take(I: Integer); begin end;\n"
+                                     "end.\n");
+  const types::SymTable& own = t.db.Unit_data(t.db.unit(t.resolve("U2"))).symbols;
+  auto member = [&](std::string_view type, std::string_view name) {
+    return t.db.Sym_data(own.get(type, 0)).ty.object_def(t.db).def.members(t.db).get(name, 0);
+  };
+  // The parameter count of the member an edge comes from.
+  auto from_params = [&](types::Sym to) {
+    std::vector<std::size_t> out;
+    for (const RelationEdge& e : t.members_map().get(to))
+      out.push_back(t.db.Sym_data(e.from).ty.proc_def_id(t.db).data(t.db).params.size());
+    return out;
+  };
+  // Put is not overloaded: it implements IPut.Put although its parameters differ.
+  EXPECT_EQ(from_params(member("IPut", "Put")), std::vector<std::size_t>{0});
+  // Of the two overloads of Take, the one taking a string.
+  const std::span<const RelationEdge> take = t.members_map().get(member("IPut", "Take"));
+  ASSERT_EQ(take.size(), 1u);
+  const types::Sym param = t.db.Sym_data(take[0].from).ty.proc_def_id(t.db).data(t.db).params.at(0);
+  EXPECT_EQ(param.name_text(t.db), "S");
+  // The instance TBox<Integer> is recorded as the generic class it instantiates.
+  EXPECT_EQ(t.under(t.types_map(), own.get("TBox", 1)), Names{"TIntBox/0"});
+}
+
 // Classes that name themselves or a descendant as ancestor.
 TEST(Relations, ACycleInTheHeadingsEndsWithoutAHit) {
   RelationsDb t;
