@@ -100,7 +100,9 @@ void register_handlers(ServerRouter& router, const Json& caps) {
     router.on_request("workspace/symbol",
                       routing::request_handler<WorkspaceSymbolParams, std::vector<WorkspaceSymbol>, Server>(
                           &symbols::handle_workspace_symbol));
-  if (has(caps, "hoverProvider")) placeholder_request(router, "textDocument/hover");
+  if (has(caps, "hoverProvider"))
+    router.on_request("textDocument/hover",
+                      routing::request_handler<TextDocumentPositionParams, std::optional<Hover>, Server>(&handle_hover));
   using Links = std::vector<LocationLink>;
   if (has(caps, "definitionProvider"))
     router.on_request("textDocument/definition",

@@ -1,6 +1,7 @@
 #include "server/position_requests.h"
 
 #include "analysis/entries.h"
+#include "analysis/hover.h"
 #include "analysis/implementations.h"
 #include "db/database.h"
 #include "quern/panic.h"
@@ -81,6 +82,39 @@ RequestResult<Links> definition_road(Server& server, const TextDocumentPositionP
 }
 
 }  // namespace
+
+analysis::DeclLinker hover_linker(PositionEncoding encoding) {
+  return [encoding](db::QueryDb& db, const analysis::DeclLocation& location) -> std::optional<xmldoc::DocLocationLink> {
+    std::vector<LocationLink> links = convert::to_location_links(db, {location}, encoding);
+    if (links.empty()) return std::nullopt;
+    auto range = [](const Range& r) {
+      return xmldoc::DocRange{{r.start.line, r.start.character}, {r.end.line, r.end.character}};
+    };
+    const LocationLink& l = links.front();
+    return xmldoc::DocLocationLink{std::nullopt, l.target_uri.href(), range(l.target_range),
+                                   range(l.target_selection_range)};
+  };
+}
+
+RequestResult<std::optional<Hover>> handle_hover(Server& server, TextDocumentPositionParams params) {
+  RequestResult<PlacedPosition> placed = place(server, params);
+  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
+  const PlacedPosition& p = std::get<PlacedPosition>(placed);
+  if (!p.offset) return std::optional<Hover>{};
+  db::Database& db = *server.database;
+  const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
+  const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
+  CursorGuard cursor(db, db::Kibitz{unit, at, db::KibitzMode::Hover});
+  db::DatabaseSnapshot snapshot = snapshot_database(server);
+  try {
+    std::optional<std::string> text =
+        analysis::hover_text(snapshot, p.position.project, p.position.file, hover_linker(server.position_encoding));
+    if (!text) return std::optional<Hover>{};
+    return std::optional<Hover>{Hover{MarkupContent{MarkupKind::Markdown, std::move(*text)}}};
+  } catch (const quern::Cancelled&) {
+    return Failure(CanceledError{});
+  }
+}
 
 bool is_identifier_byte(unsigned char c) { return utils::ascii::is_letter(char(c)) || utils::ascii::is_digit(char(c)) || c == '_' || c >= 0x80; }
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/hover.h"
 #include "server/documents.h"
+#include "server/position_encoding.h"
 #include "server/protocol_lsp.h"
 #include "server/router.h"
 #include "source/positions.h"
@@ -32,12 +34,17 @@ struct LocationLink {
   Range target_selection_range;
 };
 
+struct Hover {
+  MarkupContent contents;
+};
+
 constexpr auto json_record(const TextDocumentPositionParams*) {
   using P = TextDocumentPositionParams;
   return json::record("struct TextDocumentPositionParams", json::field("textDocument", &P::text_document),
                       json::field("position", &P::position), json::field("workDoneToken", &P::work_done_token),
                       json::field("partialResultToken", &P::partial_result_token));
 }
+constexpr auto json_record(const Hover*) { return json::record("struct Hover", json::field("contents", &Hover::contents)); }
 constexpr auto json_record(const LocationLink*) {
   return json::record("struct LocationLink", json::field("targetUri", &LocationLink::target_uri),
                       json::field("targetRange", &LocationLink::target_range),
@@ -61,6 +68,10 @@ source::FileOffset identifier_start(db::QueryDb& db, types::SourceFile file, uin
 
 db::DatabaseSnapshot snapshot_database(Server& server);
 
+// Cross-references of hover documentation as location links in the client's encoding.
+analysis::DeclLinker hover_linker(PositionEncoding encoding);
+
+RequestResult<std::optional<Hover>> handle_hover(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_definition(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_type_definition(Server& server, TextDocumentPositionParams params);
 // The implementations of the symbol at the position, searched with no cursor

@@ -36,7 +36,8 @@ Output: every framed message received, as compact JSON, one a line; then
 "exit=N"; then the "#log" lines as "log: LINE" and, for each "#ls",
 "ls: PATH" and its files as "ls: NAME SIZE". The run's folder (also without
 its leading separator) reads {tmp} in the output, and so does
-each service text of 8 characters or more ({NAME}). With --check the output is
+each service text of 8 characters or more ({NAME}); percent-encoded (every
+byte but letters, digits and "-._~"), they read {tmp%}, {dir%} and {NAME%}. With --check the output is
 compared with the EXPECTED file and a difference fails the run.
 """
 
@@ -50,6 +51,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import threading
 import time
 
@@ -243,6 +245,8 @@ def run(script_path, command):
         except OSError as e:
             out.append("ls: <%s>" % e.strerror)
     masks = sorted(((v, k) for k, v in names.items() if len(v) >= 8), key=lambda p: -len(p[0]))
+    encoded = [(urllib.parse.quote(v, safe=""), k + "%") for v, k in masks]
+    masks = [(e, k) for (e, k), (v, _) in zip(encoded, masks) if e != v] + masks  # also inside URL arguments
     for i, line in enumerate(out):
         for value, name in masks:
             line = line.replace(value, "{%s}" % name)

@@ -1,0 +1,206 @@
+#include "analysis/hover.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "db/database.h"
+#include "db/project_model.h"
+#include "db/tests/db_fixture.h"
+#include "utils/ascii.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::string_view kLib =
+    "unit Lib;\n"
+    "interface\n"
+    "type\n"
+    "  /// <summary>A figure; its size is <see cref=\"TShape.Area\"/>.</summary>\n"
+    "  /// <remarks>Drawn as <img src=\"pics/shape.png\"/>; <see href=\"command:x\">run</see>.</remarks>\n"
+    "  TShape = class\n"
+    "  public\n"
+    "    /// <summary>The area.</summary>\n"
+    "    /// <param name=\"Scale\">the factor</param>\n"
+    "    function Area(Scale: Integer): Integer;\n"
+    "  end;\n"
+    "  /// <summary>Never closed\n"
+    "  TBroken = record\n"
+    "  end;\n"
+    "  ///\n"
+    "  TEmpty = record\n"
+    "  end;\n"
+    "  TPlain = record\n"
+    "  end;\n"
+    "const\n"
+    "  Limit = 42;\n"
+    "implementation\n"
+    "\n"
+    "function TShape.Area(Scale: Integer): Integer;\n"
+    "begin\n"
+    "  // a comment\n"
+    "  Result := Limit * Scale;\n"
+    "end;\n"
+    "\n"
+    "end.\n";
+
+constexpr std::string_view kUser =
+    "unit User;\n"
+    "interface\n"
+    "uses Lib;\n"
+    "var\n"
+    "  A: TBroken;\n"
+    "  B: TEmpty;\n"
+    "  C: TPlain;\n"
+    "  D: TShape;\n"
+    "implementation\n"
+    "end.\n";
+
+// Byte ranges under "file://" and the path: enough to check where a link points.
+std::optional<xmldoc::DocLocationLink> link_bytes(db::QueryDb& db, const DeclLocation& location) {
+  auto range = [](const db::LineRange& r) {
+    return xmldoc::DocRange{{r.start_line, r.start_character}, {r.end_line, r.end_character}};
+  };
+  return xmldoc::DocLocationLink{std::nullopt, "file://" + std::string(db.SourceFile_data(location.file).view()),
+                                 range(location.range), range(location.selection_range)};
+}
+
+struct Fixture {
+  db::testing::ScratchDir dir{"analysis_hover"};
+  db::Database db;
+  types::Project project;
+  types::SourceFile lib, user;
+
+  Fixture() {
+    db.set_EnvOptions(db::EnvOptionsData{});
+    db.set_OpenFiles({});
+    types::SourceFile main = db.intern_SourceFile(
+        dir.write("App.dpr", "program App;\nuses Lib in 'Lib.pas', User in 'User.pas';\nbegin end.\n").native());
+    lib = db.intern_SourceFile(dir.write("Lib.pas", kLib).native());
+    user = db.intern_SourceFile(dir.write("User.pas", kUser).native());
+    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
+    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
+    db.set_ProjectGroup(db::ProjectGroupData{{project}});
+  }
+
+  // The hover just after the `occurrence`-th `needle` of the file's text.
+  std::optional<std::string> hover(types::SourceFile file, std::string_view needle, int occurrence = 1) {
+    const std::string& text = db.SourceFile_text(file);
+    std::size_t at = std::string::npos, from = 0;
+    for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
+    EXPECT_NE(at, std::string::npos) << needle;
+    types::UnitInfo unit = db::project_model::resolve_file_unit(db, project, file);
+    db.set_kibitz(db::Kibitz{unit, {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
+    std::optional<std::string> out = hover_text(db, project, file, &link_bytes);
+    db.set_kibitz(std::nullopt);
+    return out;
+  }
+};
+
+std::string code_block(std::string_view declaration) { return "\n```pascal\n" + std::string(declaration) + "\n```\n"; }
+
+TEST(HoverText, CodeBlockRuleAndMarkdown) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    types::SourceFile Fixture::*file;
+    std::string_view needle;
+    int occurrence;
+    std::string declaration;
+    std::optional<std::string> markdown;  // none: the code block alone
+  };
+  const Case cases[] = {
+      {"a documented method at its implementation", &Fixture::lib, "function TShape.Area", 1,
+       "function TShape.Area(Scale: Integer): Integer",
+       "The area.\n#### Parameters\n- `Scale`: the factor\n"},
+      {"a constant shows its value", &Fixture::lib, "Result := Limit", 1, "const Limit = 42", std::nullopt},
+      {"an unclosed summary leaves the code block", &Fixture::user, "A: TBroken", 1, "type TBroken = record",
+       std::nullopt},
+      {"an empty comment still gets the rule", &Fixture::user, "B: TEmpty", 1, "type TEmpty = record", ""},
+      {"an undocumented type", &Fixture::user, "C: TPlain", 1, "type TPlain = record", std::nullopt},
+      {"a unit name in a uses clause", &Fixture::user, "uses Lib", 1, "unit Lib", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::string> text = f.hover(f.*c.file, c.needle, c.occurrence);
+    ASSERT_TRUE(text);
+    std::string want = code_block(c.declaration);
+    if (c.markdown) want += "---\n" + *c.markdown + "\n";
+    EXPECT_EQ(*text, want);
+  }
+}
+
+// The arguments of the first go-to-locations link of a hover, decoded.
+nlohmann::json first_link_arguments(const std::string& text) {
+  const std::string command = "](command:corvane.goToLocations?";
+  std::size_t at = text.find(command);
+  if (at == std::string::npos) return nullptr;
+  at += command.size();
+  std::string json;
+  for (std::size_t i = at; i < text.size() && text[i] != ' '; ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      json += char(utils::ascii::hex_value(text[i + 1]) * 16 + utils::ascii::hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      json += text[i];
+    }
+  }
+  return nlohmann::json::parse(json, nullptr, false);
+}
+
+// A cross-reference links to the method's implementation; hovered inside
+// the unit's interface, whose parse stops before the implementation, to
+// its declaration in the class. A command link the comment writes itself
+// stays text; a relative image is made absolute under the hovered file's
+// folder.
+TEST(HoverText, DocumentationLinksAndImages) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    types::SourceFile Fixture::*file;
+    std::string_view needle;
+    uint32_t line, character;  // of the link's target name
+  };
+  const Case cases[] = {
+      {"from another unit: the implementation", &Fixture::user, "D: TShape", 23, 16},
+      {"from the interface: the declaration", &Fixture::lib, "  TShape", 9, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::string> text = f.hover(f.*c.file, c.needle);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("its size is [TShape.Area](command:corvane.goToLocations?"), std::string::npos) << *text;
+    nlohmann::json args = first_link_arguments(*text);
+    ASSERT_TRUE(args.is_array()) << *text;
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0]["targetUri"], "file://" + (f.dir.root / "Lib.pas").native());
+    EXPECT_EQ(args[0]["targetSelectionRange"]["start"]["line"], c.line);
+    EXPECT_EQ(args[0]["targetSelectionRange"]["start"]["character"], c.character);
+    EXPECT_NE(text->find(" \"function TShape.Area\\(Scale: Integer\\): Integer\")."), std::string::npos) << *text;
+    EXPECT_EQ(text->find("command:x"), std::string::npos) << *text;
+    EXPECT_NE(text->find("Drawn as ![](" + (f.dir.root / "pics" / "shape.png").native() + "); run."),
+              std::string::npos)
+        << *text;
+  }
+}
+
+TEST(HoverText, NothingOnKeywordsWhitespaceAndComments) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    std::string_view needle;  // the hover is asked just after it
+  };
+  const Case cases[] = {
+      {"a keyword", "implementation\n\nfunction"},
+      {"whitespace", "begin\n "},
+      {"a comment", "// a com"},
+      {"a literal", "Limit = 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(f.hover(f.lib, c.needle), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace analysis

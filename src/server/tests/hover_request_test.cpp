@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "db/database.h"
+#include "project_fixture.h"
+#include "server/main_loop.h"
+#include "server/position_requests.h"
+#include "utils/ascii.h"
+
+namespace server {
+namespace {
+
+using testing::ScratchProject;
+
+// Line numbers below are zero-based.
+const std::vector<std::pair<std::string, std::string>> kUnits = {
+    {"Shapes.pas",
+     "unit Shapes;\n"                                          // 0
+     "interface\n"                                             // 1
+     "type\n"                                                  // 2
+     "  {ü} TFoo = record\n"                                   // 3: a two-byte letter before the name
+     "  end;\n"                                                // 4
+     "  /// <summary>Holds a <see cref=\"TFoo\"/>.</summary>\n"  // 5
+     "  TBox = record\n"                                       // 6
+     "  end;\n"                                                // 7
+     "implementation\n"                                        // 8
+     "end.\n"},
+    {"Client.pas",
+     "unit Client;\n"     // 0
+     "interface\n"        // 1
+     "uses Shapes;\n"     // 2
+     "var\n"              // 3
+     "  B: TBox;\n"       // 4
+     "  { a comment }\n"  // 5
+     "implementation\n"   // 6
+     "end.\n"},
+};
+
+struct Hovers {
+  ScratchProject p{"server_hover_request", kUnits};
+  Router<Server> router;
+  int64_t next_id = 1;
+
+  Hovers() { register_handlers(router, Json::object({{"hoverProvider", true}})); }
+  Response ask(const std::string& uri, uint32_t line, uint32_t character) {
+    Json params = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
+    Response r = routing::dispatch_request(router, p.server,
+                                           Request{RequestId{next_id++}, "textDocument/hover", params});
+    EXPECT_FALSE(p.server.database->kibitz()) << "the cursor is cleared";
+    return r;
+  }
+};
+
+// The arguments of the hover's go-to-locations link, decoded.
+Json link_arguments(const std::string& markdown) {
+  const std::string command = "](command:corvane.goToLocations?";
+  std::size_t at = markdown.find(command);
+  if (at == std::string::npos) return nullptr;
+  std::string json;
+  for (std::size_t i = at + command.size(); i < markdown.size() && markdown[i] != ' '; ++i) {
+    if (markdown[i] == '%' && i + 2 < markdown.size()) {
+      json += char(utils::ascii::hex_value(markdown[i + 1]) * 16 + utils::ascii::hex_value(markdown[i + 2]));
+      i += 2;
+    } else {
+      json += markdown[i];
+    }
+  }
+  return Json::parse(json, nullptr, false);
+}
+
+// The hover is Markdown content without a range; its cross-reference link
+// counts characters in the client's encoding.
+TEST(HoverRequest, MarkdownWithLinksInTheClientsEncoding) {
+  struct Case {
+    PositionEncoding encoding;
+    uint32_t name_character;  // of TFoo on line 3
+  };
+  for (const Case& c : {Case{PositionEncoding::Utf8, 7}, Case{PositionEncoding::Utf16, 6}}) {
+    Hovers t;
+    t.p.server.position_encoding = c.encoding;
+    Response r = t.ask(t.p.uri("Client.pas").href(), 4, 6);
+    ASSERT_TRUE(r.result) << (r.error ? r.error->message : "");
+    const Json& hover = *r.result;
+    EXPECT_EQ(hover.size(), 1u) << hover.dump();
+    EXPECT_EQ(hover["contents"]["kind"], "markdown");
+    std::string value = hover["contents"]["value"];
+    EXPECT_TRUE(value.starts_with("\n```pascal\ntype TBox = record\n```\n---\nHolds a [TFoo](")) << value;
+    Json args = link_arguments(value);
+    ASSERT_TRUE(args.is_array()) << value;
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0]["targetUri"], t.p.uri("Shapes.pas").href());
+    EXPECT_EQ(args[0]["targetSelectionRange"]["start"], (Json{{"line", 3}, {"character", c.name_character}}));
+  }
+}
+
+TEST(HoverRequest, NullWhereNothingIsDeclared) {
+  Hovers t;
+  const std::string client = t.p.uri("Client.pas").href();
+  struct Case {
+    const char* what;
+    uint32_t line, character;
+  };
+  const Case cases[] = {
+      {"a keyword", 3, 1}, {"a comment", 5, 6}, {"whitespace", 4, 0}, {"a line past the end", 100000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Response r = t.ask(client, c.line, c.character);
+    EXPECT_FALSE(r.error);
+    ASSERT_TRUE(r.result);
+    EXPECT_TRUE(r.result->is_null()) << r.result->dump();
+  }
+  Response untitled = t.ask("untitled:Untitled-1", 0, 0);
+  ASSERT_TRUE(untitled.error);
+  EXPECT_EQ(untitled.error->code, kInternalError);
+  EXPECT_EQ(untitled.error->message, "Failed to convert url to file path: `untitled:Untitled-1`");
+}
+
+}  // namespace
+}  // namespace server

@@ -1,0 +1,7 @@
+program App;
+
+uses
+  Doc in 'Doc.pas';
+
+begin
+end.
