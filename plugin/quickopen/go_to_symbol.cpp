@@ -122,11 +122,14 @@ ResultsTask TGoToSymbolHandler::GetResultsAsync(const std::string& query, bool i
 
 ResultsTask TWorkspaceSymbolHandler::GetResultsAsync(const std::string& query, bool, TCancellationToken token) {
   auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(query), ".");
-  return start([registry = registry_, query, matcher, token] {
-    std::shared_ptr<IWorkspaceSymbolProvider> provider;
-    if (!registry || !registry->TryGetProvider(TLanguageId("pascal"), provider)) return NavigableItems{};
+  std::shared_ptr<IWorkspaceSymbolProvider> provider;
+  if (!registry_ || !registry_->TryGetProvider(TLanguageId("pascal"), provider)) return start([] { return NavigableItems{}; });
+  // Asked from the calling (main) thread, whose send flushes the buffers'
+  // pending changes first.
+  auto request = provider->GetSymbolsAsync(query, token);
+  return start([request, matcher, token] {
     NavigableItems kept;
-    for (TSymbolInfo& info : provider->GetSymbolsAsync(query, token)->GetResult()) {
+    for (TSymbolInfo& info : request->GetResult()) {
       if (token.IsCancellationRequested()) throw halvik::EOperationCanceled();
       auto item = std::make_shared<TSymbolItem>(std::move(info), true);
       if (!matcher->HasPattern() || item->Match(*matcher)) kept.push_back(std::move(item));
@@ -144,9 +147,12 @@ ResultsTask TSourceEditorSymbolProvider::get_symbols(const TextDocument& documen
   std::shared_ptr<IDocumentSymbolProvider> provider;
   if (!registry_ || !registry_->TryGetProvider(document, provider)) return CompletedResults({});
   const std::string file = document->GetFileName();
-  return start([provider, document, file] {
-    const TCancellationToken never = TCancellationToken::None();
-    std::vector<TMergedDocumentSymbol> symbols = provider->GetSymbolsAsync(document, never)->GetResult();
+  const TCancellationToken never = TCancellationToken::None();
+  // Asked from the calling (main) thread, whose send flushes the buffers'
+  // pending changes first, so the answer is for the text being searched.
+  auto request = provider->GetSymbolsAsync(document, never);
+  return start([request, file, never] {
+    std::vector<TMergedDocumentSymbol> symbols = request->GetResult();
     NavigableItems items;
     flatten(symbols, "", file, never, items);
     return items;

@@ -378,6 +378,17 @@ struct Sim {
   }
 };
 
+// Files named under the temporary folder ("{tmp}/..." in the scenario) are
+// also written there, for the server to read from disk.
+void write_disk_files(const json& doc, const std::string& folder) {
+  for (const json& file : doc.value("files", json::array())) {
+    const std::string name = file.at("name").get<std::string>();
+    if (!name.starts_with(folder + "/")) continue;
+    std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+    std::ofstream(name) << file.value("text", std::string());
+  }
+}
+
 int run(const std::string& scenario_path, const std::string& server, std::ostream& out) {
   std::ifstream in(scenario_path);
   if (!in) {
@@ -395,19 +406,23 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   std::string error;
   Sim sim;
   sim.server = server;
-  sim.ide = ide::FakeIde::FromScenario(text.str(), &error);
-  if (!sim.ide) {
-    std::cerr << "plugin-sim: " << error << "\n";
-    return 2;
-  }
-  sim.ide_ptr = sim.ide.get();
-  sim.settings_ini = doc.value("settingsIni", std::string());
   char folder_template[] = "/tmp/plugin-sim-XXXXXX";
   if (!::mkdtemp(folder_template)) {
     std::cerr << "plugin-sim: cannot make a temporary folder\n";
     return 2;
   }
   sim.folder = folder_template;
+  std::string scenario_text = text.str();
+  replace_all(scenario_text, "{tmp}", sim.folder);
+  sim.ide = ide::FakeIde::FromScenario(scenario_text, &error);
+  if (!sim.ide) {
+    std::cerr << "plugin-sim: " << error << "\n";
+    return 2;
+  }
+  doc = json::parse(scenario_text);
+  write_disk_files(doc, sim.folder);
+  sim.ide_ptr = sim.ide.get();
+  sim.settings_ini = doc.value("settingsIni", std::string());
   sim.base_unix = sim.ide->unix_time();
   UpdateService update_service;
   try {
@@ -428,7 +443,10 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   std::error_code ec;
   std::filesystem::remove_all(sim.folder, ec);
   out << "== effects\n";
-  for (const std::string& line : sim.ide->effects()) out << line << "\n";
+  for (std::string line : sim.ide->effects()) {
+    replace_all(line, sim.folder, "{tmp}");
+    out << line << "\n";
+  }
   out << "== dialogs\n";
   for (const auto& shown : sim.app.dialogs().shown()) out << shown.text << "\n";
   out << "== messages\n";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class ScriptedSymbols final : public IDocumentSymbolProvider {
 public:
   Task<std::vector<TMergedDocumentSymbol>> GetSymbolsAsync(const TextDocument&, const TCancellationToken&) override {
     ++requests;
+    asked_on = std::this_thread::get_id();
     auto gate = gate_;
     auto task = halvik::TTask<std::vector<TMergedDocumentSymbol>>::Create([gate] {
       gate.wait();
@@ -53,6 +55,7 @@ public:
   void open() { promise_.set_value(); }
 
   std::atomic<int> requests{0};
+  std::thread::id asked_on;
 
 private:
   std::promise<void> promise_;
@@ -119,6 +122,8 @@ TEST_F(GoToSymbolTest, AsksOncePerContentAge) {
   open_gate();
   EXPECT_EQ(second->GetResult().size(), 1u);
   EXPECT_EQ(symbols_->requests, 1);
+  // Sent from the caller's thread, where pending buffer changes are flushed.
+  EXPECT_EQ(symbols_->asked_on, std::this_thread::get_id());
   EXPECT_EQ(rows("").size(), 4u);
   EXPECT_EQ(symbols_->requests, 1);
   ide_.set_unix_time(ide_.unix_time() + 60);
@@ -184,6 +189,7 @@ public:
   Task<std::vector<TSymbolInfo>> GetSymbolsAsync(const std::string& query, const TCancellationToken&) override {
     std::lock_guard lock(mutex);
     queries.push_back(query);
+    asked_on.push_back(std::this_thread::get_id());
     auto task = halvik::TTask<std::vector<TSymbolInfo>>::Create([] {
       return std::vector<TSymbolInfo>{info("Foo", TSymbolKind::skMethod, "TBar", "/p/Main.pas"),
                                       info("Fob", TSymbolKind::skFunction, "", "/p/lib/Defs.inc"),
@@ -197,6 +203,7 @@ public:
   }
   std::mutex mutex;
   std::vector<std::string> queries;
+  std::vector<std::thread::id> asked_on;
 };
 
 TEST(WorkspaceSymbolHandlerTest, SendsTheQueryAndFiltersWhatComesBack) {
@@ -221,6 +228,8 @@ TEST(WorkspaceSymbolHandlerTest, SendsTheQueryAndFiltersWhatComesBack) {
         << c.query;
   }
   EXPECT_EQ(provider->queries, (std::vector<std::string>{"", "fo", "tb.foo", "zz"}));
+  // Sent from the caller's thread, where pending buffer changes are flushed.
+  for (std::thread::id id : provider->asked_on) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST(WorkspaceSymbolHandlerTest, ACancelledSearchStops) {
