@@ -290,6 +290,10 @@ public:
   explicit Module(std::shared_ptr<SourceEditor> editor) : editor_(std::move(editor)) {}
   std::string GetFileName() override { return editor_->GetFileName(); }
   std::shared_ptr<IOTASourceEditor> GetCurrentEditor() override { return editor_; }
+  std::shared_ptr<IOTAEditor> GetCurrentModuleEditor() override {
+    if (auto form = editor_->ide().showing_form_editor(editor_->GetFileName())) return form;
+    return editor_;
+  }
   void Show() override { editor_->show("module show " + editor_->GetFileName()); }
   void ShowFilename(std::string_view file_name) override { editor_->show("module show " + std::string(file_name)); }
   std::string GetFormName() override {
@@ -456,6 +460,7 @@ FakeIde::~FakeIde() {
 
 // In fake_ide_theming.cpp.
 void ApplyThemingScenario(FakeIde& ide, const nlohmann::json& doc);
+void ApplyDesignerScenario(FakeIde& ide, const nlohmann::json& doc);
 
 std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::string* error) {
   using nlohmann::json;
@@ -527,6 +532,7 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
             for (const json& block : b->get_ref<const json::array_t&>())
               ide->AddBlock(name, block.at(0).get<int32_t>(), block.at(1).get<int32_t>(), key[0] == 'f');
       }
+    ApplyDesignerScenario(*ide, doc);
     if (auto c = doc.find("current"); c != doc.end() && !ide->SetCurrent(c->get<std::string>())) {
       *error = "the current file is not open";
       return nullptr;

@@ -33,6 +33,18 @@
 //                    "Base", "properties": [...]}]}]}
 //                    (the first configuration is the base one)
 //                            the open project group (absent: none)
+//   "designers": [{"file": "/p/Main.pas", "showing": true,
+//                  "selection": ["Button1"], "components": [{"name":
+//                  "Form1", "class": "TForm1", "caption": "Main",
+//                  "shortCut": "Ctrl+S", "properties": [{"name": "Font",
+//                  "value": "(TFont)", "default": false, "event": false,
+//                  "opaque": false, "inspector": true, "sub": [...]}]},
+//                  ...]}]  form designers of open files: the first
+//                            component is the root, the others its own;
+//                            "inspector": false keeps a row out of the
+//                            Object Inspector; "showing": the designer is
+//                            the module's current editor
+//   "paletteBitmaps": ["TButton"]  classes the component palette paints
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,6 +141,35 @@ public:
   std::shared_ptr<IOTASourceEditor> UserOpenFile(std::string file_name);
   size_t ide_notifier_count() const { return ide_notifiers_.size(); }
 
+  // Form designers and the Object Inspector.
+  struct PropertySetup {
+    std::string name, value;
+    bool event = false, opaque = false, in_inspector = true;
+    std::optional<bool> is_default;
+    std::vector<PropertySetup> sub;
+  };
+  struct ComponentSetup {
+    std::string name, class_name;
+    std::optional<std::string> caption;
+    std::string shortcut;
+    std::vector<PropertySetup> properties;
+  };
+  // The file's designer: the first component is the root, the others its
+  // own; selection names components.
+  void set_designer(std::string file_name, std::vector<ComponentSetup> components,
+                    std::vector<std::string> selection);
+  // Makes the file's designer (or its source editor) the module's current
+  // editor; false when the file has no designer.
+  bool ShowDesigner(std::string_view file_name, bool showing);
+  // The names of the designer's selection, in order.
+  std::vector<std::string> designer_selection(std::string_view file_name) const;
+  void set_palette_bitmaps(std::vector<std::string> class_names) { palette_ = std::move(class_names); }
+  // Records "inspector show", "inspector page N", "inspector select N" and
+  // "inspector expand N"; its rows are the current designer's selection's
+  // properties, every sub-property expanded.
+  IObjectInspector* PropertyInspector() override;
+  std::optional<Icon> ComponentPaletteBitmap(std::string_view class_name) override;
+
   // Ide
   const BuildProfile& Profile() const override { return profile_; }
   std::shared_ptr<IOTAProjectGroup> ProjectGroup() override;
@@ -202,6 +243,12 @@ private:
   class BuildConfiguration;
   class ConfigurationSet;
   class ProjectModule;
+  class Designer;
+  class FormEditor;
+  class Inspector;
+  // The file's designer when it is its module's current editor; else null.
+  std::shared_ptr<IOTAEditor> showing_form_editor(std::string_view file_name) const;
+  std::shared_ptr<FormEditor> find_form_editor(std::string_view file_name) const;
   std::shared_ptr<Project> find_project(std::string_view file_name) const;
   std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;
   struct BoundKey {
@@ -240,6 +287,9 @@ private:
   std::shared_ptr<Group> group_;
   std::map<int, std::shared_ptr<IOTAIDENotifier>> ide_notifiers_;
   int64_t unix_time_ = 1700000000;
+  std::vector<std::shared_ptr<FormEditor>> form_editors_;
+  std::vector<std::string> palette_;
+  std::shared_ptr<Inspector> inspector_;
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

@@ -268,15 +268,88 @@ public:
   virtual void ViewActivated(const std::shared_ptr<IOTAEditView>& view) = 0;
 };
 
-class IOTASourceEditor {
+// A module's editor: its source editor or its form designer.
+class IOTAEditor {
 public:
-  virtual ~IOTASourceEditor() = default;
+  virtual ~IOTAEditor() = default;
   virtual std::string GetFileName() = 0;
+  virtual void Show() = 0;
+};
+
+class IOTASourceEditor : public IOTAEditor {
+public:
   virtual int AddNotifier(std::shared_ptr<IOTAEditorNotifier> notifier) = 0;
   virtual void RemoveNotifier(int index) = 0;
   virtual int GetEditViewCount() = 0;
   virtual std::shared_ptr<IOTAEditView> GetEditView(int index) = 0;
+};
+
+// The form designer's model: components owned by the root, with their
+// published properties as the designer's property editors see them.
+class IProperty {
+public:
+  virtual ~IProperty() = default;
+  virtual std::string GetName() = 0;
+  virtual std::string GetValue() = 0;
+  // Of a method or procedure type: an event.
+  virtual bool IsEvent() = 0;
+  // The attributes include sub-properties.
+  virtual bool HasSubProperties() = 0;
+  virtual std::vector<std::shared_ptr<IProperty>> GetProperties() = 0;
+  // Empty when the property offers no extended interface to ask.
+  virtual std::optional<bool> IsDefault() = 0;
+  // Offers the designer's interface whose sub-properties are not expanded.
+  virtual bool IsOpaque() = 0;
+  // Runs the property's editor (for an event: creates or shows its handler).
+  virtual void Edit() = 0;
+};
+
+struct Component {
+  std::string Name;
+  std::string ClassName;
+  bool IsForm = false;
+  // The published string property "Caption"; empty when it has none.
+  std::optional<std::string> Caption;
+  // An action's shortcut text; empty for other components or none.
+  std::string ShortCut;
+  std::string OwnerName;
+  // Owned components in the owner's order.
+  std::vector<std::shared_ptr<Component>> Components;
+};
+
+class IDesigner {
+public:
+  virtual ~IDesigner() = default;
+  // Null when the designer has no root.
+  virtual std::shared_ptr<Component> GetRoot() = 0;
+  virtual std::vector<std::shared_ptr<Component>> GetSelections() = 0;
+  virtual void SetSelections(const std::vector<std::shared_ptr<Component>>& selection) = 0;
+  virtual void SelectComponent(const std::shared_ptr<Component>& component) = 0;
+  // The root or one it owns; null when none has that name (ignoring case).
+  virtual std::shared_ptr<Component> FindComponent(std::string_view name) = 0;
+  // The properties common to every component of the selection, of every
+  // type kind, with the first component's values.
+  virtual std::vector<std::shared_ptr<IProperty>> GetComponentProperties(
+      const std::vector<std::shared_ptr<Component>>& selection) = 0;
+};
+
+class IOTAFormEditor : public IOTAEditor {
+public:
+  virtual std::shared_ptr<IDesigner> GetFormDesigner() = 0;
+};
+
+// The Object Inspector's rows as its property list holds them.
+class IObjectInspector {
+public:
+  virtual ~IObjectInspector() = default;
+  // Shows it without focusing it.
   virtual void Show() = 0;
+  // 0 properties, 1 events.
+  virtual void SetPage(int page) = 0;
+  // Each row's path ("Font", "Font.Name"), in list order.
+  virtual std::vector<std::string> RowPaths() = 0;
+  virtual void SelectItem(int index) = 0;
+  virtual void ExpandItem(int index) = 0;
 };
 
 class IOTAProject;
@@ -289,6 +362,8 @@ public:
   virtual std::shared_ptr<IOTAProject> AsProject() { return nullptr; }
   // Null when the current editor is not a source editor.
   virtual std::shared_ptr<IOTASourceEditor> GetCurrentEditor() = 0;
+  // The current editor, a source editor or a form designer.
+  virtual std::shared_ptr<IOTAEditor> GetCurrentModuleEditor() { return GetCurrentEditor(); }
   virtual void Show() = 0;
   virtual void ShowFilename(std::string_view file_name) = 0;
   // The name of the module's form; empty when it has none.
@@ -485,6 +560,11 @@ public:
   virtual std::vector<std::string> ClosedProjects() { return {}; }
   virtual void ActivateProject(const std::shared_ptr<IOTAProject>& /*project*/) {}
   virtual bool OpenProjectGroupFile(std::string_view /*file_name*/) { return false; }
+
+  // The Object Inspector; null when the IDE has none. The component
+  // palette's bitmap of a class; empty when the palette has none.
+  virtual IObjectInspector* PropertyInspector() { return nullptr; }
+  virtual std::optional<Icon> ComponentPaletteBitmap(std::string_view /*class_name*/) { return std::nullopt; }
 
   // Editor model. Null when there is no current module, or no such module.
   virtual std::shared_ptr<IOTAModule> CurrentModule() = 0;

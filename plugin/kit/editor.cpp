@@ -23,6 +23,20 @@ std::shared_ptr<ide::IOTASourceEditor> GetCurrentModuleEditor() {
   return module ? module->GetCurrentEditor() : nullptr;
 }
 
+std::shared_ptr<ide::IOTAEditor> GetCurrentEditor() {
+  auto module = GetCurrentModule();
+  return module ? module->GetCurrentModuleEditor() : nullptr;
+}
+
+std::shared_ptr<ide::IOTAFormEditor> GetCurrentFormEditor() {
+  return std::dynamic_pointer_cast<ide::IOTAFormEditor>(GetCurrentEditor());
+}
+
+std::shared_ptr<ide::IDesigner> GetCurrentFormDesigner() {
+  auto editor = GetCurrentFormEditor();
+  return editor ? editor->GetFormDesigner() : nullptr;
+}
+
 std::shared_ptr<ide::IOTAEditView> GetCurrentEditView() {
   auto editor = GetCurrentModuleEditor();
   return editor && editor->GetEditViewCount() > 0 ? editor->GetEditView(0) : nullptr;

@@ -23,6 +23,11 @@ bool SameFileName(std::string_view a, std::string_view b);
 std::shared_ptr<ide::IOTAModule> GetCurrentModule();
 bool TryGetCurrentModule(std::shared_ptr<ide::IOTAModule>& module);
 std::shared_ptr<ide::IOTASourceEditor> GetCurrentModuleEditor();
+// The current module's current editor, source editor or form designer.
+std::shared_ptr<ide::IOTAEditor> GetCurrentEditor();
+// The current editor when it is a form designer; else null.
+std::shared_ptr<ide::IOTAFormEditor> GetCurrentFormEditor();
+std::shared_ptr<ide::IDesigner> GetCurrentFormDesigner();
 // The first view of the current module's current editor when that is a
 // source editor.
 std::shared_ptr<ide::IOTAEditView> GetCurrentEditView();

@@ -92,7 +92,7 @@ void TSymbolItem::Open() { OpenLocation(info_.Location, false); }
 
 void TGoToSymbolHandler::Enter() {
   current_.reset();
-  auto editor = ambrel::GetCurrentModuleEditor();
+  auto editor = ambrel::GetCurrentEditor();
   for (const auto& provider : providers_)
     if (provider->CanHandle(editor)) {
       current_ = provider;
@@ -112,7 +112,7 @@ void TGoToSymbolHandler::Preview(const std::shared_ptr<INavigableItem>& item) {
 
 ResultsTask TGoToSymbolHandler::GetResultsAsync(const std::string& query, bool include_external_items,
                                                 TCancellationToken token) {
-  auto editor = ambrel::GetCurrentModuleEditor();
+  auto editor = ambrel::GetCurrentEditor();
   if (current_ && current_->CanHandle(editor))
     return current_->GetResultsAsync(editor, query, include_external_items, std::move(token));
   return start([] {
@@ -120,25 +120,48 @@ ResultsTask TGoToSymbolHandler::GetResultsAsync(const std::string& query, bool i
   });
 }
 
-bool TSourceEditorSymbolProvider::CanHandle(const std::shared_ptr<ide::IOTASourceEditor>& editor) {
-  return editor && IsPascalSourceFile(editor->GetFileName());
+ResultsTask TWorkspaceSymbolHandler::GetResultsAsync(const std::string& query, bool, TCancellationToken token) {
+  auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(query), ".");
+  std::shared_ptr<IWorkspaceSymbolProvider> provider;
+  if (!registry_ || !registry_->TryGetProvider(TLanguageId("pascal"), provider)) return start([] { return NavigableItems{}; });
+  // Asked from the calling (main) thread, whose send flushes the buffers'
+  // pending changes first.
+  auto request = provider->GetSymbolsAsync(query, token);
+  return start([request, matcher, token] {
+    NavigableItems kept;
+    for (TSymbolInfo& info : request->GetResult()) {
+      if (token.IsCancellationRequested()) throw halvik::EOperationCanceled();
+      auto item = std::make_shared<TSymbolItem>(std::move(info), true);
+      if (!matcher->HasPattern() || item->Match(*matcher)) kept.push_back(std::move(item));
+    }
+    std::stable_sort(kept.begin(), kept.end(), TPresentableItem::Less);
+    return kept;
+  });
+}
+
+bool TSourceEditorSymbolProvider::CanHandle(const std::shared_ptr<ide::IOTAEditor>& editor) {
+  return std::dynamic_pointer_cast<ide::IOTASourceEditor>(editor) && IsPascalSourceFile(editor->GetFileName());
 }
 
 ResultsTask TSourceEditorSymbolProvider::get_symbols(const TextDocument& document) {
   std::shared_ptr<IDocumentSymbolProvider> provider;
   if (!registry_ || !registry_->TryGetProvider(document, provider)) return CompletedResults({});
   const std::string file = document->GetFileName();
-  return start([provider, document, file] {
-    const TCancellationToken never = TCancellationToken::None();
-    std::vector<TMergedDocumentSymbol> symbols = provider->GetSymbolsAsync(document, never)->GetResult();
+  const TCancellationToken never = TCancellationToken::None();
+  // Asked from the calling (main) thread, whose send flushes the buffers'
+  // pending changes first, so the answer is for the text being searched.
+  auto request = provider->GetSymbolsAsync(document, never);
+  return start([request, file, never] {
+    std::vector<TMergedDocumentSymbol> symbols = request->GetResult();
     NavigableItems items;
     flatten(symbols, "", file, never, items);
     return items;
   });
 }
 
-ResultsTask TSourceEditorSymbolProvider::GetResultsAsync(const std::shared_ptr<ide::IOTASourceEditor>& editor,
+ResultsTask TSourceEditorSymbolProvider::GetResultsAsync(const std::shared_ptr<ide::IOTAEditor>& any_editor,
                                                          const std::string& query, bool, TCancellationToken token) {
+  auto editor = std::dynamic_pointer_cast<ide::IOTASourceEditor>(any_editor);
   auto view = editor && editor->GetEditViewCount() > 0 ? editor->GetEditView(0) : nullptr;
   auto buffer = view ? view->GetBuffer() : nullptr;
   if (!buffer) return CompletedResults({});

@@ -47,15 +47,29 @@ private:
   std::shared_ptr<IEditorSymbolProvider> current_;
 };
 
+// Quick open's "#" search: the server's symbols of the whole workspace,
+// asked with the query as typed.
+class TWorkspaceSymbolHandler final : public TQuickOpenHandler {
+public:
+  explicit TWorkspaceSymbolHandler(LanguageFeatureRegistry<IWorkspaceSymbolProvider> registry)
+      : TQuickOpenHandler("GoToSymbolInWorkspace", "#", "Go to symbol in workspace"), registry_(std::move(registry)) {}
+  // Empty without a provider for "pascal"; every item shows its file name.
+  ResultsTask GetResultsAsync(const std::string& query, bool include_external_items,
+                              TCancellationToken token) override;
+
+private:
+  LanguageFeatureRegistry<IWorkspaceSymbolProvider> registry_;
+};
+
 class TSourceEditorSymbolProvider final : public IEditorSymbolProvider {
 public:
   explicit TSourceEditorSymbolProvider(LanguageFeatureRegistry<IDocumentSymbolProvider> registry)
       : registry_(std::move(registry)) {}
-  bool CanHandle(const std::shared_ptr<ide::IOTASourceEditor>& editor) override;
+  bool CanHandle(const std::shared_ptr<ide::IOTAEditor>& editor) override;
   void BeginPreview() override { preview_.BeginPreview(); }
   void Preview(const std::shared_ptr<INavigableItem>& item) override { preview_.Preview(item); }
   void EndPreview(bool is_opened) override { preview_.EndPreview(is_opened); }
-  ResultsTask GetResultsAsync(const std::shared_ptr<ide::IOTASourceEditor>& editor, const std::string& query,
+  ResultsTask GetResultsAsync(const std::shared_ptr<ide::IOTAEditor>& editor, const std::string& query,
                               bool include_external_items, TCancellationToken token) override;
 
 private:

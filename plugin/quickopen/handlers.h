@@ -84,11 +84,11 @@ private:
 class IEditorSymbolProvider {
 public:
   virtual ~IEditorSymbolProvider() = default;
-  virtual bool CanHandle(const std::shared_ptr<ide::IOTASourceEditor>& editor) = 0;
+  virtual bool CanHandle(const std::shared_ptr<ide::IOTAEditor>& editor) = 0;
   virtual void BeginPreview() = 0;
   virtual void Preview(const std::shared_ptr<INavigableItem>& item) = 0;
   virtual void EndPreview(bool is_opened) = 0;
-  virtual ResultsTask GetResultsAsync(const std::shared_ptr<ide::IOTASourceEditor>& editor, const std::string& query,
+  virtual ResultsTask GetResultsAsync(const std::shared_ptr<ide::IOTAEditor>& editor, const std::string& query,
                                       bool include_external_items, TCancellationToken token) = 0;
 };
 

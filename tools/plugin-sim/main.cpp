@@ -29,6 +29,15 @@
 //   "awaitDownload"                  pump until the download window leaves
 //                                    its downloading state (at most 15 s),
 //                                    then print it
+//   "quickOpen" query                open quick open with the text (the
+//                                    search starts after "advance" 100)
+//   "type" query                     the search box's text becomes query
+//   "awaitResults"                   pump until the search ends (at most
+//                                    15 s), then print each row as its name
+//                                    with the matched parts in brackets and
+//                                    its location
+//   "closeQuickOpen"                 leave quick open without choosing
+//   "close" file                     close the file's editor
 // With "updateService" (its checks, as tests/lsp/update_service.py takes
 // them) the loopback update service runs beside the scenario and the server
 // is pointed at it.
@@ -57,6 +66,8 @@
 #include "ide/fake_ide.h"
 #include "kit/editor.h"
 #include "lsp/launcher.h"
+#include "quickopen/quick_open.h"
+#include "quickopen/view_model.h"
 #include "relay.h"
 
 namespace {
@@ -184,6 +195,8 @@ struct Sim {
   std::string folder;  // the plug-in's root and data folders live here
   std::string settings_ini;
   std::shared_ptr<ide::IOTAWizard> wizard;
+  std::unique_ptr<corvane::TQuickOpenHandlers> quick_open;
+  std::shared_ptr<corvane::TQuickOpenViewModel> quick_open_model;
 
   corvane::TDelphiExtension* language_extension() const {
     if (auto* boot = corvane::TBootstrapper::Instance()) return boot->LanguageExtension();
@@ -256,11 +269,51 @@ struct Sim {
       press_update_button(action.at("button").get<std::string>());
     } else if (what == "awaitDownload") {
       await_download();
+    } else if (what == "quickOpen") {
+      if (!quick_open) {
+        quick_open = std::make_unique<corvane::TQuickOpenHandlers>(active_languages(),
+                                                                   ambrel::CreateImageService(ide->Profile()));
+        quick_open_model = corvane::TQuickOpenViewModel::Create(quick_open->Registry(), app.main_loop());
+      }
+      quick_open_model->StartSession(action.at("query").get<std::string>());
+    } else if (what == "type") {
+      if (!quick_open_model) return ide->record("sim quick open not shown");
+      quick_open_model->SetSearchQuery(action.at("query").get<std::string>());
+    } else if (what == "awaitResults") {
+      await_results();
+    } else if (what == "closeQuickOpen") {
+      if (quick_open_model) quick_open_model->StopSession();
+    } else if (what == "close") {
+      ide->CloseEditor(action.at("file").get<std::string>());
     } else if (what == "unload") {
       wizard.reset();
       ide->record(std::string("sim unloaded, bootstrapper ") + (corvane::TBootstrapper::Instance() ? "alive" : "gone"));
     } else {
       throw std::runtime_error("unknown action \"" + what + "\"");
+    }
+  }
+
+  void await_results() {
+    if (!quick_open_model) return ide->record("sim quick open not shown");
+    auto limit = std::chrono::steady_clock::now() + 15s;
+    while (quick_open_model->IsSearching() && std::chrono::steady_clock::now() < limit) {
+      app.main_loop().process_idle();
+      std::this_thread::sleep_for(5ms);
+    }
+    ide->record("sim results '" + quick_open_model->SearchQuery() + "' status " +
+                std::to_string(static_cast<int>(quick_open_model->SearchStatus())));
+    for (const auto& item : quick_open_model->Results()) {
+      std::u16string name = halvik::Utf8ToUtf16(item->GetName());
+      std::u16string shown;
+      size_t at = 0;
+      for (const corvane::TTextSpan& span : item->GetNameMatches()) {
+        const size_t start = static_cast<size_t>(span.Start), length = static_cast<size_t>(span.Length);
+        if (start < at || start + length > name.size()) continue;
+        shown += name.substr(at, start - at) + u"[" + name.substr(start, length) + u"]";
+        at = start + length;
+      }
+      shown += name.substr(at);
+      ide->record("sim row " + halvik::Utf16ToUtf8(shown) + " | " + item->GetLocation());
     }
   }
 
@@ -325,6 +378,17 @@ struct Sim {
   }
 };
 
+// Files named under the temporary folder ("{tmp}/..." in the scenario) are
+// also written there, for the server to read from disk.
+void write_disk_files(const json& doc, const std::string& folder) {
+  for (const json& file : doc.value("files", json::array())) {
+    const std::string name = file.at("name").get<std::string>();
+    if (!name.starts_with(folder + "/")) continue;
+    std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+    std::ofstream(name) << file.value("text", std::string());
+  }
+}
+
 int run(const std::string& scenario_path, const std::string& server, std::ostream& out) {
   std::ifstream in(scenario_path);
   if (!in) {
@@ -342,19 +406,23 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   std::string error;
   Sim sim;
   sim.server = server;
-  sim.ide = ide::FakeIde::FromScenario(text.str(), &error);
-  if (!sim.ide) {
-    std::cerr << "plugin-sim: " << error << "\n";
-    return 2;
-  }
-  sim.ide_ptr = sim.ide.get();
-  sim.settings_ini = doc.value("settingsIni", std::string());
   char folder_template[] = "/tmp/plugin-sim-XXXXXX";
   if (!::mkdtemp(folder_template)) {
     std::cerr << "plugin-sim: cannot make a temporary folder\n";
     return 2;
   }
   sim.folder = folder_template;
+  std::string scenario_text = text.str();
+  replace_all(scenario_text, "{tmp}", sim.folder);
+  sim.ide = ide::FakeIde::FromScenario(scenario_text, &error);
+  if (!sim.ide) {
+    std::cerr << "plugin-sim: " << error << "\n";
+    return 2;
+  }
+  doc = json::parse(scenario_text);
+  write_disk_files(doc, sim.folder);
+  sim.ide_ptr = sim.ide.get();
+  sim.settings_ini = doc.value("settingsIni", std::string());
   sim.base_unix = sim.ide->unix_time();
   UpdateService update_service;
   try {
@@ -367,13 +435,18 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
     std::cerr << "plugin-sim: " << e.what() << "\n";
     return 2;
   }
+  sim.quick_open_model.reset();
+  sim.quick_open.reset();
   sim.wizard.reset();
   sim.extension.reset();
   halvik::CancelAndJoinWorkers();
   std::error_code ec;
   std::filesystem::remove_all(sim.folder, ec);
   out << "== effects\n";
-  for (const std::string& line : sim.ide->effects()) out << line << "\n";
+  for (std::string line : sim.ide->effects()) {
+    replace_all(line, sim.folder, "{tmp}");
+    out << line << "\n";
+  }
   out << "== dialogs\n";
   for (const auto& shown : sim.app.dialogs().shown()) out << shown.text << "\n";
   out << "== messages\n";

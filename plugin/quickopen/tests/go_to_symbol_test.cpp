@@ -3,6 +3,9 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ class ScriptedSymbols final : public IDocumentSymbolProvider {
 public:
   Task<std::vector<TMergedDocumentSymbol>> GetSymbolsAsync(const TextDocument&, const TCancellationToken&) override {
     ++requests;
+    asked_on = std::this_thread::get_id();
     auto gate = gate_;
     auto task = halvik::TTask<std::vector<TMergedDocumentSymbol>>::Create([gate] {
       gate.wait();
@@ -51,11 +55,25 @@ public:
   void open() { promise_.set_value(); }
 
   std::atomic<int> requests{0};
+  std::thread::id asked_on;
 
 private:
   std::promise<void> promise_;
   std::shared_future<void> gate_ = promise_.get_future().share();
 };
+
+// "name|location|matched texts" per item.
+Rows RowsOf(const NavigableItems& items) {
+  Rows result;
+  for (const auto& item : items) {
+    std::u16string name = halvik::Utf8ToUtf16(item->GetName());
+    std::string spans;
+    for (const TTextSpan& span : item->GetNameMatches())
+      spans += "[" + halvik::Utf16ToUtf8(name.substr(span.Start, span.Length)) + "]";
+    result.push_back(item->GetName() + "|" + item->GetLocation() + "|" + spans);
+  }
+  return result;
+}
 
 class GoToSymbolTest : public testing::Test {
 protected:
@@ -72,17 +90,8 @@ protected:
     opened_ = true;
   }
 
-  // "name|location|matched texts"
   Rows rows(const std::string& query) {
-    Rows result;
-    for (auto& item : handler_.GetResultsAsync(query, false, TCancellationToken::None())->GetResult()) {
-      std::u16string name = halvik::Utf8ToUtf16(item->GetName());
-      std::string spans;
-      for (const TTextSpan& span : item->GetNameMatches())
-        spans += "[" + halvik::Utf16ToUtf8(name.substr(span.Start, span.Length)) + "]";
-      result.push_back(item->GetName() + "|" + item->GetLocation() + "|" + spans);
-    }
-    return result;
+    return RowsOf(handler_.GetResultsAsync(query, false, TCancellationToken::None())->GetResult());
   }
 
   ide::FakeIde ide_;
@@ -113,6 +122,8 @@ TEST_F(GoToSymbolTest, AsksOncePerContentAge) {
   open_gate();
   EXPECT_EQ(second->GetResult().size(), 1u);
   EXPECT_EQ(symbols_->requests, 1);
+  // Sent from the caller's thread, where pending buffer changes are flushed.
+  EXPECT_EQ(symbols_->asked_on, std::this_thread::get_id());
   EXPECT_EQ(rows("").size(), 4u);
   EXPECT_EQ(symbols_->requests, 1);
   ide_.set_unix_time(ide_.unix_time() + 60);
@@ -160,6 +171,74 @@ TEST_F(GoToSymbolTest, OpeningGoesToTheSelectionRange) {
   items[0]->Open();
   handler_.Leave(true);
   EXPECT_EQ(ide_.View("/p/Main.pas")->GetCursorPos(), (ide::TOTAEditPos{3, 4}));
+}
+
+TSymbolInfo info(std::string name, TSymbolKind kind, std::string container, const char* file) {
+  TSymbolInfo i;
+  i.Name = std::move(name);
+  i.Kind = kind;
+  i.ContainerName = std::move(container);
+  i.Detail = "detail of " + i.Name;
+  i.Location = {FileNameToUri(file), {{1, 0}, {1, 4}}, std::nullopt};
+  return i;
+}
+
+// Answers with fixed symbols, whatever the query; records each query.
+class RecordingWorkspaceSymbols final : public IWorkspaceSymbolProvider {
+public:
+  Task<std::vector<TSymbolInfo>> GetSymbolsAsync(const std::string& query, const TCancellationToken&) override {
+    std::lock_guard lock(mutex);
+    queries.push_back(query);
+    asked_on.push_back(std::this_thread::get_id());
+    auto task = halvik::TTask<std::vector<TSymbolInfo>>::Create([] {
+      return std::vector<TSymbolInfo>{info("Foo", TSymbolKind::skMethod, "TBar", "/p/Main.pas"),
+                                      info("Fob", TSymbolKind::skFunction, "", "/p/lib/Defs.inc"),
+                                      info("Main", TSymbolKind::skModule, "App", "/p/Main.pas")};
+    });
+    task->Start();
+    return task;
+  }
+  Task<TSymbolInfo> ResolveSymbolAsync(const TSymbolInfo&, const TCancellationToken&) override {
+    throw std::logic_error("not asked");
+  }
+  std::mutex mutex;
+  std::vector<std::string> queries;
+  std::vector<std::thread::id> asked_on;
+};
+
+TEST(WorkspaceSymbolHandlerTest, SendsTheQueryAndFiltersWhatComesBack) {
+  auto registry = std::make_shared<TLanguageFeatureRegistry<IWorkspaceSymbolProvider>>();
+  auto provider = std::make_shared<RecordingWorkspaceSymbols>();
+  TWorkspaceSymbolHandler handler(registry);
+  EXPECT_EQ(handler.Prefix, "#");
+  EXPECT_EQ(handler.GetResultsAsync("foo", false, TCancellationToken::None())->GetResult().size(), 0u);
+  auto registration = registry->RegisterProvider("Pascal", provider);
+  struct Case {
+    const char* query;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"", {"Fob|Defs.inc|", "Main|Main.pas|", "TBar.Foo|Main.pas|"}},
+      {"fo", {"Fob|Defs.inc|[Fo]", "TBar.Foo|Main.pas|[Fo]"}},
+      {"tb.foo", {"TBar.Foo|Main.pas|[T][B][.][Foo]"}},
+      {"zz", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RowsOf(handler.GetResultsAsync(c.query, false, TCancellationToken::None())->GetResult()), c.expected)
+        << c.query;
+  }
+  EXPECT_EQ(provider->queries, (std::vector<std::string>{"", "fo", "tb.foo", "zz"}));
+  // Sent from the caller's thread, where pending buffer changes are flushed.
+  for (std::thread::id id : provider->asked_on) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(WorkspaceSymbolHandlerTest, ACancelledSearchStops) {
+  auto registry = std::make_shared<TLanguageFeatureRegistry<IWorkspaceSymbolProvider>>();
+  auto registration = registry->RegisterProvider("pascal", std::make_shared<RecordingWorkspaceSymbols>());
+  TWorkspaceSymbolHandler handler(registry);
+  auto task = handler.GetResultsAsync("", false, TCancellationToken::Canceled());
+  ASSERT_TRUE(task->WaitForCompletion(std::chrono::milliseconds::max()));
+  EXPECT_TRUE(task->GetIsCanceled());
 }
 
 }  // namespace
