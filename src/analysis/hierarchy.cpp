@@ -1,10 +1,13 @@
 #include "analysis/hierarchy.h"
 
+#include <algorithm>
+
 #include "db/database.h"
 #include "types/doc_keys.h"
 #include "types/sym.h"
 #include "types/ty.h"
 #include "types/unit.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace analysis {
@@ -93,6 +96,13 @@ std::vector<KibitzItem> collect_supertype_items(db::QueryDb& db, types::Sym over
   return out;
 }
 
+std::vector<KibitzItem> collect_subtype_items(db::QueryDb& db, std::span<const db::RelationEdge> related) {
+  std::vector<KibitzItem> out;
+  out.reserve(related.size());
+  for (const db::RelationEdge& edge : related) append_item(db, edge.from, out);
+  return out;
+}
+
 std::optional<KibitzItem> prepare_type_hierarchy(db::QueryDb& db, types::Project project, types::SourceFile file) {
   return symbols_at_cursor(db, project, file);
 }
@@ -114,6 +124,26 @@ std::vector<KibitzItem> supertype_entries(db::QueryDb& db, types::UnitInfo unit,
   if (overridden == sym) overridden = types::Sym{};
   return collect_supertype_items(db, overridden, owner.data(db).interfaces, sym.name_text(db),
                                  sym.type_param_count(db));
+}
+
+std::vector<KibitzItem> subtype_entries(db::QueryDb& db, types::UnitInfo unit, types::SymKey key,
+                                        types::Package package) {
+  const types::Sym sym = lookup_sym_by_key(db, unit, key);
+  if (!sym) return {};
+  const db::RelationMap& relations = db.Sym_data(sym).kind.is_type()
+                                         ? db.fetch<db::queries::package_type_relations>(package)
+                                         : db.fetch<db::queries::package_member_relations>(package);
+  std::vector<db::RelationEdge> related;
+  for (const db::RelationEdge& edge : relations.get(sym)) {
+    // Edges come sorted by `from`: a member both overriding and implementing it is listed once.
+    if (edge.from == sym || (!related.empty() && related.back().from == edge.from)) continue;
+    related.push_back(edge);
+  }
+  std::vector<KibitzItem> out = collect_subtype_items(db, related);
+  std::stable_sort(out.begin(), out.end(), [](const KibitzItem& a, const KibitzItem& b) {
+    return utils::ascii::compare_ignore_case(a.name.view(), b.name.view()) < 0;
+  });
+  return out;
 }
 
 }  // namespace analysis

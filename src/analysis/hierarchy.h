@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/entries.h"
+#include "db/relations.h"
 #include "types/ids.h"
 
 namespace db {
@@ -41,11 +42,22 @@ std::vector<KibitzItem> collect_supertype_items(db::QueryDb& db, types::Sym over
                                                 std::span<const types::Ty> interfaces, std::string_view name,
                                                 std::size_t type_params);
 
+// The item of each edge's `from` in the edges' order; symbols without one are
+// left out.
+std::vector<KibitzItem> collect_subtype_items(db::QueryDb& db, std::span<const db::RelationEdge> related);
+
 // Prepare: the symbol at the cursor (the server has set it, mode TypeHierarchy).
 std::optional<KibitzItem> prepare_type_hierarchy(db::QueryDb& db, types::Project project, types::SourceFile file);
 
 // One level up from the symbol that the key names in the unit; empty when
 // the key names none. The symbol itself is never its own supertype.
 std::vector<KibitzItem> supertype_entries(db::QueryDb& db, types::UnitInfo unit, types::SymKey key);
+
+// One level down, within the package: a type's direct subtypes (classes and
+// interfaces that name it), or the members that directly override or
+// implement a member; sorted by name ignoring ASCII case (stable). The
+// symbol itself is never its own subtype.
+std::vector<KibitzItem> subtype_entries(db::QueryDb& db, types::UnitInfo unit, types::SymKey key,
+                                        types::Package package);
 
 }  // namespace analysis

@@ -109,7 +109,9 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   if (has(caps, "typeDefinitionProvider"))
     router.on_request("textDocument/typeDefinition",
                       routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
-  if (has(caps, "implementationProvider")) placeholder_request(router, "textDocument/implementation");
+  if (has(caps, "implementationProvider"))
+    router.on_request("textDocument/implementation",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_implementation));
   if (has(caps, "completionProvider")) {
     placeholder_request(router, "textDocument/completion");
     placeholder_request(router, "completionItem/resolve");
@@ -120,7 +122,8 @@ void register_handlers(ServerRouter& router, const Json& caps) {
                         &type_hierarchy::handle_prepare_type_hierarchy));
   router.on_request("typeHierarchy/supertypes", routing::request_handler<TypeHierarchyItemParams, Items, Server>(
                                                     &type_hierarchy::handle_supertypes));
-  placeholder_request(router, "typeHierarchy/subtypes");
+  router.on_request("typeHierarchy/subtypes", routing::request_handler<TypeHierarchyItemParams, Items, Server>(
+                                                  &type_hierarchy::handle_subtypes));
   router.on_request("halvik/textDocument/containingDeclaration",
                     routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_containing_declaration));
 }

@@ -95,5 +95,20 @@ RequestResult<Items> handle_supertypes(Server& server, TypeHierarchyItemParams p
   }
 }
 
+RequestResult<Items> handle_subtypes(Server& server, TypeHierarchyItemParams params) {
+  db::DatabaseSnapshot snapshot = snapshot_database(server);
+  try {
+    std::optional<convert::SymbolRef> ref = item_symbol(snapshot, params.item);
+    if (!ref) return Items{};
+    const types::Package package = server.active_project
+                                       ? snapshot.fetch<db::queries::Project_package>(server.active_project)
+                                       : snapshot.UnitInfo_data(ref->unit).package;
+    return to_items(snapshot, analysis::subtype_entries(snapshot, ref->unit, ref->key, package),
+                    server.position_encoding);
+  } catch (const quern::Cancelled&) {
+    return Failure(CanceledError{});
+  }
+}
+
 }  // namespace type_hierarchy
 }  // namespace server

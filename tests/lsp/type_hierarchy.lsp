@@ -9,6 +9,9 @@
 ## id 10: an item whose data does not decode: nothing, after the error line
 ## id 11: prepare on a class that names itself as ancestor
 ## id 12: its supertypes: nothing
+## id 13: subtypes of TBaz: its direct descendants, by name without regard to case
+## id 14: subtypes of TFoo.Bar: its override
+## id 15: subtypes of an item whose data is a number: nothing
 #args lsp --log-level INFO --log-file {tmp}/s.log
 #env WINEPREFIX={tmp}/no-wine
 #unset CORVANE_REGISTRY
@@ -28,7 +31,10 @@
 {"jsonrpc":"2.0","id":10,"method":"typeHierarchy/supertypes","params":{"item":{"name":"TBaz","kind":5,"uri":"file://{dir}/fixtures/hierarchy/Kinds.pas","range":{"start":{"line":7,"character":2},"end":{"line":9,"character":6}},"selectionRange":{"start":{"line":7,"character":2},"end":{"line":7,"character":6}},"data":"NoSuchProject:Kinds|Kinds.TBaz"}}}
 {"jsonrpc":"2.0","id":11,"method":"textDocument/prepareTypeHierarchy","params":{"textDocument":{"uri":"file://{dir}/fixtures/hierarchy/Broken.pas"},"position":{"line":5,"character":2}}}
 {"jsonrpc":"2.0","id":12,"method":"typeHierarchy/supertypes","params":{"item":{"name":"TSelf","kind":5,"uri":"file://{dir}/fixtures/hierarchy/Broken.pas","range":{"start":{"line":6,"character":2},"end":{"line":7,"character":6}},"selectionRange":{"start":{"line":6,"character":2},"end":{"line":6,"character":7}},"data":"App:Broken|Broken.TSelf"}}}
-#wait 12
-{"jsonrpc": "2.0", "id": 13, "method": "shutdown"}
-#wait 13
+{"jsonrpc":"2.0","id":13,"method":"typeHierarchy/subtypes","params":{"item":{"name":"TBaz","kind":5,"uri":"file://{dir}/fixtures/hierarchy/Kinds.pas","range":{"start":{"line":7,"character":2},"end":{"line":9,"character":6}},"selectionRange":{"start":{"line":7,"character":2},"end":{"line":7,"character":6}},"data":"App:Kinds|Kinds.TBaz"}}}
+{"jsonrpc":"2.0","id":14,"method":"typeHierarchy/subtypes","params":{"item":{"name":"TBaz","kind":5,"uri":"file://{dir}/fixtures/hierarchy/Kinds.pas","range":{"start":{"line":7,"character":2},"end":{"line":9,"character":6}},"selectionRange":{"start":{"line":7,"character":2},"end":{"line":7,"character":6}},"data":"App:Base|Base.TFoo.Bar"}}}
+{"jsonrpc":"2.0","id":15,"method":"typeHierarchy/subtypes","params":{"item":{"name":"TBaz","kind":5,"uri":"file://{dir}/fixtures/hierarchy/Kinds.pas","range":{"start":{"line":7,"character":2},"end":{"line":9,"character":6}},"selectionRange":{"start":{"line":7,"character":2},"end":{"line":7,"character":6}},"data":5}}}
+#wait 15
+{"jsonrpc": "2.0", "id": 16, "method": "shutdown"}
+#wait 16
 {"jsonrpc":"2.0","method":"exit"}

@@ -8,7 +8,7 @@
 #include "db/database.h"
 #include "db/project_model.h"
 #include "probe.h"
-#include "probe_project.h"
+#include "probe_place.h"
 #include "server/position_requests.h"
 
 namespace pasprobe {
@@ -46,16 +46,10 @@ int run_hierarchy(std::span<const std::string_view> args) {
   if (!project_file || !place || !up) return usage_error(kUsage);
   install_stderr_log();
   db::Database db;
-  utils::Result<types::Project> project = load_project(db, ProjectArgs{*project_file, std::nullopt, std::nullopt});
-  if (!project) {
-    std::fprintf(stderr, "pasprobe: %s\n", project.error().message.c_str());
-    return 1;
-  }
-  utils::Result<types::SourceFile> file = place_file(db, *place);
-  if (!file) {
-    std::fprintf(stderr, "pasprobe: %s\n", file.error().message.c_str());
-    return 1;
-  }
+  std::optional<types::Project> project = open_project(db, *project_file);
+  if (!project) return 1;
+  std::optional<types::SourceFile> file = open_source_file(db, place->file);
+  if (!file) return 1;
   std::optional<source::FileOffset> offset =
       analysis::position_to_offset(db, {*project, *file, place->line - 1, place->column - 1});
   if (!offset) {
@@ -71,11 +65,9 @@ int run_hierarchy(std::span<const std::string_view> args) {
     return 0;
   }
   print_item(db, *item, "");
-  if (!*up) {
-    std::fprintf(stderr, "pasprobe: subtypes are not built yet\n");
-    return 1;
-  }
-  std::vector<analysis::KibitzItem> level = analysis::supertype_entries(db, item->unit, item->key);
+  std::vector<analysis::KibitzItem> level =
+      *up ? analysis::supertype_entries(db, item->unit, item->key)
+          : analysis::subtype_entries(db, item->unit, item->key, db.fetch<db::queries::Project_package>(*project));
   for (const analysis::KibitzItem& next : level) print_item(db, next, "  ");
   return 0;
 }

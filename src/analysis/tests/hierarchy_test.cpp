@@ -55,6 +55,17 @@ constexpr std::string_view kDerived =
     "  end;\n"
     "  TIntList = class(TList<Integer>)\n"
     "  end;\n"
+    "  TGamma = class(TBaz)\n"
+    "  end;\n"
+    "  tbeta = class(TBaz)\n"
+    "  end;\n"
+    "  TAlpha = class(TBaz)\n"
+    "  end;\n"
+    "  TGrand = class(TAlpha)\n"
+    "  end;\n"
+    "  IA2 = interface(IA)\n"
+    "    procedure Bar;\n"
+    "  end;\n"
     "implementation\n"
     "procedure TBaz.Bar; begin end;\n"
     "end.\n";
@@ -116,6 +127,13 @@ struct Fixture {
       names.push_back(item.name.str());
     return names;
   }
+  std::vector<std::string> subtypes(types::SourceFile file, std::string_view key) {
+    std::vector<std::string> names;
+    types::Package package = db.fetch<db::queries::Project_package>(project);
+    for (const KibitzItem& item : subtype_entries(db, unit_of(file), types::SymKey::create(db, key), package))
+      names.push_back(item.name.str());
+    return names;
+  }
   types::Sym sym(types::SourceFile file, std::string_view key) {
     return lookup_sym_by_key(db, unit_of(file), types::SymKey::create(db, key));
   }
@@ -156,6 +174,29 @@ TEST(TypeHierarchy, SupertypesOneLevelUp) {
       {"two classes that name each other: the other one level up", &Fixture::broken, "UBroken.TC2", {"TC1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(f.supertypes(f.*c.file, c.key), c.expected) << c.what;
+}
+
+TEST(TypeHierarchy, SubtypesOneLevelDownSortedByName) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    types::SourceFile Fixture::*file;
+    std::string_view key;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"a class: its direct subclasses, ASCII case ignored", &Fixture::derived, "UH.TBaz",
+       {"TAlpha", "tbeta", "TGamma"}},
+      {"a class of another unit, with a nested subclass", &Fixture::base, "UBase.TFoo", {"TBaz", "TOuter.TInner"}},
+      {"an interface: its subinterfaces and the classes that list it", &Fixture::base, "UBase.IA", {"IA2", "TBaz"}},
+      {"a virtual method: its overrides", &Fixture::base, "UBase.TFoo.Bar", {"TBaz.Bar"}},
+      {"an interface method: the methods that implement it", &Fixture::base, "UBase.IB.Bar", {"TBaz.Bar"}},
+      {"a leaf class", &Fixture::derived, "UH.TGrand", {}},
+      {"a key that names nothing", &Fixture::derived, "UH.TNothing", {}},
+      {"two classes that name each other", &Fixture::broken, "UBroken.TC1", {"TC2"}},
+      {"a class that names itself", &Fixture::broken, "UBroken.TSelf", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.subtypes(f.*c.file, c.key), c.expected) << c.what;
 }
 
 TEST(TypeHierarchy, ItemsNameTheirEnclosingTypesAndFindTheirSymbolAgain) {

@@ -38,6 +38,9 @@ const std::vector<std::pair<std::string, std::string>> kUnits = {
      "  TBaz = class(TFoo, ISecond, IFirst)\n"  // 4
      "    procedure Bar; override;\n"           // 5
      "  end;\n"                                 // 6
+     "  TGamma = class(TBaz) end;\n"
+     "  tbeta = class(TBaz) end;\n"
+     "  TAlpha = class(TBaz) end;\n"
      "implementation\n"
      "procedure TBaz.Bar; begin end;\n"
      "end.\n"},
@@ -121,6 +124,20 @@ TEST(TypeHierarchyRequests, AnOverrideLeadsToTheOverriddenMethodFirst) {
   EXPECT_EQ(prepared[0].at("kind"), 6);
   EXPECT_EQ(names(t.follow("typeHierarchy/supertypes", prepared[0])),
             (std::vector<std::string>{"TFoo.Bar", "ISecond.Bar", "IFirst.Bar"}));
+}
+
+TEST(TypeHierarchyRequests, SubtypesAreTheDirectDescendantsByName) {
+  Hierarchy t;
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active ? "in the active project's package" : "in the unit's own package");
+    t.p.server.active_project = active ? t.p.project : types::Project{};
+    EXPECT_EQ(names(t.follow("typeHierarchy/subtypes", t.item_with(Json("App:Kinds|Kinds.TBaz")))),
+              (std::vector<std::string>{"TAlpha", "tbeta", "TGamma"}));
+    EXPECT_EQ(names(t.follow("typeHierarchy/subtypes", t.item_with(Json("App:Base|Base.TFoo.Bar")))),
+              std::vector<std::string>{"TBaz.Bar"});
+  }
+  EXPECT_EQ(t.follow("typeHierarchy/subtypes", t.item_with(Json(5))), Json::array());
+  EXPECT_EQ(t.follow("typeHierarchy/subtypes", t.item_with(Json("Kinds.TBaz"))), Json::array());
 }
 
 TEST(TypeHierarchyRequests, NothingAtThePositionOrBehindTheData) {

@@ -21,6 +21,10 @@ expect "supertypes of an override: the overridden method first" 0 "Bar [0] $tmp/
   IFirst.Bar [0] $tmp/UBase.pas:5:15" -- hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas:6:16" --super
 expect "a class that names itself is not its own supertype" 0 "TSelf [11] $tmp/UKinds.pas:8:3" -- \
   hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas:8:3" --super
+expect "subtypes of a class: its descendants" 0 "TFoo [11] $tmp/UBase.pas:7:3
+  TBaz [11] $tmp/UKinds.pas:5:3" -- hierarchy "$tmp/App.dproj" "$tmp/UBase.pas:7:3" --sub
+expect "subtypes of an interface method: its implementation" 0 "Bar [0] $tmp/UBase.pas:5:15
+  TBaz.Bar [0] $tmp/UKinds.pas:12:16" -- hierarchy "$tmp/App.dproj" "$tmp/UBase.pas:5:15" --sub
 expect "nothing at the position" 0 "nothing" -- hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas:4:1" --super
 expect "no direction" 2 "" -- hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas:5:4"
 expect "no position" 2 "" -- hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas" --super
