@@ -72,6 +72,10 @@ class UnitWalk {
   // `sym` after its earlier overloads (earliest first), then the members of
   // the type it names.
   void symbol(Sym sym) {
+    if (!sym.next_overload(db_)) {
+      one(sym);
+      return;
+    }
     std::vector<Sym> chain{sym};
     types::Visited<Sym> seen;
     seen.insert(sym);
