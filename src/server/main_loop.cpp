@@ -11,6 +11,7 @@
 #include "server/symbols.h"
 #include "server/toolchain_options.h"
 #include "server/transport_thread.h"
+#include "server/type_hierarchy.h"
 #include "server/update_handlers.h"
 #include "server/workspace.h"
 #include "utils/log.h"
@@ -117,9 +118,14 @@ void register_handlers(ServerRouter& router, const Json& caps) {
     placeholder_request(router, "textDocument/completion");
     placeholder_request(router, "completionItem/resolve");
   }
-  placeholder_request(router, "textDocument/prepareTypeHierarchy");
-  placeholder_request(router, "typeHierarchy/supertypes");
-  placeholder_request(router, "typeHierarchy/subtypes");
+  using Items = std::vector<TypeHierarchyItem>;
+  router.on_request("textDocument/prepareTypeHierarchy",
+                    routing::request_handler<TextDocumentPositionParams, Items, Server>(
+                        &type_hierarchy::handle_prepare_type_hierarchy));
+  router.on_request("typeHierarchy/supertypes", routing::request_handler<TypeHierarchyItemParams, Items, Server>(
+                                                    &type_hierarchy::handle_supertypes));
+  router.on_request("typeHierarchy/subtypes", routing::request_handler<TypeHierarchyItemParams, Items, Server>(
+                                                  &type_hierarchy::handle_subtypes));
   router.on_request("halvik/textDocument/containingDeclaration",
                     routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_containing_declaration));
 }

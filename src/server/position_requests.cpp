@@ -15,45 +15,6 @@ namespace {
 
 using Links = std::vector<LocationLink>;
 
-// Clears the cursor when it ends: declared before the snapshot, so the
-// snapshot is released first on every path.
-class CursorGuard {
- public:
-  CursorGuard(db::Database& db, db::Kibitz cursor) : db_(db) { db_.set_kibitz(cursor); }
-  CursorGuard(const CursorGuard&) = delete;
-  CursorGuard& operator=(const CursorGuard&) = delete;
-  ~CursorGuard() { db_.set_kibitz(std::nullopt); }
-
- private:
-  db::Database& db_;
-};
-
-// The file and project of the request, and the byte offset of its position
-// (none for a line past the file's end; a character past its line's end
-// counts to the line's end).
-struct PlacedPosition {
-  ProjectPosition position;
-  std::optional<uint32_t> offset;
-};
-
-RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionParams& params) {
-  RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
-  if (auto* failure = std::get_if<Failure>(&file)) return *failure;
-  RequestResult<ProjectFile> found = project_for_file(server, std::get<types::SourceFile>(file));
-  if (auto* failure = std::get_if<Failure>(&found)) return *failure;
-  const ProjectFile& pf = std::get<ProjectFile>(found);
-  db::Database& db = *server.database;
-  const std::string& text = db.SourceFile_text(pf.file);
-  const source::LineMap& lines = db.SourceFile_line_map(pf.file);
-  std::optional<uint32_t> offset = offset_of_position(text, lines, params.position, server.position_encoding);
-  ProjectPosition position{pf.project, pf.file, params.position.line, params.position.character};
-  if (offset) {
-    source::LineColumn at = lines.line_col_of(*offset);
-    position.character = at.column;
-  }
-  return PlacedPosition{position, offset};
-}
-
 Links target_links(db::QueryDb& db, const std::vector<analysis::DeclTarget>& targets, PositionEncoding encoding) {
   std::vector<analysis::DeclLocation> locations;
   locations.reserve(targets.size());
@@ -63,7 +24,7 @@ Links target_links(db::QueryDb& db, const std::vector<analysis::DeclTarget>& tar
 
 // The cursor road of definition and type definition.
 RequestResult<Links> definition_road(Server& server, const TextDocumentPositionParams& params, db::KibitzMode mode) {
-  RequestResult<PlacedPosition> placed = place(server, params);
+  RequestResult<PlacedPosition> placed = place_request(server, params);
   if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
   const PlacedPosition& p = std::get<PlacedPosition>(placed);
   if (!p.offset) return Links{};
@@ -97,7 +58,7 @@ analysis::DeclLinker hover_linker(PositionEncoding encoding) {
 }
 
 RequestResult<std::optional<Hover>> handle_hover(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place(server, params);
+  RequestResult<PlacedPosition> placed = place_request(server, params);
   if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
   const PlacedPosition& p = std::get<PlacedPosition>(placed);
   if (!p.offset) return std::optional<Hover>{};
@@ -114,6 +75,28 @@ RequestResult<std::optional<Hover>> handle_hover(Server& server, TextDocumentPos
   } catch (const quern::Cancelled&) {
     return Failure(CanceledError{});
   }
+}
+
+CursorGuard::CursorGuard(db::Database& db, const db::Kibitz& cursor) : db_(db) { db_.set_kibitz(cursor); }
+
+CursorGuard::~CursorGuard() { db_.set_kibitz(std::nullopt); }
+
+RequestResult<PlacedPosition> place_request(Server& server, const TextDocumentPositionParams& params) {
+  RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
+  if (auto* failure = std::get_if<Failure>(&file)) return *failure;
+  RequestResult<ProjectFile> found = project_for_file(server, std::get<types::SourceFile>(file));
+  if (auto* failure = std::get_if<Failure>(&found)) return *failure;
+  const ProjectFile& pf = std::get<ProjectFile>(found);
+  db::Database& db = *server.database;
+  const std::string& text = db.SourceFile_text(pf.file);
+  const source::LineMap& lines = db.SourceFile_line_map(pf.file);
+  std::optional<uint32_t> offset = offset_of_position(text, lines, params.position, server.position_encoding);
+  ProjectPosition position{pf.project, pf.file, params.position.line, params.position.character};
+  if (offset) {
+    source::LineColumn at = lines.line_col_of(*offset);
+    position.character = at.column;
+  }
+  return PlacedPosition{position, offset};
 }
 
 bool is_identifier_byte(unsigned char c) { return utils::ascii::is_letter(char(c)) || utils::ascii::is_digit(char(c)) || c == '_' || c >= 0x80; }
@@ -143,7 +126,7 @@ RequestResult<Links> handle_type_definition(Server& server, TextDocumentPosition
 }
 
 RequestResult<Links> handle_implementation(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place(server, params);
+  RequestResult<PlacedPosition> placed = place_request(server, params);
   if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
   const PlacedPosition& p = std::get<PlacedPosition>(placed);
   if (!p.offset) return Links{};
@@ -180,7 +163,7 @@ RequestResult<Links> handle_implementation(Server& server, TextDocumentPositionP
 }
 
 RequestResult<Links> handle_containing_declaration(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place(server, params);
+  RequestResult<PlacedPosition> placed = place_request(server, params);
   if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
   const PlacedPosition& p = std::get<PlacedPosition>(placed);
   if (!p.offset) return Links{};

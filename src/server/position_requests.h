@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/hover.h"
+#include "db/kibitz.h"
 #include "server/documents.h"
 #include "server/position_encoding.h"
 #include "server/protocol_lsp.h"
@@ -16,6 +17,7 @@
 
 namespace db {
 class QueryDb;
+class Database;
 class DatabaseSnapshot;
 }
 
@@ -58,6 +60,28 @@ struct ProjectPosition {
   uint32_t line = 0;
   uint32_t character = 0;
 };
+
+// Sets the cursor and clears it when it ends: declared before the snapshot,
+// so the snapshot is released first on every path.
+class CursorGuard {
+ public:
+  CursorGuard(db::Database& db, const db::Kibitz& cursor);
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+  ~CursorGuard();
+
+ private:
+  db::Database& db_;
+};
+
+// The file and project of the request, and the byte offset of its position
+// (none for a line past the file's end; a character past its line's end
+// counts to the line's end).
+struct PlacedPosition {
+  ProjectPosition position;
+  std::optional<uint32_t> offset;
+};
+RequestResult<PlacedPosition> place_request(Server& server, const TextDocumentPositionParams& params);
 
 // An identifier byte: ASCII letter or digit, "_", or any byte from 0x80.
 bool is_identifier_byte(unsigned char c);

@@ -1,0 +1,248 @@
+#include "analysis/hierarchy.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "db/database.h"
+#include "db/project_model.h"
+#include "types/sym.h"
+
+namespace analysis {
+namespace {
+
+constexpr std::string_view kBase =
+    "unit UBase;\n"
+    "interface\n"
+    "type\n"
+    "  IA = interface\n"
+    "    procedure Bar;\n"
+    "  end;\n"
+    "  IB = interface\n"
+    "    procedure Bar;\n"
+    "  end;\n"
+    "  IC = interface\n"
+    "    procedure Other;\n"
+    "  end;\n"
+    "  IG<T> = interface\n"
+    "    procedure Bar;\n"
+    "  end;\n"
+    "  TFoo = class\n"
+    "    procedure Bar; virtual;\n"
+    "    procedure Solo;\n"
+    "  end;\n"
+    "  TList<T> = class\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure TFoo.Bar; begin end;\n"
+    "procedure TFoo.Solo; begin end;\n"
+    "end.\n";
+
+constexpr std::string_view kDerived =
+    "unit UH;\n"
+    "interface\n"
+    "uses UBase;\n"
+    "type\n"
+    "  TBaz = class(TFoo, IA, IC, IG<Integer>, IB)\n"
+    "    procedure Bar; override;\n"
+    "  end;\n"
+    "  TOuter = class\n"
+    "  type\n"
+    "    TInner = class(TFoo)\n"
+    "    end;\n"
+    "  end;\n"
+    "  TIntList = class(TList<Integer>)\n"
+    "  end;\n"
+    "  TGamma = class(TBaz)\n"
+    "  end;\n"
+    "  tbeta = class(TBaz)\n"
+    "  end;\n"
+    "  TAlpha = class(TBaz)\n"
+    "  end;\n"
+    "  TGrand = class(TAlpha)\n"
+    "  end;\n"
+    "  IA2 = interface(IA)\n"
+    "    procedure Bar;\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure TBaz.Bar; begin end;\n"
+    "end.\n";
+
+// Broken source: a class that names itself, and two that name each other.
+constexpr std::string_view kBroken =
+    "unit UBroken;\n"
+    "interface\n"
+    "type\n"
+    "  TSelf = class;\n"
+    "  TSelf = class(TSelf)\n"
+    "    procedure Bar; override;\n"
+    "  end;\n"
+    "  TC1 = class;\n"
+    "  TC2 = class(TC1)\n"
+    "  end;\n"
+    "  TC1 = class(TC2)\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure TSelf.Bar; begin end;\n"
+    "end.\n";
+
+struct Fixture {
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("analysis_hierarchy_" + std::to_string(::getpid()));
+  db::Database db;
+  types::Project project;
+  types::SourceFile base, derived, broken;
+
+  Fixture() {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    db.set_EnvOptions(db::EnvOptionsData{});
+    db.set_OpenFiles({});
+    types::SourceFile main = db.intern_SourceFile(
+        write("App.dpr", "program App;\nuses UBase in 'UBase.pas', UH in 'UH.pas', UBroken in 'UBroken.pas';\n"
+                         "begin end.\n"));
+    base = db.intern_SourceFile(write("UBase.pas", kBase));
+    derived = db.intern_SourceFile(write("UH.pas", kDerived));
+    broken = db.intern_SourceFile(write("UBroken.pas", kBroken));
+    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
+    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
+    db.set_ProjectGroup(db::ProjectGroupData{{project}});
+  }
+  ~Fixture() { std::filesystem::remove_all(root); }
+
+  std::string write(std::string_view name, std::string_view text) {
+    std::filesystem::path path = root / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.native();
+  }
+  types::UnitInfo unit_of(types::SourceFile file) {
+    return db::project_model::resolve_file_unit(db, project, file);
+  }
+  // The names of the supertypes of the symbol with the qualified name `key`.
+  std::vector<std::string> supertypes(types::SourceFile file, std::string_view key) {
+    std::vector<std::string> names;
+    for (const KibitzItem& item : supertype_entries(db, unit_of(file), types::SymKey::create(db, key)))
+      names.push_back(item.name.str());
+    return names;
+  }
+  std::vector<std::string> subtypes(types::SourceFile file, std::string_view key) {
+    std::vector<std::string> names;
+    types::Package package = db.fetch<db::queries::Project_package>(project);
+    for (const KibitzItem& item : subtype_entries(db, unit_of(file), types::SymKey::create(db, key), package))
+      names.push_back(item.name.str());
+    return names;
+  }
+  types::Sym sym(types::SourceFile file, std::string_view key) {
+    return lookup_sym_by_key(db, unit_of(file), types::SymKey::create(db, key));
+  }
+  // The text that a location's selection range covers.
+  std::string selected(const DeclLocation& location) {
+    const std::string& text = db.SourceFile_text(location.file);
+    const source::LineMap& lines = db.SourceFile_line_map(location.file);
+    uint32_t start = *lines.offset_of(location.selection_range.start_line, location.selection_range.start_character);
+    uint32_t end = *lines.offset_of(location.selection_range.end_line, location.selection_range.end_character);
+    return text.substr(start, end - start);
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(TypeHierarchy, SupertypesOneLevelUp) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    types::SourceFile Fixture::*file;
+    std::string_view key;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"a class: its ancestor, then its interfaces in declared order (a generic one by its declaration)",
+       &Fixture::derived, "UH.TBaz", {"TFoo", "IA", "IC", "IG<T>", "IB"}},
+      {"an override: the overridden method, then the interfaces' methods of its name", &Fixture::derived,
+       "UH.TBaz.Bar", {"TFoo.Bar", "IA.Bar", "IB.Bar"}},
+      {"a root class without interfaces", &Fixture::base, "UBase.TFoo", {}},
+      {"a method that overrides nothing, in a class without interfaces", &Fixture::base, "UBase.TFoo.Solo", {}},
+      {"a nested class", &Fixture::derived, "UH.TOuter.TInner", {"TFoo"}},
+      {"a class derived from a generic instance", &Fixture::derived, "UH.TIntList", {"TList<T>"}},
+      {"a key that names nothing", &Fixture::derived, "UH.TNothing", {}},
+      {"a class that names itself as ancestor", &Fixture::broken, "UBroken.TSelf", {}},
+      {"an override in a class that names itself", &Fixture::broken, "UBroken.TSelf.Bar", {}},
+      {"two classes that name each other: the one that closes the cycle has none", &Fixture::broken,
+       "UBroken.TC1", {}},
+      {"two classes that name each other: the other one level up", &Fixture::broken, "UBroken.TC2", {"TC1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.supertypes(f.*c.file, c.key), c.expected) << c.what;
+}
+
+TEST(TypeHierarchy, SubtypesOneLevelDownSortedByName) {
+  Fixture f;
+  struct Case {
+    const char* what;
+    types::SourceFile Fixture::*file;
+    std::string_view key;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"a class: its direct subclasses, ASCII case ignored", &Fixture::derived, "UH.TBaz",
+       {"TAlpha", "tbeta", "TGamma"}},
+      {"a class of another unit, with a nested subclass", &Fixture::base, "UBase.TFoo", {"TBaz", "TOuter.TInner"}},
+      {"an interface: its subinterfaces and the classes that list it", &Fixture::base, "UBase.IA", {"IA2", "TBaz"}},
+      {"a virtual method: its overrides", &Fixture::base, "UBase.TFoo.Bar", {"TBaz.Bar"}},
+      {"an interface method: the methods that implement it", &Fixture::base, "UBase.IB.Bar", {"TBaz.Bar"}},
+      {"a leaf class", &Fixture::derived, "UH.TGrand", {}},
+      {"a key that names nothing", &Fixture::derived, "UH.TNothing", {}},
+      {"two classes that name each other", &Fixture::broken, "UBroken.TC1", {"TC2"}},
+      {"a class that names itself", &Fixture::broken, "UBroken.TSelf", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.subtypes(f.*c.file, c.key), c.expected) << c.what;
+}
+
+TEST(TypeHierarchy, ItemsNameTheirEnclosingTypesAndFindTheirSymbolAgain) {
+  Fixture f;
+  struct Case {
+    std::string_view key;
+    std::string_view name;
+    std::string_view selected;
+    db::SymbolKindCode kind;
+  };
+  const Case cases[] = {
+      {"UH.TOuter.TInner", "TOuter.TInner", "TInner", 11},
+      {"UBase.TList`1", "TList<T>", "TList", 11},
+      {"UBase.IA", "IA", "IA", 14},
+      {"UBase.TFoo.Bar", "TFoo.Bar", "Bar", 0},
+  };
+  for (const Case& c : cases) {
+    types::SourceFile file = c.key.starts_with("UH") ? f.derived : f.base;
+    types::Sym sym = f.sym(file, c.key);
+    ASSERT_TRUE(sym) << c.key;
+    std::optional<KibitzItem> item = type_hierarchy_items(f.db, sym);
+    ASSERT_TRUE(item) << c.key;
+    EXPECT_EQ(item->name.view(), c.name);
+    EXPECT_EQ(item->kind, c.kind) << c.key;
+    EXPECT_EQ(item->location.file, file) << c.key;
+    EXPECT_EQ(f.selected(item->location), c.selected);
+    EXPECT_EQ(lookup_sym_by_key(f.db, item->unit, item->key), sym) << "the item's unit and key find " << c.key;
+  }
+}
+
+TEST(TypeHierarchy, PrepareNamesTheSymbolAtTheCursorAndLeadsToItsSupertypes) {
+  Fixture f;
+  const std::string& text = f.db.SourceFile_text(f.derived);
+  const uint32_t at = uint32_t(text.find("TBaz = class") + 4);
+  f.db.set_kibitz(db::Kibitz{f.unit_of(f.derived), {f.derived, at}, sema::KibitzMode::TypeHierarchy});
+  std::optional<KibitzItem> item = prepare_type_hierarchy(f.db, f.project, f.derived);
+  f.db.set_kibitz(std::nullopt);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->name.view(), "TBaz");
+  EXPECT_EQ(item->kind, 11);
+  std::vector<KibitzItem> up = supertype_entries(f.db, item->unit, item->key);
+  ASSERT_FALSE(up.empty());
+  EXPECT_EQ(up.front().name.view(), "TFoo");
+  EXPECT_EQ(up.front().location.file, f.base);
+  EXPECT_EQ(f.selected(up.front().location), "TFoo");
+}
+
+}  // namespace
+}  // namespace analysis
