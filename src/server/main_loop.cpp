@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "server/completion_request.h"
 #include "server/document_sync.h"
 #include "server/forwarding.h"
 #include "server/initialize.h"
@@ -110,8 +111,10 @@ void register_handlers(ServerRouter& router, const Json& caps) {
                       routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
   if (has(caps, "implementationProvider")) placeholder_request(router, "textDocument/implementation");
   if (has(caps, "completionProvider")) {
-    placeholder_request(router, "textDocument/completion");
-    placeholder_request(router, "completionItem/resolve");
+    router.on_request("textDocument/completion",
+                      routing::request_handler<TextDocumentPositionParams, CompletionList, Server>(&handle_completion));
+    router.on_request("completionItem/resolve", routing::request_handler<CompletionItem, CompletionItem, Server>(
+                                                    &handle_completion_resolve));
   }
   placeholder_request(router, "textDocument/prepareTypeHierarchy");
   placeholder_request(router, "typeHierarchy/supertypes");

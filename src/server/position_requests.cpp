@@ -9,31 +9,6 @@
 
 namespace server {
 
-namespace {
-
-using Links = std::vector<LocationLink>;
-
-// Clears the cursor when it ends: declared before the snapshot, so the
-// snapshot is released first on every path.
-class CursorGuard {
- public:
-  CursorGuard(db::Database& db, db::Kibitz cursor) : db_(db) { db_.set_kibitz(cursor); }
-  CursorGuard(const CursorGuard&) = delete;
-  CursorGuard& operator=(const CursorGuard&) = delete;
-  ~CursorGuard() { db_.set_kibitz(std::nullopt); }
-
- private:
-  db::Database& db_;
-};
-
-// The file and project of the request, and the byte offset of its position
-// (none for a line past the file's end; a character past its line's end
-// counts to the line's end).
-struct PlacedPosition {
-  ProjectPosition position;
-  std::optional<uint32_t> offset;
-};
-
 RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionParams& params) {
   RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
   if (auto* failure = std::get_if<Failure>(&file)) return *failure;
@@ -51,6 +26,10 @@ RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionPa
   }
   return PlacedPosition{position, offset};
 }
+
+namespace {
+
+using Links = std::vector<LocationLink>;
 
 // The cursor road of definition and type definition.
 RequestResult<Links> definition_road(Server& server, const TextDocumentPositionParams& params, db::KibitzMode mode) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "db/database.h"
 #include "server/documents.h"
 #include "server/protocol_lsp.h"
 #include "server/router.h"
@@ -60,6 +61,28 @@ source::FileOffset identifier_end(db::QueryDb& db, types::SourceFile file, uint3
 source::FileOffset identifier_start(db::QueryDb& db, types::SourceFile file, uint32_t offset);
 
 db::DatabaseSnapshot snapshot_database(Server& server);
+
+// Clears the cursor when it ends: declared before the snapshot, so the
+// snapshot is released first on every path.
+class CursorGuard {
+ public:
+  CursorGuard(db::Database& db, db::Kibitz cursor) : db_(db) { db_.set_kibitz(cursor); }
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+  ~CursorGuard() { db_.set_kibitz(std::nullopt); }
+
+ private:
+  db::Database& db_;
+};
+
+// The file and project of the request, and the byte offset of its position
+// (none for a line past the file's end; a character past its line's end
+// counts to the line's end).
+struct PlacedPosition {
+  ProjectPosition position;
+  std::optional<uint32_t> offset;
+};
+RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionParams& params);
 
 RequestResult<std::vector<LocationLink>> handle_definition(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_type_definition(Server& server, TextDocumentPositionParams params);

@@ -41,23 +41,6 @@ std::optional<uint32_t> number(std::string_view text) {
   return n;
 }
 
-struct Place {
-  std::string file;
-  uint32_t line = 0, column = 0;  // one-based
-};
-
-// FILE:LINE:COL, split at the last two colons.
-std::optional<Place> read_place(std::string_view text) {
-  std::size_t second = text.rfind(':');
-  if (second == std::string_view::npos || second == 0) return std::nullopt;
-  std::size_t first = text.rfind(':', second - 1);
-  if (first == std::string_view::npos || first == 0) return std::nullopt;
-  std::optional<uint32_t> line = number(text.substr(first + 1, second - first - 1));
-  std::optional<uint32_t> column = number(text.substr(second + 1));
-  if (!line || !column || *line == 0 || *column == 0) return std::nullopt;
-  return Place{std::string(text.substr(0, first)), *line, *column};
-}
-
 std::string range_text(const db::LineRange& r) {
   return fmt::format("{}:{}-{}:{}", r.start_line + 1, r.start_character + 1, r.end_line + 1, r.end_character + 1);
 }
@@ -170,29 +153,21 @@ int run_definition(std::span<const std::string_view> args) {
   }
   if (sample) return run_sample(db, *project, *sample, seed);
 
-  std::string path =
-      utils::fs::normalize_path_lexically(std::filesystem::absolute(std::filesystem::path(place->file))).string();
-  utils::Result<types::SourceFile> file = db.source_file_for_path(path);
-  if (!file) {
-    std::fprintf(stderr, "pasprobe: %s\n", file.error().message.c_str());
-    return 1;
-  }
-  const analysis::DocumentPosition position{*project, *file, place->line - 1, place->column - 1};
-  std::optional<source::FileOffset> offset = analysis::position_to_offset(db, position);
-  if (!offset) {
-    std::printf("no such line\n");
-    return 0;
-  }
+  int status = 0;
+  std::optional<PlaceInProject> found_place = locate_place(db, *project, *place, status);
+  if (!found_place) return status;
+  const analysis::DocumentPosition& position = found_place->position;
+  const types::SourceFile file = position.file;
   if (ask == Ask::Containing) {
     std::optional<db::DeclLocation> found = analysis::containing_declaration(db, position);
     if (found) print_location(db, *found, "");
     else std::printf("nothing\n");
     return 0;
   }
-  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, *file);
+  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, file);
   const db::KibitzMode mode = ask == Ask::Type ? db::KibitzMode::TypeDefinition : db::KibitzMode::Definition;
-  db.set_kibitz(db::Kibitz{unit, server::identifier_end(db, *file, offset->offset), mode});
-  std::vector<analysis::DeclTarget> targets = analysis::definition_targets(db, *project, *file);
+  db.set_kibitz(db::Kibitz{unit, server::identifier_end(db, file, found_place->offset), mode});
+  std::vector<analysis::DeclTarget> targets = analysis::definition_targets(db, *project, file);
   db.set_kibitz(std::nullopt);
   if (targets.empty()) std::printf("nothing\n");
   for (const analysis::DeclTarget& t : targets) print_location(db, t.location, t.declaration);
