@@ -164,6 +164,16 @@ TEST(Completion, AtAStatementStartTheVisibleSymbolsComeBeforeTheStatementKeyword
   EXPECT_FALSE(find("L").sort_text);
 }
 
+TEST(Completion, AnArgumentPositionOffersTheVisibleSymbolsAndIf) {
+  Fixture f;
+  std::vector<CompletionItem> items = f.complete(
+      "unit U;\ninterface\nimplementation\nprocedure Take(A, B: Integer); begin end;\n"
+      "procedure Run;\nvar Local: Integer;\nbegin\n  Take(1, |\nend;\nend.\n");
+  EXPECT_THAT(symbol_labels(items), IsSupersetOf({"Local", "Take", "Run"}));
+  EXPECT_EQ(labels(items, kKindKeyword), (std::vector<std::string>{"if"}));
+  EXPECT_EQ(items.back().label.view(), "if");
+}
+
 TEST(Completion, OptionsSwitchEachPartOff) {
   Fixture f;
   const std::string text = "unit U;\ninterface\nimplementation\nvar G: Integer;\nbegin\n  |\nend.\n";
