@@ -1,6 +1,8 @@
 // The symbol items of completion: what the context admits among the symbols
 // visible at the cursor, the members after a qualifier, or the unit names of
 // a uses clause.
+#include "completion/symbols.h"
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -119,8 +121,8 @@ std::vector<Sym> visible(db::QueryDb& db, sema::KibitzResult& result, std::uint1
 void append_filtered(db::QueryDb& db, std::vector<CompletionItem>& items, std::vector<Sym>&& symbols,
                      TypeFilter filter) {
   items.reserve(items.size() + symbols.size());
-  sema::FilteredSymbols state{std::move(symbols), filter};
-  while (std::optional<sema::CompletionEntry> entry = sema::next_filtered_symbol_item(state, db))
+  FilteredSymbols state{std::move(symbols), filter};
+  while (std::optional<sema::CompletionEntry> entry = next_filtered_symbol_item(state, db))
     items.push_back(symbol_item(*entry));
 }
 
@@ -204,6 +206,19 @@ void complete_own_unit_name(db::QueryDb& db, std::vector<CompletionItem>& items,
 }
 
 }  // namespace
+
+std::optional<sema::CompletionEntry> next_filtered_symbol_item(FilteredSymbols& state, types::Db& db) {
+  while (state.next < state.symbols.size()) {
+    Sym sym = state.symbols[state.next++];
+    Ty ty = sym.type_ty(db);
+    if (ty && !sema::kibitz::type_filter_accepts(state.filter, db, ty)) continue;
+    return sema::kibitz::completion_entry(db, sym);
+  }
+  state.symbols.clear();
+  state.symbols.shrink_to_fit();
+  state.next = 0;
+  return std::nullopt;
+}
 
 void complete_symbols(db::QueryDb& db, std::vector<CompletionItem>& items, sema::KibitzResult& result,
                       const CompletionOptions& options) {

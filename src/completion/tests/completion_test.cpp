@@ -1,4 +1,5 @@
 #include "completion/completion.h"
+#include "completion/symbols.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +11,11 @@
 #include <unistd.h>
 
 #include "db/database.h"
+#include "analysis/entries.h"
 #include "db/project_model.h"
+#include "sema/kibitz_queries.h"
+#include "sema/lookup.h"
+#include "types/ty.h"
 
 namespace completion {
 namespace {
@@ -137,6 +142,39 @@ TEST(NameItem, APrefixIsComparedIgnoringCaseAndCutOff) {
   NameSet set;
   EXPECT_FALSE(name_set_insert(set, "System.Classes"));
   EXPECT_TRUE(name_set_insert(set, "SYSTEM.classes"));
+}
+
+TEST(FilteredSymbols, TypeSymbolsPassByTheirTypeAndEveryOtherSymbolPasses) {
+  Fixture f;
+  f.db.set_SourceFile_text(f.unit,
+                           "unit U;\ninterface\ntype\n  TRec = record end;\n  TCls = class end;\nvar V: TRec;\n"
+                           "implementation\nbegin\n  \nend.\n");
+  const std::string& text = f.db.SourceFile_text(f.unit);
+  types::UnitInfo info = db::project_model::resolve_file_unit(f.db, f.project, f.unit);
+  f.db.set_kibitz(db::Kibitz{info, {f.unit, uint32_t(text.find("  \nend.") + 2)}, db::KibitzMode::Completion});
+  std::optional<sema::KibitzResult> result = analysis::run_kibitz(f.db, f.project, f.unit);
+  ASSERT_TRUE(result);
+  std::vector<types::Sym> visible = sema::kibitz::completion_scopes(*result, f.db, sema::lookup::FullSearch);
+  f.db.set_kibitz(std::nullopt);
+  auto named = [&](std::string_view name) {
+    for (types::Sym sym : visible)
+      if (sema::kibitz::completion_entry(f.db, sym).label.view() == name) return sym;
+    ADD_FAILURE() << name;
+    return types::Sym{};
+  };
+  const std::vector<types::Sym> list{named("TRec"), named("TCls"), named("V")};
+  auto collect = [&](sema::TypeFilter filter) {
+    FilteredSymbols state{list, filter};
+    std::vector<std::string> out;
+    while (auto entry = next_filtered_symbol_item(state, f.db)) out.emplace_back(entry->label.view());
+    EXPECT_FALSE(next_filtered_symbol_item(state, f.db));
+    EXPECT_TRUE(state.symbols.empty());
+    return out;
+  };
+  EXPECT_EQ(collect({}), (std::vector<std::string>{"TRec", "TCls", "V"}));
+  const types::TyKindSet instances{types::TyKind::Instance};
+  EXPECT_EQ(collect(sema::TypeFilter::forms(instances.bits)), (std::vector<std::string>{"TCls", "V"}));
+  EXPECT_EQ(collect(sema::TypeFilter::forms(0)), (std::vector<std::string>{"V"}));
 }
 
 TEST(Completion, AtAStatementStartTheVisibleSymbolsComeBeforeTheStatementKeywords) {
