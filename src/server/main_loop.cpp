@@ -109,7 +109,9 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   if (has(caps, "typeDefinitionProvider"))
     router.on_request("textDocument/typeDefinition",
                       routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
-  if (has(caps, "implementationProvider")) placeholder_request(router, "textDocument/implementation");
+  if (has(caps, "implementationProvider"))
+    router.on_request("textDocument/implementation",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_implementation));
   if (has(caps, "completionProvider")) {
     router.on_request("textDocument/completion",
                       routing::request_handler<TextDocumentPositionParams, CompletionList, Server>(&handle_completion));

@@ -86,6 +86,9 @@ RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionPa
 
 RequestResult<std::vector<LocationLink>> handle_definition(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_type_definition(Server& server, TextDocumentPositionParams params);
+// The implementations of the symbol at the position, searched with no cursor
+// set over the active project's package (else the symbol's own package).
+RequestResult<std::vector<LocationLink>> handle_implementation(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_containing_declaration(Server& server,
                                                                       TextDocumentPositionParams params);
 

@@ -12,7 +12,7 @@
 #include "db/database.h"
 #include "db/project_model.h"
 #include "probe.h"
-#include "probe_project.h"
+#include "probe_place.h"
 #include "server/position_requests.h"
 
 namespace pasprobe {
@@ -54,18 +54,19 @@ int run_complete(std::span<const std::string_view> args) {
   if (!place) return usage_error(kUsage);
   install_stderr_log();
   db::Database db;
-  utils::Result<types::Project> project = load_project(db, ProjectArgs{std::string(args[0]), std::nullopt, std::nullopt});
-  if (!project) {
-    std::fprintf(stderr, "pasprobe: %s\n", project.error().message.c_str());
-    return 1;
+  std::optional<types::Project> project = open_project(db, args[0]);
+  if (!project) return 1;
+  std::optional<types::SourceFile> file = open_source_file(db, place->file);
+  if (!file) return 1;
+  const analysis::DocumentPosition position{*project, *file, place->line - 1, place->column - 1};
+  std::optional<source::FileOffset> offset = analysis::position_to_offset(db, position);
+  if (!offset) {
+    std::printf("no such line\n");
+    return 0;
   }
-  int status = 0;
-  std::optional<PlaceInProject> found = locate_place(db, *project, *place, status);
-  if (!found) return status;
-  const types::SourceFile file = found->position.file;
-  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, file);
-  db.set_kibitz(db::Kibitz{unit, server::identifier_start(db, file, found->offset), db::KibitzMode::Completion});
-  std::vector<completion::CompletionItem> items = completion::completions_at(db, *project, file, {});
+  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, *file);
+  db.set_kibitz(db::Kibitz{unit, server::identifier_start(db, *file, offset->offset), db::KibitzMode::Completion});
+  std::vector<completion::CompletionItem> items = completion::completions_at(db, *project, *file, {});
   db.set_kibitz(std::nullopt);
   std::string out;
   for (const completion::CompletionItem& item : items)

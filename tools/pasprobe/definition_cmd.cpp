@@ -5,25 +5,21 @@
 // pasprobe definition PROJECT.dproj --sample N [--seed S]: definition at N
 // identifier positions drawn from the project's units, with the share that
 // finds a target and the reasons for none.
-#include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <random>
 
-#include <fmt/format.h>
 
 #include "analysis/entries.h"
 #include "db/database.h"
 #include "db/project_model.h"
 #include "lexer/keyword_table.h"
 #include "probe.h"
-#include "probe_project.h"
+#include "probe_place.h"
 #include "quern/panic.h"
 #include "server/position_requests.h"
 #include "types/unit.h"
 #include "utils/ascii.h"
-#include "utils/fs.h"
 
 namespace pasprobe {
 
@@ -33,23 +29,6 @@ namespace {
 
 constexpr std::string_view kUsage =
     "definition PROJECT.dproj (FILE:LINE:COL [--type|--containing] | --sample N [--seed S])";
-
-std::optional<uint32_t> number(std::string_view text) {
-  uint32_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return n;
-}
-
-std::string range_text(const db::LineRange& r) {
-  return fmt::format("{}:{}-{}:{}", r.start_line + 1, r.start_character + 1, r.end_line + 1, r.end_character + 1);
-}
-
-void print_location(db::QueryDb& db, const db::DeclLocation& location, std::string_view declaration) {
-  std::printf("%s:%s name %s: %.*s\n", std::string(db.SourceFile_data(location.file).view()).c_str(),
-              range_text(location.range).c_str(), range_text(location.selection_range).c_str(),
-              int(declaration.size()), declaration.data());
-}
 
 enum class Ask { Definition, Type, Containing };
 
@@ -146,28 +125,28 @@ int run_definition(std::span<const std::string_view> args) {
   if (!project_file || (!place && !sample) || (place && sample)) return usage_error(kUsage);
   install_stderr_log();
   db::Database db;
-  utils::Result<types::Project> project = load_project(db, ProjectArgs{*project_file, std::nullopt, std::nullopt});
-  if (!project) {
-    std::fprintf(stderr, "pasprobe: %s\n", project.error().message.c_str());
-    return 1;
-  }
+  std::optional<types::Project> project = open_project(db, *project_file);
+  if (!project) return 1;
   if (sample) return run_sample(db, *project, *sample, seed);
 
-  int status = 0;
-  std::optional<PlaceInProject> found_place = locate_place(db, *project, *place, status);
-  if (!found_place) return status;
-  const analysis::DocumentPosition& position = found_place->position;
-  const types::SourceFile file = position.file;
+  std::optional<types::SourceFile> file = open_source_file(db, place->file);
+  if (!file) return 1;
+  const analysis::DocumentPosition position{*project, *file, place->line - 1, place->column - 1};
+  std::optional<source::FileOffset> offset = analysis::position_to_offset(db, position);
+  if (!offset) {
+    std::printf("no such line\n");
+    return 0;
+  }
   if (ask == Ask::Containing) {
     std::optional<db::DeclLocation> found = analysis::containing_declaration(db, position);
     if (found) print_location(db, *found, "");
     else std::printf("nothing\n");
     return 0;
   }
-  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, file);
+  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, *file);
   const db::KibitzMode mode = ask == Ask::Type ? db::KibitzMode::TypeDefinition : db::KibitzMode::Definition;
-  db.set_kibitz(db::Kibitz{unit, server::identifier_end(db, file, found_place->offset), mode});
-  std::vector<analysis::DeclTarget> targets = analysis::definition_targets(db, *project, file);
+  db.set_kibitz(db::Kibitz{unit, server::identifier_end(db, *file, offset->offset), mode});
+  std::vector<analysis::DeclTarget> targets = analysis::definition_targets(db, *project, *file);
   db.set_kibitz(std::nullopt);
   if (targets.empty()) std::printf("nothing\n");
   for (const analysis::DeclTarget& t : targets) print_location(db, t.location, t.declaration);
