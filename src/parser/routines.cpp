@@ -202,8 +202,20 @@ types::Ty parse_return_type(Parser& p) {
   return ty;
 }
 
+// The cursor right after a heading's ";", on its line: a directive is expected there.
+bool directive_expected_at_cursor(Parser& p, const ParserToken& next) {
+  if (!at(p, TokenKind::Semicolon) || next.kind != TokenKind::Kibitz || !p.cursor.completion()) return false;
+  sema::TokenPosition semicolon = sema::token_position(p.sema, p.current.start);
+  sema::TokenPosition cursor = sema::token_position(p.sema, next.start);
+  return semicolon.file == cursor.file && semicolon.line == cursor.line;
+}
+
 bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
   ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
+  if (directive_expected_at_cursor(p, t)) {
+    bump(p);
+    stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
+  }
   if (!is_routine_directive(t)) return false;
   if (at(p, TokenKind::Semicolon)) bump(p);
   auto set = [&](types::RoutineFlag f) { heading.routine_flags |= routine_bit(f); };

@@ -80,11 +80,21 @@ void check_directive_at_cursor(Parser& p, const ParserToken& t) {
   }
 }
 
+// A comment that the cut ends (a line comment, or a block comment left
+// open) holds the cursor: a completion run has nothing to offer there.
+void check_comment_at_cursor(Parser& p, const ParserToken& t) {
+  if (!p.cursor.completion() || p.cursor.file != p.file || t.offset + t.length != p.cursor.offset) return;
+  bool comment = t.kind == TokenKind::LineComment || t.kind == TokenKind::DocComment ||
+                 (t.kind == TokenKind::BlockComment && !lexer::flag_closed(t.payload));
+  if (comment) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::None));
+}
+
 }  // namespace
 
 ParserToken advance_token(Parser& p) {
   ParserToken t = next_classified(p);
   while (true) {
+    check_comment_at_cursor(p, t);
     if (t.kind == TokenKind::DocComment && p.lex_mode != lexer::LexMode::DirectiveBody && p.active) {
       keep_trivia(p, t);
       t = read_doc_run(p, t);

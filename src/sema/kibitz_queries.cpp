@@ -23,7 +23,11 @@ bool kept(types::Db& db, Sym sym, std::uint16_t flags) {
   return true;
 }
 
-CompletionEntry entry_of(types::Db& db, Sym sym) {
+}  // namespace
+
+namespace kibitz {
+
+CompletionEntry completion_entry(types::Db& db, Sym sym) {
   std::string label;
   types::fmt::SymDisplay::name_only(db, sym).fmt(label);
   types::SymFlags flags = sym.flags(db);
@@ -32,10 +36,6 @@ CompletionEntry entry_of(types::Db& db, Sym sym) {
   if (flags.has(types::SymFlag::Special)) marks |= kMarkSpecial;
   return {runestr::RuneStr(label), types::symbol_kind(db, sym), marks};
 }
-
-}  // namespace
-
-namespace kibitz {
 
 std::vector<Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uint16_t flags) {
   std::vector<Sym> out;
@@ -51,7 +51,7 @@ std::vector<Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uin
 
 void completion_members(std::vector<Sym>&& symbols, std::vector<CompletionEntry>& items, types::Db& db) {
   std::vector<Sym> list = std::move(symbols);
-  for (Sym sym : list) items.push_back(entry_of(db, sym));
+  for (Sym sym : list) items.push_back(completion_entry(db, sym));
 }
 
 Ty current_object_type(const KibitzResult& result) {
@@ -79,18 +79,5 @@ bool type_filter_accepts(TypeFilter filter, types::Db& db, Ty candidate) {
 }
 
 }  // namespace kibitz
-
-std::optional<CompletionEntry> next_filtered_symbol_item(FilteredSymbols& state, types::Db& db) {
-  while (state.next < state.symbols.size()) {
-    types::Sym sym = state.symbols[state.next++];
-    types::Ty ty = sym.type_ty(db);
-    if (ty && !kibitz::type_filter_accepts(state.filter, db, ty)) continue;
-    return entry_of(db, sym);
-  }
-  state.symbols.clear();
-  state.symbols.shrink_to_fit();
-  state.next = 0;
-  return std::nullopt;
-}
 
 }  // namespace sema

@@ -1,11 +1,10 @@
 // The code-insight queries over a parse stopped at the cursor: the symbols
 // visible there (or the members of the type before a "."), their completion
-// entries, with or without an expected-type filter, and the object type
-// whose body holds the cursor.
+// entries, the expected-type filter and the object type whose body holds the
+// cursor.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "sema/completion_entry.h"
@@ -18,6 +17,8 @@ namespace sema::kibitz {
 // visit order, filtered by InstanceMembersOnly, ClassReference or TypesOnly
 // (first set wins). `result`'s helper cache may grow.
 std::vector<types::Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uint16_t flags);
+// A symbol's entry: its name with its type parameters, its kind, its marks.
+CompletionEntry completion_entry(types::Db& db, types::Sym sym);
 // Appends one entry per symbol, in order.
 void completion_members(std::vector<types::Sym>&& symbols, std::vector<CompletionEntry>& items, types::Db& db);
 // The type of the innermost scope when it is an object scope, else 0.
@@ -25,16 +26,3 @@ types::Ty current_object_type(const KibitzResult& result);
 bool type_filter_accepts(TypeFilter filter, types::Db& db, types::Ty candidate);
 
 }  // namespace sema::kibitz
-
-namespace sema {
-
-// The entries of a list of symbols that pass a filter, one at a time. Type
-// symbols are tested by their type; every other symbol passes.
-struct FilteredSymbols {
-  std::vector<types::Sym> symbols;
-  TypeFilter filter;
-  std::size_t next = 0;
-};
-std::optional<CompletionEntry> next_filtered_symbol_item(FilteredSymbols& state, types::Db& db);
-
-}  // namespace sema

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "server/completion_request.h"
 #include "server/document_sync.h"
 #include "server/forwarding.h"
 #include "server/initialize.h"
@@ -115,8 +116,10 @@ void register_handlers(ServerRouter& router, const Json& caps) {
     router.on_request("textDocument/implementation",
                       routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_implementation));
   if (has(caps, "completionProvider")) {
-    placeholder_request(router, "textDocument/completion");
-    placeholder_request(router, "completionItem/resolve");
+    router.on_request("textDocument/completion",
+                      routing::request_handler<TextDocumentPositionParams, CompletionList, Server>(&handle_completion));
+    router.on_request("completionItem/resolve", routing::request_handler<CompletionItem, CompletionItem, Server>(
+                                                    &handle_completion_resolve));
   }
   using Items = std::vector<TypeHierarchyItem>;
   router.on_request("textDocument/prepareTypeHierarchy",

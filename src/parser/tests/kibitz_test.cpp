@@ -44,6 +44,14 @@ TEST(KibitzStops, CompletionContextsOfTheFrame) {
       {"P.dpr", "program P; uses Fo; begin end.", 18, CompletionContext::unit_ref(sema::UsesKind::Uses)},
       {"A.pas", "unit A; interface {$ifdef X} {$endif} implementation end.", 20,
        CompletionContext::of(CompletionTag::CompilerDirective)},
+      {"A.pas", "unit A; interface procedure P; implementation end.", 30,
+       CompletionContext::token_class(sema::TokenClass::ProcedureDirective)},
+      {"A.pas", "unit A; interface procedure P;\n implementation end.", 32,
+       CompletionContext::of(CompletionTag::Decl, std::uint8_t(sema::KibitzSite::Interface))},
+      {"A.pas", "unit A; interface implementation begin { a comment } end.", 44,
+       CompletionContext::of(CompletionTag::None)},
+      {"A.pas", "unit A; interface implementation begin // a comment\n end.", 45,
+       CompletionContext::of(CompletionTag::None)},
   };
   for (const auto& c : cases) {
     auto run = parse_text(c.path, c.text, cursor_at(c.offset, KibitzMode::Completion));

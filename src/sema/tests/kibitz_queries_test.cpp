@@ -174,15 +174,7 @@ TEST_F(KibitzQueries, FiltersAndEntries) {
   EXPECT_EQ(all[1], (CompletionEntry{runestr::RuneStr("TCls"), 11, 0}));
   EXPECT_EQ(all[2], (CompletionEntry{runestr::RuneStr("V"), 21, kMarkBuiltin | kMarkSpecial}));
 
-  auto collect = [&](TypeFilter filter) {
-    FilteredSymbols it{list, filter};
-    std::vector<CompletionEntry> out;
-    while (auto e = next_filtered_symbol_item(it, db)) out.push_back(*e);
-    EXPECT_FALSE(next_filtered_symbol_item(it, db));
-    return out;
-  };
-  EXPECT_EQ(collect(TypeFilter{}), all);
-  EXPECT_EQ(collect(TypeFilter::forms(instance_only)), (std::vector<CompletionEntry>{all[1], all[2]}));
+  EXPECT_EQ(kibitz::completion_entry(db, var), all[2]);
   std::vector<CompletionEntry> none;
   kibitz::completion_members({}, none, db);
   EXPECT_TRUE(none.empty());

@@ -1,0 +1,370 @@
+#include "completion/completion.h"
+#include "completion/symbols.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "db/database.h"
+#include "analysis/entries.h"
+#include "db/project_model.h"
+#include "sema/kibitz_queries.h"
+#include "sema/lookup.h"
+#include "types/ty.h"
+
+namespace completion {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+using ::testing::UnorderedElementsAreArray;
+
+constexpr std::string_view kStatementKeywords[] = {"if",   "case",  "repeat", "while", "for",   "try",   "goto",
+                                                   "raise", "inherited", "begin", "asm",  "with",  "var",
+                                                   "const", "until", "else",   "except", "finally", "end"};
+
+// A program App whose package holds the units U (the one completed in),
+// Used, Both and System.Twin; the search path "lib" holds Both again,
+// Lib.One, Other, System.Classes and System.SysUtils.
+struct Fixture {
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("completion_" + std::to_string(::getpid()));
+  db::Database db;
+  types::Project project;
+  types::SourceFile unit;
+
+  explicit Fixture(options::DelphiVersion version = options::DelphiVersion::Delphi12) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "lib");
+    db::EnvOptionsData env;
+    env.version = version;
+    db.set_EnvOptions(env);
+    db.set_OpenFiles({});
+    types::SourceFile main = db.intern_SourceFile(
+        write("App.dpr",
+              "program App;\nuses U in 'U.pas', Used in 'Used.pas', Both in 'Both.pas',\n"
+              "  System.Twin in 'System.Twin.pas';\nbegin end.\n"));
+    for (std::string_view name : {"Used", "Both", "System.Twin"}) write(std::string(name) + ".pas", stub(name));
+    for (std::string_view name : {"Both", "Lib.One", "Other", "System.Classes", "System.SysUtils"})
+      write("lib/" + std::string(name) + ".pas", stub(name));
+    unit = db.intern_SourceFile(write("U.pas", "unit U;\ninterface\nimplementation\nend.\n"));
+    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
+    config.properties.set("DCC_UnitSearchPath", "lib");
+    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
+    db.set_ProjectGroup(db::ProjectGroupData{{project}});
+  }
+  ~Fixture() { std::filesystem::remove_all(root); }
+
+  static std::string stub(std::string_view name) {
+    return "unit " + std::string(name) + ";\ninterface\nimplementation\nend.\n";
+  }
+  std::string write(const std::string& name, std::string_view text) {
+    std::filesystem::path path = root / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.native();
+  }
+
+  // Completion in U's text at its "|", which is taken out of the text.
+  std::vector<CompletionItem> complete(std::string text, CompletionOptions options = {}) {
+    std::size_t at = text.find('|');
+    EXPECT_NE(at, std::string::npos) << text;
+    text.erase(at, 1);
+    db.set_SourceFile_text(unit, text);
+    types::UnitInfo info = db::project_model::resolve_file_unit(db, project, unit);
+    db.set_kibitz(db::Kibitz{info, {unit, uint32_t(at)}, db::KibitzMode::Completion});
+    std::vector<CompletionItem> items = completions_at(db, project, unit, options);
+    db.set_kibitz(std::nullopt);
+    return items;
+  }
+};
+
+std::vector<std::string> labels(const std::vector<CompletionItem>& items, std::uint8_t kind) {
+  std::vector<std::string> out;
+  for (const CompletionItem& item : items)
+    if (item.kind == kind) out.emplace_back(item.label.view());
+  return out;
+}
+std::vector<std::string> symbol_labels(const std::vector<CompletionItem>& items) {
+  std::vector<std::string> out;
+  for (const CompletionItem& item : items)
+    if (item.kind != kKindKeyword) out.emplace_back(item.label.view());
+  return out;
+}
+
+TEST(KeywordItem, LabelIsLowerCaseAndSortTextKeepsTheListOrder) {
+  struct Case {
+    std::size_t index;
+    lexer::TokenKind token;
+    lexer::DirectiveKind directive;
+    std::string_view label, sort_text;
+  };
+  const Case cases[] = {
+      {0, lexer::TokenKind::If, lexer::DirectiveKind::None, "if", "~00if"},
+      {3, lexer::TokenKind::ResourceString, lexer::DirectiveKind::None, "resourcestring", "~03resourcestring"},
+      {12, lexer::TokenKind::Directive, lexer::DirectiveKind::NoDefault, "nodefault", "~12nodefault"},
+      {104, lexer::TokenKind::Directive, lexer::DirectiveKind::DispId, "dispid", "~104dispid"},
+  };
+  for (const Case& c : cases) {
+    CompletionItem item = keyword_item(c.index, c.token, c.directive);
+    EXPECT_EQ(item.label.view(), c.label);
+    ASSERT_TRUE(item.sort_text);
+    EXPECT_EQ(item.sort_text->view(), c.sort_text);
+    EXPECT_EQ(item.kind, kKindKeyword);
+    EXPECT_EQ(item.tags, 0);
+    EXPECT_FALSE(item.detail);
+  }
+}
+
+TEST(NameItem, APrefixIsComparedIgnoringCaseAndCutOff) {
+  struct Case {
+    std::string_view name, prefix;
+    std::optional<std::string_view> label;
+  };
+  const Case cases[] = {
+      {"System.SysUtils", "System.", "SysUtils"}, {"System.SysUtils", "system.", "SysUtils"},
+      {"System.SysUtils", "", "System.SysUtils"}, {"Vcl.Forms", "System.", std::nullopt},
+      {"Sys", "System.", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<CompletionItem> item = name_item(c.name, c.prefix, kKindUnit);
+    ASSERT_EQ(item.has_value(), c.label.has_value()) << c.name << " " << c.prefix;
+    if (!item) continue;
+    EXPECT_EQ(item->label.view(), *c.label);
+    EXPECT_EQ(item->kind, kKindUnit);
+    EXPECT_FALSE(item->sort_text);
+  }
+  NameSet set;
+  EXPECT_FALSE(name_set_insert(set, "System.Classes"));
+  EXPECT_TRUE(name_set_insert(set, "SYSTEM.classes"));
+}
+
+TEST(FilteredSymbols, TypeSymbolsPassByTheirTypeAndEveryOtherSymbolPasses) {
+  Fixture f;
+  f.db.set_SourceFile_text(f.unit,
+                           "unit U;\ninterface\ntype\n  TRec = record end;\n  TCls = class end;\nvar V: TRec;\n"
+                           "implementation\nbegin\n  \nend.\n");
+  const std::string& text = f.db.SourceFile_text(f.unit);
+  types::UnitInfo info = db::project_model::resolve_file_unit(f.db, f.project, f.unit);
+  f.db.set_kibitz(db::Kibitz{info, {f.unit, uint32_t(text.find("  \nend.") + 2)}, db::KibitzMode::Completion});
+  std::optional<sema::KibitzResult> result = analysis::run_kibitz(f.db, f.project, f.unit);
+  ASSERT_TRUE(result);
+  std::vector<types::Sym> visible = sema::kibitz::completion_scopes(*result, f.db, sema::lookup::FullSearch);
+  f.db.set_kibitz(std::nullopt);
+  auto named = [&](std::string_view name) {
+    for (types::Sym sym : visible)
+      if (sema::kibitz::completion_entry(f.db, sym).label.view() == name) return sym;
+    ADD_FAILURE() << name;
+    return types::Sym{};
+  };
+  const std::vector<types::Sym> list{named("TRec"), named("TCls"), named("V")};
+  auto collect = [&](sema::TypeFilter filter) {
+    FilteredSymbols state{list, filter};
+    std::vector<std::string> out;
+    while (auto entry = next_filtered_symbol_item(state, f.db)) out.emplace_back(entry->label.view());
+    EXPECT_FALSE(next_filtered_symbol_item(state, f.db));
+    EXPECT_TRUE(state.symbols.empty());
+    return out;
+  };
+  EXPECT_EQ(collect({}), (std::vector<std::string>{"TRec", "TCls", "V"}));
+  const types::TyKindSet instances{types::TyKind::Instance};
+  EXPECT_EQ(collect(sema::TypeFilter::forms(instances.bits)), (std::vector<std::string>{"TCls", "V"}));
+  EXPECT_EQ(collect(sema::TypeFilter::forms(0)), (std::vector<std::string>{"V"}));
+}
+
+TEST(Completion, AtAStatementStartTheVisibleSymbolsComeBeforeTheStatementKeywords) {
+  Fixture f;
+  std::vector<CompletionItem> items = f.complete(
+      "unit U;\ninterface\nimplementation\nvar G: Integer;\n"
+      "procedure P;\nvar L: Integer;\nbegin\n  |\nend;\nend.\n");
+  ASSERT_GE(items.size(), std::size(kStatementKeywords));
+  const std::size_t first_keyword = items.size() - std::size(kStatementKeywords);
+  for (std::size_t i = 0; i < std::size(kStatementKeywords); ++i) {
+    const CompletionItem& item = items[first_keyword + i];
+    EXPECT_EQ(item.label.view(), kStatementKeywords[i]);
+    EXPECT_EQ(item.kind, kKindKeyword);
+    ASSERT_TRUE(item.sort_text);
+    EXPECT_EQ(item.sort_text->view(), (i < 10 ? "~0" : "~") + std::to_string(i) + std::string(kStatementKeywords[i]));
+  }
+  std::vector<CompletionItem> symbols(items.begin(), items.begin() + std::ptrdiff_t(first_keyword));
+  EXPECT_THAT(symbol_labels(symbols), IsSupersetOf({"L", "G", "P"}));
+  for (const CompletionItem& item : symbols) EXPECT_NE(item.kind, kKindKeyword) << item.label.view();
+  auto find = [&](std::string_view label) {
+    return *std::find_if(symbols.begin(), symbols.end(), [&](const CompletionItem& i) { return i.label.view() == label; });
+  };
+  EXPECT_EQ(find("L").kind, 21);  // a variable
+  EXPECT_EQ(find("P").kind, 24);  // a plain routine
+  EXPECT_FALSE(find("L").sort_text);
+}
+
+TEST(Completion, AnArgumentPositionOffersTheVisibleSymbolsAndIf) {
+  Fixture f;
+  std::vector<CompletionItem> items = f.complete(
+      "unit U;\ninterface\nimplementation\nprocedure Take(A, B: Integer); begin end;\n"
+      "procedure Run;\nvar Local: Integer;\nbegin\n  Take(1, |\nend;\nend.\n");
+  EXPECT_THAT(symbol_labels(items), IsSupersetOf({"Local", "Take", "Run"}));
+  EXPECT_EQ(labels(items, kKindKeyword), (std::vector<std::string>{"if"}));
+  EXPECT_EQ(items.back().label.view(), "if");
+}
+
+TEST(Completion, OptionsSwitchEachPartOff) {
+  Fixture f;
+  const std::string text = "unit U;\ninterface\nimplementation\nvar G: Integer;\nbegin\n  |\nend.\n";
+  std::vector<CompletionItem> keywords_only = f.complete(text, {.keywords = true, .symbols = false});
+  EXPECT_EQ(labels(keywords_only, kKindKeyword).size(), std::size(kStatementKeywords));
+  EXPECT_EQ(symbol_labels(keywords_only).size(), 0u);
+  std::vector<CompletionItem> symbols_only = f.complete(text, {.keywords = false, .symbols = true});
+  EXPECT_THAT(symbol_labels(symbols_only), Contains("G"));
+  EXPECT_EQ(labels(symbols_only, kKindKeyword).size(), 0u);
+  EXPECT_TRUE(f.complete(text, {.keywords = false, .symbols = false}).empty());
+}
+
+// Contexts whose keywords are one table row: the whole list, in order.
+TEST(Completion, KeywordListsOfTheContexts) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> keywords;
+  };
+  const Case cases[] = {
+      {"after a routine heading",
+       "unit U;\ninterface\nprocedure P; |\nimplementation\nend.\n",
+       {"reintroduce", "overload", "inline", "static", "dynamic", "virtual", "message", "override", "cdecl",
+        "pascal", "register", "safecall", "stdcall", "abstract", "final", "external", "varargs", "unsafe",
+        "delayed", "forward", "dispid", "deprecated", "experimental", "platform", "library"}},
+      {"a record's member section",
+       "unit U;\ninterface\ntype\n  TRec = record\n    X: Integer;\n  |\n  end;\nimplementation\nend.\n",
+       {"private", "public", "strict", "type", "const", "var", "class", "constructor", "destructor", "procedure",
+        "function", "property", "case", "end"}},
+      {"a class's member section",
+       "unit U;\ninterface\ntype\n  TCls = class\n    X: Integer;\n  |\n  end;\nimplementation\nend.\n",
+       {"private", "protected", "public", "published", "strict", "type", "const", "var", "class", "constructor",
+        "destructor", "procedure", "function", "property", "end"}},
+      {"an interface's member section",
+       "unit U;\ninterface\ntype\n  IFoo = interface\n    procedure A;\n  |\n  end;\nimplementation\nend.\n",
+       {"procedure", "function", "property", "end"}},
+      {"the interface part", "unit U;\ninterface\n|\nimplementation\nend.\n",
+       {"uses", "type", "const", "resourcestring", "var", "threadvar", "procedure", "function", "exports",
+        "implementation"}},
+      {"a generic constraint before Delphi 13",
+       "unit U;\ninterface\ntype\n  TG<T: |> = class end;\nimplementation\nend.\n",
+       {"class", "constructor", "record"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(labels(f.complete(c.text), kKindKeyword), c.keywords) << c.what;
+  }
+}
+
+TEST(Completion, Delphi13AddsThreeConstraintKeywords) {
+  Fixture f(options::DelphiVersion::Delphi13);
+  std::vector<CompletionItem> items =
+      f.complete("unit U;\ninterface\ntype\n  TG<T: |> = class end;\nimplementation\nend.\n");
+  EXPECT_EQ(labels(items, kKindKeyword),
+            (std::vector<std::string>{"class", "constructor", "record", "interface", "unmanaged", "nonnull"}));
+  EXPECT_EQ(symbol_labels(items).size(), 0u);
+}
+
+TEST(Completion, AfterAnObjectOnlyItsMembersAncestorsAndHelpers) {
+  Fixture f;
+  std::vector<CompletionItem> items = f.complete(
+      "unit U;\ninterface\ntype\n"
+      "  TBase = class\n    procedure BaseM;\n  end;\n"
+      "  TObj = class(TBase)\n    F: Integer;\n    procedure M;\n  end;\n"
+      "  THelp = class helper for TObj\n    procedure HelpM;\n  end;\n"
+      "  TOther = class\n    procedure NotMe;\n  end;\n"
+      "var Obj: TObj;\nimplementation\n"
+      "procedure TBase.BaseM; begin end;\nprocedure TObj.M; begin end;\n"
+      "procedure THelp.HelpM; begin end;\nprocedure TOther.NotMe; begin end;\n"
+      "procedure Run;\nbegin\n  Obj.|\nend;\nend.\n");
+  EXPECT_THAT(symbol_labels(items), UnorderedElementsAreArray({"F", "M", "BaseM", "HelpM"}));
+  EXPECT_EQ(labels(items, kKindKeyword).size(), 0u);
+}
+
+TEST(Completion, APropertyAccessorOffersTheMembersOfItsKindButNotTheProperty) {
+  const std::string body =
+      "unit U;\ninterface\ntype\n  TCls = class\n    FValue: Integer;\n    class var FShared: Integer;\n"
+      "    function GetValue: Integer;\n    class function GetShared: Integer; static;\n";
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::vector<std::string> offered, not_offered;
+  };
+  const Case cases[] = {
+      {"an instance property", "    property Value: Integer read |", {"FValue", "GetValue"},
+       {"Value", "FShared", "GetShared"}},
+      {"a class property", "    class property Shared: Integer read |", {"FShared", "GetShared"},
+       {"Shared", "FValue", "GetValue"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    std::vector<std::string> offered = symbol_labels(f.complete(body + c.tail));
+    EXPECT_THAT(offered, IsSupersetOf(c.offered)) << c.what;
+    for (const std::string& name : c.not_offered) EXPECT_THAT(offered, Not(Contains(name))) << c.what;
+  }
+}
+
+TEST(Completion, AUsesClauseOffersEachUnitOnceAndNotTheOnesAlreadyUsed) {
+  Fixture f;
+  std::vector<CompletionItem> items = f.complete("unit U;\ninterface\nuses Used, |\nimplementation\nend.\n");
+  std::vector<std::string> units = labels(items, kKindUnit);
+  EXPECT_THAT(units, UnorderedElementsAreArray(
+                         {"Both", "System.Twin", "Lib.One", "Other", "System.Classes", "System.SysUtils"}));
+  EXPECT_THAT(labels(items, kKindNamespace), UnorderedElementsAreArray({"System", "Lib"}));
+  EXPECT_EQ(labels(items, kKindKeyword).size(), 0u);
+  for (const CompletionItem& item : items) EXPECT_FALSE(item.sort_text) << item.label.view();
+
+  std::vector<CompletionItem> without = f.complete("unit U;\ninterface\nuses Used, |\nimplementation\nend.\n",
+                                                   {.namespaces = false});
+  EXPECT_EQ(labels(without, kKindNamespace).size(), 0u);
+  EXPECT_EQ(labels(without, kKindUnit), labels(items, kKindUnit));
+}
+
+TEST(Completion, AUnitPrefixOffersOnlyTheUnitsThatBeginWithIt) {
+  Fixture f;
+  for (std::string_view prefix : {"System.", "system.", "SYSTEM."}) {
+    std::vector<CompletionItem> items =
+        f.complete("unit U;\ninterface\nuses Used, " + std::string(prefix) + "|\nimplementation\nend.\n");
+    EXPECT_THAT(labels(items, kKindUnit), UnorderedElementsAreArray({"Twin", "Classes", "SysUtils"})) << prefix;
+    EXPECT_EQ(labels(items, kKindNamespace).size(), 0u) << prefix;
+  }
+}
+
+TEST(Completion, TypePositionsOfferTypesThatFitTheSite) {
+  Fixture f;
+  const std::string types =
+      "unit U;\ninterface\ntype\n  TBase = class end;\n  IFoo = interface end;\n  TRec = record end;\n"
+      "  TEnum = (eA, eB);\n";
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::vector<std::string> offered, not_offered;
+  };
+  const Case cases[] = {
+      {"a variable's type", "var V: |", {"TBase", "IFoo", "TRec", "TEnum"}, {"eA"}},
+      {"a class's ancestor", "  TNew = class(|", {"TBase"}, {"IFoo", "TRec", "TEnum", "TNew"}},
+      {"an ordinal index", "var A: array[|", {"TEnum"}, {"TBase", "IFoo", "TRec"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> offered = symbol_labels(f.complete(types + c.tail));
+    EXPECT_THAT(offered, IsSupersetOf(c.offered)) << c.what;
+    for (const std::string& name : c.not_offered) EXPECT_THAT(offered, Not(Contains(name))) << c.what;
+  }
+}
+
+TEST(Completion, NothingInACommentOrWithoutAStop) {
+  Fixture f;
+  EXPECT_TRUE(f.complete("unit U;\ninterface\nimplementation\nbegin\n  { a | comment }\nend.\n").empty());
+  EXPECT_TRUE(f.complete("unit U;\ninterface\nimplementation\nbegin\n  // a | comment\nend.\n").empty());
+  // The cursor in another file's unit: U's parse does not stop.
+  f.db.set_SourceFile_text(f.unit, "unit U;\ninterface\nimplementation\nend.\n");
+  EXPECT_TRUE(completions_at(f.db, f.project, f.unit, {}).empty());
+}
+
+}  // namespace
+}  // namespace completion
