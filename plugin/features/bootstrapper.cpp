@@ -22,6 +22,10 @@ constexpr std::string_view kKeyboardBindingDisplayName = "Corvane-Vantry";
 constexpr std::string_view kOptionsNode = "Corvane - Vantry";
 constexpr std::string_view kProductName = "Corvane 2025 - Vantry";
 constexpr std::string_view kIssueTracker = "https://issues.corvane.dev";
+constexpr std::string_view kDocumentation = "https://docs.corvane.dev";
+constexpr std::string_view kWebsite = "https://corvane.dev";
+constexpr std::string_view kCommunity = "https://forum.corvane.dev";
+constexpr std::string_view kSupportEmail = "mailto:support@corvane.dev";
 
 char separator(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
 
@@ -305,6 +309,24 @@ void TBootstrapper::BindActionHandlers() {
                                  {"actGoToImplementation", "GoToImplementation"},
                                  {"actGoToContainingDeclaration", "GoToContainingDeclaration"}})
     bind(action, [this, command = std::string_view(command)] { RunDefinitionCommand(command); });
+  for (auto [action, prefix] : {std::pair{"actGoToFile", ""},
+                                {"actGoToProject", "/"},
+                                {"actGoToSymbolInEditor", "@"},
+                                {"actGoToLine", ":"},
+                                {"actGoToSymbolInWorkspace", "#"}})
+    bind(action, [this, prefix = std::string(prefix)] { ShowQuickOpen(prefix); });
+  bind("actNavigateTo", [this] { NavigateTo(); });
+  bind("actOptions", [this] { ShowOptions(); });
+  bind("actShortcuts", [this] { ShowShortcutsOptions(); });
+  for (auto [action, address] : {std::pair{"actDocumentation", std::string(kDocumentation)},
+                                 {"actReleaseNotes", std::string(kDocumentation)},
+                                 {"actVisitWebsite", std::string(kWebsite)},
+                                 {"actCommunity", std::string(kCommunity)},
+                                 {"actSearchFeatureRequests",
+                                  std::string(kIssueTracker) +
+                                      "/issues?q=is%3Aopen+is%3Aissue+label%3AC-enhancement,C-feature-request"},
+                                 {"actEmailSupport", std::string(kSupportEmail)}})
+    bind(action, [address] { halvik::shell::ShellOpen(address); });
   bind("actRestartCorvane", [this] { RestartServer(); });
   bind("actCheckForUpdates", [this] { CheckForUpdates(); });
   bind("actReportIssue", [this] { halvik::shell::ShellOpen(IssueReportUrl()); });
@@ -388,6 +410,26 @@ void TBootstrapper::GoToDefinition() {
       OpenLocation(TSymbolLocation::Create(first.TargetUri, first.TargetRange, first.TargetSelectionRange), false);
     });
   });
+}
+
+void TBootstrapper::NavigateTo() {
+  auto view = ambrel::GetCurrentEditView();
+  ide::TPoint point;
+  if (!view || !ambrel::TryGetPopupPoint(view, point)) return;
+  if (auto* services = ide::BorlandIDEServices()) services->PopupMenu(data_module_.NavigateToPopupMenu, point);
+}
+
+void TBootstrapper::ShowOptions() {
+  if (auto* services = ide::BorlandIDEServices()) services->EditEnvironmentOptions("", kOptionsNode);
+}
+
+void TBootstrapper::ShowShortcutsOptions() {
+  if (auto* services = ide::BorlandIDEServices())
+    services->EditEnvironmentOptions("", std::string(kOptionsNode) + ".Shortcuts");
+}
+
+void TBootstrapper::ShowQuickOpen(const std::string& prefix) {
+  if (quick_open_) quick_open_(prefix);
 }
 
 bool InitWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard) {

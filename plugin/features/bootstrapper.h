@@ -93,6 +93,18 @@ public:
 
   // The command handlers.
   void GoToDefinition();
+  // Pops the symbol commands up at the caret of the current edit view.
+  void NavigateTo();
+  // The IDE's options dialog on the plug-in's page or its shortcuts page.
+  void ShowOptions();
+  void ShowShortcutsOptions();
+  // The quick-open window lives above this layer: it hands in how to show
+  // it with a query prefix ("" files, "/" projects, "@" symbols in the
+  // editor, ":" lines, "#" symbols in the workspace). Without one the
+  // quick-open commands do nothing.
+  using TQuickOpenShow = std::function<void(const std::string& prefix)>;
+  void SetQuickOpen(TQuickOpenShow show) { quick_open_ = std::move(show); }
+  void ShowQuickOpen(const std::string& prefix);
   // A manual check; the update manager must exist.
   void CheckForUpdates();
   bool CanShowSymbolActions() const;
@@ -149,6 +161,7 @@ private:
   std::unique_ptr<IPeekDefinitionView> own_peek_view_;
   IPeekDefinitionView* peek_view_ = nullptr;
   std::unique_ptr<TPeekDefinitions> peek_;
+  TQuickOpenShow quick_open_;
   ambrel::Disposable editor_menu_;
   ambrel::Disposable keyboard_binding_;
   // Reset at every stop and at destruction: queued work holding a weak

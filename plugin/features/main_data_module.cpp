@@ -1,5 +1,11 @@
 #include "features/main_data_module.h"
 
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "features/shell.h"
+#include "host/application.h"
 
 namespace corvane {
 
@@ -56,6 +62,55 @@ struct TMenuRow {
   std::vector<std::string_view> Items;
 };
 
+// The popup's items; the hidden member commands are left out.
+constexpr std::string_view kNavigateToItems[] = {
+    "actGoToDefinition",     "actGoToTypeDefinition", "-", "actGoToBaseSymbols", "actGoToDerivedSymbols",
+    "actGoToImplementation", "-",                     "-", "actPeekDefinition"};
+
+// The Studio actions' handlers; each does nothing where the IDE lacks what
+// it needs.
+void open_command_prompt(ide::Ide& services) {
+  std::string bin = services.BinDirectory();
+  if (bin.empty()) return;
+  std::string script = halvik::shell::ExpandRelativePath(bin, "rsvars.bat");
+  halvik::shell::ShellOpenWith("cmd", "/K \"" + script + "\"", bin);
+}
+
+void open_ide_folder(std::string path, bool create) {
+  if (path.empty()) return;
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+  }
+  OpenPath(path);
+}
+
+void bind_studio_actions(TCorvaneMainDataModule& module) {
+  // Without a running IDE a handler does nothing.
+  auto bind = [&](std::string_view name, std::function<void(ide::Ide&)> handler) {
+    if (auto action = module.FindAction(name))
+      action->on_execute = [handler = std::move(handler)] {
+        if (ide::Ide* services = ide::BorlandIDEServices()) handler(*services);
+      };
+  };
+  bind("actRADStudioCommandPrompt", open_command_prompt);
+  // The registry stand-in is read-only, so the editor's last key cannot be
+  // written: only the registry editor starts.
+  bind("actOpenRegistry", [](ide::Ide&) { halvik::shell::ShellOpenWith("regedit.exe", "", ""); });
+  bind("actRootDirectory", [](ide::Ide& ide) { open_ide_folder(ide.RootDirectory(), false); });
+  bind("actBDSCommonDir", [](ide::Ide& ide) { open_ide_folder(ide.ExpandVars("$(BDSCOMMONDIR)"), false); });
+  bind("actBDSUserDir", [](ide::Ide& ide) { open_ide_folder(ide.ExpandVars("$(BDSUSERDIR)"), true); });
+  bind("actApplicationDataDir", [](ide::Ide& ide) { open_ide_folder(ide.ApplicationDataDirectory(), false); });
+  bind("actKeyboardDiagnostics", [](ide::Ide& ide) {
+    if (std::optional<bool> tracing = ide.KeyTracing()) ide.SetKeyTracing(!*tracing);
+  });
+  if (auto action = module.FindAction("actKeyboardDiagnostics"))
+    action->on_update = [](ide::Action& a) {
+      if (ide::Ide* services = ide::BorlandIDEServices())
+        if (std::optional<bool> tracing = services->KeyTracing()) a.checked = *tracing;
+    };
+}
+
 const std::vector<TMenuRow>& menu_rows() {
   static const std::vector<TMenuRow> rows = {
       {"Go",
@@ -81,11 +136,13 @@ TCorvaneMainDataModule::TCorvaneMainDataModule()
     : GlobalActions(std::make_shared<ide::ActionList>()),
       SymbolActions(std::make_shared<ide::ActionList>()),
       MainActions(std::make_shared<ide::ActionList>()),
-      AddInMainMenu(std::make_shared<ide::MenuItem>()) {
+      AddInMainMenu(std::make_shared<ide::MenuItem>()),
+      NavigateToPopupMenu(std::make_shared<ide::MenuItem>()) {
   GlobalActions->name = "GlobalActions";
   SymbolActions->name = "SymbolActions";
   MainActions->name = "MainActions";
   AddInMainMenu->name = "AddInMainMenu";
+  NavigateToPopupMenu->name = "NavigateToPopupMenu";
   for (const TActionRow& row : kActions) {
     auto action = std::make_shared<ide::Action>();
     action->name = row.Name;
@@ -119,6 +176,16 @@ TCorvaneMainDataModule::TCorvaneMainDataModule()
     for (std::string_view entry : row.Items) submenu->Add(item_for(entry));
     AddInMainMenu->Add(std::move(submenu));
   }
+  for (std::string_view entry : kNavigateToItems) NavigateToPopupMenu->Add(item_for(entry));
+  bind_studio_actions(*this);
+}
+
+void OpenPath(const std::string& path) {
+  int result = halvik::shell::ShellOpenWith(path, "", "");
+  if (result > 32) return;
+  std::string text = "Failed to open path '" + path + "'.\r\nError Code: " + std::to_string(result) +
+                     "\r\nMessage: " + std::system_category().message(result);
+  if (auto* app = host::Application::current()) app->dialogs().show_message(text);
 }
 
 std::shared_ptr<ide::Action> TCorvaneMainDataModule::FindAction(std::string_view name) const {

@@ -28,10 +28,16 @@ public:
   std::shared_ptr<ide::ActionList> MainActions;
   // The items of the top-level "Corvane" menu; a separator is captioned "-".
   std::shared_ptr<ide::MenuItem> AddInMainMenu;
+  // "Navigate to...": the symbol commands popped up at the caret.
+  std::shared_ptr<ide::MenuItem> NavigateToPopupMenu;
   // Whether the symbol actions apply to the focused control; each update of
   // a symbol action shows or hides it by the answer (hidden when unset).
   std::function<bool()> ShowSymbolActions;
 };
+
+// The shell's "open" on a folder; when it fails, a message with the path,
+// the error code and the system's text for it.
+void OpenPath(const std::string& path);
 
 struct TCommandAction {
   std::string_view Command;

@@ -13,6 +13,10 @@ bool is_delimiter(char c, PathStyle style) { return c == '/' || (style == PathSt
 
 void ShellOpen(std::string_view target) { host::shell().Execute("open", target); }
 
+int ShellOpenWith(std::string_view target, std::string_view parameters, std::string_view directory) {
+  return host::shell().Execute("open", target, parameters, directory);
+}
+
 bool SelectInExplorer(std::string_view path) {
   host::Shell& sh = host::shell();
   if (!sh.CreateItem(path)) return false;

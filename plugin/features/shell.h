@@ -11,6 +11,9 @@ namespace halvik::shell {
 
 // The verb "open"; the shell's result is ignored.
 void ShellOpen(std::string_view target);
+// The verb "open" with parameters and a working folder; the shell's result
+// (32 or less is an error code).
+int ShellOpenWith(std::string_view target, std::string_view parameters, std::string_view directory);
 // False when the path gives no shell item or the folder does not open.
 bool SelectInExplorer(std::string_view path);
 

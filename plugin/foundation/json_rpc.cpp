@@ -136,8 +136,21 @@ public:
     return found == protocols_.end() ? nullptr : found->second;
   }
 
+  // Senders on any thread run their own copy of the hook, so replacing it
+  // never races with a send in flight.
   void before_send(TJsonRpcConnection& owner) {
-    if (on_before_send_) on_before_send_(owner);
+    std::shared_ptr<const std::function<void(TJsonRpcConnection&)>> hook;
+    {
+      std::lock_guard lock(hook_lock_);
+      hook = on_before_send_;
+    }
+    if (hook && *hook) (*hook)(owner);
+  }
+
+  void set_before_send(std::function<void(TJsonRpcConnection&)> hook) {
+    auto shared = hook ? std::make_shared<const std::function<void(TJsonRpcConnection&)>>(std::move(hook)) : nullptr;
+    std::lock_guard lock(hook_lock_);
+    on_before_send_ = std::move(shared);
   }
 
   std::shared_ptr<ITask<TValue>> send_request(TJsonRpcConnection& owner, const TRequestOrNotificationType* type,
@@ -240,7 +253,8 @@ public:
     return closed_;
   }
 
-  std::function<void(TJsonRpcConnection&)> on_before_send_;
+  std::mutex hook_lock_;
+  std::shared_ptr<const std::function<void(TJsonRpcConnection&)>> on_before_send_;
   std::function<void(const TRequestId&)> on_cancel_request_;
 
 private:
@@ -689,7 +703,7 @@ void TJsonRpcConnection::Close() { impl_->close(); }
 bool TJsonRpcConnection::IsClosed() const { return impl_->is_closed(); }
 void TJsonRpcConnection::DoBeforeSend() { impl_->before_send(*this); }
 void TJsonRpcConnection::SetOnBeforeSend(std::function<void(TJsonRpcConnection&)> hook) {
-  impl_->on_before_send_ = std::move(hook);
+  impl_->set_before_send(std::move(hook));
 }
 void TJsonRpcConnection::SetOnCancelRequest(std::function<void(const TRequestId&)> handler) {
   impl_->on_cancel_request_ = std::move(handler);

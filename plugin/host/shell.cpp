@@ -10,6 +10,15 @@ void Shell::Execute(std::string_view verb, std::string_view target) {
   calls_.push_back("ShellExecute " + std::string(verb) + " " + std::string(target));
 }
 
+int Shell::Execute(std::string_view verb, std::string_view target, std::string_view parameters,
+                   std::string_view directory) {
+  calls_.push_back("ShellExecute " + std::string(verb) + " " + std::string(target) + " [" + std::string(parameters) +
+                   "] in '" + std::string(directory) + "'");
+  for (const std::string& refused : refused_targets_)
+    if (refused == target) return 2;
+  return 42;
+}
+
 bool Shell::CreateItem(std::string_view path) {
   std::error_code ec;
   bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);

@@ -15,6 +15,11 @@ class Shell {
 public:
   // ShellExecute with a verb on a file, folder or address.
   void Execute(std::string_view verb, std::string_view target);
+  // The same with parameters and a working folder; ShellExecute's result:
+  // above 32 on success, 2 (file not found) for a refused target.
+  int Execute(std::string_view verb, std::string_view target, std::string_view parameters,
+              std::string_view directory);
+  void refuse_target(std::string target) { refused_targets_.push_back(std::move(target)); }
   // ILCreateFromPath: false (a nil item) when the path does not exist.
   bool CreateItem(std::string_view path);
   void FreeItem(std::string_view path);
@@ -37,6 +42,7 @@ private:
   bool open_folder_ok_ = true;
   std::map<std::string, int> icons_;  // folded extension -> index
   std::vector<std::string> refused_;  // folded
+  std::vector<std::string> refused_targets_;
 };
 
 // The process's shell.

@@ -498,6 +498,11 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
     ide->set_editor_context_menu(doc.value("editorContextMenu", true));
     ApplyThemingScenario(*ide, doc);
     ide->set_unix_time(doc.value("unixTime", ide->unix_time()));
+    if (auto f = doc.find("folders"); f != doc.end())
+      ide->set_folders(f->value("root", std::string()), f->value("bin", std::string()),
+                       f->value("appData", std::string()),
+                       f->value("vars", std::map<std::string, std::string>()));
+    if (auto k = doc.find("keyTracing"); k != doc.end()) ide->set_key_tracing(k->get<bool>());
     if (auto g = doc.find("projectGroup"); g != doc.end()) {
       std::vector<ProjectSetup> projects;
       for (const json& p : g->value("projects", json::array())) {
@@ -543,6 +548,40 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
     *error = std::string("bad scenario: ") + e.what();
     return nullptr;
   }
+}
+
+std::string FakeIde::ExpandVars(std::string_view text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t open = text.find("$(", at);
+    size_t close = open == std::string_view::npos ? open : text.find(')', open);
+    if (close == std::string_view::npos) {
+      out += text.substr(at);
+      break;
+    }
+    std::string_view name = text.substr(open + 2, close - open - 2);
+    out += text.substr(at, open - at);
+    auto var = std::find_if(vars_.begin(), vars_.end(), [&](const auto& v) { return SameText(v.first, name); });
+    out += var != vars_.end() ? var->second : std::string(text.substr(open, close - open + 1));
+    at = close + 1;
+  }
+  return out;
+}
+
+void FakeIde::EditEnvironmentOptions(std::string_view area, std::string_view page) {
+  record("options dialog '" + std::string(area) + "' '" + std::string(page) + "'");
+}
+
+void FakeIde::PopupMenu(const std::shared_ptr<MenuItem>& menu, TPoint at) {
+  std::string line = "popup " + menu->name + " at " + std::to_string(at.X) + "," + std::to_string(at.Y) + ":";
+  for (const auto& item : menu->items()) line += " " + (item->caption == "-" ? std::string("|") : item->caption);
+  record(line);
+}
+
+void FakeIde::SetKeyTracing(bool on) {
+  if (!key_tracing_) return;
+  key_tracing_ = on;
+  record(std::string("key-tracing ") + (on ? "on" : "off"));
 }
 
 void FakeIde::set_main_menu(std::vector<std::pair<std::string, std::string>> items) {

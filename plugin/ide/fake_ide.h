@@ -21,6 +21,9 @@
 //             files the IDE can open (open: already in the editor); a block
 //             [first, last] hides lines first+1..last when folded
 //   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
+//   "folders": {"root": "C:\\S\\", "bin": "C:\\S\\bin", "appData": "...",
+//               "vars": {"BDSUSERDIR": "..."}}  the general services' folders
+//   "keyTracing": false       the keyboard-diagnostics service and its state
 //   "unixTime": 1700000000   the clock that stamps buffer changes (seconds)
 //   "projectGroup": {"file": "/w/All.groupproj", "active": "/w/App.dproj",
 //                    "projects": [{"file": "/w/App.dproj", "mainSource":
@@ -209,6 +212,26 @@ public:
   std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) override;
   void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
   void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) override;
+  std::string RootDirectory() override { return root_dir_; }
+  std::string BinDirectory() override { return bin_dir_; }
+  std::string ApplicationDataDirectory() override { return app_data_dir_; }
+  // "$(NAME)" from the folders' variables; an unknown one is left as it is.
+  std::string ExpandVars(std::string_view text) override;
+  // Records "options dialog 'area' 'page'".
+  void EditEnvironmentOptions(std::string_view area, std::string_view page) override;
+  // Records "popup NAME at X,Y:" and the items' captions ("|" a separator).
+  void PopupMenu(const std::shared_ptr<MenuItem>& menu, TPoint at) override;
+  std::optional<bool> KeyTracing() const override { return key_tracing_; }
+  // Records "key-tracing on|off".
+  void SetKeyTracing(bool on) override;
+  void set_folders(std::string root, std::string bin, std::string app_data,
+                   std::map<std::string, std::string> vars) {
+    root_dir_ = std::move(root);
+    bin_dir_ = std::move(bin);
+    app_data_dir_ = std::move(app_data);
+    vars_ = std::move(vars);
+  }
+  void set_key_tracing(std::optional<bool> state) { key_tracing_ = state; }
 
   // Scenario setup.
   void set_main_menu(std::vector<std::pair<std::string, std::string>> items);
@@ -290,6 +313,9 @@ private:
   std::vector<std::shared_ptr<FormEditor>> form_editors_;
   std::vector<std::string> palette_;
   std::shared_ptr<Inspector> inspector_;
+  std::string root_dir_, bin_dir_, app_data_dir_;
+  std::map<std::string, std::string> vars_;
+  std::optional<bool> key_tracing_;
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

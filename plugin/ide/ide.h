@@ -582,6 +582,19 @@ public:
   virtual std::vector<std::shared_ptr<IOTAModule>> Modules() { return {}; }
   virtual int AddIdeNotifier(std::shared_ptr<IOTAIDENotifier> /*notifier*/) { return -1; }
   virtual void RemoveIdeNotifier(int /*index*/) {}
+
+  // General services: the IDE's folders, its variables ("$(BDSUSERDIR)")
+  // expanded, and the environment options dialog opened on a page.
+  virtual std::string RootDirectory() { return {}; }
+  virtual std::string BinDirectory() { return {}; }
+  virtual std::string ApplicationDataDirectory() { return {}; }
+  virtual std::string ExpandVars(std::string_view text) { return std::string(text); }
+  virtual void EditEnvironmentOptions(std::string_view /*area*/, std::string_view /*page*/) {}
+  // Pops the menu up at a screen point.
+  virtual void PopupMenu(const std::shared_ptr<MenuItem>& /*menu*/, TPoint /*at*/) {}
+  // The keyboard-diagnostics service's key tracing; none without the service.
+  virtual std::optional<bool> KeyTracing() const { return std::nullopt; }
+  virtual void SetKeyTracing(bool /*on*/) {}
 };
 
 // The running IDE, or null; an Ide installs itself.

@@ -74,7 +74,12 @@ private:
 TWorkspaceSync::TWorkspaceSync(TLanguageClient& client) : client_(client) {
   host::Application* app = host::Application::current();
   loop_ = app ? &app->main_loop() : nullptr;
-  client_.Connection().SetOnBeforeSend([this](halvik::TJsonRpcConnection&) { BeforeSend(); });
+  // Off the main thread the hook touches nothing of this object, which may
+  // be going while a worker still sends.
+  client_.Connection().SetOnBeforeSend([this, loop = loop_](halvik::TJsonRpcConnection&) {
+    if (loop && !loop->is_main_thread()) return;
+    BeforeSend();
+  });
 }
 
 TWorkspaceSync::~TWorkspaceSync() {

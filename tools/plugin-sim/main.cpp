@@ -21,6 +21,15 @@
 //   "command" id                     run a plug-in command ("GoToDefinition")
 //   "editorContextMenu" value        change that option
 //   "unload"                         release the plug-in
+//   "caret" file line column         make the file current, the caret at
+//                                    the 1-based line and column
+//   "key" key                        press a shortcut ("Alt+Up")
+//   "await"                          pump the main loop until the IDE records
+//                                    something (at most 15 s)
+//   "servers"                        print each server started so far as
+//                                    running or gone
+//   "leftovers"                      print what still runs: servers,
+//                                    workers, queued main-loop work, timers
 //   "awaitUpdate"                    pump the main loop until the update
 //                                    window shows or a message appears
 //                                    (at most 15 s), then print the window
@@ -38,6 +47,7 @@
 //                                    its location
 //   "closeQuickOpen"                 leave quick open without choosing
 //   "close" file                     close the file's editor
+// A scenario's "server" (an argument vector) runs in place of the server.
 // With "updateService" (its checks, as tests/lsp/update_service.py takes
 // them) the loopback update service runs beside the scenario and the server
 // is pointed at it.
@@ -65,6 +75,7 @@
 #include "host/application.h"
 #include "ide/fake_ide.h"
 #include "kit/editor.h"
+#include "kit/key_binding.h"
 #include "lsp/launcher.h"
 #include "quickopen/quick_open.h"
 #include "quickopen/view_model.h"
@@ -171,14 +182,67 @@ public:
     ide_->record(line);
     std::vector<std::string> actual = commandLine;
     actual.at(0) = server_;
-    return next_.CreateConnection(actual);
+    return next_.CreateConnection(replacement.empty() ? actual : replacement);
   }
   std::string root;
+  // The scenario's own server command in place of the real one.
+  std::vector<std::string> replacement;
 
 private:
   halvik::TJsonRpcConnectionFactory& next_;
   ide::FakeIde*& ide_;
   std::string& server_;
+};
+
+// Where the go-to commands show hints: one effect each.
+class HintRecorder final : public corvane::ITextEditorHintService {
+public:
+  explicit HintRecorder(ide::FakeIde& ide) : ide_(ide) {}
+  void ShowHint(const std::string& text, const halvik::lsp::TPosition& position) override {
+    ide_.record("hint '" + text + "' at " + std::to_string(position.Line) + ":" + std::to_string(position.Character));
+  }
+
+private:
+  ide::FakeIde& ide_;
+};
+
+std::string range_text(const halvik::lsp::TRange& range) {
+  return std::to_string(range.Start.Line) + ":" + std::to_string(range.Start.Character);
+}
+
+// The peek window: records what the presenter shows in it.
+class PeekRecorder final : public corvane::IPeekDefinitionView {
+public:
+  explicit PeekRecorder(ide::FakeIde& ide) : ide_(ide) {}
+  bool IsShowing() const override { return showing_; }
+  bool HostsEditView(const std::shared_ptr<ide::IOTAEditView>&) const override { return false; }
+  void PlaceBelowCaret(const std::shared_ptr<ide::IOTAEditView>&) override { ide_.record("peek place below caret"); }
+  void SetNavigationVisible(bool visible) override {
+    ide_.record(std::string("peek list ") + (visible ? "shown" : "hidden"));
+  }
+  void SetResults(const corvane::TPeekResults& results) override {
+    for (size_t g = 0; g < results.Groups.size(); ++g) {
+      const corvane::TPeekGroup& group = results.Groups[g];
+      ide_.record("peek group " + group.Name + " " + group.Count);
+      for (size_t r = 0; r < group.Rows.size(); ++r) {
+        bool selected = int(g) == results.SelectedGroup && int(r) == results.SelectedRow;
+        ide_.record(std::string("peek row ") + (selected ? "* " : "  ") + range_text(group.Rows[r].Link.TargetSelectionRange) +
+                    " '" + group.Rows[r].Text + "'");
+      }
+    }
+  }
+  void ShowLocation(const halvik::lsp::TLocation& location, corvane::TNavigationOptions options) override {
+    ide_.record("peek editor " + location.GetFileName() + " " + range_text(location.Range) + " options " +
+                std::to_string(options));
+  }
+  void ShowAndActivate() override {
+    showing_ = true;
+    ide_.record("peek show");
+  }
+
+private:
+  ide::FakeIde& ide_;
+  bool showing_ = false;
 };
 
 struct Sim {
@@ -197,6 +261,7 @@ struct Sim {
   std::shared_ptr<ide::IOTAWizard> wizard;
   std::unique_ptr<corvane::TQuickOpenHandlers> quick_open;
   std::shared_ptr<corvane::TQuickOpenViewModel> quick_open_model;
+  std::unique_ptr<PeekRecorder> peek;
 
   corvane::TDelphiExtension* language_extension() const {
     if (auto* boot = corvane::TBootstrapper::Instance()) return boot->LanguageExtension();
@@ -221,6 +286,38 @@ struct Sim {
       return true;
     });
     ide->record(std::string("sim loaded ") + (ok ? "yes" : "no"));
+    if (auto* boot = corvane::TBootstrapper::Instance()) {
+      peek = std::make_unique<PeekRecorder>(*ide);
+      boot->SetHintService(std::make_shared<HintRecorder>(*ide));
+      boot->SetPeekView(peek.get());
+    }
+  }
+
+  // Each server started so far as "#n", numbered in start order, running or
+  // gone; the live extension's server is waited for only briefly, the
+  // others up to 10 s for their exit.
+  void servers() {
+    std::vector<pid_t> ids = relay.ServerIds();
+    auto* live = language_extension();
+    std::string line = "sim servers";
+    for (size_t i = 0; i < ids.size(); ++i) {
+      bool current = live && i + 1 == ids.size();
+      bool gone = relay.WaitExited(ids[i], current ? 50ms : 10s);
+      line += " #" + std::to_string(i + 1) + (gone ? " gone" : " running");
+      if (i > 0 && ids[i] != ids[i - 1]) line += " (new process)";
+    }
+    ide->record(line);
+  }
+
+  // What outlives the plug-in: servers, workers and main-loop work.
+  void leftovers() {
+    size_t running = 0;
+    for (pid_t id : relay.ServerIds())
+      if (!relay.WaitExited(id, 10s)) ++running;
+    ide->record("sim left running: servers " + std::to_string(running) + ", workers " +
+                std::to_string(halvik::LiveWorkerCount()) + ", queued " +
+                std::to_string(app.main_loop().pending_posts()) + ", timers " +
+                std::to_string(app.main_loop().timer_count()));
   }
   int64_t base_unix = 0;  // the scenario's clock at time 0
 
@@ -246,6 +343,27 @@ struct Sim {
       ambrel::TWorkspaceSync* sync = live ? live->WorkspaceSync() : nullptr;
       ide->record("sim t=" + std::to_string(clock.now().count()) + "ms changes " +
                   (sync && sync->timer_running() ? "pending" : "none pending"));
+    } else if (what == "caret") {
+      std::string file = action.at("file");
+      auto view = ide->View(file);
+      if (!view || !ide->SetCurrent(file)) return ide->record("sim no-such-buffer " + file);
+      view->SetCursorPos({action.at("column").get<int32_t>(), action.at("line").get<int32_t>()});
+    } else if (what == "key") {
+      std::string key = action.at("key");
+      if (!ide->PressKey(ambrel::TextToShortCut(key))) ide->record("sim key " + key + " not handled");
+    } else if (what == "await") {
+      // Work handed to the main loop from a worker shows as new effects.
+      size_t before = ide->effects().size();
+      auto limit = std::chrono::steady_clock::now() + 15s;
+      while (ide->effects().size() == before && std::chrono::steady_clock::now() < limit) {
+        app.main_loop().process_idle();
+        std::this_thread::sleep_for(5ms);
+      }
+      if (ide->effects().size() == before) ide->record("sim nothing happened");
+    } else if (what == "servers") {
+      servers();
+    } else if (what == "leftovers") {
+      leftovers();
     } else if (what == "pump") {
       app.main_loop().process_idle();
     } else if (what == "definition") {
@@ -287,6 +405,7 @@ struct Sim {
       ide->CloseEditor(action.at("file").get<std::string>());
     } else if (what == "unload") {
       wizard.reset();
+      peek.reset();
       ide->record(std::string("sim unloaded, bootstrapper ") + (corvane::TBootstrapper::Instance() ? "alive" : "gone"));
     } else {
       throw std::runtime_error("unknown action \"" + what + "\"");
@@ -423,6 +542,7 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   write_disk_files(doc, sim.folder);
   sim.ide_ptr = sim.ide.get();
   sim.settings_ini = doc.value("settingsIni", std::string());
+  if (auto s = doc.find("server"); s != doc.end()) sim.spawns.replacement = s->get<std::vector<std::string>>();
   sim.base_unix = sim.ide->unix_time();
   UpdateService update_service;
   try {

@@ -9,6 +9,10 @@ RelayFactory::~RelayFactory() { Finish(); }
 
 std::unique_ptr<halvik::TJsonRpcConnection> RelayFactory::CreateConnection(const std::vector<std::string>& commandLine) {
   host::ChildProcess child = launcher_.launch(commandLine);
+  {
+    std::lock_guard lock(mutex_);
+    pids_.push_back(child.pid);
+  }
   int out[2], in[2];  // plug-in -> relay, relay -> plug-in
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw host::OsError(errno);
   threads_.emplace_back([this, from = out[0], to = child.write_fd] { relay(from, to, true); });
@@ -49,6 +53,11 @@ void RelayFactory::relay(int from, int to, bool to_server) {
   }
   ::close(from);
   ::close(to);
+}
+
+std::vector<pid_t> RelayFactory::ServerIds() {
+  std::lock_guard lock(mutex_);
+  return pids_;
 }
 
 std::vector<Frame> RelayFactory::Finish() {

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the server and sits between it and the plug-in's connection,
 // keeping every frame that passes in either direction, in passing order.
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +24,17 @@ public:
   // Waits until both directions ended (the connection closed and the
   // server's output ended), then gives every frame.
   std::vector<Frame> Finish();
+  // The servers started so far, in start order.
+  std::vector<pid_t> ServerIds();
+  // True once the server has ended (reaped) within the time-out.
+  bool WaitExited(pid_t pid, std::chrono::milliseconds timeout) { return launcher_.wait_exit(pid, timeout); }
 
 private:
   void relay(int from, int to, bool to_server);
   host::ProcessLauncher launcher_;
   std::mutex mutex_;
   std::vector<Frame> frames_;
+  std::vector<pid_t> pids_;
   std::vector<std::thread> threads_;
 };
 

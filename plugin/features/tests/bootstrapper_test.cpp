@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/application.h"
+#include "host/shell.h"
 #include "ide/fake_ide.h"
 #include "kit/tests/pipe_peer.h"
 #include "temp_folder.h"
@@ -369,6 +370,115 @@ TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
                                                       "hint No language provider found for this file type"}));
   boot->SetPeekView(nullptr);
   boot->SetHintService(nullptr);
+}
+
+// Each menu command's effect on the IDE or the shell; the IDE's folders
+// live in the test's folder.
+TEST_F(Bootstrap, TheMenuCommandsReachTheIdeAndTheShell) {
+  std::string root = folder.file("S") + "/", user = folder.file("user/Studio");
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+      "mainMenu": [], "keyTracing": false,
+      "folders": {"root": ")" + root + R"(", "bin": ")" + root + R"(bin", "appData": "/home/u/Studio",
+                  "vars": {"BDSCOMMONDIR": "/pub/Studio", "bdsuserdir": ")" + user + R"("}},
+      "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);
+  ASSERT_TRUE(ide_) << error;
+  ASSERT_TRUE(load(ide_.get()));
+  TCorvaneMainDataModule& module = TBootstrapper::Instance()->DataModule();
+  struct Case {
+    const char* action;
+    std::string ide_effect;  // empty: none
+    std::string shell_call;  // empty: none
+  };
+  const std::string popup = "Go to Definition Go to Type Definition | Go to Base Symbols Go to Derived Symbols "
+                            "Go to Implementations | | Peek Definition";
+  const Case cases[] = {
+      {"actOptions", "options dialog '' 'Corvane - Vantry'", ""},
+      {"actShortcuts", "options dialog '' 'Corvane - Vantry.Shortcuts'", ""},
+      {"actNavigateTo", popup, ""},
+      {"actDocumentation", "", "ShellExecute open https://docs.corvane.dev"},
+      {"actReleaseNotes", "", "ShellExecute open https://docs.corvane.dev"},
+      {"actVisitWebsite", "", "ShellExecute open https://corvane.dev"},
+      {"actCommunity", "", "ShellExecute open https://forum.corvane.dev"},
+      {"actSearchFeatureRequests", "",
+       "ShellExecute open https://issues.corvane.dev/issues?q=is%3Aopen+is%3Aissue+label%3AC-enhancement,"
+       "C-feature-request"},
+      {"actEmailSupport", "", "ShellExecute open mailto:support@corvane.dev"},
+      {"actRADStudioCommandPrompt", "",
+       "ShellExecute open cmd [/K \"" + root + "bin/rsvars.bat\"] in '" + root + "bin'"},
+      {"actOpenRegistry", "", "ShellExecute open regedit.exe [] in ''"},
+      {"actRootDirectory", "", "ShellExecute open " + root + " [] in ''"},
+      {"actBDSCommonDir", "", "ShellExecute open /pub/Studio [] in ''"},
+      {"actBDSUserDir", "", "ShellExecute open " + user + " [] in ''"},
+      {"actApplicationDataDir", "", "ShellExecute open /home/u/Studio [] in ''"},
+      {"actKeyboardDiagnostics", "key-tracing on", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    ide_->clear_effects();
+    host::shell().clear();
+    auto action = module.FindAction(c.action);
+    ASSERT_TRUE(action);
+    action->Execute();
+    std::vector<std::string> effects = ide_->effects(), calls = host::shell().calls();
+    if (c.ide_effect == popup) {
+      ASSERT_EQ(effects.size(), 1u);
+      EXPECT_TRUE(effects[0].starts_with("popup NavigateToPopupMenu at ")) << effects[0];
+      EXPECT_TRUE(effects[0].ends_with(": " + popup)) << effects[0];
+    } else {
+      EXPECT_EQ(effects, c.ide_effect.empty() ? std::vector<std::string>{} : std::vector{c.ide_effect});
+    }
+    EXPECT_EQ(calls, c.shell_call.empty() ? std::vector<std::string>{} : std::vector{c.shell_call});
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(user));  // created before it opened
+  // The tracing action shows the state; a second run turns it off.
+  auto tracing = module.FindAction("actKeyboardDiagnostics");
+  tracing->Update();
+  EXPECT_TRUE(tracing->checked);
+  tracing->Execute();
+  tracing->Update();
+  EXPECT_FALSE(tracing->checked);
+  EXPECT_TRUE(app.dialogs().shown().empty());
+
+  // A folder the shell cannot open says so.
+  host::shell().refuse_target(root);
+  module.FindAction("actRootDirectory")->Execute();
+  ASSERT_EQ(app.dialogs().shown().size(), 1u);
+  EXPECT_EQ(app.dialogs().shown()[0].text, "Failed to open path '" + root +
+                                               "'.\r\nError Code: 2\r\nMessage: " +
+                                               std::system_category().message(2));
+  host::shell().clear();
+}
+
+TEST_F(Bootstrap, StudioCommandsDoNothingWhereTheIdeLacksWhatTheyNeed) {
+  auto fake = make_ide();  // no folders, no keyboard diagnostics, no editor
+  ASSERT_TRUE(load(fake));
+  TCorvaneMainDataModule& module = TBootstrapper::Instance()->DataModule();
+  fake->clear_effects();
+  host::shell().clear();
+  for (const char* name : {"actRADStudioCommandPrompt", "actRootDirectory", "actApplicationDataDir",
+                           "actKeyboardDiagnostics", "actNavigateTo"})
+    module.FindAction(name)->Execute();
+  auto tracing = module.FindAction("actKeyboardDiagnostics");
+  tracing->Update();
+  EXPECT_FALSE(tracing->checked);
+  EXPECT_TRUE(fake->effects().empty()) << ::testing::PrintToString(fake->effects());
+  EXPECT_TRUE(host::shell().calls().empty()) << ::testing::PrintToString(host::shell().calls());
+  EXPECT_TRUE(app.dialogs().shown().empty());
+}
+
+TEST_F(Bootstrap, TheQuickOpenCommandsShowTheWindowWithTheirPrefixes) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  // Without the window's layer the commands do nothing.
+  boot->CommandService()->ExecuteCommand("GoToFile");
+  std::vector<std::string> prefixes;
+  boot->SetQuickOpen([&](const std::string& prefix) { prefixes.push_back(prefix); });
+  for (const char* command : {"GoToFile", "GoToProject", "GoToSymbolInEditor", "GoToLine", "GoToSymbolInWorkspace"})
+    boot->CommandService()->ExecuteCommand(command);
+  EXPECT_EQ(prefixes, (std::vector<std::string>{"", "/", "@", ":", "#"}));
+  boot->SetQuickOpen(nullptr);
 }
 
 TEST_F(Bootstrap, UnloadWithdrawsEverythingInReverseOrderAndEndsTheServer) {

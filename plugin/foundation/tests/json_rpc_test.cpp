@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
@@ -277,6 +278,23 @@ TEST_F(Peer, AMethodWithoutContractIsRefused) {
   EXPECT_EQ(hooks, 1);
   EXPECT_FALSE(read_frame(100ms));
   conn->SetOnBeforeSend(nullptr);
+}
+
+TEST_F(Peer, TheHookCanBeReplacedWhileAnotherThreadSends) {
+  std::atomic<int> first{0}, second{0};
+  conn->SetOnBeforeSend([&](TJsonRpcConnection&) { ++first; });
+  std::thread sender([&] {
+    for (int i = 0; i < 200; ++i)
+      conn->SendNotificationAsync(Contract<NoteNotification>(), TValue::From(EchoParams{"x"}));
+  });
+  for (int i = 0; i < 50; ++i) conn->SetOnBeforeSend([&](TJsonRpcConnection&) { ++second; });
+  sender.join();
+  // Every send ran exactly one of the hooks; none runs once it is removed.
+  EXPECT_EQ(first + second, 200);
+  conn->SetOnBeforeSend(nullptr);
+  conn->SendNotificationAsync(Contract<NoteNotification>(), TValue::From(EchoParams{"y"}));
+  EXPECT_EQ(first + second, 200);
+  for (int i = 0; i < 201; ++i) ASSERT_TRUE(read_frame());
 }
 
 TEST_F(Peer, ClosingDuringAWaitEndsItWithPipeClosed) {
