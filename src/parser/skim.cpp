@@ -188,7 +188,7 @@ bool is_local_section(TokenKind k) {
   return k == TokenKind::Var || k == TokenKind::Const || k == TokenKind::Type || k == TokenKind::Label;
 }
 
-// Local declarations up to the body's "begin" or "asm", then the body. A
+// Local declarations, if any, up to the body's "begin", then the body. A
 // documentation comment among the declarations belongs to one of them, so
 // the declarations are read instead.
 // The raw pass over local declarations: up to "begin" or a token that is
@@ -202,7 +202,7 @@ void pass_plain_locals(Parser& p) {
 }
 
 bool pass_routine_rest(Parser& p) {
-  if (!is_local_section(p.current.kind)) return false;
+  if (!is_local_section(p.current.kind) && !at(p, TokenKind::Begin)) return false;
   DocRange doc = p.pending_doc;
   while (!at(p, TokenKind::Begin)) {
     if (!plain_local_token(p.current.kind)) return false;

@@ -277,7 +277,9 @@ TEST(Skim, CodeInsightStopsAroundSkimmedLocalDeclarations) {
     ASSERT_TRUE(run.stop) << c.marker;
     EXPECT_EQ(*run.stop, KibitzMode::Definition) << c.marker;
     EXPECT_EQ(run.target, c.target) << c.marker;
-    if (*c.type) EXPECT_EQ(run.target_type, c.type) << c.marker;
+    if (*c.type) {
+      EXPECT_EQ(run.target_type, c.type) << c.marker;
+    }
   }
 }
 
