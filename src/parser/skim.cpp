@@ -74,13 +74,13 @@ bool is_trivia(TokenKind k) { return static_cast<std::uint8_t>(k) < 8; }
 // `take` refuses and the range end are left to the token pump, which then
 // reads them as it would have. Only in normal lexing, with nothing peeked and
 // no tree to receive trivia.
-template <class Take>
+template <std::uint32_t (*Scan)(lexer::Lexer&), class Take>
 void pass_raw(Parser& p, Take take) {
   if (p.tree || p.peeked.kind != kNoToken || p.lex_mode != lexer::LexMode::Normal || !p.active) return;
   lexer::Lexer& lx = p.lexer;
   while (!lx.at_end()) {
     lexer::Lexer::Position before = lx.position();
-    auto k = static_cast<TokenKind>(lexer::detail::scan_token(lx, lexer::LexMode::Normal) & 0xFF);
+    auto k = static_cast<TokenKind>(Scan(lx) & 0xFF);
     bool pump = k == TokenKind::CompilerDirective || k == TokenKind::DocComment;
     if (pump || (!is_trivia(k) && !take(k))) {
       lx.set_range(before.cursor, before.end);
@@ -89,10 +89,12 @@ void pass_raw(Parser& p, Take take) {
   }
 }
 
-// The raw pass inside a block: up to "asm" or the "end" that closes the
-// first level.
+std::uint32_t scan_normal(lexer::Lexer& lx) { return lexer::detail::scan_token(lx, lexer::LexMode::Normal); }
+
+// The raw pass inside a block, which only tells the depth words from other
+// words: up to "asm" or the "end" that closes the first level.
 void pass_plain_tokens(Parser& p, std::uint32_t& depth, TokenKind& prev) {
-  pass_raw(p, [&](TokenKind k) {
+  pass_raw<lexer::detail::scan_depth_token>(p, [&](TokenKind k) {
     if (prev != TokenKind::Dot && (k == TokenKind::Asm || (k == TokenKind::End && depth == 1))) return false;
     lexer::LexMode mode = lexer::LexMode::Normal;
     count_depth(k, prev, depth, mode);
@@ -194,7 +196,7 @@ bool is_local_section(TokenKind k) {
 // The raw pass over local declarations: up to "begin" or a token that is
 // not plain.
 void pass_plain_locals(Parser& p) {
-  pass_raw(p, [&](TokenKind k) {
+  pass_raw<scan_normal>(p, [&](TokenKind k) {
     if (k == TokenKind::Begin || !plain_local_token(k)) return false;
     if (k == TokenKind::Semicolon) check_cancelled(p);
     return true;
