@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "parser/testing/frontend_db.h"
@@ -16,17 +17,36 @@ struct GeneratedUnit {
   std::size_t lines = 0;
 };
 
+// Shaped like the corpus units: classes declared in the interface, their
+// methods implemented with a few locals each; about 62% of the code lines are
+// in routine bodies (the corpus: 62%, 55% to 78% by repository).
 const GeneratedUnit& generated_unit() {
   static const GeneratedUnit unit = [] {
-    GeneratedUnit u;
-    u.text = "unit Big;\ninterface\nimplementation\n";
-    for (int i = 0; i < 2000; ++i) {
-      u.text += "procedure P" + std::to_string(i) + ";\nvar\n  I: Integer;\nbegin\n  for I := 0 to 9 do\n  begin\n";
-      u.text += "    case I of 1: Inc(I); end;\n  end;\n  X.Y;\nend;\n";
+    constexpr std::size_t kLines = 20000;
+    constexpr int kMethods = 20;  // per class
+    auto lines_of = [](const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); };
+    auto method = [](int c, int m) { return "C" + std::to_string(c) + "M" + std::to_string(m) + "(A: Integer)"; };
+    // Each class adds 7 interface lines, and each method one interface line
+    // and 19 implementation lines (a blank one included).
+    const int classes = static_cast<int>(kLines / (7 + kMethods * 20)) + 1;
+    std::string iface = "unit Big;\n\ninterface\n\ntype\n";
+    std::string impl = "implementation\n\n";
+    for (int c = 0; c < classes; ++c) {
+      std::string cls = "TBig" + std::to_string(c);
+      iface += "  " + cls + " = class\n  private\n    FCount: Integer;\n    FName: string;\n  public\n";
+      for (int m = 0; m < kMethods; ++m) {
+        iface += "    procedure " + method(c, m) + ";\n";
+        impl += "procedure " + cls + "." + method(c, m) + ";\nvar\n  I: Integer;\n  J: Integer;\n  K: Cardinal;\n  S: string;\n";
+        impl += "begin\n  S := FName;\n  J := 0;\n  for I := 0 to A do\n  begin\n    case I of\n";
+        impl += "      1: Inc(FCount);\n    end;\n    J := J + Length(S);\n  end;\n  FName := S;\nend;\n\n";
+      }
+      iface += "  end;\n\n";
     }
-    u.cursor = static_cast<std::uint32_t>(u.text.rfind("Inc(I)"));
+    GeneratedUnit u;
+    u.text = iface + impl;
+    u.cursor = static_cast<std::uint32_t>(u.text.rfind("Inc(FCount)"));
     u.text += "end.\n";
-    u.lines = static_cast<std::size_t>(std::count(u.text.begin(), u.text.end(), '\n'));
+    u.lines = lines_of(u.text);
     return u;
   }();
   return unit;
@@ -34,9 +54,13 @@ const GeneratedUnit& generated_unit() {
 
 void parse_generated(benchmark::State& state, bool code_insight) {
   const GeneratedUnit& u = generated_unit();
+  // The database of the last run is dropped outside the timing.
+  std::optional<parser::testing::FrontEndDb> last;
   for (auto _ : state) {
     state.PauseTiming();
-    parser::testing::FrontEndDb db(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
+    last.reset();
+    parser::testing::FrontEndDb& db =
+        last.emplace(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
     source::SourceFile file = db.add_text("Big.pas", u.text);
     types::UnitInfo key = db.add_main(file, types::ModuleKind::Unit);
     parser::ParseCursor cursor;

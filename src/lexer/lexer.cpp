@@ -475,6 +475,47 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
   return token;
 }
 
+namespace {
+
+// The depth words folded to lower case, little-endian, with their lengths.
+constexpr std::uint64_t folded_word(std::string_view w) {
+  std::uint64_t v = 0;
+  for (std::size_t i = w.size(); i-- > 0;) v = (v << 8) | u8(w[i]);
+  return v;
+}
+
+struct DepthWord {
+  std::uint64_t folded;
+  std::size_t len;
+  TokenKind kind;
+};
+constexpr DepthWord kDepthWords[] = {
+    {folded_word("begin"), 5, TokenKind::Begin}, {folded_word("end"), 3, TokenKind::End},
+    {folded_word("case"), 4, TokenKind::Case},   {folded_word("record"), 6, TokenKind::Record},
+    {folded_word("try"), 3, TokenKind::Try},     {folded_word("asm"), 3, TokenKind::Asm},
+};
+
+}  // namespace
+
+std::uint32_t scan_depth_token(Lexer& lexer) {
+  const char* const start = lexer.text_ + lexer.cursor_;
+  const char* const e = lexer.text_ + lexer.end_;
+  if (!is(u8(*start), kLetter)) return scan_token(lexer, LexMode::Normal);
+  u8 high = 0;
+  const char* q = word_run(start + 1, e, high);
+  std::size_t len = std::size_t(q - start);
+  lexer.cursor_ = static_cast<std::uint32_t>(q - lexer.text_);
+  if ((high & 0x80) || len < 3 || len > 6) return pack(TokenKind::Ident);
+  // Word bytes are letters, digits and "_": setting bit 5 folds the letters
+  // and makes no other byte a letter.
+  std::uint64_t w = 0;
+  for (std::size_t i = len; i-- > 0;) w = (w << 8) | (u8(start[i]) | 0x20u);
+  for (const DepthWord& d : kDepthWords) {
+    if (d.len == len && d.folded == w) return pack(d.kind);
+  }
+  return pack(TokenKind::Ident);
+}
+
 }  // namespace detail
 
 }  // namespace lexer

@@ -27,6 +27,10 @@ namespace detail {
 // The scanner behind next_raw_token: requires the cursor before the range
 // end; gives the kind in the low byte and the payload in the next one.
 std::uint32_t scan_token(Lexer& lexer, LexMode mode);
+// As scan_token in normal mode, except that a word is Ident unless it is one
+// of "begin", "end", "case", "record", "try" and "asm", and words carry no
+// payload: the reading of a pass that only counts block depth.
+std::uint32_t scan_depth_token(Lexer& lexer);
 }  // namespace detail
 
 class Lexer {
@@ -61,6 +65,7 @@ class Lexer {
 
  private:
   friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
+  friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
 
   const char* text_;
   std::uint32_t len_;

@@ -7,6 +7,7 @@
 #include "parser/decls.h"
 #include "parser/exprs.h"
 #include "parser/params.h"
+#include "parser/skim.h"
 #include "parser/skip.h"
 #include "parser/statements.h"
 #include "parser/type_exprs.h"
@@ -290,11 +291,16 @@ RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, Routi
 void parse_routine_body(Parser& p, types::Ty routine) {
   Checkpoint node = open_node(p, NodeKind::RoutineBody);
   if (enter_nesting(p)) {
-    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(routine));
-    if (!at(p, TokenKind::Begin) && !at(p, TokenKind::Asm)) parse_declaration_sections(p, KibitzSite::LocalDecl);
-    if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) parse_body_block(p);
-    else expect_token(p, TokenKind::Begin);
-    sema::scope::pop_scope(p.sema);
+    // A routine passed whole by a skim needs no scope of its own.
+    if (skim_routine_rest(p)) {
+      ++p.bodies_skimmed;
+    } else {
+      sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(routine));
+      if (!at(p, TokenKind::Begin) && !at(p, TokenKind::Asm)) parse_declaration_sections(p, KibitzSite::LocalDecl);
+      if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) parse_body_block(p);
+      else expect_token(p, TokenKind::Begin);
+      sema::scope::pop_scope(p.sema);
+    }
     leave_nesting(p);
   }
   close_node(p, node);

@@ -61,4 +61,12 @@ void report_or_hold(Parser& p, source::SourcePos start, source::SourcePos end, c
 // and the result is false.
 bool skim_block(Parser& p);
 
+// In a code-insight run without a tree, at the first token after a routine's
+// heading: passes over plain local declarations, if any (no routines,
+// structured types or documentation comments among them), and the begin/end
+// body through its "end", and is true; neither is analysed. Otherwise, and
+// at the cursor or the end of the file, the parse is put back and the result
+// is false.
+bool skim_routine_rest(Parser& p);
+
 }  // namespace parser

@@ -210,6 +210,30 @@ TEST(Lexer, RangeLimitsEveryRule) {
   }
 }
 
+// The depth reading ends every token where the full reading does; its kinds
+// differ only in words other than the six depth words, which are Ident.
+TEST(Lexer, DepthReadingAgreesWithTheFullReading) {
+  const std::string_view texts[] = {
+      "BEGIN x.End; Case of Record TRY asm end",
+      "begins ending cased try_ _end end1 &end Begin\xC3\xA9 tryx procedure class",
+      "{ begin } (* end *) // try\n'end' #13'case' $ABEND 1.e5 1..2 ^M x:=y; {$IFDEF X} end",
+      "recorD\r\nas", "en", "e",
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    Lexer full(text);
+    Lexer depth(text);
+    while (!full.at_end()) {
+      auto k = static_cast<K>(detail::scan_token(full, LexMode::Normal) & 0xFF);
+      auto d = static_cast<K>(detail::scan_depth_token(depth) & 0xFF);
+      ASSERT_EQ(depth.position(), full.position());
+      bool depth_word = k == K::Begin || k == K::End || k == K::Case || k == K::Record || k == K::Try || k == K::Asm;
+      bool other_word = !depth_word && (k == K::Ident || k == K::Directive || is_reserved_word(k));
+      EXPECT_EQ(d, other_word ? K::Ident : k) << token_kind_name(k);
+    }
+  }
+}
+
 TEST(Lexer, PositionRangeAndLookAhead) {
   Lexer lex("begin x end");
   EXPECT_EQ(lex.text_len(), 11u);

@@ -25,6 +25,8 @@ struct Counted {
   std::uint32_t skimmed = 0;
   std::uint32_t read = 0;
   std::optional<KibitzMode> stop;
+  std::string target;       // the code-insight target's name
+  std::string target_type;  // the name of its type
   std::vector<std::string> messages;
   std::optional<std::vector<syntax::TreeEntry>> tree;
 };
@@ -46,6 +48,9 @@ Counted count_bodies(const std::string& text, ParseCursor cursor, testing::Front
   }
   out.skimmed = p.bodies_skimmed;
   out.read = p.bodies_read;
+  const sema::KibitzContext& k = p.sema.code_insight;
+  if (k.sym) out.target = k.sym.name_text(db);
+  if (k.expr_ty && k.expr_ty.sym(db)) out.target_type = k.expr_ty.sym(db).name_text(db);
   out.messages = list.messages();
   return out;
 }
@@ -90,6 +95,10 @@ TEST(Skim, DepthRuleFindsTheEndOfEachBody) {
     EXPECT_EQ(skimmed.read, 0u) << c.body;
     EXPECT_TRUE(skimmed.messages.empty()) << c.body << ": " << skimmed.messages.front();
     ASSERT_TRUE(skimmed.tree) << c.body;
+    // Without a tree the raw scanner passes the plain tokens: the same ends.
+    Counted bare = count_bodies(text, skim_cursor(false));
+    EXPECT_EQ(bare.skimmed, 2u) << c.body;
+    EXPECT_EQ(bare.messages, skimmed.messages) << c.body;
     if (!c.reader_agrees) continue;
     Counted read = count_bodies(text, test::tree_cursor());
     EXPECT_EQ(read.skimmed, 0u) << c.body;
@@ -180,6 +189,113 @@ TEST(Skim, CursorInTheLastRoutineOfALargeUnit) {
   EXPECT_EQ(run.skimmed, static_cast<std::uint32_t>(routines - 1));
   EXPECT_EQ(run.read, 1u);
   EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+}
+
+// Routines before the last one, with local declarations of each shape: plain
+// ones are skimmed with their body, the others are read before it.
+const std::string kLocalsUnit =
+    "unit Alpha;\n"
+    "interface\n"
+    "implementation\n"
+    "procedure Plain;\n"
+    "var\n"
+    "  I: Integer;\n"
+    "const\n"
+    "  Two = 2;\n"
+    "begin\n"
+    "  I := I + Two;\n"
+    "end;\n"
+    "procedure WithNested;\n"
+    "var\n"
+    "  N: Integer;\n"
+    "  procedure Inner;\n"
+    "  var Deep: Word;\n"
+    "  begin\n"
+    "    Deep := N;\n"
+    "  end;\n"
+    "begin\n"
+    "  Inner;\n"
+    "end;\n"
+    "procedure WithDoc;\n"
+    "var\n"
+    "  /// The count.\n"
+    "  Count: Byte;\n"
+    "begin\n"
+    "  Count := Count;\n"
+    "end;\n"
+    "procedure WithDirective;\n"
+    "var\n"
+    "{$IFDEF NEVER}\n"
+    "  Gone: Missing;\n"
+    "{$ENDIF}\n"
+    "  Kept: Int64;\n"
+    "begin\n"
+    "  Kept := Kept;\n"
+    "end;\n"
+    "procedure WithRecord;\n"
+    "type\n"
+    "  TLocal = record V: Word; end;\n"
+    "var\n"
+    "  R: TLocal;\n"
+    "begin\n"
+    "  R.V := 3;\n"
+    "end;\n"
+    "procedure Broken;\n"
+    "var\n"
+    "  Twice: Integer;\n"
+    "  Twice: Byte;\n"
+    "begin\n"
+    "end;\n"
+    "procedure Last;\n"
+    "var\n"
+    "  L: Cardinal;\n"
+    "begin\n"
+    "  L := L;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(Skim, CodeInsightStopsAroundSkimmedLocalDeclarations) {
+  struct Case {
+    const char* marker;  // the cursor right after it
+    const char* target;
+    const char* type;  // empty: not checked
+  };
+  const Case cases[] = {
+      {"I := I", "I", "Integer"},
+      {"I + Two", "Two", ""},
+      {"Deep := N", "N", "Integer"},
+      {"Count := Count", "Count", "Byte"},
+      {"Kept := Kept", "Kept", "Int64"},
+      {"R.V", "V", "Word"},
+      {"L := L", "L", "Cardinal"},
+      {"L: Cardinal", "Cardinal", ""},
+      {"procedure Last", "Last", ""},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t offset = static_cast<std::uint32_t>(kLocalsUnit.find(c.marker) + std::string_view(c.marker).size());
+    Counted run = count_bodies(kLocalsUnit, test::cursor_at(offset, KibitzMode::Definition));
+    ASSERT_TRUE(run.stop) << c.marker;
+    EXPECT_EQ(*run.stop, KibitzMode::Definition) << c.marker;
+    EXPECT_EQ(run.target, c.target) << c.marker;
+    if (*c.type) {
+      EXPECT_EQ(run.target_type, c.type) << c.marker;
+    }
+  }
+}
+
+TEST(Skim, OnlyTheCursorsBodyAndItsDeclarationsAreAnalysed) {
+  std::uint32_t offset = static_cast<std::uint32_t>(kLocalsUnit.find("L := L") + 1);
+  Counted run = count_bodies(kLocalsUnit, test::cursor_at(offset, KibitzMode::Hover));
+  ASSERT_TRUE(run.stop);
+  EXPECT_EQ(run.target, "L");
+  // The seven bodies before Last's, Inner's among them, are skimmed.
+  EXPECT_EQ(run.skimmed, 7u);
+  EXPECT_EQ(run.read, 1u);
+  // Broken's local declarations are passed unread; a full parse declares them.
+  EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+  Counted full = count_bodies(kLocalsUnit, ParseCursor{});
+  EXPECT_EQ(full.read, 8u);
+  EXPECT_EQ(full.messages, (std::vector<std::string>{"E2004 Identifier redeclared 'Twice'"}));
 }
 
 }  // namespace
