@@ -1,6 +1,5 @@
 // The bodies of the database's queries. A specified query's body runs only
-// when nobody gave the key a value; bodies that later work provides stop
-// with "not implemented: <query>" rather than answer a made-up default.
+// when nobody gave the key a value.
 #include <fmt/format.h>
 
 #include "db/database.h"
@@ -10,24 +9,7 @@
 
 namespace db {
 
-namespace {
-
-[[noreturn]] void not_implemented(std::string_view query) {
-  quern::panic(fmt::format("not implemented: {}", query));
-}
-
-}  // namespace
-
 namespace queries {
-
-#define NOT_IMPLEMENTED(name, key)                                    \
-  name::Value name::execute(QueryDb&, key) { not_implemented(kName); }
-
-NOT_IMPLEMENTED(unit_type_relations, types::UnitModule)
-NOT_IMPLEMENTED(package_type_relations, types::Package)
-NOT_IMPLEMENTED(unit_member_relations, types::UnitModule)
-NOT_IMPLEMENTED(package_member_relations, types::Package)
-#undef NOT_IMPLEMENTED
 
 // Values only the analysis gives: asking for one that was never given is a fault.
 types::Ty Unit_ty::execute(QueryDb& db, types::Unit unit) {

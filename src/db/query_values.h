@@ -1,6 +1,4 @@
-// Value types of the database's queries. Those whose contents the project
-// model, resolution, parsing and the features define are empty records until
-// that code exists; their query bodies stop with "not implemented: <query>".
+// Value types of the database's queries.
 #pragma once
 
 #include <array>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "db/kibitz.h"
+#include "db/relations.h"
 #include "db/symbol_index.h"
 #include "db/unit_map.h"
 #include "parser/parser.h"
@@ -111,13 +110,5 @@ struct SearchPaths {
   std::vector<std::pair<types::DirPath, bool>> dirs;
   friend bool operator==(const SearchPaths&, const SearchPaths&) = default;
 };
-
-#define CORVANE_OPAQUE_VALUE(Name) \
-  struct Name {                    \
-    friend bool operator==(const Name&, const Name&) = default; \
-  };
-CORVANE_OPAQUE_VALUE(TypeRelations)
-CORVANE_OPAQUE_VALUE(MemberRelations)
-#undef CORVANE_OPAQUE_VALUE
 
 }  // namespace db

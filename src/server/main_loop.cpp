@@ -108,7 +108,9 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   if (has(caps, "typeDefinitionProvider"))
     router.on_request("textDocument/typeDefinition",
                       routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
-  if (has(caps, "implementationProvider")) placeholder_request(router, "textDocument/implementation");
+  if (has(caps, "implementationProvider"))
+    router.on_request("textDocument/implementation",
+                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_implementation));
   if (has(caps, "completionProvider")) {
     placeholder_request(router, "textDocument/completion");
     placeholder_request(router, "completionItem/resolve");

@@ -1,6 +1,7 @@
 #include "server/position_requests.h"
 
 #include "analysis/entries.h"
+#include "analysis/implementations.h"
 #include "db/database.h"
 #include "quern/panic.h"
 #include "server/convert.h"
@@ -52,6 +53,13 @@ RequestResult<PlacedPosition> place(Server& server, const TextDocumentPositionPa
   return PlacedPosition{position, offset};
 }
 
+Links target_links(db::QueryDb& db, const std::vector<analysis::DeclTarget>& targets, PositionEncoding encoding) {
+  std::vector<analysis::DeclLocation> locations;
+  locations.reserve(targets.size());
+  for (const analysis::DeclTarget& t : targets) locations.push_back(t.location);
+  return convert::to_location_links(db, locations, encoding);
+}
+
 // The cursor road of definition and type definition.
 RequestResult<Links> definition_road(Server& server, const TextDocumentPositionParams& params, db::KibitzMode mode) {
   RequestResult<PlacedPosition> placed = place(server, params);
@@ -66,10 +74,7 @@ RequestResult<Links> definition_road(Server& server, const TextDocumentPositionP
   try {
     std::vector<analysis::DeclTarget> targets =
         analysis::definition_targets(snapshot, p.position.project, p.position.file);
-    std::vector<analysis::DeclLocation> locations;
-    locations.reserve(targets.size());
-    for (const analysis::DeclTarget& t : targets) locations.push_back(t.location);
-    return convert::to_location_links(snapshot, locations, server.position_encoding);
+    return target_links(snapshot, targets, server.position_encoding);
   } catch (const quern::Cancelled&) {
     return Failure(CanceledError{});
   }
@@ -101,6 +106,43 @@ RequestResult<Links> handle_definition(Server& server, TextDocumentPositionParam
 
 RequestResult<Links> handle_type_definition(Server& server, TextDocumentPositionParams params) {
   return definition_road(server, params, db::KibitzMode::TypeDefinition);
+}
+
+RequestResult<Links> handle_implementation(Server& server, TextDocumentPositionParams params) {
+  RequestResult<PlacedPosition> placed = place(server, params);
+  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
+  const PlacedPosition& p = std::get<PlacedPosition>(placed);
+  if (!p.offset) return Links{};
+  db::Database& db = *server.database;
+  // The symbol at the cursor, carried past the cursor's clearing as its reference text.
+  std::string ref;
+  {
+    const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
+    const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
+    CursorGuard cursor(db, db::Kibitz{unit, at, db::KibitzMode::Implementation});
+    db::DatabaseSnapshot snapshot = snapshot_database(server);
+    try {
+      std::optional<analysis::KibitzItem> item =
+          analysis::symbols_at_cursor(snapshot, p.position.project, p.position.file);
+      if (!item || !item->unit) return Links{};
+      ref = convert::encode_symbol_ref(item->unit, item->key, snapshot);
+    } catch (const quern::Cancelled&) {
+      return Failure(CanceledError{});
+    }
+  }
+  db::DatabaseSnapshot snapshot = snapshot_database(server);
+  try {
+    std::optional<convert::SymbolRef> symbol = convert::decode_symbol_ref(snapshot, ref);
+    if (!symbol) return Links{};
+    const types::Package package = server.active_project
+                                       ? snapshot.fetch<db::queries::Project_package>(server.active_project)
+                                       : snapshot.UnitInfo_data(symbol->unit).package;
+    std::vector<analysis::DeclTarget> targets =
+        analysis::find_implementations(snapshot, symbol->unit, symbol->key, package);
+    return target_links(snapshot, targets, server.position_encoding);
+  } catch (const quern::Cancelled&) {
+    return Failure(CanceledError{});
+  }
 }
 
 RequestResult<Links> handle_containing_declaration(Server& server, TextDocumentPositionParams params) {

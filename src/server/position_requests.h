@@ -63,6 +63,9 @@ db::DatabaseSnapshot snapshot_database(Server& server);
 
 RequestResult<std::vector<LocationLink>> handle_definition(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_type_definition(Server& server, TextDocumentPositionParams params);
+// The implementations of the symbol at the position, searched with no cursor
+// set over the active project's package (else the symbol's own package).
+RequestResult<std::vector<LocationLink>> handle_implementation(Server& server, TextDocumentPositionParams params);
 RequestResult<std::vector<LocationLink>> handle_containing_declaration(Server& server,
                                                                       TextDocumentPositionParams params);
 

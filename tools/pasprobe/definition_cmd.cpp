@@ -5,25 +5,21 @@
 // pasprobe definition PROJECT.dproj --sample N [--seed S]: definition at N
 // identifier positions drawn from the project's units, with the share that
 // finds a target and the reasons for none.
-#include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <random>
 
-#include <fmt/format.h>
 
 #include "analysis/entries.h"
 #include "db/database.h"
 #include "db/project_model.h"
 #include "lexer/keyword_table.h"
 #include "probe.h"
-#include "probe_project.h"
+#include "probe_place.h"
 #include "quern/panic.h"
 #include "server/position_requests.h"
 #include "types/unit.h"
 #include "utils/ascii.h"
-#include "utils/fs.h"
 
 namespace pasprobe {
 
@@ -33,40 +29,6 @@ namespace {
 
 constexpr std::string_view kUsage =
     "definition PROJECT.dproj (FILE:LINE:COL [--type|--containing] | --sample N [--seed S])";
-
-std::optional<uint32_t> number(std::string_view text) {
-  uint32_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return n;
-}
-
-struct Place {
-  std::string file;
-  uint32_t line = 0, column = 0;  // one-based
-};
-
-// FILE:LINE:COL, split at the last two colons.
-std::optional<Place> read_place(std::string_view text) {
-  std::size_t second = text.rfind(':');
-  if (second == std::string_view::npos || second == 0) return std::nullopt;
-  std::size_t first = text.rfind(':', second - 1);
-  if (first == std::string_view::npos || first == 0) return std::nullopt;
-  std::optional<uint32_t> line = number(text.substr(first + 1, second - first - 1));
-  std::optional<uint32_t> column = number(text.substr(second + 1));
-  if (!line || !column || *line == 0 || *column == 0) return std::nullopt;
-  return Place{std::string(text.substr(0, first)), *line, *column};
-}
-
-std::string range_text(const db::LineRange& r) {
-  return fmt::format("{}:{}-{}:{}", r.start_line + 1, r.start_character + 1, r.end_line + 1, r.end_character + 1);
-}
-
-void print_location(db::QueryDb& db, const db::DeclLocation& location, std::string_view declaration) {
-  std::printf("%s:%s name %s: %.*s\n", std::string(db.SourceFile_data(location.file).view()).c_str(),
-              range_text(location.range).c_str(), range_text(location.selection_range).c_str(),
-              int(declaration.size()), declaration.data());
-}
 
 enum class Ask { Definition, Type, Containing };
 
@@ -163,20 +125,12 @@ int run_definition(std::span<const std::string_view> args) {
   if (!project_file || (!place && !sample) || (place && sample)) return usage_error(kUsage);
   install_stderr_log();
   db::Database db;
-  utils::Result<types::Project> project = load_project(db, ProjectArgs{*project_file, std::nullopt, std::nullopt});
-  if (!project) {
-    std::fprintf(stderr, "pasprobe: %s\n", project.error().message.c_str());
-    return 1;
-  }
+  std::optional<types::Project> project = open_project(db, *project_file);
+  if (!project) return 1;
   if (sample) return run_sample(db, *project, *sample, seed);
 
-  std::string path =
-      utils::fs::normalize_path_lexically(std::filesystem::absolute(std::filesystem::path(place->file))).string();
-  utils::Result<types::SourceFile> file = db.source_file_for_path(path);
-  if (!file) {
-    std::fprintf(stderr, "pasprobe: %s\n", file.error().message.c_str());
-    return 1;
-  }
+  std::optional<types::SourceFile> file = open_source_file(db, place->file);
+  if (!file) return 1;
   const analysis::DocumentPosition position{*project, *file, place->line - 1, place->column - 1};
   std::optional<source::FileOffset> offset = analysis::position_to_offset(db, position);
   if (!offset) {

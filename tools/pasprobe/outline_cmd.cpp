@@ -2,15 +2,13 @@
 // project, one item per line, indented by depth, as
 // "name [category/kind] line:col-line:col (-> line:col of the second range) detail".
 #include <cstdio>
-#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "analysis/outline.h"
 #include "db/database.h"
 #include "probe.h"
-#include "probe_project.h"
-#include "utils/fs.h"
+#include "probe_place.h"
 
 namespace pasprobe {
 
@@ -38,18 +36,10 @@ int run_outline(std::span<const std::string_view> args) {
   if (args.size() != 2) return usage_error(kUsage);
   install_stderr_log();
   db::Database db;
-  utils::Result<types::Project> project = load_project(db, ProjectArgs{std::string(args[0]), std::nullopt, std::nullopt});
-  if (!project) {
-    std::fprintf(stderr, "pasprobe: %s\n", project.error().message.c_str());
-    return 1;
-  }
-  std::string path =
-      utils::fs::normalize_path_lexically(std::filesystem::absolute(std::filesystem::path(args[1]))).string();
-  utils::Result<types::SourceFile> file = db.source_file_for_path(path);
-  if (!file) {
-    std::fprintf(stderr, "pasprobe: %s\n", file.error().message.c_str());
-    return 1;
-  }
+  std::optional<types::Project> project = open_project(db, args[0]);
+  if (!project) return 1;
+  std::optional<types::SourceFile> file = open_source_file(db, args[1]);
+  if (!file) return 1;
   for (const analysis::OutlineItem& item : analysis::document_outline(db, *project, *file)) print(item, 0);
   return 0;
 }

@@ -260,8 +260,6 @@ TEST(Queries, LaterBodiesStop) {
       // These two walk the project group, which was never given.
       {[&] { db.fetch<queries::package_dep_graph>(); }, "Singleton not found"},
       {[&] { db.fetch<queries::package_source_project>(types::Package::from_value(1)); }, "Singleton not found"},
-      {[&] { db.fetch<queries::unit_type_relations>(types::UnitModule::from_value(1)); },
-       "not implemented: unit_type_relations"},
       {[&] { db.fetch<queries::package_main_source>(types::Package::from_value(1)); },
        "package_main_source unspecified"},
   };
