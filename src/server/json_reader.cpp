@@ -17,10 +17,85 @@ namespace {
 constexpr size_t kLinearMembers = 16;
 // Strings longer than this are reserved whole before they are read.
 constexpr size_t kReserveFrom = 256;
+// The first string at least this long is decoded where it stands by `read_json_in_place`.
+constexpr size_t kInPlaceFrom = 64 * 1024;
+
+// The first quote at or after `from` that no backslash escapes, or `end`.
+const char* closing_quote(const char* from, const char* end) {
+  for (const char* q = from;;) {
+    const void* hit = std::memchr(q, '"', size_t(end - q));
+    if (!hit) return end;
+    const char* quote = static_cast<const char*>(hit);
+    size_t slashes = 0;
+    for (const char* b = quote; b != from && b[-1] == '\\'; --b) ++slashes;
+    if (slashes % 2 == 0) return quote;
+    q = quote + 1;
+  }
+}
+
+// The first byte at or after `p` that a string cannot take as it stands: a
+// quote, a backslash, a control byte or a non-ASCII byte. Eight bytes a step.
+const char* plain_run_end(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const uint64_t quote = x ^ (kOnes * '"'), slash = x ^ (kOnes * '\\');
+    const uint64_t special =
+        ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((x - kOnes * 0x20) & ~x) | x;
+    if (special & kHighs) break;
+    p += 8;
+  }
+  for (; p != end; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+  }
+  return p;
+}
+
+// Where a string's decoded bytes go: a string of their own, or back into the
+// text they are read from (never longer than their source, so writing stays
+// behind reading).
+class StringSink {
+ public:
+  explicit StringSink(std::string& out) : out_(&out) {}
+  explicit StringSink(char* at) : at_(at), start_(at) {}
+
+  void append(const char* s, size_t n) {
+    if (out_) {
+      out_->append(s, n);
+    } else {
+      if (at_ != s) std::memmove(at_, s, n);
+      at_ += n;
+    }
+  }
+  void push(char c) { append(&c, 1); }
+  void code_point(char32_t cp) {
+    std::string bytes;  // at most four: no allocation
+    utils::text_encoding::append_utf8(bytes, cp);
+    append(bytes.data(), bytes.size());
+  }
+  size_t written() const { return size_t(at_ - start_); }
+
+ private:
+  std::string* out_ = nullptr;
+  char* at_ = nullptr;
+  char* start_ = nullptr;
+};
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  // With `writable`, the first long string is decoded where it stands.
+  Reader(char* text, size_t size, bool writable) : base_(text), p_(text), end_(text + size), writable_(writable) {}
+
+  // The string decoded in place: its bytes in the text; the value that
+  // stands for it is the one binary value, which the caller replaces.
+  struct InPlace {
+    size_t offset = 0;
+    size_t length = 0;
+    bool taken = false;
+  };
+  const InPlace& in_place() const { return in_place_; }
 
   std::optional<Json> whole() {
     Json value;
@@ -47,17 +122,33 @@ class Reader {
     switch (*p_) {
       case '{': return read_object(out);
       case '[': return read_array(out);
-      case '"': {
-        std::string s;
-        if (!read_string(s)) return false;
-        out = std::move(s);
-        return true;
-      }
+      case '"': return read_string_value(out);
       case 't': return literal("true") ? (out = true, true) : false;
       case 'f': return literal("false") ? (out = false, true) : false;
       case 'n': return literal("null") ? (out = nullptr, true) : false;
       default: return read_number(out);
     }
+  }
+
+  bool read_string_value(Json& out) {
+    ++p_;  // opening quote
+    const size_t source = size_t(closing_quote(p_, end_) - p_);
+    if (writable_ && !in_place_.taken && source >= kInPlaceFrom) {
+      char* at = const_cast<char*>(p_);
+      StringSink sink(at);
+      if (!read_string(sink)) return false;
+      // A binary value marks the place: JSON text never makes one, and it
+      // survives the copies that growing an object's member list makes.
+      out = Json::binary({});
+      in_place_ = InPlace{size_t(at - base_), sink.written(), true};
+      return true;
+    }
+    std::string s;
+    if (source > kReserveFrom) s.reserve(source);
+    StringSink sink(s);
+    if (!read_string(sink)) return false;
+    out = std::move(s);
+    return true;
   }
 
   bool read_array(Json& out) {
@@ -92,7 +183,9 @@ class Reader {
       skip_blanks();
       if (p_ == end_ || *p_ != '"') return false;
       key.clear();
-      if (!read_string(key)) return false;
+      ++p_;  // opening quote
+      StringSink key_sink(key);
+      if (!read_string(key_sink)) return false;
       skip_blanks();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
@@ -154,31 +247,11 @@ class Reader {
     return 0;
   }
 
-  // Bytes from here to the closing quote (or the end): the decoded text is
-  // never longer, so a long string is reserved once instead of growing.
-  size_t string_source_length() const {
-    for (const char* q = p_;;) {
-      const void* hit = std::memchr(q, '"', size_t(end_ - q));
-      if (!hit) return size_t(end_ - p_);
-      const char* quote = static_cast<const char*>(hit);
-      size_t slashes = 0;
-      for (const char* b = quote; b != p_ && b[-1] == '\\'; --b) ++slashes;
-      if (slashes % 2 == 0) return size_t(quote - p_);
-      q = quote + 1;
-    }
-  }
-
-  bool read_string(std::string& out) {
-    ++p_;  // opening quote
-    if (size_t n = string_source_length(); n > kReserveFrom) out.reserve(out.size() + n);
+  // Reads the rest of a string (after its opening quote) into `out`.
+  bool read_string(StringSink& out) {
     while (true) {
-      // Copy the run up to the next quote, escape, control or non-ASCII byte.
       const char* run = p_;
-      while (p_ != end_) {
-        unsigned char c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
-      }
+      p_ = plain_run_end(p_, end_);
       out.append(run, size_t(p_ - run));
       if (p_ == end_) return false;
       unsigned char c = static_cast<unsigned char>(*p_);
@@ -196,14 +269,14 @@ class Reader {
       if (++p_ == end_) return false;
       char e = *p_++;
       switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"': out.push('"'); break;
+        case '\\': out.push('\\'); break;
+        case '/': out.push('/'); break;
+        case 'b': out.push('\b'); break;
+        case 'f': out.push('\f'); break;
+        case 'n': out.push('\n'); break;
+        case 'r': out.push('\r'); break;
+        case 't': out.push('\t'); break;
         case 'u': {
           uint32_t cp;
           if (!read_hex4(cp)) return false;
@@ -215,7 +288,7 @@ class Reader {
             if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          utils::text_encoding::append_utf8(out, char32_t(cp));
+          out.code_point(char32_t(cp));
           break;
         }
         default: return false;
@@ -269,8 +342,11 @@ class Reader {
     return true;
   }
 
+  char* base_;
   const char* p_;
   const char* end_;
+  bool writable_;
+  InPlace in_place_;
 };
 
 }  // namespace
@@ -278,17 +354,16 @@ class Reader {
 JsonShape scan_shape(std::string_view text, int depth_limit) {
   JsonShape shape;
   int depth = 0;
-  bool in_string = false;
   bool any = false;
+  const char* end = text.data() + text.size();
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-      continue;
-    }
     switch (c) {
-      case '"': in_string = true; break;
+      case '"': {
+        const char* quote = closing_quote(text.data() + i + 1, end);
+        i = quote == end ? text.size() : size_t(quote - text.data());
+        break;
+      }
       case '{':
       case '[':
         ++shape.values;
@@ -311,6 +386,41 @@ size_t parsed_size_estimate(std::string_view text, const JsonShape& shape) {
   return shape.values * sizeof(Json) + text.size();
 }
 
-std::optional<Json> read_json(std::string_view text) { return Reader(text).whole(); }
+std::optional<Json> read_json(std::string_view text) {
+  // Never written through: the reader is not writable.
+  return Reader(const_cast<char*>(text.data()), text.size(), false).whole();
+}
+
+namespace {
+
+// The binary value that marks the string decoded in place, or none (a later
+// duplicate member replaced it).
+Json* in_place_marker(Json& value) {
+  if (value.is_binary()) return &value;
+  if (!value.is_structured()) return nullptr;
+  for (Json& item : value)
+    if (Json* found = in_place_marker(item)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Json> read_json_in_place(std::string& text) {
+  Reader reader(text.data(), text.size(), true);
+  std::optional<Json> value = reader.whole();
+  const Reader::InPlace& in_place = reader.in_place();
+  if (!value || !in_place.taken) return value;
+  Json* marker = in_place_marker(*value);
+  if (!marker) return value;
+  // Kept as the text's own buffer unless that holds much more than the string.
+  if (text.capacity() / 2 > in_place.length) {
+    *marker = text.substr(in_place.offset, in_place.length);
+  } else {
+    text.erase(0, in_place.offset);
+    text.resize(in_place.length);
+    *marker = Json(std::move(text));
+  }
+  return value;
+}
 
 }  // namespace server::json

@@ -34,4 +34,10 @@ size_t parsed_size_estimate(std::string_view text, const JsonShape& shape);
 // the caller (see `scan_shape`): recursion follows the text's depth.
 std::optional<Json> read_json(std::string_view text);
 
+// `read_json` of a text the caller gives up: its first long string is decoded
+// where it stands and the text's buffer becomes that string's value, so a
+// message carrying a document is read without copying the document. The text
+// is left unspecified.
+std::optional<Json> read_json_in_place(std::string& text);
+
 }  // namespace server::json

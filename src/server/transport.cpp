@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "server/json_reader.h"
@@ -17,6 +19,8 @@ namespace server {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
+// What one read of a body takes at most: the widened input pipe's size.
+constexpr size_t kStageSize = size_t(1) << 20;
 constexpr size_t kMaxHeaderLine = 8 * 1024;
 constexpr int kMaxHeaderLines = 64;
 // A parsed message may take this many times its text, plus the allowance.
@@ -78,6 +82,8 @@ Json take_params(Json& object) {
   return std::move(*it);
 }
 
+std::string frame_header(size_t body_size) { return fmt::format("Content-Length: {}\r\n\r\n", body_size); }
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -91,6 +97,18 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 std::string_view trim(std::string_view s) { return utils::ascii::trim(s, utils::ascii::kBlanks); }
+
+// Bytes an input pipe is asked to hold: a document of megabytes then crosses
+// in a few reads instead of one per default-sized pipe buffer, each a wake-up
+// of both sides.
+constexpr int kInputPipeSize = int(kStageSize);
+
+void widen_input_pipe(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  if (::fcntl(fd, F_SETPIPE_SZ, kInputPipeSize) < 0)  // above the system's limit: the pipe stays as it is
+    CORVANE_LOG(Debug, kTransportTarget, "the input pipe keeps its size: {}", std::strerror(errno));
+}
 
 }  // namespace
 
@@ -106,29 +124,29 @@ Json to_json(const RequestId& id) {
   return std::visit([](const auto& v) { return Json(v); }, id.value);
 }
 
-Json to_json(const Message& message) {
+Json to_json(Message&& message) {
   Json out = Json::object();
   out["jsonrpc"] = "2.0";
   std::visit(Overload{
-                 [&](const Request& r) {
+                 [&](Request& r) {
                    out["id"] = to_json(r.id);
-                   out["method"] = r.method;
-                   if (!r.params.is_null()) out["params"] = r.params;
+                   out["method"] = std::move(r.method);
+                   if (!r.params.is_null()) out["params"] = std::move(r.params);
                  },
-                 [&](const Notification& n) {
-                   out["method"] = n.method;
-                   if (!n.params.is_null()) out["params"] = n.params;
+                 [&](Notification& n) {
+                   out["method"] = std::move(n.method);
+                   if (!n.params.is_null()) out["params"] = std::move(n.params);
                  },
-                 [&](const Response& r) {
+                 [&](Response& r) {
                    out["id"] = r.id ? to_json(*r.id) : Json(nullptr);
                    if (r.error) {
                      Json error = Json::object();
                      error["code"] = r.error->code;
-                     error["message"] = r.error->message;
-                     if (r.error->data) error["data"] = *r.error->data;
+                     error["message"] = std::move(r.error->message);
+                     if (r.error->data) error["data"] = std::move(*r.error->data);
                      out["error"] = std::move(error);
                    } else {
-                     out["result"] = r.result ? *r.result : Json(nullptr);
+                     out["result"] = r.result ? std::move(*r.result) : Json(nullptr);
                    }
                  },
              },
@@ -136,13 +154,20 @@ Json to_json(const Message& message) {
   return out;
 }
 
-std::string encode_message(const Message& message) {
-  return to_json(message).dump(-1, ' ', false, Json::error_handler_t::replace);
+Json to_json(const Message& message) { return to_json(Message(message)); }
+
+std::string encode_message(Message&& message) {
+  return to_json(std::move(message)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+std::string encode_message(const Message& message) { return encode_message(Message(message)); }
 
 std::string render(const Message& message) { return encode_message(message); }
 
-Decoded decode_message(std::string_view body) {
+namespace {
+
+// The reply that refuses a body before it is parsed, or none.
+std::optional<Response> refuse_unparsed(std::string_view body) {
   json::JsonShape shape = json::scan_shape(body, kMaxJsonDepth);
   if (shape.depth > kMaxJsonDepth) return make_error(std::nullopt, kParseError, "Parse error");
   // A body of many tiny values would take many times its size once parsed.
@@ -151,7 +176,10 @@ Decoded decode_message(std::string_view body) {
                        {utils::log::field("bytes", body.size()), utils::log::field("values", shape.values)});
     return invalid_request(std::nullopt);
   }
-  std::optional<Json> parsed = json::read_json(body);
+  return std::nullopt;
+}
+
+Decoded decode_parsed(std::optional<Json> parsed) {
   if (!parsed) return make_error(std::nullopt, kParseError, "Parse error");
   Json& value = *parsed;
   if (!value.is_object()) return invalid_request(std::nullopt);
@@ -183,8 +211,20 @@ Decoded decode_message(std::string_view body) {
   return Message{Response{std::move(id), std::move(*result), std::nullopt}};
 }
 
+}  // namespace
+
+Decoded decode_message(std::string_view body) {
+  if (std::optional<Response> refused = refuse_unparsed(body)) return std::move(*refused);
+  return decode_parsed(json::read_json(body));
+}
+
+Decoded decode_owned_message(std::string body) {
+  if (std::optional<Response> refused = refuse_unparsed(body)) return std::move(*refused);
+  return decode_parsed(json::read_json_in_place(body));
+}
+
 std::string frame(std::string_view body) {
-  std::string out = fmt::format("Content-Length: {}\r\n\r\n", body.size());
+  std::string out = frame_header(body.size());
   out.append(body);
   return out;
 }
@@ -268,17 +308,15 @@ FrameReader::Result FrameReader::next() {
   if (*length > kMaxContentLength)
     return Broken{fmt::format("Content-Length {} is above the limit of {}", *length, kMaxContentLength)};
 
-  // Grown geometrically as bytes arrive, never beyond twice what has arrived,
-  // so a length that the input never delivers costs nothing. Once the buffered
-  // bytes are used up, the rest is read straight into the body.
+  // Reserved whole at once, so the body never moves while it arrives. The
+  // pages of a reservation this large are committed only as bytes are
+  // written, so a length that the input never delivers costs address space,
+  // not memory. Once the buffered bytes are used up, the rest is read
+  // straight into the body.
   const size_t want = size_t(*length);
   std::string body;
-  body.reserve(std::min(want, kReadChunk));
+  body.reserve(want);
   size_t have = std::min(buffer_.size() - pos_, want);
-  auto grow_to = [&](size_t n) {
-    if (body.capacity() < n) body.reserve(std::min(want, std::max(n, 2 * body.capacity())));
-  };
-  grow_to(have);
   body.append(buffer_, pos_, have);
   pos_ += have;
   while (body.size() < want) {
@@ -286,23 +324,17 @@ FrameReader::Result FrameReader::next() {
       if (!read_error_.empty()) return Broken{"reading the input failed: " + read_error_};
       return Broken{"the input ended inside a message body"};
     }
-    grow_to(std::min(want, body.size() + kReadChunk));
-    size_t old = body.size();
-    // Zeroing what `resize` adds costs as much as the read: add one read's worth.
-    size_t room = std::min({body.capacity(), want, old + kReadChunk}) - old;
-    body.resize(old + room);
-    ssize_t n = ::read(fd_, body.data() + old, room);
-    if (n < 0 && errno == EINTR) {
-      body.resize(old);
-      continue;
-    }
+    // Read through a buffer kept warm across frames: appending from it costs
+    // less than the zeroing that growing the body in place would take.
+    if (!stage_) stage_ = std::make_unique_for_overwrite<char[]>(kStageSize);
+    ssize_t n = ::read(fd_, stage_.get(), std::min(kStageSize, want - body.size()));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n < 0) read_error_ = std::strerror(errno);
-      body.resize(old);
       eof_ = true;
       continue;
     }
-    body.resize(old + size_t(n));
+    body.append(stage_.get(), size_t(n));
   }
   return body;
 }
@@ -394,10 +426,11 @@ std::pair<Connection, IoThreads> open_transport(int in_fd, int out_fd) {
             flushed = true;
             break;
           }
-          const Message& message = std::get<Message>(*item);
-          std::string body = encode_message(message);
+          std::string body = encode_message(std::move(std::get<Message>(*item)));
           CORVANE_LOG(Debug, kTransportIoTarget, "> {}", body);
-          if (!write_all(out_fd, frame(body))) {
+          // The header and the body apart: a large answer is not copied behind its header.
+          if (!write_all(out_fd, frame_header(body.size())) ||
+              !write_all(out_fd, body)) {
             CORVANE_LOG(Error, kTransportTarget, "writing a message failed: {}", std::strerror(errno));
             break;
           }
@@ -407,6 +440,7 @@ std::pair<Connection, IoThreads> open_transport(int in_fd, int out_fd) {
 
   threads.reader_ = spawn_guarded(
       "transport reader", [in_fd, tx = std::move(in_tx), replies = std::move(reply_sender)]() mutable {
+        widen_input_pipe(in_fd);
         FrameReader reader(in_fd);
         while (true) {
           FrameReader::Result result = reader.next();
@@ -418,9 +452,9 @@ std::pair<Connection, IoThreads> open_transport(int in_fd, int out_fd) {
             CORVANE_LOG_FIELDS(Error, kTransportTarget, "input closed", {utils::log::field("e", broken->reason)});
             break;
           }
-          const std::string& body = std::get<std::string>(result);
+          std::string& body = std::get<std::string>(result);
           CORVANE_LOG(Debug, kTransportIoTarget, "< {}", body);
-          Decoded decoded = decode_message(body);
+          Decoded decoded = decode_owned_message(std::move(body));
           if (auto* reply = std::get_if<Response>(&decoded)) {
             CORVANE_LOG_FIELDS(Warn, kTransportTarget, "unreadable message answered",
                                {utils::log::field("code", reply->error->code)});

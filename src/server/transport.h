@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,14 +82,19 @@ Response make_error(std::optional<RequestId> id, int32_t code, std::string messa
 
 Json to_json(const RequestId& id);
 Json to_json(const Message& message);
+Json to_json(Message&& message);  // moves the params, result and error data
 // The compact JSON body of a message (invalid UTF-8 replaced by U+FFFD).
 std::string encode_message(const Message& message);
+std::string encode_message(Message&& message);
 // The diagnostic rendering used in handshake errors: the message's compact JSON.
 std::string render(const Message& message);
 
 // Reading one body: the message, or the error reply that the reader sends.
 using Decoded = std::variant<Message, Response>;
 Decoded decode_message(std::string_view body);
+// The same for a body the caller gives up: a long text in it (a document's)
+// becomes the message's string without being copied.
+Decoded decode_owned_message(std::string body);
 
 // Header and body of one frame.
 std::string frame(std::string_view body);
@@ -116,6 +122,7 @@ class FrameReader {
   size_t pos_ = 0;
   bool eof_ = false;
   std::string read_error_;
+  std::unique_ptr<char[]> stage_;  // what body reads go through
 };
 
 // What the writer thread takes from its channel: a message or the request to stop.

@@ -222,6 +222,9 @@ utils::Result<ProjectInfo> load_project_file(const Url& uri, std::string_view pa
 GroupProjects load_group_projects(Server& server, const std::vector<msbuild::GroupProjectEntry>& references,
                                   std::string_view folder) {
   GroupProjects out;
+  // A group of many members would otherwise move every record already made each time a list grows.
+  out.projects.reserve(references.size());
+  out.failures.reserve(references.size());
   db::Database& db = *server.database;
   for (const msbuild::GroupProjectEntry& reference : references) {
     utils::Result<std::filesystem::path> full = platform::full_path_name(msbuild::join_host_path(folder, reference.path));
@@ -232,7 +235,10 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
       continue;
     }
     const std::string& path = full->native();
-    auto fail = [&](std::string error) { out.failures.push_back(ProjectLoadFailure{*uri, std::move(error)}); };
+    // Each failure ends the member: its URI moves into the record.
+    auto fail = [&](std::string error) {
+      out.failures.push_back(ProjectLoadFailure{std::move(*uri), std::move(error)});
+    };
     if (project_file_kind(path) != ProjectFileKind::Project) {
       fail("Unsupported project file type. '" + path + "'");
       continue;

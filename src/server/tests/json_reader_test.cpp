@@ -100,5 +100,44 @@ TEST(JsonReader, ReadsALargeTextWhole) {
   EXPECT_EQ(v->at("text").get_ref<const std::string&>(), text);
 }
 
+// Long texts go through the in-place path: each body must read as the
+// reference reads it, and a refused body must be refused.
+TEST(JsonReaderInPlace, LongTextsAgreeWithTheReference) {
+  const std::string run(70000, 'a');
+  const std::string cases[] = {
+      "{\"text\":\"" + run + "\"}",
+      "{\"text\":\"" + run + "\\n\\t\\\"q\\\"\\\\\\/" + run + "\",\"after\":1}",          // escapes
+      "{\"text\":\"" + run + "\\ud83d\\ude00\\u00e9\\u20ac" + run + "\"}",                       // surrogate pair, \u escapes
+      "{\"text\":\"" + run + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" + run + "\"}",                       // raw UTF-8
+      "{\"text\":\"" + run + "\xff" + run + "\"}",                                                    // invalid UTF-8: refused
+      "{\"text\":\"" + run + "\xed\xa0\x80\"}",                                                      // an encoded surrogate: refused
+      "{\"text\":\"" + run + "\\ud800\"}",                                                           // a lone high surrogate: refused
+      "{\"text\":\"" + run,                                                                          // unterminated: refused
+      "{\"text\":\"" + run + "\",\"text\":\"later\"}",                                                 // a duplicate replaces it
+      "{\"a\":[\"" + run + "\"],\"a\":2,\"b\":\"" + run + "b\"}",                                      // replaced inside an array
+      "[\"" + run + "\\n\",\"" + run + "\\t\",{\"k\":\"" + run + "\"}]",                                  // several long strings
+  };
+  for (const std::string& body : cases) {
+    std::string text = body;
+    std::optional<Json> got = read_json_in_place(text);
+    std::optional<Json> want = reference(body);
+    ASSERT_EQ(got.has_value(), want.has_value()) << body.substr(69990, 40);
+    if (want) {
+      EXPECT_EQ(*got, *want) << body.substr(69990, 40);
+    }
+  }
+}
+
+TEST(JsonReaderInPlace, TheTextBecomesTheStringWithoutACopy) {
+  std::string text = "{\"uri\":\"file:///a.pas\",\"text\":\"" + std::string(100000, 'x') + "\\r\\n\"}";
+  const char* buffer = text.data();
+  std::optional<Json> v = read_json_in_place(text);
+  ASSERT_TRUE(v);
+  const std::string& got = v->at("text").get_ref<const std::string&>();
+  EXPECT_EQ(got, std::string(100000, 'x') + "\r\n");
+  EXPECT_EQ(got.data(), buffer);
+  EXPECT_EQ(v->at("uri"), "file:///a.pas");
+}
+
 }  // namespace
 }  // namespace server::json

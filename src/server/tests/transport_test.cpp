@@ -275,6 +275,28 @@ TEST_F(TransportPipes, AnswersUnreadableInputAndGoesOn) {
   EXPECT_EQ(std::get<Request>(*m).method, "m");
 }
 
+TEST_F(TransportPipes, ReadsALongTextSplitAcrossWritesAtAwkwardPlaces) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "l\xc3\xa9ne \"" + std::to_string(i) + "\"\t\xf0\x9f\x98\x80\n";
+  std::string body = Json{{"method", "textDocument/didOpen"}, {"params", {{"textDocument", {{"text", text}}}}}}.dump();
+  body.replace(body.find("\xf0\x9f\x98\x80"), 4, "\\ud83d\\ude00");
+  const std::string framed = frame(body);
+  std::thread writer([&] {
+    // Cuts inside the header, an escape, a UTF-8 sequence and a \u escape.
+    size_t cuts[] = {7, framed.find("\\\"") + 1, framed.find("\xc3") + 1, framed.find("\\ud83d") + 3, framed.size()};
+    size_t at = 0;
+    for (size_t cut : cuts) {
+      in.put(std::string_view(framed).substr(at, cut - at));
+      at = cut;
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  std::optional<Message> m = conn.receiver.recv();
+  writer.join();
+  ASSERT_TRUE(m && std::holds_alternative<Notification>(*m));
+  EXPECT_EQ(std::get<Notification>(*m).params["textDocument"]["text"].get_ref<const std::string&>(), text);
+}
+
 TEST_F(TransportPipes, BrokenHeaderClosesTheInput) {
   in.put(frame(R"({"method":"a"})"));
   in.put("Content-Length: nope\r\n\r\n");
