@@ -22,11 +22,6 @@ namespace {
 
 using ServerRouter = Router<Server>;
 
-void placeholder_request(ServerRouter& router, std::string method) {
-  router.on_request(std::move(method), routing::request_handler<Json, Json, Server>(
-                                           []() -> RequestResult<Json> { return Failure(std::string(kNotServedYet)); }));
-}
-
 bool has(const Json& capabilities, std::string_view member) {
   return capabilities.is_object() && capabilities.contains(member);
 }

@@ -7,9 +7,6 @@ namespace server {
 
 class Server;
 
-// What a method whose body is not built yet answers or logs.
-inline constexpr std::string_view kNotServedYet = "This method is not served yet";
-
 // Registers every handler in the table's order; the provider-dependent
 // groups only when `capabilities` holds that provider member.
 void register_handlers(Router<Server>& router, const Json& capabilities);
