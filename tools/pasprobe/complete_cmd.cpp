@@ -16,8 +16,6 @@
 #include "server/position_requests.h"
 
 namespace pasprobe {
-
-
 namespace {
 
 constexpr std::string_view kUsage = "complete PROJECT.dproj FILE:LINE:COL";
