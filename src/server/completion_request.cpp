@@ -1,9 +1,7 @@
 #include "server/completion_request.h"
 
-#include "db/database.h"
-#include "quern/panic.h"
+#include "server/cursor_road.h"
 #include "server/protocol_kinds.h"
-#include "server/server.h"
 
 namespace server {
 
@@ -23,22 +21,12 @@ std::vector<CompletionItem> to_completion_items(const std::vector<completion::Co
 }  // namespace convert
 
 RequestResult<CompletionList> handle_completion(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place_request(server, params);
-  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
-  const PlacedPosition& p = std::get<PlacedPosition>(placed);
-  if (!p.offset) return CompletionList{};
-  db::Database& db = *server.database;
-  const source::FileOffset at = identifier_start(db, p.position.file, *p.offset);
-  const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
-  CursorGuard cursor(db, db::Kibitz{unit, at, db::KibitzMode::Completion});
-  db::DatabaseSnapshot snapshot = snapshot_database(server);
-  try {
-    std::vector<completion::CompletionItem> records =
-        completion::completions_at(snapshot, p.position.project, p.position.file, completion::CompletionOptions{});
-    return CompletionList{false, convert::to_completion_items(records)};
-  } catch (const quern::Cancelled&) {
-    return Failure(CanceledError{});
-  }
+  return cursor_road(server, params, db::KibitzMode::Completion, CompletionList{},
+                     [](db::DatabaseSnapshot& snapshot, const ProjectPosition& at) {
+                       std::vector<completion::CompletionItem> records =
+                           completion::completions_at(snapshot, at.project, at.file, completion::CompletionOptions{});
+                       return RequestResult<CompletionList>(CompletionList{false, convert::to_completion_items(records)});
+                     });
 }
 
 RequestResult<CompletionItem> handle_completion_resolve(CompletionItem item) { return item; }

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "quern/panic.h"
 #include "server/convert.h"
+#include "server/cursor_road.h"
 #include "server/server.h"
 #include "utils/ascii.h"
 
@@ -24,22 +25,10 @@ Links target_links(db::QueryDb& db, const std::vector<analysis::DeclTarget>& tar
 
 // The cursor road of definition and type definition.
 RequestResult<Links> definition_road(Server& server, const TextDocumentPositionParams& params, db::KibitzMode mode) {
-  RequestResult<PlacedPosition> placed = place_request(server, params);
-  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
-  const PlacedPosition& p = std::get<PlacedPosition>(placed);
-  if (!p.offset) return Links{};
-  db::Database& db = *server.database;
-  const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
-  const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
-  CursorGuard cursor(db, db::Kibitz{unit, at, mode});
-  db::DatabaseSnapshot snapshot = snapshot_database(server);
-  try {
-    std::vector<analysis::DeclTarget> targets =
-        analysis::definition_targets(snapshot, p.position.project, p.position.file);
-    return target_links(snapshot, targets, server.position_encoding);
-  } catch (const quern::Cancelled&) {
-    return Failure(CanceledError{});
-  }
+  return cursor_road(server, params, mode, Links{}, [&](db::DatabaseSnapshot& snapshot, const ProjectPosition& at) {
+    return RequestResult<Links>(
+        target_links(snapshot, analysis::definition_targets(snapshot, at.project, at.file), server.position_encoding));
+  });
 }
 
 }  // namespace
@@ -58,23 +47,14 @@ analysis::DeclLinker hover_linker(PositionEncoding encoding) {
 }
 
 RequestResult<std::optional<Hover>> handle_hover(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place_request(server, params);
-  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
-  const PlacedPosition& p = std::get<PlacedPosition>(placed);
-  if (!p.offset) return std::optional<Hover>{};
-  db::Database& db = *server.database;
-  const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
-  const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
-  CursorGuard cursor(db, db::Kibitz{unit, at, db::KibitzMode::Hover});
-  db::DatabaseSnapshot snapshot = snapshot_database(server);
-  try {
-    std::optional<std::string> text =
-        analysis::hover_text(snapshot, p.position.project, p.position.file, hover_linker(server.position_encoding));
-    if (!text) return std::optional<Hover>{};
-    return std::optional<Hover>{Hover{MarkupContent{MarkupKind::Markdown, std::move(*text)}}};
-  } catch (const quern::Cancelled&) {
-    return Failure(CanceledError{});
-  }
+  using Answer = std::optional<Hover>;
+  return cursor_road(server, params, db::KibitzMode::Hover, Answer{},
+                     [&](db::DatabaseSnapshot& snapshot, const ProjectPosition& at) -> RequestResult<Answer> {
+                       std::optional<std::string> text = analysis::hover_text(snapshot, at.project, at.file,
+                                                                              hover_linker(server.position_encoding));
+                       if (!text) return Answer{};
+                       return Answer{Hover{MarkupContent{MarkupKind::Markdown, std::move(*text)}}};
+                     });
 }
 
 CursorGuard::CursorGuard(db::Database& db, const db::Kibitz& cursor) : db_(db) { db_.set_kibitz(cursor); }
@@ -126,30 +106,21 @@ RequestResult<Links> handle_type_definition(Server& server, TextDocumentPosition
 }
 
 RequestResult<Links> handle_implementation(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place_request(server, params);
-  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
-  const PlacedPosition& p = std::get<PlacedPosition>(placed);
-  if (!p.offset) return Links{};
-  db::Database& db = *server.database;
   // The symbol at the cursor, carried past the cursor's clearing as its reference text.
-  std::string ref;
-  {
-    const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
-    const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
-    CursorGuard cursor(db, db::Kibitz{unit, at, db::KibitzMode::Implementation});
-    db::DatabaseSnapshot snapshot = snapshot_database(server);
-    try {
-      std::optional<analysis::KibitzItem> item =
-          analysis::symbols_at_cursor(snapshot, p.position.project, p.position.file);
-      if (!item || !item->unit) return Links{};
-      ref = convert::encode_symbol_ref(item->unit, item->key, snapshot);
-    } catch (const quern::Cancelled&) {
-      return Failure(CanceledError{});
-    }
-  }
+  using Ref = std::optional<std::string>;
+  RequestResult<Ref> found = cursor_road(server, params, db::KibitzMode::Implementation, Ref{},
+                                         [](db::DatabaseSnapshot& snapshot, const ProjectPosition& at) -> RequestResult<Ref> {
+                                           std::optional<analysis::KibitzItem> item =
+                                               analysis::symbols_at_cursor(snapshot, at.project, at.file);
+                                           if (!item || !item->unit) return Ref{};
+                                           return Ref{convert::encode_symbol_ref(item->unit, item->key, snapshot)};
+                                         });
+  if (auto* failure = std::get_if<Failure>(&found)) return *failure;
+  const Ref& ref = std::get<Ref>(found);
+  if (!ref) return Links{};
   db::DatabaseSnapshot snapshot = snapshot_database(server);
   try {
-    std::optional<convert::SymbolRef> symbol = convert::decode_symbol_ref(snapshot, ref);
+    std::optional<convert::SymbolRef> symbol = convert::decode_symbol_ref(snapshot, *ref);
     if (!symbol) return Links{};
     const types::Package package = server.active_project
                                        ? snapshot.fetch<db::queries::Project_package>(server.active_project)

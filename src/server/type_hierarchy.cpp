@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "quern/panic.h"
 #include "server/convert.h"
+#include "server/cursor_road.h"
 #include "server/protocol_kinds.h"
 #include "server/server.h"
 #include "server/uri_path.h"
@@ -65,23 +66,13 @@ std::optional<convert::SymbolRef> item_symbol(db::QueryDb& db, const TypeHierarc
 }  // namespace
 
 RequestResult<Items> handle_prepare_type_hierarchy(Server& server, TextDocumentPositionParams params) {
-  RequestResult<PlacedPosition> placed = place_request(server, params);
-  if (auto* failure = std::get_if<Failure>(&placed)) return *failure;
-  const PlacedPosition& p = std::get<PlacedPosition>(placed);
-  if (!p.offset) return Items{};
-  db::Database& db = *server.database;
-  const source::FileOffset at = identifier_end(db, p.position.file, *p.offset);
-  const types::UnitInfo unit = resolve_file_unit(p.position.project, p.position.file, db);
-  CursorGuard cursor(db, db::Kibitz{unit, at, db::KibitzMode::TypeHierarchy});
-  db::DatabaseSnapshot snapshot = snapshot_database(server);
-  try {
-    std::optional<analysis::KibitzItem> entry =
-        analysis::prepare_type_hierarchy(snapshot, p.position.project, p.position.file);
-    if (!entry) return Items{};
-    return to_items(snapshot, {*entry}, server.position_encoding);
-  } catch (const quern::Cancelled&) {
-    return Failure(CanceledError{});
-  }
+  return cursor_road(server, params, db::KibitzMode::TypeHierarchy, Items{},
+                     [&](db::DatabaseSnapshot& snapshot, const ProjectPosition& at) -> RequestResult<Items> {
+                       std::optional<analysis::KibitzItem> entry =
+                           analysis::prepare_type_hierarchy(snapshot, at.project, at.file);
+                       if (!entry) return Items{};
+                       return to_items(snapshot, {*entry}, server.position_encoding);
+                     });
 }
 
 RequestResult<Items> handle_supertypes(Server& server, TypeHierarchyItemParams params) {

@@ -16,9 +16,6 @@
 #include "server/position_requests.h"
 
 namespace pasprobe {
-
-void install_stderr_log();  // cond_cmd.cpp
-
 namespace {
 
 constexpr std::string_view kUsage = "complete PROJECT.dproj FILE:LINE:COL";
@@ -48,25 +45,10 @@ std::string_view kind_name(std::uint8_t kind) {
   }
 }
 
-int run_complete(std::span<const std::string_view> args) {
-  if (args.size() != 2) return usage_error(kUsage);
-  std::optional<Place> place = read_place(args[1]);
-  if (!place) return usage_error(kUsage);
-  install_stderr_log();
-  db::Database db;
-  std::optional<types::Project> project = open_project(db, args[0]);
-  if (!project) return 1;
-  std::optional<types::SourceFile> file = open_source_file(db, place->file);
-  if (!file) return 1;
-  const analysis::DocumentPosition position{*project, *file, place->line - 1, place->column - 1};
-  std::optional<source::FileOffset> offset = analysis::position_to_offset(db, position);
-  if (!offset) {
-    std::printf("no such line\n");
-    return 0;
-  }
-  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, *project, *file);
-  db.set_kibitz(db::Kibitz{unit, server::identifier_start(db, *file, offset->offset), db::KibitzMode::Completion});
-  std::vector<completion::CompletionItem> items = completion::completions_at(db, *project, *file, {});
+int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
+  const types::UnitInfo unit = db::project_model::resolve_file_unit(db, position.project, position.file);
+  db.set_kibitz(db::Kibitz{unit, server::identifier_start(db, position.file, offset), db::KibitzMode::Completion});
+  std::vector<completion::CompletionItem> items = completion::completions_at(db, position.project, position.file, {});
   db.set_kibitz(std::nullopt);
   std::string out;
   for (const completion::CompletionItem& item : items)
@@ -75,6 +57,10 @@ int run_complete(std::span<const std::string_view> args) {
   if (items.empty()) out = "nothing\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int run_complete(std::span<const std::string_view> args) {
+  return run_place_command(args, PlaceCommand{kUsage, {}, &answer, {}});
 }
 
 ProbeCommand kComplete{"complete", kUsage, &run_complete};
