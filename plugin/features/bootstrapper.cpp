@@ -326,7 +326,7 @@ void TBootstrapper::BindActionHandlers() {
                                   std::string(kIssueTracker) +
                                       "/issues?q=is%3Aopen+is%3Aissue+label%3AC-enhancement,C-feature-request"},
                                  {"actEmailSupport", std::string(kSupportEmail)}})
-    bind(action, [address] { halvik::shell::ShellOpen(address); });
+    bind(action, [address = address] { halvik::shell::ShellOpen(address); });
   bind("actRestartCorvane", [this] { RestartServer(); });
   bind("actCheckForUpdates", [this] { CheckForUpdates(); });
   bind("actReportIssue", [this] { halvik::shell::ShellOpen(IssueReportUrl()); });

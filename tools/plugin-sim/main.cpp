@@ -39,7 +39,9 @@
 //                                    its downloading state (at most 15 s),
 //                                    then print it
 //   "quickOpen" query                open quick open with the text (the
-//                                    search starts after "advance" 100)
+//                                    search starts after "advance" 100);
+//                                    once loaded, the plug-in's own quick
+//                                    open, which its commands also show
 //   "type" query                     the search box's text becomes query
 //   "awaitResults"                   pump until the search ends (at most
 //                                    15 s), then print each row as its name
@@ -78,6 +80,7 @@
 #include "kit/key_binding.h"
 #include "lsp/launcher.h"
 #include "quickopen/quick_open.h"
+#include "quickopen/quick_open_command.h"
 #include "quickopen/view_model.h"
 #include "relay.h"
 
@@ -259,8 +262,10 @@ struct Sim {
   std::string folder;  // the plug-in's root and data folders live here
   std::string settings_ini;
   std::shared_ptr<ide::IOTAWizard> wizard;
-  std::unique_ptr<corvane::TQuickOpenHandlers> quick_open;
-  std::shared_ptr<corvane::TQuickOpenViewModel> quick_open_model;
+  // The loaded plug-in's quick open, or one of the simulator's own over
+  // the started extension's languages.
+  std::weak_ptr<corvane::TQuickOpenCommand> plugin_quick_open;
+  std::unique_ptr<corvane::TQuickOpenCommand> own_quick_open;
   std::unique_ptr<PeekRecorder> peek;
 
   corvane::TDelphiExtension* language_extension() const {
@@ -270,6 +275,14 @@ struct Sim {
   corvane::TLanguages& active_languages() {
     if (auto* boot = corvane::TBootstrapper::Instance()) return boot->Languages();
     return languages;
+  }
+  corvane::TQuickOpenCommand* quick_open() {
+    if (auto command = plugin_quick_open.lock()) return command.get();
+    return own_quick_open.get();
+  }
+  corvane::TQuickOpenViewModel* quick_open_model() {
+    auto* command = quick_open();
+    return command ? &command->ViewModel() : nullptr;
   }
 
   void load() {
@@ -281,7 +294,7 @@ struct Sim {
       std::filesystem::create_directories(corvane::TLocations::DataDir());
       std::ofstream(corvane::TLocations::SettingsFile()) << settings_ini;
     }
-    bool ok = corvane::InitWizard(ide::BorlandIDEServices(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
+    bool ok = corvane::InitPluginWizard(ide::BorlandIDEServices(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
       wizard = w;
       return true;
     });
@@ -290,6 +303,7 @@ struct Sim {
       peek = std::make_unique<PeekRecorder>(*ide);
       boot->SetHintService(std::make_shared<HintRecorder>(*ide));
       boot->SetPeekView(peek.get());
+      plugin_quick_open = corvane::TQuickOpenCommand::Installed();
     }
   }
 
@@ -388,19 +402,18 @@ struct Sim {
     } else if (what == "awaitDownload") {
       await_download();
     } else if (what == "quickOpen") {
-      if (!quick_open) {
-        quick_open = std::make_unique<corvane::TQuickOpenHandlers>(active_languages(),
-                                                                   ambrel::CreateImageService(ide->Profile()));
-        quick_open_model = corvane::TQuickOpenViewModel::Create(quick_open->Registry(), app.main_loop());
-      }
-      quick_open_model->StartSession(action.at("query").get<std::string>());
+      if (!quick_open())
+        own_quick_open = std::make_unique<corvane::TQuickOpenCommand>(
+            languages, ambrel::CreateImageService(ide->Profile()), app.main_loop());
+      quick_open()->Show(action.at("query").get<std::string>());
     } else if (what == "type") {
-      if (!quick_open_model) return ide->record("sim quick open not shown");
-      quick_open_model->SetSearchQuery(action.at("query").get<std::string>());
+      auto* model = quick_open_model();
+      if (!model) return ide->record("sim quick open not shown");
+      model->SetSearchQuery(action.at("query").get<std::string>());
     } else if (what == "awaitResults") {
       await_results();
     } else if (what == "closeQuickOpen") {
-      if (quick_open_model) quick_open_model->StopSession();
+      if (auto* model = quick_open_model()) model->StopSession();
     } else if (what == "close") {
       ide->CloseEditor(action.at("file").get<std::string>());
     } else if (what == "unload") {
@@ -413,15 +426,16 @@ struct Sim {
   }
 
   void await_results() {
-    if (!quick_open_model) return ide->record("sim quick open not shown");
+    auto* model = quick_open_model();
+    if (!model) return ide->record("sim quick open not shown");
     auto limit = std::chrono::steady_clock::now() + 15s;
-    while (quick_open_model->IsSearching() && std::chrono::steady_clock::now() < limit) {
+    while (model->IsSearching() && std::chrono::steady_clock::now() < limit) {
       app.main_loop().process_idle();
       std::this_thread::sleep_for(5ms);
     }
-    ide->record("sim results '" + quick_open_model->SearchQuery() + "' status " +
-                std::to_string(static_cast<int>(quick_open_model->SearchStatus())));
-    for (const auto& item : quick_open_model->Results()) {
+    ide->record("sim results '" + model->SearchQuery() + "' status " +
+                std::to_string(static_cast<int>(model->SearchStatus())));
+    for (const auto& item : model->Results()) {
       std::u16string name = halvik::Utf8ToUtf16(item->GetName());
       std::u16string shown;
       size_t at = 0;
@@ -555,8 +569,7 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
     std::cerr << "plugin-sim: " << e.what() << "\n";
     return 2;
   }
-  sim.quick_open_model.reset();
-  sim.quick_open.reset();
+  sim.own_quick_open.reset();
   sim.wizard.reset();
   sim.extension.reset();
   halvik::CancelAndJoinWorkers();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "host/application.h"
@@ -76,10 +77,7 @@ public:
 class Bootstrap : public ::testing::Test {
 protected:
   void SetUp() override {
-    const char* old = ::getenv("XDG_DATA_HOME");
-    old_data_home_ = old ? old : "";
-    had_data_home_ = old != nullptr;
-    ::setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+    data_home_.emplace("XDG_DATA_HOME", folder.file("data"));
     SetPluginModule({folder.file("R/x/libcorvane.so"), &factory});
   }
   void TearDown() override {
@@ -87,10 +85,7 @@ protected:
     halvik::CancelAndJoinWorkers();
     ide_.reset();
     SetPluginModule({});
-    if (had_data_home_)
-      ::setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      ::unsetenv("XDG_DATA_HOME");
+    data_home_.reset();
   }
 
   ide::FakeIde* make_ide(const std::string& settings = "") {
@@ -130,8 +125,7 @@ protected:
   bool accept = true;
 
 private:
-  std::string old_data_home_;
-  bool had_data_home_ = false;
+  std::optional<testing::ScopedEnv> data_home_;
 };
 
 TEST_F(Bootstrap, ARefusedRegistrationCreatesNoBootstrapper) {

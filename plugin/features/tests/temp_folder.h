@@ -1,5 +1,6 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed afterwards.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +38,30 @@ public:
 
 private:
   std::filesystem::path path_;
+};
+
+// Sets an environment variable until destroyed, then puts back what it was.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = ::getenv(name);
+    had_ = old != nullptr;
+    old_ = old ? old : "";
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
 };
 
 }  // namespace corvane::testing

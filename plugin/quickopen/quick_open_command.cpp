@@ -1,0 +1,45 @@
+#include "quickopen/quick_open_command.h"
+
+#include "host/application.h"
+#include "kit/theming.h"
+
+namespace corvane {
+namespace {
+
+std::weak_ptr<TQuickOpenCommand>& installed() {
+  static std::weak_ptr<TQuickOpenCommand> command;
+  return command;
+}
+
+}  // namespace
+
+TQuickOpenCommand::TQuickOpenCommand(const TLanguages& languages, std::shared_ptr<ambrel::IImageService> images,
+                                     host::MainLoop& loop)
+    : handlers_(languages, std::move(images)), view_model_(TQuickOpenViewModel::Create(handlers_.Registry(), loop)) {}
+
+void TQuickOpenCommand::Show(const std::string& prefix) {
+  if (view_model_->ActiveHandler()) view_model_->StopSession();
+  view_model_->StartSession(prefix);
+}
+
+std::weak_ptr<TQuickOpenCommand> TQuickOpenCommand::Installed() { return installed(); }
+
+std::weak_ptr<TQuickOpenCommand> InstallQuickOpen(TBootstrapper& bootstrapper) {
+  ide::Ide* services = ide::BorlandIDEServices();
+  auto images = services ? ambrel::CreateImageService(services->Profile()) : ambrel::CreateImageService({});
+  auto command = std::make_shared<TQuickOpenCommand>(bootstrapper.Languages(), std::move(images),
+                                                     host::Application::current()->main_loop());
+  // The hook owns the objects: they go with the bootstrapper, before the
+  // languages they search.
+  bootstrapper.SetQuickOpen([command](const std::string& prefix) { command->Show(prefix); });
+  installed() = command;
+  return command;
+}
+
+bool InitPluginWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard) {
+  bool registered = InitWizard(services, register_wizard);
+  if (auto* bootstrapper = TBootstrapper::Instance(); registered && bootstrapper) InstallQuickOpen(*bootstrapper);
+  return registered;
+}
+
+}  // namespace corvane
