@@ -146,7 +146,7 @@ void BM_Create(benchmark::State& state) {
   static const std::vector<std::string> ids = identifiers();
   std::size_t k = 0;
   for (auto _ : state) {
-    Str s(std::string_view(ids[k++ % ids.size()]));
+    Str s{std::string_view(ids[k++ % ids.size()])};
     benchmark::DoNotOptimize(s);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
