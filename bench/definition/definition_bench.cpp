@@ -157,7 +157,8 @@ void BM_DefinitionAfterEdit(benchmark::State& state) {
   const types::UnitInfo unit = ws.units[at];
   const types::SourceFile file = ws.files[at];
   const std::string original = ws.db.SourceFile_text(file);
-  const auto call = static_cast<std::uint32_t>(original.find("  A.Foo;") + 4);
+  // At the end of "Foo", where the server puts the cursor (`identifier_end`).
+  const auto call = static_cast<std::uint32_t>(original.find("  A.Foo;") + 7);
   const std::size_t edit_at = original.rfind("    N := N - 1;") + 4;
   const std::string edited = original.substr(0, edit_at) + " " + original.substr(edit_at);
 
