@@ -477,7 +477,7 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
 
 namespace {
 
-// The depth words folded to lower case, little-endian, with their lengths.
+// The depth words (lower case) as little-endian words, with their lengths.
 constexpr std::uint64_t folded_word(std::string_view w) {
   std::uint64_t v = 0;
   for (std::size_t i = w.size(); i-- > 0;) v = (v << 8) | u8(w[i]);
@@ -506,10 +506,7 @@ std::uint32_t scan_depth_token(Lexer& lexer) {
   std::size_t len = std::size_t(q - start);
   lexer.cursor_ = static_cast<std::uint32_t>(q - lexer.text_);
   if ((high & 0x80) || len < 3 || len > 6) return pack(TokenKind::Ident);
-  // Word bytes are letters, digits and "_": setting bit 5 folds the letters
-  // and makes no other byte a letter.
-  std::uint64_t w = 0;
-  for (std::size_t i = len; i-- > 0;) w = (w << 8) | (u8(start[i]) | 0x20u);
+  const std::uint64_t w = utils::ascii::fold8(utils::ascii::load_padded(start, len));
   for (const DepthWord& d : kDepthWords) {
     if (d.len == len && d.folded == w) return pack(d.kind);
   }

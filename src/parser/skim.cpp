@@ -190,9 +190,6 @@ bool is_local_section(TokenKind k) {
   return k == TokenKind::Var || k == TokenKind::Const || k == TokenKind::Type || k == TokenKind::Label;
 }
 
-// Local declarations, if any, up to the body's "begin", then the body. A
-// documentation comment among the declarations belongs to one of them, so
-// the declarations are read instead.
 // The raw pass over local declarations: up to "begin" or a token that is
 // not plain.
 void pass_plain_locals(Parser& p) {
@@ -203,6 +200,9 @@ void pass_plain_locals(Parser& p) {
   });
 }
 
+// Local declarations, if any, up to the body's "begin", then the body. A
+// documentation comment among the declarations belongs to one of them, so
+// the declarations are read instead.
 bool pass_routine_rest(Parser& p) {
   if (!is_local_section(p.current.kind) && !at(p, TokenKind::Begin)) return false;
   DocRange doc = p.pending_doc;
