@@ -65,7 +65,10 @@ function(corvane_module_tests name)
     return()
   endif()
   add_executable(${name}_tests ${test_sources})
-  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS})
+  # Test code is compiled for debugging speed: the code under test keeps the
+  # build type's optimisation.
+  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS} -Og)
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
   target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     CORVANE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
