@@ -6,6 +6,7 @@
 #include "sema/scope.h"
 #include "types/ty.h"
 #include "types/unit.h"
+#include "types/visited.h"
 #include "utils/panic.h"
 
 namespace sema::lookup {
@@ -35,11 +36,13 @@ bool hit(LookupRequest& r, Ty container, Sym sym, std::uint16_t flags) {
   return true;
 }
 
+bool is_helper_kind(types::ObjectKind kind) {
+  return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
+}
+
 bool is_helper(types::Db& db, Ty ty) {
   const auto* obj = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr;
-  if (!obj) return false;
-  auto kind = db.ObjectDef_data(obj->def).kind;
-  return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
+  return obj && is_helper_kind(db.ObjectDef_data(obj->def).kind);
 }
 
 // A type parameter of `owner` whose name matches (type parameters have arity 0).
@@ -96,12 +99,9 @@ bool lookup_in_unit_scope(LookupRequest& r, types::UnitScope& scope, std::uint16
 // The object scope's walk, then the owners' until there is none.
 bool lookup_in_owner_chain(LookupRequest& r, Ty ty, std::uint16_t flags) {
   types::Db& db = *r.db;
-  std::vector<Ty> seen;
+  types::Visited<Ty> seen;
   for (; ty; ty = db.Ty_data(ty).owner) {
-    for (Ty s : seen) {
-      if (s == ty) return false;
-    }
-    seen.push_back(ty);
+    if (!seen.insert(ty)) return false;
     if (lookup_in_object_scope(r, ty, flags)) return true;
   }
   return false;
@@ -136,12 +136,9 @@ types::UnitScope* first_unit_scope(LookupRequest& r) {
 // Members of a helped type (no ancestors, no helpers).
 bool lookup_in_helped(LookupRequest& r, Ty helped, std::uint16_t flags) {
   types::Db& db = *r.db;
-  std::vector<Ty> seen;
+  types::Visited<Ty> seen;
   while (helped) {
-    for (Ty s : seen) {
-      if (s == helped) return false;
-    }
-    seen.push_back(helped);
+    if (!seen.insert(helped)) return false;
     const types::TyData& data = db.Ty_data(helped).data;
     if (const auto* obj = data.get<types::TyObject>()) {
       if (try_table(r, helped, db.ObjectDef_data(obj->def).members, flags)) return true;
@@ -161,7 +158,21 @@ bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std
     for (const types::SymTable::Entry& e : table.iter()) (*r.visit)(e.value, flags);
     return false;
   }
-  Sym sym = r.arity == 0 && (flags & AttributeSuffix) ? table.get_attribute(r.name) : table.get(r.name, r.arity);
+  if (table.empty()) return false;
+  Sym sym;
+  if (r.arity == 0 && (flags & AttributeSuffix)) {
+    if (!(r.hashed & 2)) {
+      r.attribute_hash = types::SymTable::attribute_hash(r.name);
+      r.hashed |= 2;
+    }
+    sym = table.get_attribute(r.name, r.attribute_hash);
+  } else {
+    if (!(r.hashed & 1)) {
+      r.name_hash = types::name_key_hash(r.name, r.arity);
+      r.hashed |= 1;
+    }
+    sym = table.get(r.name, r.arity, r.name_hash);
+  }
   if (!sym || !accepted_kind(*r.db, sym, flags)) return false;
   return hit(r, container, sym, flags);
 }
@@ -179,37 +190,40 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
   types::Db& db = *r.db;
   if (!type) return false;
   if (flags & FullSearch) type = type.resolve(db);
-  if (const auto* ref = db.Ty_data(type).data.get<types::TyClassRef>()) {
+  const types::TyData* data = &db.Ty_data(type).data;
+  if (const auto* ref = data->get<types::TyClassRef>()) {
     type = ref->instance ? ref->instance.resolve(db) : ref->instance;
     flags |= ClassReference;
+    if (type) data = &db.Ty_data(type).data;
   }
   for (std::size_t steps = 0; type && steps < 64; ++steps) {
-    const auto* ptr = db.Ty_data(type).data.get<types::TyPointer>();
+    const auto* ptr = data->get<types::TyPointer>();
     if (!ptr) break;
     type = ptr->target ? ptr->target.resolve(db) : ptr->target;
+    if (type) data = &db.Ty_data(type).data;
   }
   if (!type) return false;
   if (!(flags & InheritedOnly) && lookup_in_type(r, type, flags)) return true;
-  bool helper = is_helper(db, type);
-  std::vector<Ty> visited{type};
-  Ty current = type;
+  const auto* obj = db.Ty_data(type).data.get<types::TyObject>();
+  if (!obj) return false;
+  const types::ObjectDefData* def = &db.ObjectDef_data(obj->def);
+  bool helper = is_helper_kind(def->kind);
+  types::Visited<Ty> visited;
+  visited.insert(type);
   while (true) {
-    const auto* obj = db.Ty_data(current).data.get<types::TyObject>();
-    if (!obj) return false;
-    Ty ancestor = db.ObjectDef_data(obj->def).ancestor;
+    Ty ancestor = def->ancestor;
     if (!ancestor) return false;
     if (flags & FullSearch) {
       Ty resolved = ancestor.resolve(db);
       if (resolved == ancestor && db.Ty_data(ancestor).data.tag() == TyTag::GenericInstance) return false;
       ancestor = resolved;
     }
-    for (Ty v : visited) {
-      if (v == ancestor) return false;
-    }
-    visited.push_back(ancestor);
+    if (!visited.insert(ancestor)) return false;
     if (helper && !is_helper(db, ancestor)) return false;
     if (lookup_in_type(r, ancestor, flags)) return true;
-    current = ancestor;
+    obj = db.Ty_data(ancestor).data.get<types::TyObject>();
+    if (!obj) return false;
+    def = &db.ObjectDef_data(obj->def);
   }
 }
 
@@ -260,11 +274,15 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
 
 bool lookup_in_object_scope(LookupRequest& r, Ty type, std::uint16_t flags) {
   types::Db& db = *r.db;
-  const auto* obj = type ? db.Ty_data(type).data.get<types::TyObject>() : nullptr;
+  if (!type) return false;
+  const types::TyRecord& record = db.Ty_data(type);
+  const auto* obj = record.data.get<types::TyObject>();
   if (!obj) return false;
+  Sym owner = record.sym;
+  types::ObjectDef def = obj->def;
   if (lookup_member(r, type, flags)) return true;
-  if (try_type_params(r, db.Ty_data(type).sym, type, flags)) return true;
-  Ty helped = db.ObjectDef_data(obj->def).helped_ty;
+  if (try_type_params(r, owner, type, flags)) return true;
+  Ty helped = db.ObjectDef_data(def).helped_ty;
   return helped && lookup_member(r, helped, flags | NoHelpers);
 }
 
