@@ -5,7 +5,7 @@
 // revisions (the code database does that).
 #pragma once
 
-#include <deque>
+#include <memory>
 #include <functional>
 #include <map>
 #include <string>
@@ -70,6 +70,52 @@ class KeyIndex {
   std::size_t count_ = 0;
 };
 
+// A table's rows in chunks of a fixed size: one allocation per chunk, rows
+// never move, and a row is found by shift and mask.
+template <class V>
+class Rows {
+ public:
+  static constexpr std::size_t kChunkBits = 8;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  Rows() = default;
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  ~Rows() {
+    for (std::size_t i = size_; i > 0; --i) (*this)[i - 1].~V();
+    for (V* chunk : chunks_) std::allocator<V>{}.deallocate(chunk, kChunk);
+  }
+
+  void push_back(V v) {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::allocator<V>{}.allocate(kChunk));
+    new (chunks_.back() + (size_ & (kChunk - 1))) V(std::move(v));
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  V& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  const V& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+
+  template <class R>
+  struct Iter {
+    R* rows;
+    std::size_t i;
+    auto& operator*() const { return (*rows)[i]; }
+    Iter& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const Iter& o) const { return i != o.i; }
+  };
+  Iter<Rows> begin() { return {this, 0}; }
+  Iter<Rows> end() { return {this, size_}; }
+  Iter<const Rows> begin() const { return {this, 0}; }
+  Iter<const Rows> end() const { return {this, size_}; }
+
+ private:
+  std::vector<V*> chunks_;
+  std::size_t size_ = 0;
+};
+
 // A query's memoised and specified values: hashed when the key hashes.
 template <class K, class V>
 using QueryValues =
@@ -81,13 +127,13 @@ class TestDb : public Db {
 
 #define INTERNED(name, key, rule, side, id_kind)                                                                   \
   CORVANE_DB_SIDE_##side(                                                                                 \
-      std::deque<key> name##_keys;                                                                        \
+      Rows<key> name##_keys;                                                                              \
       KeyIndex name##_index;                                                                              \
       name intern_##name(InternedKey<key>::Arg k) override { return intern<name>(name##_keys, name##_index, k); } \
       InternedKey<key>::View name##_data(name id) override { return at(name##_keys, id); })
 #define TRACKED(name, data, side, id_kind)                                                              \
   CORVANE_DB_SIDE_##side(                                                                      \
-      std::deque<data> name##_rows;                                                            \
+      Rows<data> name##_rows;                                                                  \
       name new_##name(data d) override { return push<name>(name##_rows, std::move(d)); }      \
       const data& name##_data(name id) override { return at(name##_rows, id); }               \
       data& name##_data_mut(name id) override { return at(name##_rows, id); })
@@ -149,14 +195,14 @@ class TestDb : public Db {
 
  protected:
   template <class Id, class V>
-  static Id push(std::deque<V>& v, V d) {
+  static Id push(Rows<V>& v, V d) {
     v.push_back(std::move(d));
     Id id;
     id.value = static_cast<uint32_t>(v.size());  // ids count from 1
     return id;
   }
   template <class V, class Id>
-  static V& at(std::deque<V>& v, Id id) {
+  static V& at(Rows<V>& v, Id id) {
     if (id.value == 0 || id.value > v.size()) utils::panic("TestDb: bad id");
     return v[id.value - 1];
   }
@@ -179,7 +225,7 @@ class TestDb : public Db {
   static std::uint32_t fold_hash(std::size_t h) { return static_cast<std::uint32_t>(h ^ (h >> 32)); }
 
   template <class Id, class V, class K>
-  static Id intern(std::deque<V>& v, KeyIndex& index, const K& key) {
+  static Id intern(Rows<V>& v, KeyIndex& index, const K& key) {
     for (; index.indexed < v.size(); ++index.indexed)
       index.add(fold_hash(key_hash(v[index.indexed])), static_cast<uint32_t>(index.indexed + 1));
     Id id;
