@@ -63,9 +63,36 @@ bool try_type_params(LookupRequest& r, Sym owner, Ty container, std::uint16_t fl
   return false;
 }
 
+// The symbol the request finds in `table`, or 0 (not for visiting walks).
+Sym probe(LookupRequest& r, const types::SymTable& table, std::uint16_t flags) {
+  if (table.empty()) return {};
+  Sym sym;
+  if (r.arity == 0 && (flags & AttributeSuffix)) {
+    if (!(r.hashed & 2)) {
+      r.attribute_hash = types::SymTable::attribute_hash(r.name);
+      r.hashed |= 2;
+    }
+    sym = table.get_attribute(r.name, r.attribute_hash);
+  } else {
+    if (!(r.hashed & 1)) {
+      r.name_hash = types::name_key_hash(r.name, r.arity);
+      r.hashed |= 1;
+    }
+    sym = table.get(r.name, r.arity, r.name_hash);
+  }
+  return sym && accepted_kind(*r.db, sym, flags) ? sym : Sym{};
+}
+
+bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags);
+bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags);
+
+// The unit's type is read only for a hit, its container.
 bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
   types::Db& db = *r.db;
-  return try_table(r, db.Unit_ty(unit), db.Unit_data(unit).symbols, flags);
+  const types::SymTable& symbols = db.Unit_data(unit).symbols;
+  if (r.visit) return try_table(r, db.Unit_ty(unit), symbols, flags);
+  Sym sym = probe(r, symbols, flags);
+  return sym && hit(r, db.Unit_ty(unit), sym, flags);
 }
 
 // Every unit an own or interface uses list names, last used first.
@@ -158,23 +185,8 @@ bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std
     for (const types::SymTable::Entry& e : table.iter()) (*r.visit)(e.value, flags);
     return false;
   }
-  if (table.empty()) return false;
-  Sym sym;
-  if (r.arity == 0 && (flags & AttributeSuffix)) {
-    if (!(r.hashed & 2)) {
-      r.attribute_hash = types::SymTable::attribute_hash(r.name);
-      r.hashed |= 2;
-    }
-    sym = table.get_attribute(r.name, r.attribute_hash);
-  } else {
-    if (!(r.hashed & 1)) {
-      r.name_hash = types::name_key_hash(r.name, r.arity);
-      r.hashed |= 1;
-    }
-    sym = table.get(r.name, r.arity, r.name_hash);
-  }
-  if (!sym || !accepted_kind(*r.db, sym, flags)) return false;
-  return hit(r, container, sym, flags);
+  Sym sym = probe(r, table, flags);
+  return sym && hit(r, container, sym, flags);
 }
 
 bool lookup_name(LookupRequest& r, Ty qualifier, std::uint16_t flags) {
@@ -203,10 +215,10 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
     if (type) data = &db.Ty_data(type).data;
   }
   if (!type) return false;
-  if (!(flags & InheritedOnly) && lookup_in_type(r, type, flags)) return true;
-  const auto* obj = db.Ty_data(type).data.get<types::TyObject>();
-  if (!obj) return false;
+  const auto* obj = data->get<types::TyObject>();
+  if (!obj) return !(flags & InheritedOnly) && lookup_in_type(r, type, flags);
   const types::ObjectDefData* def = &db.ObjectDef_data(obj->def);
+  if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, *def, flags))) return true;
   bool helper = is_helper_kind(def->kind);
   types::Visited<Ty> visited;
   visited.insert(type);
@@ -219,22 +231,38 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
       ancestor = resolved;
     }
     if (!visited.insert(ancestor)) return false;
-    if (helper && !is_helper(db, ancestor)) return false;
-    if (lookup_in_type(r, ancestor, flags)) return true;
     obj = db.Ty_data(ancestor).data.get<types::TyObject>();
-    if (!obj) return false;
+    if (!obj) return !helper && lookup_in_type(r, ancestor, flags);
     def = &db.ObjectDef_data(obj->def);
+    if (helper && !is_helper_kind(def->kind)) return false;
+    if (try_helper(r, ancestor, flags) || lookup_in_object(r, ancestor, *def, flags)) return true;
   }
 }
 
+namespace {
+
+// The members of the helper in force for `type`.
+bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags) {
+  if (flags & NoHelpers) return false;
+  types::UnitScope* unit = first_unit_scope(r);
+  if (!unit) return false;
+  Ty helper = scope::helper_for(unit->helpers, *r.db, type, flags & FullSearch);
+  return helper && helper != type && lookup_member(r, helper, flags | NoHelpers);
+}
+
+// An object type's own members; for a helper not derived from a helper, the helped type's.
+bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags) {
+  if (try_table(r, type, def.members, flags)) return true;
+  if (!def.helped_ty) return false;
+  if (def.ancestor && is_helper(*r.db, def.ancestor)) return false;
+  return lookup_in_helped(r, def.helped_ty, flags | NoHelpers);
+}
+
+}  // namespace
+
 bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
   types::Db& db = *r.db;
-  if (!(flags & NoHelpers)) {
-    if (types::UnitScope* unit = first_unit_scope(r)) {
-      Ty helper = scope::helper_for(unit->helpers, db, type, flags & FullSearch);
-      if (helper && helper != type && lookup_member(r, helper, flags | NoHelpers)) return true;
-    }
-  }
+  if (try_helper(r, type, flags)) return true;
   const types::TyData& data = db.Ty_data(type).data;
   switch (data.tag()) {
     case TyTag::Ordinal: {
@@ -242,14 +270,7 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
       if (ord->cls != types::OrdClass::Enum || ord->sub != 1 || !ord->enum_def) return false;
       return try_table(r, type, db.EnumDef_data(ord->enum_def).members, flags);
     }
-    case TyTag::Object: {
-      const auto* obj = data.get<types::TyObject>();
-      const types::ObjectDefData& def = db.ObjectDef_data(obj->def);
-      if (try_table(r, type, def.members, flags)) return true;
-      if (!def.helped_ty) return false;
-      if (def.ancestor && is_helper(db, def.ancestor)) return false;
-      return lookup_in_helped(r, def.helped_ty, flags | NoHelpers);
-    }
+    case TyTag::Object: return lookup_in_object(r, type, db.ObjectDef_data(data.get<types::TyObject>()->def), flags);
     case TyTag::Unit: {
       types::Unit unit = data.get<types::TyUnit>()->unit;
       if (try_unit(r, unit, flags)) return true;
