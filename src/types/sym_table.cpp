@@ -28,10 +28,11 @@ template <class Match>
 uint32_t SymTable::locate(uint32_t hash, Match&& match) const {
   const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
   for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint32_t v = index_[slot];
+    uint64_t v = index_[slot];
     if (v == 0) return kNone;
-    const Entry& e = entries_[v - 1];
-    if (e.hash == hash && match(e.key)) return v - 1;
+    if (static_cast<uint32_t>(v >> 32) != hash) continue;
+    uint32_t pos = static_cast<uint32_t>(v) - 1;
+    if (match(entries_[pos].key)) return pos;
   }
 }
 
@@ -61,7 +62,7 @@ void SymTable::index_insert(uint32_t hash, uint32_t pos) {
   const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
   uint32_t slot = hash & mask;
   while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = pos + 1;
+  index_[slot] = (uint64_t{hash} << 32) | (pos + 1);
 }
 
 void SymTable::rebuild_index() {

@@ -108,8 +108,10 @@ class SymTable {
   void rebuild_index();
 
   std::vector<Entry> entries_;
-  // Slots hold entry position + 1; 0 is empty. Empty while entries_ is small.
-  std::vector<uint32_t> index_;
+  // Slots hold the entry's hash in the high half and its position + 1 in
+  // the low half, so a miss reads no entry; 0 is empty. Empty while
+  // entries_ is small.
+  std::vector<uint64_t> index_;
 };
 
 // A hash map keyed by Pascal names (compact texts, ASCII case folded).
