@@ -106,7 +106,8 @@ types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
   // so that a unit or namespace qualifier is not taken for a type.
   bool whole = !resolved && !first.args && at(p, TokenKind::Dot) &&
                !sema::scope::resolve_name(p.sema, {}, name, 0, static_cast<std::uint16_t>(sema::lookup::TypesOnly | (attribute ? sema::lookup::AttributeRef : 0))).sym;
-  std::string dotted(name);
+  std::string dotted;
+  if (whole) dotted = name;
   if (!resolved && !whole) result = sema::lookup::resolve_type_ref(p.sema, {}, name, first.arity(p), attribute, first.args);
 
   bool previous_kibitz = first.id.kibitz;

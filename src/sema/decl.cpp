@@ -40,18 +40,20 @@ types::SymKind sym_kind(DeclKind kind, std::uint8_t extra) {
 bool takes_current_visibility(DeclKind kind) { return (0x3bcu >> static_cast<unsigned>(kind)) & 1u; }
 
 // The name a method is entered under: "Create@" for class constructors and
-// destructors, the member name of a known operator.
-std::string entered_name(std::string_view name, DeclKind kind, std::uint8_t extra) {
-  if (kind != DeclKind::Method) return std::string(name);
+// destructors, the member name of a known operator; `storage` holds a name
+// that differs from the one written.
+std::string_view entered_name(std::string_view name, DeclKind kind, std::uint8_t extra, std::string& storage) {
+  if (kind != DeclKind::Method) return name;
   auto routine = static_cast<types::RoutineKind>(extra);
   if (routine == types::RoutineKind::ClassConstructor || routine == types::RoutineKind::ClassDestructor) {
-    return std::string(name) + "@";
+    storage = std::string(name) + "@";
+    return storage;
   }
   if (routine == types::RoutineKind::ClassOperator) {
     types::OperatorKind op = types::operator_kind_from_name(name);
-    if (op != types::OperatorKind::None) return std::string(types::operator_kind_method_name(op));
+    if (op != types::OperatorKind::None) return types::operator_kind_method_name(op);
   }
-  return std::string(name);
+  return name;
 }
 
 void link_overload(types::Db& db, Sym sym, Sym replaced) {
@@ -64,7 +66,8 @@ void link_overload(types::Db& db, Sym sym, Sym replaced) {
 
 Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKind kind, std::uint8_t extra) {
   types::Db& db = state.database();
-  std::string text = entered_name(name.text.view(), kind, extra);
+  std::string storage;
+  std::string_view text = entered_name(name.text.view(), kind, extra, storage);
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;

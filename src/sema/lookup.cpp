@@ -6,6 +6,7 @@
 #include "sema/scope.h"
 #include "types/ty.h"
 #include "types/unit.h"
+#include "types/visited.h"
 #include "utils/panic.h"
 
 namespace sema::lookup {
@@ -35,11 +36,13 @@ bool hit(LookupRequest& r, Ty container, Sym sym, std::uint16_t flags) {
   return true;
 }
 
+bool is_helper_kind(types::ObjectKind kind) {
+  return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
+}
+
 bool is_helper(types::Db& db, Ty ty) {
   const auto* obj = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr;
-  if (!obj) return false;
-  auto kind = db.ObjectDef_data(obj->def).kind;
-  return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
+  return obj && is_helper_kind(db.ObjectDef_data(obj->def).kind);
 }
 
 // A type parameter of `owner` whose name matches (type parameters have arity 0).
@@ -60,9 +63,36 @@ bool try_type_params(LookupRequest& r, Sym owner, Ty container, std::uint16_t fl
   return false;
 }
 
+// The symbol the request finds in `table`, or 0 (not for visiting walks).
+Sym probe(LookupRequest& r, const types::SymTable& table, std::uint16_t flags) {
+  if (table.empty()) return {};
+  Sym sym;
+  if (r.arity == 0 && (flags & AttributeSuffix)) {
+    if (!(r.hashed & 2)) {
+      r.attribute_hash = types::SymTable::attribute_hash(r.name);
+      r.hashed |= 2;
+    }
+    sym = table.get_attribute(r.name, r.attribute_hash);
+  } else {
+    if (!(r.hashed & 1)) {
+      r.name_hash = types::name_key_hash(r.name, r.arity);
+      r.hashed |= 1;
+    }
+    sym = table.get(r.name, r.arity, r.name_hash);
+  }
+  return sym && accepted_kind(*r.db, sym, flags) ? sym : Sym{};
+}
+
+bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags);
+bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags);
+
+// The unit's type is read only for a hit, its container.
 bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
   types::Db& db = *r.db;
-  return try_table(r, db.Unit_ty(unit), db.Unit_data(unit).symbols, flags);
+  const types::SymTable& symbols = db.Unit_data(unit).symbols;
+  if (r.visit) return try_table(r, db.Unit_ty(unit), symbols, flags);
+  Sym sym = probe(r, symbols, flags);
+  return sym && hit(r, db.Unit_ty(unit), sym, flags);
 }
 
 // Every unit an own or interface uses list names, last used first.
@@ -96,12 +126,9 @@ bool lookup_in_unit_scope(LookupRequest& r, types::UnitScope& scope, std::uint16
 // The object scope's walk, then the owners' until there is none.
 bool lookup_in_owner_chain(LookupRequest& r, Ty ty, std::uint16_t flags) {
   types::Db& db = *r.db;
-  std::vector<Ty> seen;
+  types::Visited<Ty> seen;
   for (; ty; ty = db.Ty_data(ty).owner) {
-    for (Ty s : seen) {
-      if (s == ty) return false;
-    }
-    seen.push_back(ty);
+    if (!seen.insert(ty)) return false;
     if (lookup_in_object_scope(r, ty, flags)) return true;
   }
   return false;
@@ -136,12 +163,9 @@ types::UnitScope* first_unit_scope(LookupRequest& r) {
 // Members of a helped type (no ancestors, no helpers).
 bool lookup_in_helped(LookupRequest& r, Ty helped, std::uint16_t flags) {
   types::Db& db = *r.db;
-  std::vector<Ty> seen;
+  types::Visited<Ty> seen;
   while (helped) {
-    for (Ty s : seen) {
-      if (s == helped) return false;
-    }
-    seen.push_back(helped);
+    if (!seen.insert(helped)) return false;
     const types::TyData& data = db.Ty_data(helped).data;
     if (const auto* obj = data.get<types::TyObject>()) {
       if (try_table(r, helped, db.ObjectDef_data(obj->def).members, flags)) return true;
@@ -161,9 +185,8 @@ bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std
     for (const types::SymTable::Entry& e : table.iter()) (*r.visit)(e.value, flags);
     return false;
   }
-  Sym sym = r.arity == 0 && (flags & AttributeSuffix) ? table.get_attribute(r.name) : table.get(r.name, r.arity);
-  if (!sym || !accepted_kind(*r.db, sym, flags)) return false;
-  return hit(r, container, sym, flags);
+  Sym sym = probe(r, table, flags);
+  return sym && hit(r, container, sym, flags);
 }
 
 bool lookup_name(LookupRequest& r, Ty qualifier, std::uint16_t flags) {
@@ -179,48 +202,67 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
   types::Db& db = *r.db;
   if (!type) return false;
   if (flags & FullSearch) type = type.resolve(db);
-  if (const auto* ref = db.Ty_data(type).data.get<types::TyClassRef>()) {
+  const types::TyData* data = &db.Ty_data(type).data;
+  if (const auto* ref = data->get<types::TyClassRef>()) {
     type = ref->instance ? ref->instance.resolve(db) : ref->instance;
     flags |= ClassReference;
+    if (type) data = &db.Ty_data(type).data;
   }
   for (std::size_t steps = 0; type && steps < 64; ++steps) {
-    const auto* ptr = db.Ty_data(type).data.get<types::TyPointer>();
+    const auto* ptr = data->get<types::TyPointer>();
     if (!ptr) break;
     type = ptr->target ? ptr->target.resolve(db) : ptr->target;
+    if (type) data = &db.Ty_data(type).data;
   }
   if (!type) return false;
-  if (!(flags & InheritedOnly) && lookup_in_type(r, type, flags)) return true;
-  bool helper = is_helper(db, type);
-  std::vector<Ty> visited{type};
-  Ty current = type;
+  const auto* obj = data->get<types::TyObject>();
+  if (!obj) return !(flags & InheritedOnly) && lookup_in_type(r, type, flags);
+  const types::ObjectDefData* def = &db.ObjectDef_data(obj->def);
+  if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, *def, flags))) return true;
+  bool helper = is_helper_kind(def->kind);
+  types::Visited<Ty> visited;
+  visited.insert(type);
   while (true) {
-    const auto* obj = db.Ty_data(current).data.get<types::TyObject>();
-    if (!obj) return false;
-    Ty ancestor = db.ObjectDef_data(obj->def).ancestor;
+    Ty ancestor = def->ancestor;
     if (!ancestor) return false;
     if (flags & FullSearch) {
       Ty resolved = ancestor.resolve(db);
       if (resolved == ancestor && db.Ty_data(ancestor).data.tag() == TyTag::GenericInstance) return false;
       ancestor = resolved;
     }
-    for (Ty v : visited) {
-      if (v == ancestor) return false;
-    }
-    visited.push_back(ancestor);
-    if (helper && !is_helper(db, ancestor)) return false;
-    if (lookup_in_type(r, ancestor, flags)) return true;
-    current = ancestor;
+    if (!visited.insert(ancestor)) return false;
+    obj = db.Ty_data(ancestor).data.get<types::TyObject>();
+    if (!obj) return !helper && lookup_in_type(r, ancestor, flags);
+    def = &db.ObjectDef_data(obj->def);
+    if (helper && !is_helper_kind(def->kind)) return false;
+    if (try_helper(r, ancestor, flags) || lookup_in_object(r, ancestor, *def, flags)) return true;
   }
 }
 
+namespace {
+
+// The members of the helper in force for `type`.
+bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags) {
+  if (flags & NoHelpers) return false;
+  types::UnitScope* unit = first_unit_scope(r);
+  if (!unit) return false;
+  Ty helper = scope::helper_for(unit->helpers, *r.db, type, flags & FullSearch);
+  return helper && helper != type && lookup_member(r, helper, flags | NoHelpers);
+}
+
+// An object type's own members; for a helper not derived from a helper, the helped type's.
+bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags) {
+  if (try_table(r, type, def.members, flags)) return true;
+  if (!def.helped_ty) return false;
+  if (def.ancestor && is_helper(*r.db, def.ancestor)) return false;
+  return lookup_in_helped(r, def.helped_ty, flags | NoHelpers);
+}
+
+}  // namespace
+
 bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
   types::Db& db = *r.db;
-  if (!(flags & NoHelpers)) {
-    if (types::UnitScope* unit = first_unit_scope(r)) {
-      Ty helper = scope::helper_for(unit->helpers, db, type, flags & FullSearch);
-      if (helper && helper != type && lookup_member(r, helper, flags | NoHelpers)) return true;
-    }
-  }
+  if (try_helper(r, type, flags)) return true;
   const types::TyData& data = db.Ty_data(type).data;
   switch (data.tag()) {
     case TyTag::Ordinal: {
@@ -228,14 +270,7 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
       if (ord->cls != types::OrdClass::Enum || ord->sub != 1 || !ord->enum_def) return false;
       return try_table(r, type, db.EnumDef_data(ord->enum_def).members, flags);
     }
-    case TyTag::Object: {
-      const auto* obj = data.get<types::TyObject>();
-      const types::ObjectDefData& def = db.ObjectDef_data(obj->def);
-      if (try_table(r, type, def.members, flags)) return true;
-      if (!def.helped_ty) return false;
-      if (def.ancestor && is_helper(db, def.ancestor)) return false;
-      return lookup_in_helped(r, def.helped_ty, flags | NoHelpers);
-    }
+    case TyTag::Object: return lookup_in_object(r, type, db.ObjectDef_data(data.get<types::TyObject>()->def), flags);
     case TyTag::Unit: {
       types::Unit unit = data.get<types::TyUnit>()->unit;
       if (try_unit(r, unit, flags)) return true;
@@ -260,11 +295,15 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
 
 bool lookup_in_object_scope(LookupRequest& r, Ty type, std::uint16_t flags) {
   types::Db& db = *r.db;
-  const auto* obj = type ? db.Ty_data(type).data.get<types::TyObject>() : nullptr;
+  if (!type) return false;
+  const types::TyRecord& record = db.Ty_data(type);
+  const auto* obj = record.data.get<types::TyObject>();
   if (!obj) return false;
+  Sym owner = record.sym;
+  types::ObjectDef def = obj->def;
   if (lookup_member(r, type, flags)) return true;
-  if (try_type_params(r, db.Ty_data(type).sym, type, flags)) return true;
-  Ty helped = db.ObjectDef_data(obj->def).helped_ty;
+  if (try_type_params(r, owner, type, flags)) return true;
+  Ty helped = db.ObjectDef_data(def).helped_ty;
   return helped && lookup_member(r, helped, flags | NoHelpers);
 }
 

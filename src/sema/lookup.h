@@ -43,6 +43,11 @@ struct LookupRequest {
   bool found = false;
   bool with_suffix = false;  // found under name + "Attribute"
   Origin origin = Origin::NotFound;
+  // The name's table hashes, computed by the first table probed and kept
+  // for the rest of the walk (bit 0: name_hash, bit 1: attribute_hash).
+  std::uint32_t name_hash = 0;
+  std::uint32_t attribute_hash = 0;
+  std::uint8_t hashed = 0;
 };
 
 bool try_table(LookupRequest& r, types::Ty container, const types::SymTable& table, std::uint16_t flags);

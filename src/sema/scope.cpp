@@ -244,6 +244,7 @@ bool is_inside_type_body(SemaState& state, Sym sym) {
 }
 
 Ty helper_for(types::HelperMap& helpers, types::Db& db, Ty type, bool search_external) {
+  if (!search_external && helpers.map().empty()) return {};
   if (auto it = helpers.map().find(type); it != helpers.map().end()) return it->second;
   if (!search_external) return {};
   const types::HelpedMap& external = helpers.external_helpers(db);

@@ -28,10 +28,11 @@ template <class Match>
 uint32_t SymTable::locate(uint32_t hash, Match&& match) const {
   const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
   for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint32_t v = index_[slot];
+    uint64_t v = index_[slot];
     if (v == 0) return kNone;
-    const Entry& e = entries_[v - 1];
-    if (e.hash == hash && match(e.key)) return v - 1;
+    if (static_cast<uint32_t>(v >> 32) != hash) continue;
+    uint32_t pos = static_cast<uint32_t>(v) - 1;
+    if (match(entries_[pos].key)) return pos;
   }
 }
 
@@ -39,6 +40,15 @@ uint32_t SymTable::scan(std::string_view name, uint8_t arity) const {
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const NameKey& k = entries_[i].key;
     if (k.arity == arity && eq_ignore_case(k.name, name)) return i;
+  }
+  return kNone;
+}
+
+// Stored hashes answer most mismatches without comparing text.
+uint32_t SymTable::scan_hashed(std::string_view name, uint8_t arity, uint32_t hash) const {
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (e.hash == hash && e.key.arity == arity && eq_ignore_case(e.key.name, name)) return i;
   }
   return kNone;
 }
@@ -52,7 +62,7 @@ void SymTable::index_insert(uint32_t hash, uint32_t pos) {
   const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
   uint32_t slot = hash & mask;
   while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = pos + 1;
+  index_[slot] = (uint64_t{hash} << 32) | (pos + 1);
 }
 
 void SymTable::rebuild_index() {
@@ -123,33 +133,50 @@ const Sym* SymTable::find(std::string_view name, uint8_t arity) const {
   return pos == kNone ? nullptr : &entries_[pos].value;
 }
 
-Sym SymTable::get_attribute(std::string_view name) const {
-  auto match = [&](const NameKey& k) {
-    std::string_view t = k.name;
-    return k.arity == 0 && t.size() == name.size() + kAttributeSuffix.size() &&
-           eq_ignore_case(t.substr(0, name.size()), name) &&
-           eq_ignore_case(t.substr(name.size()), kAttributeSuffix);
-  };
-  if (index_.empty()) {
-    for (const Entry& e : entries_)
-      if (match(e.key)) return e.value;
-    return Sym{};
-  }
+const Sym* SymTable::find(std::string_view name, uint8_t arity, uint32_t hash) const {
+  if (entries_.empty()) return nullptr;
+  uint32_t pos = index_.empty() ? scan_hashed(name, arity, hash) : position(name, arity, hash);
+  return pos == kNone ? nullptr : &entries_[pos].value;
+}
+
+namespace {
+
+bool is_attribute_name(const NameKey& k, std::string_view name) {
+  std::string_view t = k.name;
+  return k.arity == 0 && t.size() == name.size() + kAttributeSuffix.size() &&
+         eq_ignore_case(t.substr(0, name.size()), name) && eq_ignore_case(t.substr(name.size()), kAttributeSuffix);
+}
+
+}  // namespace
+
+uint32_t SymTable::attribute_hash(std::string_view name) {
   // The probe hash covers name + "attribute" as one text; names this long
   // only exist in generated code, so the rare long one may allocate.
   char buffer[256];
-  std::string long_text;
-  std::string_view text;
-  if (name.size() + kAttributeSuffix.size() <= sizeof buffer) {
-    std::memcpy(buffer, name.data(), name.size());
-    std::memcpy(buffer + name.size(), kAttributeSuffix.data(), kAttributeSuffix.size());
-    text = std::string_view(buffer, name.size() + kAttributeSuffix.size());
-  } else {
-    long_text = std::string(name).append(kAttributeSuffix);
-    text = long_text;
+  if (name.size() + kAttributeSuffix.size() > sizeof buffer) return name_key_hash(std::string(name).append(kAttributeSuffix), 0);
+  std::memcpy(buffer, name.data(), name.size());
+  std::memcpy(buffer + name.size(), kAttributeSuffix.data(), kAttributeSuffix.size());
+  return name_key_hash(std::string_view(buffer, name.size() + kAttributeSuffix.size()), 0);
+}
+
+Sym SymTable::get_attribute(std::string_view name, uint32_t hash) const {
+  auto match = [&](const NameKey& k) { return is_attribute_name(k, name); };
+  if (index_.empty()) {
+    for (const Entry& e : entries_)
+      if (e.hash == hash && match(e.key)) return e.value;
+    return Sym{};
   }
-  uint32_t pos = locate(name_key_hash(text, 0), match);
+  uint32_t pos = locate(hash, match);
   return pos == kNone ? Sym{} : entries_[pos].value;
+}
+
+Sym SymTable::get_attribute(std::string_view name) const {
+  if (index_.empty()) {
+    for (const Entry& e : entries_)
+      if (is_attribute_name(e.key, name)) return e.value;
+    return Sym{};
+  }
+  return get_attribute(name, attribute_hash(name));
 }
 
 bool operator==(const SymTable& a, const SymTable& b) {

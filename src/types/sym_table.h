@@ -67,13 +67,24 @@ class SymTable {
 
   // The entry's symbol for {name, arity}, or nullptr.
   const Sym* find(std::string_view name, uint8_t arity) const;
+  // The same with the key's name_key_hash computed once by the caller, for
+  // walks that probe many tables with one name.
+  const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const;
   Sym get(std::string_view name, uint8_t arity) const {
     const Sym* s = find(name, arity);
+    return s ? *s : Sym{};
+  }
+  Sym get(std::string_view name, uint8_t arity, uint32_t hash) const {
+    const Sym* s = find(name, arity, hash);
     return s ? *s : Sym{};
   }
   // The symbol stored as name + "attribute" with arity 0 (an attribute written Foo
   // names the class FooAttribute).
   Sym get_attribute(std::string_view name) const;
+  // The same with attribute_hash(name) computed by the caller.
+  Sym get_attribute(std::string_view name, uint32_t hash) const;
+  // The name_key_hash of name + "attribute" with arity 0.
+  static uint32_t attribute_hash(std::string_view name);
 
   std::span<const Entry> iter() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
@@ -90,14 +101,17 @@ class SymTable {
   template <class Match>
   uint32_t locate(uint32_t hash, Match&& match) const;
   uint32_t scan(std::string_view name, uint8_t arity) const;
+  uint32_t scan_hashed(std::string_view name, uint8_t arity, uint32_t hash) const;
   uint32_t position(std::string_view name, uint8_t arity, uint32_t hash) const;
   void append(NameKey key, Sym value, uint32_t hash);
   void index_insert(uint32_t hash, uint32_t pos);
   void rebuild_index();
 
   std::vector<Entry> entries_;
-  // Slots hold entry position + 1; 0 is empty. Empty while entries_ is small.
-  std::vector<uint32_t> index_;
+  // Slots hold the entry's hash in the high half and its position + 1 in
+  // the low half, so a miss reads no entry; 0 is empty. Empty while
+  // entries_ is small.
+  std::vector<uint64_t> index_;
 };
 
 // A hash map keyed by Pascal names (compact texts, ASCII case folded).

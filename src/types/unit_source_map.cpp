@@ -1,5 +1,7 @@
 #include "types/unit_source_map.h"
 
+#include <algorithm>
+
 #include "utils/panic.h"
 
 namespace types::loc {
@@ -10,9 +12,47 @@ uint32_t UnitSourceMap::append(Span span) {
   return static_cast<uint32_t>(spans_.size());
 }
 
+namespace {
+
+constexpr uint32_t kNoDecl = ~0u;
+
+std::size_t home_slot(Sym sym, std::size_t mask) {
+  return static_cast<std::size_t>((uint64_t{sym.value} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+uint32_t UnitSourceMap::position(Sym sym) const {
+  if (decl_index_.empty()) return kNoDecl;
+  const std::size_t mask = decl_index_.size() - 1;
+  for (std::size_t i = home_slot(sym, mask);; i = (i + 1) & mask) {
+    uint32_t v = decl_index_[i];
+    if (v == 0) return kNoDecl;
+    if (decls_[v - 1].first == sym) return v - 1;
+  }
+}
+
 DeclEntry* UnitSourceMap::entry(Sym sym) {
-  auto it = decl_index_.find(sym);
-  return it == decl_index_.end() ? nullptr : &decls_[it->second].second;
+  uint32_t pos = position(sym);
+  return pos == kNoDecl ? nullptr : &decls_[pos].second;
+}
+
+void UnitSourceMap::index_decl(uint32_t pos) {
+  const std::size_t mask = decl_index_.size() - 1;
+  std::size_t i = home_slot(decls_[pos].first, mask);
+  while (decl_index_[i] != 0) i = (i + 1) & mask;
+  decl_index_[i] = pos + 1;
+}
+
+void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
+  decls_.emplace_back(sym, entry);
+  const auto count = static_cast<uint32_t>(decls_.size());
+  if (count * 2 <= decl_index_.size()) {
+    index_decl(count - 1);
+    return;
+  }
+  decl_index_.assign(std::max<std::size_t>(64, decl_index_.size() * 2), 0);
+  for (uint32_t pos = 0; pos < count; ++pos) index_decl(pos);
 }
 
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
@@ -23,8 +63,7 @@ void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePo
     e->last = i;
     return;
   }
-  decl_index_.emplace(sym, static_cast<uint32_t>(decls_.size()));
-  decls_.emplace_back(sym, DeclEntry{i, 0});
+  add_decl(sym, DeclEntry{i, 0});
 }
 
 uint32_t UnitSourceMap::push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,
@@ -41,16 +80,15 @@ Sym UnitSourceMap::lookup_pair(Sym a, Sym b) {
   if (DeclEntry* existing = entry(b)) {
     *existing = copy;
   } else {
-    decl_index_.emplace(b, static_cast<uint32_t>(decls_.size()));
-    decls_.emplace_back(b, copy);
+    add_decl(b, copy);
   }
   aliases_.insert(b);
   return a;
 }
 
 const DeclEntry* UnitSourceMap::find(Sym sym) const {
-  auto it = decl_index_.find(sym);
-  return it == decl_index_.end() ? nullptr : &decls_[it->second].second;
+  uint32_t pos = position(sym);
+  return pos == kNoDecl ? nullptr : &decls_[pos].second;
 }
 
 const Span& UnitSourceMap::get(uint32_t index) const {

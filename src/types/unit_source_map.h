@@ -103,15 +103,22 @@ class UnitSourceMap {
   bool is_alias(Sym sym) const { return aliases_.contains(sym); }
   std::size_t span_count() const { return spans_.size(); }
 
-  friend bool operator==(const UnitSourceMap&, const UnitSourceMap&) = default;
+  // The index follows from the declarations, so equal declarations make equal maps.
+  friend bool operator==(const UnitSourceMap& a, const UnitSourceMap& b) {
+    return a.spans_ == b.spans_ && a.decls_ == b.decls_ && a.items_ == b.items_ && a.aliases_ == b.aliases_;
+  }
 
  private:
   uint32_t append(Span span);
+  uint32_t position(Sym sym) const;
   DeclEntry* entry(Sym sym);
+  void add_decl(Sym sym, DeclEntry entry);
+  void index_decl(uint32_t pos);
 
   std::vector<Span> spans_;
   std::vector<std::pair<Sym, DeclEntry>> decls_;  // insertion order
-  std::unordered_map<Sym, uint32_t> decl_index_;  // position in decls_
+  // Open addressing over decls_: slots hold position + 1 (0: empty), at most half full.
+  std::vector<uint32_t> decl_index_;
   std::vector<ItemEntry> items_;
   std::unordered_set<Sym> aliases_;
 };

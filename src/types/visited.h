@@ -4,7 +4,7 @@
 // spills into a hash set.
 #pragma once
 
-#include <array>
+#include <iterator>
 #include <unordered_set>
 
 #include "types/ids.h"
@@ -18,12 +18,12 @@ class Visited {
   bool insert(Id id) {
     if (count_ > kInline) return spill_.insert(id).second;
     for (std::size_t i = 0; i < count_; ++i)
-      if (inline_[i] == id) return false;
+      if (inline_.ids[i] == id) return false;
     if (count_ < kInline) {
-      inline_[count_++] = id;
+      inline_.ids[count_++] = id;
       return true;
     }
-    spill_.insert(inline_.begin(), inline_.end());
+    spill_.insert(std::begin(inline_.ids), std::end(inline_.ids));
     spill_.insert(id);
     ++count_;
     return true;
@@ -31,7 +31,11 @@ class Visited {
 
  private:
   static constexpr std::size_t kInline = 16;
-  std::array<Id, kInline> inline_{};
+  // Only the first count_ ids are ever read, so the rest stay unwritten.
+  union Slots {
+    Slots() {}
+    Id ids[kInline];
+  } inline_;
   std::size_t count_ = 0;
   std::unordered_set<Id> spill_;
 };

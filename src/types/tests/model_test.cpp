@@ -7,6 +7,7 @@
 
 #include "types/db.h"
 #include "types/tests/test_db.h"
+#include "types/visited.h"
 #include "utils/log.h"
 #include "utils/panic_testing.h"
 
@@ -185,6 +186,59 @@ TEST(TestDbInterning, EqualKeysShareOneId) {
   Ty b[] = {Ty::from_value(4), Ty::from_value(3)};
   EXPECT_EQ(db.intern_TypeArgs(a), db.intern_TypeArgs(a));
   EXPECT_NE(db.intern_TypeArgs(a), db.intern_TypeArgs(b));
+}
+
+// Equal keys pushed straight in stay in id order through every growth of
+// the index, so the first one keeps winning; one pushed after many interns
+// is indexed on the next intern.
+TEST(TestDbInterning, FirstEqualKeyWinsAcrossGrowth) {
+  TestDb db;
+  UnitInfoData d;
+  d.name = runestr::RuneStr("Twice");
+  UnitInfo first = db.add_unit_info(d);
+  UnitInfo second = db.add_unit_info(d);
+  ASSERT_NE(first, second);
+  std::vector<UnitInfo> others;
+  for (int i = 0; i < 2000; ++i) {
+    UnitInfoData o;
+    o.name = runestr::RuneStr("Unit" + std::to_string(i));
+    others.push_back(db.intern_UnitInfo(o));
+  }
+  EXPECT_EQ(db.intern_UnitInfo(d), first);
+  UnitInfoData late;
+  late.name = runestr::RuneStr("Late");
+  UnitInfo pushed = db.add_unit_info(late);
+  EXPECT_EQ(db.intern_UnitInfo(late), pushed);
+  for (int i = 0; i < 2000; ++i) {
+    UnitInfoData o;
+    o.name = runestr::RuneStr("Unit" + std::to_string(i));
+    EXPECT_EQ(db.intern_UnitInfo(o), others[i]) << i;
+  }
+}
+
+// A query without a body of its own answers the default without keeping
+// it; a value specified afterwards is the one read.
+TEST(TestDbQueries, DefaultsAreNotStored) {
+  TestDb db;
+  Sym s = Sym::from_value(12);
+  EXPECT_EQ(db.sym_type_params(s), std::nullopt);
+  EXPECT_TRUE(db.sym_type_params_values.empty());
+  db.specify_sym_type_params(s, std::vector<Sym>{Sym::from_value(13)});
+  ASSERT_TRUE(db.sym_type_params(s).has_value());
+  EXPECT_EQ(*db.sym_type_params(s), std::vector<Sym>{Sym::from_value(13)});
+  EXPECT_EQ(db.sym_type_params(Sym::from_value(14)), std::nullopt);
+}
+
+// Chains are short and kept inline; a long one spills into a set, and
+// repeats are found on both sides of the spill.
+TEST(Visited, RepeatsFoundBeforeAndAfterSpilling) {
+  Visited<Ty> seen;
+  for (uint32_t v = 1; v <= 40; ++v) {
+    EXPECT_TRUE(seen.insert(Ty::from_value(v * 3))) << v;
+    EXPECT_FALSE(seen.insert(Ty::from_value(v * 3))) << v;
+    EXPECT_FALSE(seen.insert(Ty::from_value(3))) << v;
+  }
+  EXPECT_TRUE(seen.insert(Ty::from_value(1)));
 }
 
 TEST(Types, SmallTables) {

@@ -146,6 +146,37 @@ TEST_P(SymTableSizes, AttributeLookup) {
   EXPECT_EQ(t.get_attribute("FooAttribute"), Sym{});
 }
 
+// Walks over many tables hash a name once and carry the hash: a lookup with
+// it finds exactly what the plain lookup finds, before and after the order
+// changes (the index is rebuilt), for hits, misses and attributes.
+TEST_P(SymTableSizes, CarriedHashFindsWhatPlainLookupFinds) {
+  SymTable t;
+  pad(t);
+  t.insert({"TList", 0}, S(1));
+  t.insert({"TList", 1}, S(2));
+  t.insert({"MyAttribute", 0}, S(3));
+  struct Probe {
+    const char* name;
+    uint8_t arity;
+  };
+  const Probe probes[] = {{"TList", 0}, {"tlist", 1}, {"TLIST", 2}, {"TLis", 0}, {"TListX", 0},
+                          {"myattribute", 0}, {"pad0", 0}, {"PAD39", 0}, {"pad999", 1}, {"", 0}};
+  auto check = [&](const char* when) {
+    for (const Probe& p : probes) {
+      EXPECT_EQ(t.get(p.name, p.arity, name_key_hash(p.name, p.arity)), t.get(p.name, p.arity))
+          << when << " " << p.name << "/" << int(p.arity);
+      EXPECT_EQ(t.get_attribute(p.name, SymTable::attribute_hash(p.name)), t.get_attribute(p.name))
+          << when << " " << p.name;
+    }
+    EXPECT_EQ(t.get("tList", 1, name_key_hash("tList", 1)), S(2));
+    EXPECT_EQ(t.get_attribute("MY", SymTable::attribute_hash("MY")), S(3));
+  };
+  check("inserted");
+  t.insert_as_last({"tlist", 0}, S(4));
+  check("moved");
+  EXPECT_EQ(t.get("TList", 0, name_key_hash("TList", 0)), S(4));
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallAndLarge, SymTableSizes, ::testing::Values(0, 1, 7, 40, 1000));
 
 TEST(SymTable, SingleEntryTable) {

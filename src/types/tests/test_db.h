@@ -5,7 +5,7 @@
 // revisions (the code database does that).
 #pragma once
 
-#include <deque>
+#include <memory>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,12 +19,107 @@
 namespace types::testing {
 
 // An interned table's keys by hash, so interning stays constant-time in
-// large units. Keys pushed straight into a table (the set-up helpers) are
-// indexed on the next intern; the first equal key wins, as in a scan.
-struct KeyIndex {
-  std::unordered_multimap<std::size_t, uint32_t> ids;
+// large units: open addressing over {hash, id}, at most half full. Keys
+// pushed straight into a table (the set-up helpers) are indexed on the next
+// intern; the first equal key wins, as in a scan (equal keys share a probe
+// sequence, entered in id order).
+class KeyIndex {
+ public:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t id = 0;  // 0: empty
+  };
+
+  // The first id of the probe sequence of `hash` whose key `matches`, or 0.
+  template <class Match>
+  std::uint32_t find(std::uint32_t hash, Match&& matches) const {
+    if (slots_.empty()) return 0;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.id == 0) return 0;
+      if (s.hash == hash && matches(s.id)) return s.id;
+    }
+  }
+  void add(std::uint32_t hash, std::uint32_t id) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(hash, id);
+    ++count_;
+  }
+
   std::size_t indexed = 0;
+
+ private:
+  void place(std::uint32_t hash, std::uint32_t id) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].id != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{hash, id};
+  }
+  // Re-entered in id order (the index holds ids 1 to count_), so equal keys
+  // keep their order along a probe sequence.
+  void grow() {
+    std::vector<std::uint32_t> hashes(count_);
+    for (const Slot& s : slots_)
+      if (s.id != 0) hashes[s.id - 1] = s.hash;
+    slots_.assign(slots_.empty() ? 256 : slots_.size() * 2, Slot{});
+    for (std::size_t i = 0; i < count_; ++i) place(hashes[i], static_cast<std::uint32_t>(i + 1));
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };
+
+// A table's rows in chunks of a fixed size: one allocation per chunk, rows
+// never move, and a row is found by shift and mask.
+template <class V>
+class Rows {
+ public:
+  static constexpr std::size_t kChunkBits = 8;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  Rows() = default;
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  ~Rows() {
+    for (std::size_t i = size_; i > 0; --i) (*this)[i - 1].~V();
+    for (V* chunk : chunks_) std::allocator<V>{}.deallocate(chunk, kChunk);
+  }
+
+  void push_back(V v) {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::allocator<V>{}.allocate(kChunk));
+    new (chunks_.back() + (size_ & (kChunk - 1))) V(std::move(v));
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  V& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  const V& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+
+  template <class R>
+  struct Iter {
+    R* rows;
+    std::size_t i;
+    auto& operator*() const { return (*rows)[i]; }
+    Iter& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const Iter& o) const { return i != o.i; }
+  };
+  Iter<Rows> begin() { return {this, 0}; }
+  Iter<Rows> end() { return {this, size_}; }
+  Iter<const Rows> begin() const { return {this, 0}; }
+  Iter<const Rows> end() const { return {this, size_}; }
+
+ private:
+  std::vector<V*> chunks_;
+  std::size_t size_ = 0;
+};
+
+// A query's memoised and specified values: hashed when the key hashes.
+template <class K, class V>
+using QueryValues =
+    std::conditional_t<std::is_default_constructible_v<std::hash<K>>, std::unordered_map<K, V>, std::map<K, V>>;
 
 class TestDb : public Db {
  public:
@@ -32,13 +127,13 @@ class TestDb : public Db {
 
 #define INTERNED(name, key, rule, side, id_kind)                                                                   \
   CORVANE_DB_SIDE_##side(                                                                                 \
-      std::deque<key> name##_keys;                                                                        \
+      Rows<key> name##_keys;                                                                              \
       KeyIndex name##_index;                                                                              \
       name intern_##name(InternedKey<key>::Arg k) override { return intern<name>(name##_keys, name##_index, k); } \
       InternedKey<key>::View name##_data(name id) override { return at(name##_keys, id); })
 #define TRACKED(name, data, side, id_kind)                                                              \
   CORVANE_DB_SIDE_##side(                                                                      \
-      std::deque<data> name##_rows;                                                            \
+      Rows<data> name##_rows;                                                                  \
       name new_##name(data d) override { return push<name>(name##_rows, std::move(d)); }      \
       const data& name##_data(name id) override { return at(name##_rows, id); }               \
       data& name##_data_mut(name id) override { return at(name##_rows, id); })
@@ -47,21 +142,30 @@ class TestDb : public Db {
 #define QUERY(name, key, value, slot, side)                                                \
   CORVANE_DB_SIDE_##side(                                                                  \
       struct name##_query { using Value = value; };                                        \
-      std::map<key, value> name##_values;                                                  \
-      QueryResult<value> name(key k) override {                                            \
-        if (auto it = name##_values.find(k); it != name##_values.end()) return it->second; \
-        value computed = body(name##_query{}, k);                                          \
-        return name##_values[k] = std::move(computed);                                     \
-      }                                                                                    \
+      QueryValues<key, value> name##_values;                                               \
+      QueryResult<value> name(key k) override { return answer<name##_query>(name##_values, k); } \
       CORVANE_DB_SPECIFY_##slot(void specify_##name(key k, value v) override {             \
         name##_values[k] = std::move(v);                                                   \
       }))
 #include "db/queries.def"
 
-  // The model's own bodies; every other query answers its value's default.
+  // The model's own bodies; every other query answers its value's default
+  // (not stored, so its map holds only what was given or computed).
+  struct NoBody {};
   template <class Q, class K>
-  typename Q::Value body(Q, K) {
-    return typename Q::Value{};
+  NoBody body(Q, K) {
+    return {};
+  }
+  template <class Q, class Map, class K>
+  const typename Q::Value& answer(Map& values, const K& k) {
+    if (auto it = values.find(k); it != values.end()) return it->second;
+    if constexpr (std::is_same_v<decltype(body(Q{}, k)), NoBody>) {
+      static const typename Q::Value kDefault{};
+      return kDefault;
+    } else {
+      typename Q::Value computed = body(Q{}, k);
+      return values[k] = std::move(computed);
+    }
   }
   source::LineMap body(SourceFile_line_map_query, SourceFile f) {
     return source::LineMap::from_text(SourceFile_text(f));
@@ -91,20 +195,21 @@ class TestDb : public Db {
 
  protected:
   template <class Id, class V>
-  static Id push(std::deque<V>& v, V d) {
+  static Id push(Rows<V>& v, V d) {
     v.push_back(std::move(d));
     Id id;
     id.value = static_cast<uint32_t>(v.size());  // ids count from 1
     return id;
   }
   template <class V, class Id>
-  static V& at(std::deque<V>& v, Id id) {
+  static V& at(Rows<V>& v, Id id) {
     if (id.value == 0 || id.value > v.size()) utils::panic("TestDb: bad id");
     return v[id.value - 1];
   }
 
  private:
-  static std::size_t key_hash(const runestr::RuneStr& k) { return std::hash<runestr::RuneStr>{}(k); }
+  static std::size_t key_hash(std::string_view k) { return runestr::hash_bytes(k); }
+  static std::size_t key_hash(const runestr::RuneStr& k) { return key_hash(k.view()); }
   static std::size_t key_hash(const UnitRefData& k) { return key_hash(k.name); }
   static std::size_t key_hash(const UnitInfoData& k) { return key_hash(k.name); }
   static std::size_t key_hash(const GenericInstanceData& k) {
@@ -117,19 +222,29 @@ class TestDb : public Db {
     return h;
   }
 
+  static std::uint32_t fold_hash(std::size_t h) { return static_cast<std::uint32_t>(h ^ (h >> 32)); }
+
   template <class Id, class V, class K>
-  static Id intern(std::deque<V>& v, KeyIndex& index, const K& key) {
+  static Id intern(Rows<V>& v, KeyIndex& index, const K& key) {
     for (; index.indexed < v.size(); ++index.indexed)
-      index.ids.emplace(key_hash(v[index.indexed]), static_cast<uint32_t>(index.indexed + 1));
-    V stored = make_key<V>(key);
-    std::size_t h = key_hash(stored);
+      index.add(fold_hash(key_hash(v[index.indexed])), static_cast<uint32_t>(index.indexed + 1));
     Id id;
-    auto [first, last] = index.ids.equal_range(h);
-    for (auto it = first; it != last; ++it)
-      if (v[it->second - 1] == stored && (id.value == 0 || it->second < id.value)) id.value = it->second;
-    if (id.value != 0) return id;
-    id = push<Id>(v, std::move(stored));
-    index.ids.emplace(h, id.value);
+    if constexpr (std::is_same_v<V, runestr::RuneStr>) {
+      // Text keys are probed as given; only a new one is copied.
+      std::string_view text(key);
+      std::uint32_t h = fold_hash(key_hash(text));
+      id.value = index.find(h, [&](std::uint32_t i) { return v[i - 1].view() == text; });
+      if (id.value != 0) return id;
+      id = push<Id>(v, V(text));
+      index.add(h, id.value);
+    } else {
+      V stored = make_key<V>(key);
+      std::uint32_t h = fold_hash(key_hash(stored));
+      id.value = index.find(h, [&](std::uint32_t i) { return v[i - 1] == stored; });
+      if (id.value != 0) return id;
+      id = push<Id>(v, std::move(stored));
+      index.add(h, id.value);
+    }
     index.indexed = v.size();
     return id;
   }
