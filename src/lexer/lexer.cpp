@@ -313,10 +313,6 @@ void Lexer::advance_to(std::uint32_t offset) {
   cursor_ = offset;
 }
 
-void Lexer::skip_blanks() {
-  while (cursor_ < end_ && u8(text_[cursor_]) <= 0x20) ++cursor_;
-}
-
 bool Lexer::skip_past(std::string_view closing) {
   std::size_t hit = rest().find(closing);
   if (hit == std::string_view::npos) {
@@ -796,6 +792,9 @@ SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHoo
       Scan s = scan_word(p, p + 1, e, text + lexer.len_, true);
       k = static_cast<TokenKind>(s.token & 0xFF);
       q = s.end;
+    } else if (b == ';' || b == ',' || b == '=' || (b == ':' && !at(p + 1, e, '='))) {
+      k = b == ';' ? TokenKind::Semicolon : b == ',' ? TokenKind::Comma : b == '=' ? TokenKind::Equal : TokenKind::Colon;
+      q = p + 1;
     } else {
       lexer.cursor_ = static_cast<std::uint32_t>(p - text);
       k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);

@@ -87,7 +87,9 @@ class Lexer {
   // Moves the cursor within the range; requires cursor <= offset <= end.
   void advance_to(std::uint32_t offset);
   // Moves the cursor over bytes 0x00 to 0x20.
-  void skip_blanks();
+  void skip_blanks() {
+    while (cursor_ < end_ && static_cast<unsigned char>(text_[cursor_]) <= 0x20) ++cursor_;
+  }
   // Moves the cursor just past the first occurrence of `closing` in the range
   // and returns true, or to the range end and returns false.
   bool skip_past(std::string_view closing);
