@@ -583,7 +583,7 @@ inline __m128i bytes_eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_e
 
 // `carry`: the byte before p is part of a word that continues at p.
 inline SkimBlock classify_block(const char* p, bool carry) {
-  std::uint64_t word = 0, blank = 0, plain = 0, digit = 0, initial = 0;
+  std::uint64_t word = 0, blank = 0, plain = 0, digit = 0, dot = 0, initial = 0;
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
@@ -609,13 +609,17 @@ inline SkimBlock classify_block(const char* p, bool carry) {
     plain |= std::uint64_t(unsigned(_mm_movemask_epi8(p_all))) << at;
     digit |= std::uint64_t(unsigned(_mm_movemask_epi8(d))) << at;
     initial |= std::uint64_t(unsigned(_mm_movemask_epi8(first))) << at;
+    dot |= std::uint64_t(unsigned(_mm_movemask_epi8(bytes_eq(v, '.')))) << at;
   }
   constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kSkimBlockBytes) - 1;
   // Words of three to six bytes.
   std::uint64_t sized = (word >> 1) & (word >> 2) & ~((word >> 3) & (word >> 4) & (word >> 5) & (word >> 6));
   std::uint64_t startable = digit | (initial & sized);
+  // A lone digit before a byte that is neither a word byte nor "." is a
+  // number of one byte, which reads as a name would.
+  std::uint64_t numbers = digit & ((word | dot) >> 1);
   std::uint64_t starts = word & ~((word << 1) | std::uint64_t(carry));
-  return {word, ~blank, (~plain | (starts & startable)) & kBlockMask, startable};
+  return {word, ~blank, (~plain | (starts & (numbers | (initial & sized)))) & kBlockMask, startable};
 }
 
 // Bits [from, to) of a block.
