@@ -96,10 +96,9 @@ ParserToken next_significant(Parser& p) {
   return next_classified(p);
 }
 
-}  // namespace
-
-ParserToken advance_token(Parser& p) {
-  ParserToken t = next_significant(p);
+// From a token that is trivia or the end of a file to the next one the
+// grammar sees.
+[[gnu::noinline]] ParserToken advance_from(Parser& p, ParserToken t) {
   while (true) {
     check_comment_at_cursor(p, t);
     if (t.kind == TokenKind::DocComment && p.lex_mode != lexer::LexMode::DirectiveBody && p.active) {
@@ -124,6 +123,15 @@ ParserToken advance_token(Parser& p) {
     keep_trivia(p, t);
     t = next_significant(p);
   }
+}
+
+}  // namespace
+
+ParserToken advance_token(Parser& p) {
+  ParserToken t = next_significant(p);
+  // Most tokens need nothing more; handed back at once they stay in registers.
+  if (!is_trivia(t.kind) && t.kind != TokenKind::EndOfFile) return t;
+  return advance_from(p, t);
 }
 
 void bump(Parser& p) {
