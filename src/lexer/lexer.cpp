@@ -120,7 +120,8 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
   u8 high = 0;
   const char* q = word_run(p, e, high);
   std::size_t len = std::size_t(q - start);
-  if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword) {
+  if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword &&
+      detail::may_be_keyword(*start, len)) {
     detail::FoldedWord<2> k;
     if (text_end - start >= 16) {
       // Enough text behind the word for two plain loads; mask off the tail.
