@@ -110,6 +110,40 @@ void BM_LexPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_LexPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Passing whole files as the skim passes a block (a depth that never falls
+// to the last level), against the token-by-token depth reading it replaced.
+void skim_files(benchmark::State& state, bool by_tokens) {
+  const Corpus& c = corpus();
+  if (c.files.empty()) {
+    state.SkipWithError("no Pascal sources: neither /usr/share/fpcsrc nor the corpus is present");
+    return;
+  }
+  std::size_t stops = 0;
+  lexer::SemicolonHook hook{[](void* n) { ++*static_cast<std::size_t*>(n); }, &stops};
+  for (auto _ : state) {
+    for (const std::string& text : c.files) {
+      lexer::Lexer lex(text);
+      lexer::BlockSkim skim{1u << 30, false};
+      while (!lex.at_end()) {
+        if (by_tokens) {
+          auto k = static_cast<lexer::TokenKind>(lexer::detail::scan_depth_token(lex) & 0xFF);
+          if (k == lexer::TokenKind::Semicolon) hook.call(hook.context);
+        } else if (lexer::skim_block_tokens(lex, skim, hook) == lexer::SkimStop::Token) {
+          lexer::next_raw_token(lex, lexer::LexMode::Normal);  // as the token pump reads it
+          ++stops;
+        }
+      }
+    }
+  }
+  benchmark::DoNotOptimize(stops);
+  state.SetBytesProcessed(std::int64_t(c.bytes) * state.iterations());
+  state.SetLabel(c.where + ", " + std::to_string(c.files.size()) + " files");
+}
+void BM_SkimBlock(benchmark::State& state) { skim_files(state, false); }
+void BM_DepthTokens(benchmark::State& state) { skim_files(state, true); }
+BENCHMARK(BM_SkimBlock)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DepthTokens)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_KeywordLookup(benchmark::State& state) {
   const std::vector<std::string> words = {"begin", "End", "Result", "procedure", "x", "Integer",
                                           "PROPERTY", "override", "FooBar", "if", "then", "inherited"};

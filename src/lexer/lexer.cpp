@@ -120,7 +120,8 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
   u8 high = 0;
   const char* q = word_run(p, e, high);
   std::size_t len = std::size_t(q - start);
-  if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword) {
+  if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword &&
+      detail::may_be_keyword(*start, len)) {
     detail::FoldedWord<2> k;
     if (text_end - start >= 16) {
       // Enough text behind the word for two plain loads; mask off the tail.
@@ -313,10 +314,6 @@ void Lexer::advance_to(std::uint32_t offset) {
   cursor_ = offset;
 }
 
-void Lexer::skip_blanks() {
-  while (cursor_ < end_ && u8(text_[cursor_]) <= 0x20) ++cursor_;
-}
-
 bool Lexer::skip_past(std::string_view closing) {
   std::size_t hit = rest().find(closing);
   if (hit == std::string_view::npos) {
@@ -495,6 +492,16 @@ constexpr DepthWord kDepthWords[] = {
     {folded_word("try"), 3, TokenKind::Try},     {folded_word("asm"), 3, TokenKind::Asm},
 };
 
+// The depth word that a word of ASCII bytes is, else Ident.
+inline TokenKind depth_word(const char* start, std::size_t len) {
+  if (len < 3 || len > 6) return TokenKind::Ident;
+  const std::uint64_t w = utils::ascii::fold8(utils::ascii::load_padded(start, len));
+  for (const DepthWord& d : kDepthWords) {
+    if (d.len == len && d.folded == w) return d.kind;
+  }
+  return TokenKind::Ident;
+}
+
 }  // namespace
 
 std::uint32_t scan_depth_token(Lexer& lexer) {
@@ -503,16 +510,313 @@ std::uint32_t scan_depth_token(Lexer& lexer) {
   if (!is(u8(*start), kLetter)) return scan_token(lexer, LexMode::Normal);
   u8 high = 0;
   const char* q = word_run(start + 1, e, high);
-  std::size_t len = std::size_t(q - start);
   lexer.cursor_ = static_cast<std::uint32_t>(q - lexer.text_);
-  if ((high & 0x80) || len < 3 || len > 6) return pack(TokenKind::Ident);
-  const std::uint64_t w = utils::ascii::fold8(utils::ascii::load_padded(start, len));
-  for (const DepthWord& d : kDepthWords) {
-    if (d.len == len && d.folded == w) return pack(d.kind);
-  }
-  return pack(TokenKind::Ident);
+  if (high & 0x80) return pack(TokenKind::Ident);
+  return pack(depth_word(start, std::size_t(q - start)));
 }
 
 }  // namespace detail
+
+namespace {
+
+// How the block skim reads a byte: what the token it starts needs.
+enum SkimClass : std::uint8_t {
+  kSkimOther,      // read by scan_token
+  kSkimBlank,      // 0x00-0x20: whitespace and line ends
+  kSkimLetter,     // a word, possibly a depth word
+  kSkimName,       // "_" or 0x80-0xFF: a word that is a name
+  kSkimPunct,      // a token of one or two bytes that is neither "." nor ";"
+  kSkimSemicolon,
+  kSkimDot,
+  kSkimDigit,
+  kSkimQuote,
+  kSkimBrace,
+  kSkimParen,
+  kSkimSlash,
+};
+
+constexpr std::array<std::uint8_t, 256> make_skim_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (c <= 0x20) t[c] = kSkimBlank;
+    else if (utils::ascii::is_letter(char(c))) t[c] = kSkimLetter;
+    else if (c == '_' || c >= 0x80) t[c] = kSkimName;
+    else if (utils::ascii::is_digit(char(c))) t[c] = kSkimDigit;
+  }
+  // In normal mode each of these starts a token that ends before the next
+  // byte or takes one more byte of punctuation (":=", "<=", "<>", ">=").
+  for (char c : std::string_view(",:=+-*<>)[]")) t[u8(c)] = kSkimPunct;
+  t[u8(';')] = kSkimSemicolon;
+  t[u8('.')] = kSkimDot;
+  t[u8('\'')] = kSkimQuote;
+  t[u8('{')] = kSkimBrace;
+  t[u8('(')] = kSkimParen;
+  t[u8('/')] = kSkimSlash;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kSkimClass = make_skim_classes();
+
+inline bool is_pump_token(TokenKind k) { return k == TokenKind::CompilerDirective || k == TokenKind::DocComment; }
+inline bool is_trivia_kind(TokenKind k) { return static_cast<std::uint8_t>(k) < 8; }
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// Which of 48 bytes need the block skim's attention, from 64 classified
+// bytes (the last 16 are look-ahead). Bit i stands for byte i.
+struct SkimBlock {
+  std::uint64_t word;      // identifier bytes
+  std::uint64_t nonblank;  // bytes above 0x20
+  std::uint64_t special;   // token starts that are read one by one
+  std::uint64_t startable;  // word bytes that need reading when a token starts there
+};
+constexpr std::uint32_t kSkimBlockBytes = 48;
+// Bytes that must lie in the range for one block: 64 and one of look-ahead.
+constexpr std::ptrdiff_t kSkimBlockReach = 65;
+
+inline __m128i bytes_in(__m128i v, char lo, char count) {
+  __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+  return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(count)), t);
+}
+inline __m128i bytes_eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// `carry`: the byte before p is part of a word that continues at p.
+inline SkimBlock classify_block(const char* p, bool carry) {
+  std::uint64_t word = 0, blank = 0, plain = 0, digit = 0, dot = 0, initial = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+    __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    __m128i d = bytes_in(v, '0', 9);
+    __m128i w = _mm_or_si128(_mm_or_si128(bytes_in(folded, 'a', 25), d),
+                             _mm_or_si128(bytes_eq(v, '_'), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+    __m128i b = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+    // One-byte tokens and the two-byte ":=", "<=", "<>", ">=": ")*+,-", ":", "<=>", "[", "]";
+    // "(" and "/" unless they start "(*", "(." or "//".
+    __m128i punct = _mm_or_si128(_mm_or_si128(bytes_in(v, ')', 4), bytes_eq(v, ':')),
+                                 _mm_or_si128(bytes_in(v, '<', 2), _mm_or_si128(bytes_eq(v, '['), bytes_eq(v, ']'))));
+    __m128i paren = _mm_andnot_si128(_mm_or_si128(bytes_eq(next, '*'), bytes_eq(next, '.')), bytes_eq(v, '('));
+    __m128i slash = _mm_andnot_si128(bytes_eq(next, '/'), bytes_eq(v, '/'));
+    __m128i p_all = _mm_or_si128(_mm_or_si128(w, b), _mm_or_si128(punct, _mm_or_si128(paren, slash)));
+    // First letters of the depth words: a, b, c, e, r, t.
+    __m128i first = _mm_or_si128(bytes_in(folded, 'a', 2),
+                                 _mm_or_si128(bytes_eq(folded, 'e'), _mm_or_si128(bytes_eq(folded, 'r'), bytes_eq(folded, 't'))));
+    first = _mm_and_si128(first, w);
+    const int at = 16 * k;
+    word |= std::uint64_t(unsigned(_mm_movemask_epi8(w))) << at;
+    blank |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << at;
+    plain |= std::uint64_t(unsigned(_mm_movemask_epi8(p_all))) << at;
+    digit |= std::uint64_t(unsigned(_mm_movemask_epi8(d))) << at;
+    initial |= std::uint64_t(unsigned(_mm_movemask_epi8(first))) << at;
+    dot |= std::uint64_t(unsigned(_mm_movemask_epi8(bytes_eq(v, '.')))) << at;
+  }
+  constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kSkimBlockBytes) - 1;
+  // Words of three to six bytes.
+  std::uint64_t sized = (word >> 1) & (word >> 2) & ~((word >> 3) & (word >> 4) & (word >> 5) & (word >> 6));
+  std::uint64_t startable = digit | (initial & sized);
+  // A lone digit before a byte that is neither a word byte nor "." is a
+  // number of one byte, which reads as a name would.
+  std::uint64_t numbers = digit & ((word | dot) >> 1);
+  std::uint64_t starts = word & ~((word << 1) | std::uint64_t(carry));
+  return {word, ~blank, (~plain | (starts & (numbers | (initial & sized)))) & kBlockMask, startable};
+}
+
+// Bits [from, to) of a block.
+inline std::uint64_t bit_span(std::uint32_t from, std::uint32_t to) {
+  return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1);
+}
+
+}  // namespace
+#endif
+
+SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
+  const char* const text = lexer.text_;
+  const char* const e = text + lexer.end_;
+  const char* p = text + lexer.cursor_;
+  std::uint32_t depth = state.depth;
+  bool after_dot = state.after_dot;
+  // Reads the token at p, which starts one; false when the skim stops before it.
+  auto token = [&]() __attribute__((always_inline)) -> bool {
+    switch (kSkimClass[u8(*p)]) {
+      case kSkimBlank:
+        ++p;
+        while (p < e && u8(*p) <= 0x20) ++p;
+        return true;
+      case kSkimPunct:
+        ++p;
+        after_dot = false;
+        return true;
+      case kSkimSemicolon:
+        ++p;
+        if (!after_dot) {
+          lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+          state.depth = depth;
+          state.after_dot = false;
+          on_semicolon.call(on_semicolon.context);
+        }
+        after_dot = false;
+        return true;
+      case kSkimLetter: {
+        u8 high = 0;
+        const char* q = word_run(p + 1, e, high);
+        if (!after_dot && !(high & 0x80)) {
+          TokenKind k = detail::depth_word(p, std::size_t(q - p));
+          if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
+          if (k == TokenKind::End) --depth;
+          else if (k != TokenKind::Ident) ++depth;
+        }
+        p = q;
+        after_dot = false;
+        return true;
+      }
+      case kSkimName: {
+        u8 high = 0;
+        p = word_run(p + 1, e, high);
+        after_dot = false;
+        return true;
+      }
+      case kSkimDot:
+        if (p + 1 < e && (p[1] == ')' || p[1] == '.')) {
+          p += 2;
+          after_dot = false;
+        } else {
+          ++p;
+          after_dot = true;
+        }
+        return true;
+      case kSkimDigit:
+        p = decimal_number(p + 1, e).end;
+        after_dot = false;
+        return true;
+      case kSkimQuote:
+        p = quote(p, e).end;
+        after_dot = false;
+        return true;
+      case kSkimBrace:
+        if (at(p + 1, e, '$')) return false;
+        p = block_comment(p + 1, e, false).end;
+        return true;
+      case kSkimParen:
+        if (at(p + 1, e, '*')) {
+          if (at(p + 2, e, '$')) return false;
+          p = block_comment(p + 2, e, true).end;
+        } else {
+          p += at(p + 1, e, '.') ? 2 : 1;
+          after_dot = false;
+        }
+        return true;
+      case kSkimSlash:
+        if (at(p + 1, e, '/')) {
+          Scan s = line_comment(p + 2, e);
+          if (TokenKind(s.token & 0xFF) == TokenKind::DocComment) return false;
+          p = s.end;
+        } else {
+          ++p;
+          after_dot = false;
+        }
+        return true;
+      default: {
+        lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+        auto k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
+        if (is_pump_token(k)) return false;
+        p = text + lexer.cursor_;
+        if (!is_trivia_kind(k)) after_dot = k == TokenKind::Dot;
+        return true;
+      }
+    }
+  };
+  SkimStop stop = SkimStop::RangeEnd;
+#if defined(__SSE2__)
+  // Blocks of plain text (blanks, names, one-byte punctuation) are passed
+  // whole; only the tokens that the depth rule or the lexer's state needs
+  // are read.
+  bool in_word = false;
+  while (e - p >= kSkimBlockReach) {
+    const char* const base = p;
+    SkimBlock block = classify_block(base, in_word);
+    std::uint64_t todo = block.special;
+    std::uint32_t done = 0;  // bytes of the block passed
+    while (todo) {
+      auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
+      if (block.nonblank & bit_span(done, i)) after_dot = false;
+      p = base + i;
+      if (!token()) {
+        stop = SkimStop::Token;
+        goto out;
+      }
+      done = static_cast<std::uint32_t>(p - base);
+      if (done >= kSkimBlockBytes) break;
+      // A word right after the token starts a token of its own.
+      todo = (todo | (block.startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
+    }
+    if (done >= kSkimBlockBytes) {
+      in_word = false;
+      continue;
+    }
+    if (block.nonblank & bit_span(done, kSkimBlockBytes)) after_dot = false;
+    p = base + kSkimBlockBytes;
+    in_word = (block.word >> (kSkimBlockBytes - 1)) & 1;
+  }
+  // The rest of a word that the last block passed.
+  if (in_word) {
+    u8 high = 0;
+    p = word_run(p, e, high);
+  }
+#endif
+  while (p < e) {
+    if (!token()) {
+      stop = SkimStop::Token;
+      break;
+    }
+  }
+#if defined(__SSE2__)
+out:
+#endif
+  lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+  state.depth = depth;
+  state.after_dot = after_dot;
+  return stop;
+}
+
+SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon) {
+  const char* const text = lexer.text_;
+  const char* const e = text + lexer.end_;
+  const char* p = text + lexer.cursor_;
+  SkimStop stop = SkimStop::RangeEnd;
+  while (p < e) {
+    const u8 b = u8(*p);
+    if (b <= 0x20) {
+      ++p;
+      continue;
+    }
+    TokenKind k;
+    const char* q;
+    if (is(b, kLetter)) {
+      Scan s = scan_word(p, p + 1, e, text + lexer.len_, true);
+      k = static_cast<TokenKind>(s.token & 0xFF);
+      q = s.end;
+    } else if (b == ';' || b == ',' || b == '=' || (b == ':' && !at(p + 1, e, '='))) {
+      k = b == ';' ? TokenKind::Semicolon : b == ',' ? TokenKind::Comma : b == '=' ? TokenKind::Equal : TokenKind::Colon;
+      q = p + 1;
+    } else {
+      lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+      k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
+      q = text + lexer.cursor_;
+    }
+    if (is_pump_token(k) || (!is_trivia_kind(k) && stops.has(k))) {
+      stop = SkimStop::Token;
+      break;
+    }
+    p = q;
+    if (k == TokenKind::Semicolon) {
+      lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+      on_semicolon.call(on_semicolon.context);
+    }
+  }
+  lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+  return stop;
+}
 
 }  // namespace lexer

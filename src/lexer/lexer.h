@@ -33,6 +33,35 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode);
 std::uint32_t scan_depth_token(Lexer& lexer);
 }  // namespace detail
 
+// Skimming: passing tokens, read as in normal mode, without handing them out.
+// A skim ends before a token the caller reads itself, or at the range end.
+enum class SkimStop : std::uint8_t { Token, RangeEnd };
+
+// Called with the lexer just past each ";" a skim passes, where the caller
+// checks for cancellation; it may throw.
+struct SemicolonHook {
+  void (*call)(void* context);
+  void* context;
+};
+
+// The depth count of a block being skimmed.
+struct BlockSkim {
+  std::uint32_t depth = 1;  // open levels, at least 1
+  bool after_dot = false;   // the last token that is not trivia is "."
+};
+
+// Inside a block: "begin", "case", "record" and "try" open a level and "end"
+// closes one, except right after ".". Stops before "asm" and before the
+// "end" that would close the last level (neither right after "."), and
+// before a compiler directive or a documentation comment. The hook sees the
+// ";"s that are not right after "."; `state` is up to date when it runs.
+SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
+
+// Stops before a token other than trivia whose kind is in `stops`, and before
+// a compiler directive or a documentation comment; the hook sees every ";"
+// passed.
+SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon);
+
 class Lexer {
  public:
   struct Position {
@@ -58,7 +87,9 @@ class Lexer {
   // Moves the cursor within the range; requires cursor <= offset <= end.
   void advance_to(std::uint32_t offset);
   // Moves the cursor over bytes 0x00 to 0x20.
-  void skip_blanks();
+  void skip_blanks() {
+    while (cursor_ < end_ && static_cast<unsigned char>(text_[cursor_]) <= 0x20) ++cursor_;
+  }
   // Moves the cursor just past the first occurrence of `closing` in the range
   // and returns true, or to the range end and returns false.
   bool skip_past(std::string_view closing);
@@ -66,6 +97,8 @@ class Lexer {
  private:
   friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
+  friend SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
+  friend SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon);
 
   const char* text_;
   std::uint32_t len_;

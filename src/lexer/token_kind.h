@@ -39,6 +39,18 @@ struct Token {
   friend constexpr bool operator==(Token, Token) = default;
 };
 
+// A set of token kinds, one bit each.
+class TokenKindSet {
+ public:
+  constexpr TokenKindSet() = default;
+  constexpr void add(TokenKind kind) { bits_[unsigned(kind) / 64] |= std::uint64_t(1) << (unsigned(kind) % 64); }
+  constexpr bool has(TokenKind kind) const { return (bits_[unsigned(kind) / 64] >> (unsigned(kind) % 64)) & 1; }
+
+ private:
+  std::uint64_t bits_[2] = {0, 0};
+};
+static_assert(kTokenKindCount <= 128);
+
 std::string_view token_kind_name(TokenKind kind);
 std::string_view directive_kind_name(DirectiveKind kind);
 

@@ -44,8 +44,8 @@ void restore(Parser& p, SkimCheckpoint& s) {
 
 // The depth rule's effect on one token that is not the cursor nor the end of
 // the range. True at the "end" that closes the first level.
-bool count_depth(TokenKind k, TokenKind prev, std::uint32_t& depth, lexer::LexMode& mode) {
-  if (prev == TokenKind::Dot) return false;
+bool count_depth(TokenKind k, bool after_dot, std::uint32_t& depth, lexer::LexMode& mode) {
+  if (after_dot) return false;
   bool in_asm = mode == lexer::LexMode::Assembler;
   switch (k) {
     case TokenKind::End:
@@ -67,41 +67,28 @@ bool count_depth(TokenKind k, TokenKind prev, std::uint32_t& depth, lexer::LexMo
   }
 }
 
-bool is_trivia(TokenKind k) { return static_cast<std::uint8_t>(k) < 8; }
-
-// Passes the tokens after `current` with the raw scanner alone while `take`
-// accepts each significant one: a directive, a documentation comment, a token
-// `take` refuses and the range end are left to the token pump, which then
-// reads them as it would have. Only in normal lexing, with nothing peeked and
-// no tree to receive trivia.
-template <std::uint32_t (*Scan)(lexer::Lexer&), class Take>
-void pass_raw(Parser& p, Take take) {
-  if (p.tree || p.peeked.kind != kNoToken || p.lex_mode != lexer::LexMode::Normal || !p.active) return;
-  lexer::Lexer& lx = p.lexer;
-  while (!lx.at_end()) {
-    lexer::Lexer::Position before = lx.position();
-    auto k = static_cast<TokenKind>(Scan(lx) & 0xFF);
-    bool pump = k == TokenKind::CompilerDirective || k == TokenKind::DocComment;
-    if (pump || (!is_trivia(k) && !take(k))) {
-      lx.set_range(before.cursor, before.end);
-      return;
-    }
-  }
+// Whether the tokens after `current` may be passed by the lexer's skim: a
+// directive, a documentation comment, a token the skim stops at and the range
+// end are left to the token pump, which then reads them as it would have.
+// Only in normal lexing, with nothing peeked and no tree to receive trivia.
+bool skims_raw(const Parser& p) {
+  return !p.tree && p.peeked.kind == kNoToken && p.lex_mode == lexer::LexMode::Normal && p.active;
 }
 
-std::uint32_t scan_normal(lexer::Lexer& lx) { return lexer::detail::scan_token(lx, lexer::LexMode::Normal); }
+// The cancellation check of the statement and declaration loops that a raw
+// pass stands in for, once per ";".
+lexer::SemicolonHook cancel_hook(Parser& p) {
+  return {[](void* parser) { check_cancelled(*static_cast<Parser*>(parser)); }, &p};
+}
 
-// The raw pass inside a block, which only tells the depth words from other
-// words: up to "asm" or the "end" that closes the first level.
-void pass_plain_tokens(Parser& p, std::uint32_t& depth, TokenKind& prev) {
-  pass_raw<lexer::detail::scan_depth_token>(p, [&](TokenKind k) {
-    if (prev != TokenKind::Dot && (k == TokenKind::Asm || (k == TokenKind::End && depth == 1))) return false;
-    lexer::LexMode mode = lexer::LexMode::Normal;
-    count_depth(k, prev, depth, mode);
-    if (k == TokenKind::Semicolon && prev != TokenKind::Dot) check_cancelled(p);
-    prev = k;
-    return true;
-  });
+// The raw pass inside a block: up to "asm" or the "end" that closes the
+// first level.
+void pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
+  if (!skims_raw(p)) return;
+  lexer::BlockSkim state{depth, after_dot};
+  lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
+  depth = state.depth;
+  after_dot = state.after_dot;
 }
 
 // The depth rule: "begin", "case", "record" and "try" open a level, "asm"
@@ -110,17 +97,17 @@ void pass_plain_tokens(Parser& p, std::uint32_t& depth, TokenKind& prev) {
 // level, which is consumed.
 bool pass_block(Parser& p) {
   std::uint32_t depth = 0;
-  TokenKind prev = TokenKind::Semicolon;
+  bool after_dot = false;
   while (true) {
     TokenKind k = p.current.kind;
     if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile) return false;
-    if (count_depth(k, prev, depth, p.lex_mode)) {
+    if (count_depth(k, after_dot, depth, p.lex_mode)) {
       bump(p);
       return true;
     }
-    if (k == TokenKind::Semicolon && prev != TokenKind::Dot) check_cancelled(p);
-    prev = k;
-    if (depth > 0) pass_plain_tokens(p, depth, prev);
+    if (k == TokenKind::Semicolon && !after_dot) check_cancelled(p);
+    after_dot = k == TokenKind::Dot;
+    if (depth > 0) pass_plain_tokens(p, depth, after_dot);
     bump(p);
   }
 }
@@ -156,7 +143,7 @@ namespace {
 // Tokens that may stand in the local declarations a skim passes: none opens
 // a level of the depth rule, starts a routine or a structured type, or ends
 // the routine before its body.
-bool plain_local_token(TokenKind k) {
+constexpr bool plain_local_token(TokenKind k) {
   switch (k) {
     case TokenKind::Asm:
     case TokenKind::Assign:
@@ -190,14 +177,20 @@ bool is_local_section(TokenKind k) {
   return k == TokenKind::Var || k == TokenKind::Const || k == TokenKind::Type || k == TokenKind::Label;
 }
 
-// The raw pass over local declarations: up to "begin" or a token that is
-// not plain.
+// Where the raw pass over local declarations stops: at "begin" or a token
+// that is not plain.
+constexpr lexer::TokenKindSet kLocalsEnd = [] {
+  lexer::TokenKindSet set;
+  for (int i = 0; i < lexer::kTokenKindCount; ++i) {
+    auto k = static_cast<TokenKind>(i);
+    if (k == TokenKind::Begin || !plain_local_token(k)) set.add(k);
+  }
+  return set;
+}();
+
 void pass_plain_locals(Parser& p) {
-  pass_raw<scan_normal>(p, [&](TokenKind k) {
-    if (k == TokenKind::Begin || !plain_local_token(k)) return false;
-    if (k == TokenKind::Semicolon) check_cancelled(p);
-    return true;
-  });
+  if (!skims_raw(p)) return;
+  lexer::skim_tokens_until(p.lexer, kLocalsEnd, cancel_hook(p));
 }
 
 // Local declarations, if any, up to the body's "begin", then the body. A

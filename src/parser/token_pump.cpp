@@ -89,10 +89,16 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
   if (comment) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::None));
 }
 
-}  // namespace
+// Blanks are trivia that only a tree keeps: without one the lexer passes
+// them here rather than token by token.
+ParserToken next_significant(Parser& p) {
+  if (!p.tree) p.lexer.skip_blanks();
+  return next_classified(p);
+}
 
-ParserToken advance_token(Parser& p) {
-  ParserToken t = next_classified(p);
+// From a token that is trivia or the end of a file to the next one the
+// grammar sees.
+[[gnu::noinline]] ParserToken advance_from(Parser& p, ParserToken t) {
   while (true) {
     check_comment_at_cursor(p, t);
     if (t.kind == TokenKind::DocComment && p.lex_mode != lexer::LexMode::DirectiveBody && p.active) {
@@ -102,7 +108,7 @@ ParserToken advance_token(Parser& p) {
     }
     if (t.kind == TokenKind::EndOfFile && !p.includes.empty()) {
       end_include(p);
-      t = next_classified(p);
+      t = next_significant(p);
       continue;
     }
     if (!is_trivia(t.kind)) return t;
@@ -111,12 +117,21 @@ ParserToken advance_token(Parser& p) {
       // Kept before it runs: an include parks it with the includer's trivia.
       keep_trivia(p, t);
       run_directive(p, t);
-      t = next_classified(p);
+      t = next_significant(p);
       continue;
     }
     keep_trivia(p, t);
-    t = next_classified(p);
+    t = next_significant(p);
   }
+}
+
+}  // namespace
+
+ParserToken advance_token(Parser& p) {
+  ParserToken t = next_significant(p);
+  // Most tokens need nothing more; handed back at once they stay in registers.
+  if (!is_trivia(t.kind) && t.kind != TokenKind::EndOfFile) return t;
+  return advance_from(p, t);
 }
 
 void bump(Parser& p) {

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lexer/lexer.h"
+#include "utils/ascii.h"
+
+namespace lexer {
+namespace {
+
+using K = TokenKind;
+
+bool is_trivia(K k) { return static_cast<std::uint8_t>(k) < 8; }
+bool is_pump(K k) { return k == K::CompilerDirective || k == K::DocComment; }
+
+// The block reading the skim replaces: token by token with the depth scanner,
+// the rule applied to each token that is not trivia.
+SkimStop block_by_tokens(Lexer& lx, BlockSkim& s, SemicolonHook hook) {
+  while (!lx.at_end()) {
+    Lexer::Position before = lx.position();
+    auto k = static_cast<K>(detail::scan_depth_token(lx) & 0xFF);
+    bool stops = is_pump(k) || (!is_trivia(k) && !s.after_dot && (k == K::Asm || (k == K::End && s.depth == 1)));
+    if (stops) {
+      lx.set_range(before.cursor, before.end);
+      return SkimStop::Token;
+    }
+    if (is_trivia(k)) continue;
+    if (!s.after_dot && k == K::End) --s.depth;
+    if (!s.after_dot && (k == K::Begin || k == K::Case || k == K::Record || k == K::Try)) ++s.depth;
+    bool semicolon = k == K::Semicolon && !s.after_dot;
+    s.after_dot = k == K::Dot;
+    if (semicolon) hook.call(hook.context);
+  }
+  return SkimStop::RangeEnd;
+}
+
+// The same for a reading that stops at a set of kinds.
+SkimStop until_by_tokens(Lexer& lx, const TokenKindSet& stops, SemicolonHook hook) {
+  while (!lx.at_end()) {
+    Lexer::Position before = lx.position();
+    auto k = static_cast<K>(detail::scan_token(lx, LexMode::Normal) & 0xFF);
+    if (is_pump(k) || (!is_trivia(k) && stops.has(k))) {
+      lx.set_range(before.cursor, before.end);
+      return SkimStop::Token;
+    }
+    if (k == K::Semicolon) hook.call(hook.context);
+  }
+  return SkimStop::RangeEnd;
+}
+
+enum class What { Semicolon, Token, RangeEnd };
+
+struct Event {
+  What what;
+  std::uint32_t at;
+  std::uint32_t depth = 0;
+  bool after_dot = false;
+  friend bool operator==(const Event&, const Event&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "event " << int(e.what) << " at " << e.at << " depth " << e.depth << " dot " << e.after_dot;
+  }
+};
+
+What what_of(SkimStop stop) { return stop == SkimStop::Token ? What::Token : What::RangeEnd; }
+
+// Records each ";" with the lexer's position and the depth count.
+struct Recorder {
+  const Lexer* lexer;
+  const BlockSkim* state;  // none for a skim without depth
+  std::vector<Event>* events;
+  SemicolonHook hook() {
+    return {[](void* self) {
+              auto& r = *static_cast<Recorder*>(self);
+              r.events->push_back({What::Semicolon, r.lexer->position().cursor, r.state ? r.state->depth : 0,
+                                   r.state ? r.state->after_dot : false});
+            },
+            this};
+  }
+};
+
+// The skim of a block from `start` as the parser drives it: after a stop at
+// a token the token pump reads that token whole, and the block is over at
+// "asm" (assembler text is the pump's) and at the last "end".
+template <class Step>
+std::vector<Event> drive_block(std::string_view text, std::uint32_t start, std::uint32_t end, Step step) {
+  Lexer lx(text);
+  lx.set_range(start, end);
+  BlockSkim s;
+  std::vector<Event> out;
+  Recorder recorder{&lx, &s, &out};
+  while (true) {
+    SkimStop stop = step(lx, s, recorder.hook());
+    out.push_back({what_of(stop), lx.position().cursor, s.depth, s.after_dot});
+    if (stop == SkimStop::RangeEnd) return out;
+    auto k = static_cast<K>(detail::scan_token(lx, LexMode::Normal) & 0xFF);
+    if (k == K::Asm || k == K::End) return out;
+  }
+}
+
+std::vector<Event> skimmed_block(std::string_view text, std::uint32_t start, std::uint32_t end) {
+  return drive_block(text, start, end, skim_block_tokens);
+}
+std::vector<Event> block_read_by_tokens(std::string_view text, std::uint32_t start, std::uint32_t end) {
+  return drive_block(text, start, end, block_by_tokens);
+}
+
+template <class Step>
+std::vector<Event> drive_until(std::string_view text, std::uint32_t start, const TokenKindSet& stops, Step step) {
+  Lexer lx(text);
+  lx.set_range(start, static_cast<std::uint32_t>(text.size()));
+  std::vector<Event> out;
+  Recorder recorder{&lx, nullptr, &out};
+  while (true) {
+    SkimStop stop = step(lx, stops, recorder.hook());
+    out.push_back({what_of(stop), lx.position().cursor});
+    if (stop == SkimStop::RangeEnd) return out;
+    auto k = static_cast<K>(detail::scan_token(lx, LexMode::Normal) & 0xFF);
+    if (!is_pump(k)) return out;
+  }
+}
+
+// What local declarations may hold: the words that open a level, a routine
+// or a structured type, or end the declarations.
+TokenKindSet declaration_ends() {
+  TokenKindSet set;
+  for (K k : {K::Asm, K::Assign, K::Begin, K::Case, K::Class, K::Constructor, K::Destructor, K::DispInterface,
+              K::End, K::Finalization, K::Function, K::Implementation, K::Initialization, K::Interface,
+              K::Library, K::Object, K::Procedure, K::Program, K::Record, K::Try, K::Unit, K::Uses}) {
+    set.add(k);
+  }
+  return set;
+}
+
+// Where a skim first stopped other than past a ";".
+std::uint32_t first_stop(const std::vector<Event>& events) {
+  for (const Event& e : events) {
+    if (e.what != What::Semicolon) return e.at;
+  }
+  ADD_FAILURE() << "no stop";
+  return 0;
+}
+
+struct BlockCase {
+  std::string_view body;  // the text after a block's "begin"
+  std::string_view rest;  // the text from where the skim ends
+  std::uint32_t cut = 0;  // bytes cut off the end of the range (a cursor)
+};
+
+TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
+  const BlockCase cases[] = {
+      {"A; B; end; X", "end; X"},
+      {"X.End; Y.Begin := 1; Z.case; end", "end"},
+      {"case A of 1: B; eNd; END", "END"},
+      {"try A; finally B; End; x.end; End.", "End."},
+      {"R: record A: Integer; end; end", "end"},
+      {"S := 'end'' begin'; end", "end"},
+      {"S := '''\nbegin\n'''; end", "end"},
+      {"{ end } (* end *) // end\n end", "end"},
+      {"(*) end *) end", "end"},
+      {"{$IFDEF X} end", "{$IFDEF X} end"},
+      {"(*$R+*) end", "(*$R+*) end"},
+      {"/// doc\n end", "/// doc\n end"},
+      {"//// not doc\n end", "end"},
+      {"C := #13#10'end'^M; end", "end"},
+      {"&begin := &end; &&End; end", "end"},
+      {"asm mov eax, 1 end", "asm mov eax, 1 end"},
+      {"X.asm; end", "end"},
+      {"1.5end end", "end"},  // "1.5e" is a number, "nd" a name
+      {"1..end", "end"},            // ".." is not ".": the "end" closes the block
+      {"1.end end", "end"},
+      {"S := 'x'end; end", "end; end"},  // a word right after a string is a token
+      {"X := #13begin end end", "end"},
+      {"12begin end end", "end"},
+      {"$BEGIN end", "end"},         // "$BE" is a number, "GIN" a name
+      {"%1end end", "end end"},      // "%1" is a number: "end" closes
+      {"_end end_ beginx end\xC3\xA9 \xC3\xA9nd end", "end"},
+      {"X. { c } End; (. .) end", "end"},
+      {"X.; end", "end"},
+      {"X..end", "end"},
+      {"'end", ""},                 // a string left open at the line end
+      {"{ end", ""},                // the end of the file inside a comment
+      {"(* end", ""},
+      {"A; 'en", "", 2},            // the cursor inside a string
+      {"A; { en", "", 3},           // the cursor inside a comment
+      {"A; // en", "", 1},
+      {"A := B; en", "", 1},
+      {"\"x\" ! ? @A ^B end", "end"},
+  };
+  // Plain statements around the body put its tokens at every place of the
+  // skim's blocks of text.
+  std::string plain;
+  while (plain.size() < 160) plain += "  Name := Other[1] + Fn(X) - 2;\n";
+  const std::string after = "\n" + plain;
+  for (const BlockCase& c : cases) {
+    for (std::size_t pad = 0; pad < plain.size(); pad += 7) {
+      std::string text = "begin " + plain.substr(0, pad) + " " + std::string(c.body);
+      auto end = static_cast<std::uint32_t>(text.size() - c.cut);
+      if (c.cut == 0) end += static_cast<std::uint32_t>(after.size());
+      text += after;
+      SCOPED_TRACE(text.substr(0, end));
+      std::vector<Event> skimmed = skimmed_block(text, 5, end);
+      EXPECT_EQ(skimmed, block_read_by_tokens(text, 5, end));
+      std::uint32_t at = first_stop(skimmed);
+      std::string_view rest = std::string_view(text).substr(at, end - at);
+      EXPECT_EQ(rest, c.rest.empty() || c.cut ? std::string(c.rest) : std::string(c.rest) + after);
+    }
+  }
+}
+
+TEST(Skim, SemicolonsAfterADotAreNotCounted) {
+  std::string text = "begin A; X.; B;; end";
+  std::vector<Event> events = skimmed_block(text, 5, static_cast<std::uint32_t>(text.size()));
+  std::vector<Event> expected = {
+      {What::Semicolon, 8, 1, false},
+      {What::Semicolon, 15, 1, false},
+      {What::Semicolon, 16, 1, false},
+      {What::Token, 17, 1, false},
+  };
+  EXPECT_EQ(events, expected);
+}
+
+TEST(Skim, NestedLevelsAreCounted) {
+  std::string text = "begin case X of 1: begin try Y; except end; end; end; end";
+  std::vector<Event> events = skimmed_block(text, 5, static_cast<std::uint32_t>(text.size()));
+  std::vector<std::uint32_t> depths;
+  for (const Event& e : events) depths.push_back(e.depth);
+  EXPECT_EQ(depths, (std::vector<std::uint32_t>{4, 3, 2, 1, 1}));
+  EXPECT_EQ(std::string_view(text).substr(events.back().at), "end");
+}
+
+TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"var I: Integer; J: string; begin end", "begin end"},
+      {"const C = 1; D: array[0..1] of Byte = (1, 2); procedure P;", "procedure P;"},
+      {"var X: Integer := 5;", ":= 5;"},
+      {"type T = Record end;", "Record end;"},
+      {"var O: TObject; F: function: Integer;", "function: Integer;"},
+      {"var A: Integer; {$IFDEF X} B: Byte; {$ENDIF} begin", "{$IFDEF X} B: Byte; {$ENDIF} begin"},
+      {"var /// doc\n A: Byte;", "/// doc\n A: Byte;"},
+      {"var S: string; // class\n { end } (* try *) &Class: Byte; BEGIN", "BEGIN"},
+      {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
+      {"var L: Longint", ""},
+  };
+  const TokenKindSet ends = declaration_ends();
+  for (const auto& [text, rest] : cases) {
+    SCOPED_TRACE(text);
+    std::vector<Event> skimmed = drive_until(text, 0, ends, skim_tokens_until);
+    EXPECT_EQ(skimmed, drive_until(text, 0, ends, until_by_tokens));
+    std::uint32_t at = first_stop(skimmed);
+    EXPECT_EQ(text.substr(at), rest);
+  }
+}
+
+// Texts of pieces that meet in every order: words, names, strings, comments
+// and directives cut anywhere.
+TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {
+  const std::string_view pieces[] = {
+      "begin", "End", "END", "case", "Record", "try", "asm", "x", "_e", "\xC3\xA9", ".", "..", ";", " ",
+      "\n", "\r\n", "'", "''", "'''\n", "#13", "^M", "{", "}", "{$", "(*", "*)", "(*$", "//", "///", "(",
+      ")", "(.", ".)", "1", "1.5", "e", "$", "%1", "&", "&&", ":=", "\"", "@", "var", "class", "\t",
+  };
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  const TokenKindSet ends = declaration_ends();
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    int n = 1 + round % 150;
+    for (int i = 0; i < n; ++i) text += pieces[pick(rng)];
+    SCOPED_TRACE(text);
+    auto size = static_cast<std::uint32_t>(text.size());
+    std::uint32_t end = size - static_cast<std::uint32_t>(rng() % std::min<std::uint32_t>(size, 4));
+    ASSERT_EQ(skimmed_block(text, 0, end), block_read_by_tokens(text, 0, end));
+    ASSERT_EQ(drive_until(text, 0, ends, skim_tokens_until), drive_until(text, 0, ends, until_by_tokens));
+  }
+}
+
+std::vector<std::string> corpus_texts() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::path root(CORVANE_CORPUS_DIR);
+  if (root.empty() || !fs::is_directory(root, ec)) return out;
+  std::vector<fs::path> paths;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (ec) break;
+    std::string ext = utils::ascii::to_lower(it->path().extension().string());
+    if (it->is_regular_file(ec) && (ext == ".pas" || ext == ".inc" || ext == ".dpr" || ext == ".dpk")) {
+      paths.push_back(it->path());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const fs::path& p : paths) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    out.push_back(std::move(buf).str());
+  }
+  return out;
+}
+
+// Every block of real code from each "begin", and the declarations from each
+// "var", "const", "type" and "label".
+TEST(SkimCorpusSlow, AgreesWithTheTokenReadingOnEveryBlock) {
+  std::vector<std::string> texts = corpus_texts();
+  if (texts.empty()) GTEST_SKIP() << "corpus not found at " << CORVANE_CORPUS_DIR;
+  const TokenKindSet ends = declaration_ends();
+  std::size_t blocks = 0;
+  std::size_t declarations = 0;
+  for (const std::string& text : texts) {
+    auto size = static_cast<std::uint32_t>(text.size());
+    Lexer lx(text);
+    K prev = K::Semicolon;
+    while (!lx.at_end()) {
+      auto k = static_cast<K>(detail::scan_token(lx, LexMode::Normal) & 0xFF);
+      std::uint32_t after = lx.position().cursor;
+      if (k == K::Begin && prev != K::Dot) {
+        ++blocks;
+        std::vector<Event> skimmed = skimmed_block(text, after, size);
+        ASSERT_EQ(skimmed, block_read_by_tokens(text, after, size)) << text.substr(after, 200);
+      } else if (k == K::Var || k == K::Const || k == K::Type || k == K::Label) {
+        ++declarations;
+        ASSERT_EQ(drive_until(text, after, ends, skim_tokens_until), drive_until(text, after, ends, until_by_tokens))
+            << text.substr(after, 200);
+      }
+      if (!is_trivia(k)) prev = k;
+    }
+  }
+  EXPECT_GT(blocks, 1000u);
+  EXPECT_GT(declarations, 1000u);
+}
+
+}  // namespace
+}  // namespace lexer
