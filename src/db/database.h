@@ -10,13 +10,13 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "db/query_concerns.h"
 #include "db/records.h"
 #include "db/schema.h"
 #include "quern/database.h"
@@ -37,6 +37,7 @@ struct Ingredients;
 class Database;
 class DatabaseSnapshot;
 class FilePathMap;
+enum class QueryConcern : std::uint8_t;  // db/query_concerns.h
 
 // What the database and its snapshots have in common: reads, interning,
 // entities, fetch and specify of every query, the engine's interface. No

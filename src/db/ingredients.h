@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/query_concerns.h"
 #include "quern/input.h"
 #include "quern/interner.h"
 #include "quern/query.h"
