@@ -5,6 +5,11 @@ if(CORVANE_WERROR)
   list(APPEND CORVANE_WARNINGS -Werror)
 endif()
 
+# Sanitizer and fuzz builds are for finding faults, not for speed: -O1 keeps
+# their stacks readable and their compile time down.
+if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
+  add_compile_options(-O1)
+endif()
 if(CORVANE_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -53,7 +58,9 @@ function(corvane_plugin name)
 endfunction()
 
 # Tests of a module: every .cpp under tests/ becomes one executable,
-# <module>_tests, run through CTest. Tests that take more than a few seconds
+# <module>_tests, run through CTest. The files are compiled three to a unit
+# (a unity build), so names at file scope must differ between the test files
+# of one module, anonymous namespaces included. Tests that take more than a few seconds
 # belong to a suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...));
 # the sanitizer pass of CI leaves them out.
 function(corvane_module_tests name)
@@ -65,7 +72,10 @@ function(corvane_module_tests name)
     return()
   endif()
   add_executable(${name}_tests ${test_sources})
-  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS})
+  # Test code is compiled for compile speed: the code under test keeps the
+  # build type's optimisation.
+  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS} -Og)
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
   target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     CORVANE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"

@@ -40,17 +40,6 @@ std::string frame(std::string_view body) {
   return out;
 }
 
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string fold(std::string_view text) { return host::FoldedText(text); }
 
 // The value of the Content-Length line, leading blanks dropped; empty when
@@ -63,7 +52,7 @@ std::string content_length_value(std::string_view header) {
     std::string_view line = header.substr(pos, end - pos);
     pos = end + 2;
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !equals_ignore_case(line.substr(0, colon), "Content-Length")) continue;
+    if (colon == std::string_view::npos || !host::SameTextAscii(line.substr(0, colon), "Content-Length")) continue;
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     return std::string(value);

@@ -1,36 +1,26 @@
 // ASCII case folding for the names the IDE and Windows compare without regard
-// to case (INI keys, registry paths, extensions, command ids, header names).
+// to case (INI keys, registry paths, extensions, command ids, header names),
+// by the code base's one folding rule.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "utils/ascii.h"
+
 namespace host {
 
-constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+constexpr char FoldAscii(char c) { return utils::ascii::lower(c); }
 
-inline std::string FoldedText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldAscii(c);
-  return out;
-}
+inline std::string FoldedText(std::string_view s) { return utils::ascii::to_lower(s); }
 
-inline bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
+inline bool SameTextAscii(std::string_view a, std::string_view b) { return utils::ascii::eq_ignore_case(a, b); }
 
 inline bool StartsTextAscii(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+  return utils::ascii::starts_with_ignore_case(text, prefix);
 }
 
 // Negative, zero or positive as `a` sorts before, with or after `b`.
-inline int CompareTextAscii(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return FoldAscii(a[i]) < FoldAscii(b[i]) ? -1 : 1;
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
+inline int CompareTextAscii(std::string_view a, std::string_view b) { return utils::ascii::compare_ignore_case(a, b); }
 
 }  // namespace host

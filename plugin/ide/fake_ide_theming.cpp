@@ -3,15 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/ascii.h"
+
 namespace ide {
 
 namespace {
-std::string folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return out;
-}
+std::string folded(std::string_view s) { return host::FoldedText(s); }
 }  // namespace
 
 class FakeIde::Theming final : public IOTAIDEThemingServices {

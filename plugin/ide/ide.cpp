@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "host/ascii.h"
+
 namespace ide {
 
 namespace {
@@ -11,8 +13,6 @@ constexpr std::array<std::string_view, kDelphiVersionCount> kVersionNames = {
     "DelphiXE3",  "DelphiXE4",  "DelphiXE5",  "DelphiXE6",  "DelphiXE7",  "DelphiXE8",  "Delphi10",   "Delphi101",
     "Delphi102",  "Delphi103",  "Delphi104",  "Delphi11",   "Delphi12",   "Delphi13",
 };
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 Ide* g_services = nullptr;
 }  // namespace
@@ -26,7 +26,7 @@ std::optional<TDelphiVersion> FindDelphiVersion(std::string_view name) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  return host::SameTextAscii(a, b);
 }
 
 int MenuItem::IndexOf(const MenuItem* item) const {

@@ -1,5 +1,6 @@
 #include "lsp/protocols.h"
 
+#include "host/ascii.h"
 #include "lsp/uri.h"
 
 namespace halvik::lsp {
@@ -35,14 +36,7 @@ void TLanguageServerProtocols::RegisterProtocols(const TRegisterProtocolProc& re
 }
 
 bool operator==(const TLocation& a, const TLocation& b) {
-  if (a.Range != b.Range || a.Uri.size() != b.Uri.size()) return false;
-  for (size_t i = 0; i < a.Uri.size(); ++i) {
-    char x = a.Uri[i], y = b.Uri[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return a.Range == b.Range && host::SameTextAscii(a.Uri, b.Uri);
 }
 
 std::string TLocation::GetFileName() const { return UriToFileName(Uri); }

@@ -1,5 +1,8 @@
 #include "lsp/uri.h"
 
+#include "host/ascii.h"
+#include "utils/ascii.h"
+
 namespace halvik::lsp {
 
 namespace {
@@ -33,23 +36,6 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (a != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string PercentDecode(std::string_view text) {
@@ -65,9 +51,9 @@ std::string PercentDecode(std::string_view text) {
       out += text[i++];
       continue;
     }
-    if (i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+    if (i + 2 < text.size() && utils::ascii::hex_value(text[i + 1]) >= 0 && utils::ascii::hex_value(text[i + 2]) >= 0) {
       flush();
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      out += static_cast<char>(utils::ascii::hex_value(text[i + 1]) * 16 + utils::ascii::hex_value(text[i + 2]));
       i += 3;
       continue;
     }
@@ -75,7 +61,7 @@ std::string PercentDecode(std::string_view text) {
       int v = 0;
       bool ok = true;
       for (size_t k = 2; k < 6 && ok; ++k) {
-        int h = hex_value(text[i + k]);
+        int h = utils::ascii::hex_value(text[i + k]);
         ok = h >= 0;
         v = v * 16 + h;
       }
@@ -107,8 +93,8 @@ std::string FileNameToUri(std::string_view fileName, PathStyle style) {
 std::string UriToFileName(std::string_view uri, PathStyle style) {
   std::string decoded = PercentDecode(uri);
   std::string path;
-  if (starts_with_ignore_case(decoded, "file:///")) path = decoded.substr(style == PathStyle::Posix ? 7 : 8);
-  else if (starts_with_ignore_case(decoded, "file://")) path = decoded.substr(5);
+  if (host::StartsTextAscii(decoded, "file:///")) path = decoded.substr(style == PathStyle::Posix ? 7 : 8);
+  else if (host::StartsTextAscii(decoded, "file://")) path = decoded.substr(5);
   else return {};
   if (style == PathStyle::Windows)
     for (char& c : path)

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utils/ascii.h"
 #include "utils/text_encoding.h"
 
 namespace server::json {
@@ -212,18 +213,11 @@ class Reader {
     }
   }
 
-  static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   bool read_hex4(uint32_t& out) {
     if (end_ - p_ < 4) return false;
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      int d = hex_digit(p_[i]);
+      int d = utils::ascii::hex_value(p_[i]);
       if (d < 0) return false;
       out = out * 16 + uint32_t(d);
     }

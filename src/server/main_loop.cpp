@@ -2,17 +2,13 @@
 
 #include <array>
 
-#include "server/completion_request.h"
 #include "server/document_sync.h"
 #include "server/forwarding.h"
 #include "server/initialize.h"
-#include "server/position_requests.h"
 #include "server/registration.h"
 #include "server/server.h"
-#include "server/symbols.h"
 #include "server/toolchain_options.h"
 #include "server/transport_thread.h"
-#include "server/type_hierarchy.h"
 #include "server/update_handlers.h"
 #include "server/workspace.h"
 #include "utils/log.h"
@@ -21,10 +17,6 @@ namespace server {
 namespace {
 
 using ServerRouter = Router<Server>;
-
-bool has(const Json& capabilities, std::string_view member) {
-  return capabilities.is_object() && capabilities.contains(member);
-}
 
 constexpr std::array kWorkspaceNotifications = {std::string_view("halvik/workspace/didChangeToolchain"),
                                                 std::string_view("halvik/project/didChangeConfiguration"),
@@ -85,47 +77,7 @@ void register_handlers(ServerRouter& router, const Json& caps) {
                          routing::notification_handler<DidChangeProjectGroupParams, Server>(
                              "halvik/workspace/didChangeProjectGroup", &workspace::handle_did_change_project_group));
   register_document_handlers(router);
-  if (has(caps, "documentSymbolProvider")) {
-    router.on_request("textDocument/documentSymbol",
-                      routing::request_handler<DocumentSymbolParams, std::vector<DocumentSymbol>, Server>(
-                          &handle_document_symbol));
-    router.on_request("halvik/textDocument/mergedDocumentSymbol",
-                      routing::request_handler<DocumentSymbolParams, std::vector<MergedDocumentSymbol>, Server>(
-                          &handle_merged_document_symbol));
-  }
-  if (has(caps, "workspaceSymbolProvider"))
-    router.on_request("workspace/symbol",
-                      routing::request_handler<WorkspaceSymbolParams, std::vector<WorkspaceSymbol>, Server>(
-                          &symbols::handle_workspace_symbol));
-  if (has(caps, "hoverProvider"))
-    router.on_request("textDocument/hover",
-                      routing::request_handler<TextDocumentPositionParams, std::optional<Hover>, Server>(&handle_hover));
-  using Links = std::vector<LocationLink>;
-  if (has(caps, "definitionProvider"))
-    router.on_request("textDocument/definition",
-                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_definition));
-  if (has(caps, "typeDefinitionProvider"))
-    router.on_request("textDocument/typeDefinition",
-                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_type_definition));
-  if (has(caps, "implementationProvider"))
-    router.on_request("textDocument/implementation",
-                      routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_implementation));
-  if (has(caps, "completionProvider")) {
-    router.on_request("textDocument/completion",
-                      routing::request_handler<TextDocumentPositionParams, CompletionList, Server>(&handle_completion));
-    router.on_request("completionItem/resolve", routing::request_handler<CompletionItem, CompletionItem, Server>(
-                                                    &handle_completion_resolve));
-  }
-  using Items = std::vector<TypeHierarchyItem>;
-  router.on_request("textDocument/prepareTypeHierarchy",
-                    routing::request_handler<TextDocumentPositionParams, Items, Server>(
-                        &type_hierarchy::handle_prepare_type_hierarchy));
-  router.on_request("typeHierarchy/supertypes", routing::request_handler<TypeHierarchyItemParams, Items, Server>(
-                                                    &type_hierarchy::handle_supertypes));
-  router.on_request("typeHierarchy/subtypes", routing::request_handler<TypeHierarchyItemParams, Items, Server>(
-                                                  &type_hierarchy::handle_subtypes));
-  router.on_request("halvik/textDocument/containingDeclaration",
-                    routing::request_handler<TextDocumentPositionParams, Links, Server>(&handle_containing_declaration));
+  register_feature_handlers(router, caps);
 }
 
 std::optional<ServerError> Server::run(Connection& connection, ServerRouter router) {

@@ -11,6 +11,15 @@ class Server;
 // groups only when `capabilities` holds that provider member.
 void register_handlers(Router<Server>& router, const Json& capabilities);
 
+// The groups that follow the document handlers, each when `capabilities`
+// holds its provider member, and the type hierarchy and containing
+// declaration always.
+void register_feature_handlers(Router<Server>& router, const Json& capabilities);
+
+inline bool has_provider(const Json& capabilities, std::string_view member) {
+  return capabilities.is_object() && capabilities.contains(member);
+}
+
 // The dynamic-registration flag: textDocument.documentSymbol.dynamicRegistration is true.
 bool supports_document_symbol_registration(const Json& client_capabilities);
 

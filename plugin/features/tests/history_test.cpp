@@ -73,7 +73,7 @@ TEST(NavigationHistory, AddAfterGoingBackDropsWhatLayAhead) {
   EXPECT_EQ(h.Count(), 0u);
 }
 
-class HistoryItemTest : public testing::Test {
+class HistoryItemTest : public ::testing::Test {
 protected:
   void TearDown() override { ReleaseHistoryItems(); }
 };

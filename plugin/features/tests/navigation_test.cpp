@@ -32,7 +32,7 @@ TLocation at(const char* file, int32_t line, int32_t character = 0) {
   return {halvik::lsp::FileNameToUri(file), {{line, character}, {line, character + 3}}};
 }
 
-class NavigationTest : public testing::Test {
+class NavigationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ide_.AddFile(kLong, long_text());

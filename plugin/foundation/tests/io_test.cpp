@@ -32,7 +32,7 @@ TEST(FileMasks, StarQuestionAndCase) {
   EXPECT_FALSE(matcher.Matches("a.dfm"));
 }
 
-class DirectoryEnumeratorTest : public testing::Test {
+class DirectoryEnumeratorTest : public ::testing::Test {
 protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("corvane-io-" + std::to_string(::getpid()));

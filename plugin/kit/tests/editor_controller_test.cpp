@@ -12,7 +12,7 @@ namespace {
 using ide::TOTAEditPos;
 using ide::TPoint;
 
-class EditorControllerTest : public testing::Test {
+class EditorControllerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ide_.OpenFile("C:\\a.pas", "unit A;\n\tx := 1;\nend.");

@@ -52,7 +52,7 @@ TEST(EditorAccess, WithoutIdeEverythingIsEmpty) {
   EXPECT_EQ(point, (TPoint{-1, -1}));
 }
 
-class EditorAccessTest : public testing::Test {
+class EditorAccessTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ide_.OpenFile("C:\\p\\Unit1.pas", "unit Unit1;\n\tx := 1;\n  Result := Foo;\n");

@@ -40,7 +40,7 @@ constexpr const char* kScenario = R"json({
     {"name": "actSave", "class": "TAction", "caption": "Save", "shortCut": "Ctrl+S"}]}]
 })json";
 
-class GoToComponentTest : public testing::Test {
+class GoToComponentTest : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;

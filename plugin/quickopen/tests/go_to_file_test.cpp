@@ -43,7 +43,7 @@ TEST(ParseFileQuery, SplitsThePositionOffAndKeepsADriveColon) {
 
 // A project folder with sources, a source folder of the project, a library
 // folder, and an IDE with two open files (one with a form) and two projects.
-class GoToFileTest : public testing::Test {
+class GoToFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("corvane-gotofile-" + std::to_string(::getpid()));

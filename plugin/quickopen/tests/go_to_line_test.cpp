@@ -36,7 +36,7 @@ TEST(ParseLineColumn, SplitsAtCommaAndColon) {
 }
 
 // 30 lines, the caret on line 5, column 3.
-class GoToLineTest : public testing::Test {
+class GoToLineTest : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string text;

@@ -25,7 +25,7 @@ ide::FakeIde::ProjectSetup project(std::string name, std::string type = "Applica
   return setup;
 }
 
-class GoToProjectTest : public testing::Test {
+class GoToProjectTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ide_.set_project_group("/g/All.groupproj",

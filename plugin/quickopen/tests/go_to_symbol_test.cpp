@@ -75,7 +75,7 @@ Rows RowsOf(const NavigableItems& items) {
   return result;
 }
 
-class GoToSymbolTest : public testing::Test {
+class GoToSymbolTest : public ::testing::Test {
 protected:
   void SetUp() override {
     registration_ = registry_->RegisterProvider("pascal", symbols_);

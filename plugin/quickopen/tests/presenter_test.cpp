@@ -79,7 +79,7 @@ public:
   Texts effects;
 };
 
-class QuickOpenPresenterTest : public testing::Test {
+class QuickOpenPresenterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     view.presenter = &presenter;

@@ -28,7 +28,7 @@ Texts texts(const std::vector<TTreeNode*>& nodes) {
 //   Settings  (TSettingsForm)
 // Units
 //   Helpers
-class TreeTest : public testing::Test {
+class TreeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     auto model = std::make_unique<TTreeModel>();

@@ -70,7 +70,7 @@ private:
   Texts& opened_;
 };
 
-class QuickOpenViewModelTest : public testing::Test {
+class QuickOpenViewModelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     raw = vm.get();

@@ -1,13 +1,8 @@
 #include "analysis/entries.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "db/database.h"
-#include "db/project_model.h"
+#include "analysis/tests/project_fixture.h"
 #include "types/unit.h"
 
 namespace analysis {
@@ -46,33 +41,13 @@ constexpr std::string_view kUB =
     "end.\n";
 
 // A program App with the units UA and UB next to it.
-struct Fixture {
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("analysis_entries_" + std::to_string(::getpid()));
-  db::Database db;
-  types::Project project;
+struct EntriesFixture : test::ProjectFixture {
   types::SourceFile ua, ub;
 
-  Fixture() {
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    db.set_EnvOptions(db::EnvOptionsData{});
-    db.set_OpenFiles({});
-    types::SourceFile main =
-        db.intern_SourceFile(write("App.dpr", "program App;\nuses UA in 'UA.pas', UB in 'UB.pas';\nbegin end.\n"));
-    ua = db.intern_SourceFile(write("UA.pas", kUA));
-    ub = db.intern_SourceFile(write("UB.pas", kUB));
-    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
-    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
-    db.set_ProjectGroup(db::ProjectGroupData{{project}});
-  }
-  ~Fixture() { std::filesystem::remove_all(root); }
-
-  std::string write(std::string_view name, std::string_view text) {
-    std::filesystem::path path = root / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.native();
-  }
+  EntriesFixture()
+      : ProjectFixture("analysis_entries", "UA in 'UA.pas', UB in 'UB.pas'", {{"UA.pas", kUA}, {"UB.pas", kUB}}),
+        ua(files[0]),
+        ub(files[1]) {}
   // The offset just after `needle` (its `occurrence`-th appearance) in the file's text.
   uint32_t after(types::SourceFile file, std::string_view needle, int occurrence = 1) {
     const std::string& text = db.SourceFile_text(file);
@@ -83,7 +58,7 @@ struct Fixture {
   }
   std::vector<DeclTarget> definition(types::SourceFile file, uint32_t offset,
                                      sema::KibitzMode mode = sema::KibitzMode::Definition) {
-    types::UnitInfo unit = db::project_model::resolve_file_unit(db, project, file);
+    types::UnitInfo unit = unit_of(file);
     db.set_kibitz(db::Kibitz{unit, {file, offset}, mode});
     std::vector<DeclTarget> out = definition_targets(db, project, file);
     db.set_kibitz(std::nullopt);
@@ -103,21 +78,21 @@ struct Fixture {
 };
 
 TEST(DefinitionTargets, FindTheDeclarationAtTheCursor) {
-  Fixture f;
+  EntriesFixture f;
   struct Case {
     const char* what;
-    types::SourceFile Fixture::*file;
+    types::SourceFile EntriesFixture::*file;
     std::string_view needle;
     int occurrence;
-    types::SourceFile Fixture::*target_file;
+    types::SourceFile EntriesFixture::*target_file;
     std::string_view target_name;
     std::string_view target_line;  // the text that ends on the target's line
   };
   const Case cases[] = {
-      {"a uses-clause name gives that unit", &Fixture::ub, "uses UA", 1, &Fixture::ua, "UA", "unit UA"},
-      {"a type name gives the type", &Fixture::ub, "V: TFoo", 1, &Fixture::ua, "TFoo", "TFoo = record"},
-      {"the implementation heading gives the declaration in the class", &Fixture::ua, "procedure TA.Foo", 1,
-       &Fixture::ua, "Foo", "    procedure Foo"},
+      {"a uses-clause name gives that unit", &EntriesFixture::ub, "uses UA", 1, &EntriesFixture::ua, "UA", "unit UA"},
+      {"a type name gives the type", &EntriesFixture::ub, "V: TFoo", 1, &EntriesFixture::ua, "TFoo", "TFoo = record"},
+      {"the implementation heading gives the declaration in the class", &EntriesFixture::ua, "procedure TA.Foo", 1,
+       &EntriesFixture::ua, "Foo", "    procedure Foo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,7 +105,7 @@ TEST(DefinitionTargets, FindTheDeclarationAtTheCursor) {
 }
 
 TEST(DefinitionTargets, TypeDefinitionOfAVariableGivesItsType) {
-  Fixture f;
+  EntriesFixture f;
   std::vector<DeclTarget> targets = f.definition(f.ub, f.after(f.ub, "  V"), sema::KibitzMode::TypeDefinition);
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(f.selected(targets[0].location), "TFoo");
@@ -138,7 +113,7 @@ TEST(DefinitionTargets, TypeDefinitionOfAVariableGivesItsType) {
 }
 
 TEST(DefinitionTargets, NothingInACommentOrBetweenDeclarations) {
-  Fixture f;
+  EntriesFixture f;
   EXPECT_TRUE(f.definition(f.ub, f.after(f.ub, "{ a com")).empty());
   EXPECT_TRUE(f.definition(f.ub, f.after(f.ub, "var\n")).empty());
   // A cursor past the end: the parse ends without a stop.
@@ -146,13 +121,13 @@ TEST(DefinitionTargets, NothingInACommentOrBetweenDeclarations) {
 }
 
 TEST(PositionToOffset, LineStartPlusCharacterAndNoneBeyondTheLastLine) {
-  Fixture f;
+  EntriesFixture f;
   EXPECT_EQ(position_to_offset(f.db, {f.project, f.ub, 2, 5}), (source::FileOffset{f.ub, f.after(f.ub, "uses ")}));
   EXPECT_EQ(position_to_offset(f.db, {f.project, f.ub, 100000, 0}), std::nullopt);
 }
 
 TEST(ContainingDeclaration, ClimbsOutwardFromANameAndStopsAtTheUnit) {
-  Fixture f;
+  EntriesFixture f;
   auto at = [&](std::string_view needle) {
     source::LineColumn lc = f.db.SourceFile_line_map(f.ua).line_col_of(f.after(f.ua, needle) - 1);
     return DocumentPosition{f.project, f.ua, lc.line, lc.column};
@@ -178,8 +153,8 @@ TEST(ContainingDeclaration, ClimbsOutwardFromANameAndStopsAtTheUnit) {
 }
 
 TEST(LookupSymByKey, FindsAKeyAgainAndNothingForAStaleOne) {
-  Fixture f;
-  types::UnitInfo unit = db::project_model::resolve_file_unit(f.db, f.project, f.ua);
+  EntriesFixture f;
+  types::UnitInfo unit = f.unit_of(f.ua);
   types::Sym foo = lookup_sym_by_key(f.db, unit, types::SymKey::create(f.db, "UA.TA.Foo"));
   ASSERT_TRUE(foo);
   EXPECT_EQ(foo.name_text(f.db), "Foo");

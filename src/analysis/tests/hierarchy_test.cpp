@@ -1,13 +1,8 @@
 #include "analysis/hierarchy.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "db/database.h"
-#include "db/project_model.h"
+#include "analysis/tests/project_fixture.h"
 #include "types/sym.h"
 
 namespace analysis {
@@ -88,38 +83,15 @@ constexpr std::string_view kBroken =
     "procedure TSelf.Bar; begin end;\n"
     "end.\n";
 
-struct Fixture {
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("analysis_hierarchy_" + std::to_string(::getpid()));
-  db::Database db;
-  types::Project project;
+struct HierarchyFixture : test::ProjectFixture {
   types::SourceFile base, derived, broken;
 
-  Fixture() {
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    db.set_EnvOptions(db::EnvOptionsData{});
-    db.set_OpenFiles({});
-    types::SourceFile main = db.intern_SourceFile(
-        write("App.dpr", "program App;\nuses UBase in 'UBase.pas', UH in 'UH.pas', UBroken in 'UBroken.pas';\n"
-                         "begin end.\n"));
-    base = db.intern_SourceFile(write("UBase.pas", kBase));
-    derived = db.intern_SourceFile(write("UH.pas", kDerived));
-    broken = db.intern_SourceFile(write("UBroken.pas", kBroken));
-    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
-    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
-    db.set_ProjectGroup(db::ProjectGroupData{{project}});
-  }
-  ~Fixture() { std::filesystem::remove_all(root); }
-
-  std::string write(std::string_view name, std::string_view text) {
-    std::filesystem::path path = root / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.native();
-  }
-  types::UnitInfo unit_of(types::SourceFile file) {
-    return db::project_model::resolve_file_unit(db, project, file);
-  }
+  HierarchyFixture()
+      : ProjectFixture("analysis_hierarchy", "UBase in 'UBase.pas', UH in 'UH.pas', UBroken in 'UBroken.pas'",
+                       {{"UBase.pas", kBase}, {"UH.pas", kDerived}, {"UBroken.pas", kBroken}}),
+        base(files[0]),
+        derived(files[1]),
+        broken(files[2]) {}
   // The names of the supertypes of the symbol with the qualified name `key`.
   std::vector<std::string> supertypes(types::SourceFile file, std::string_view key) {
     std::vector<std::string> names;
@@ -150,57 +122,57 @@ struct Fixture {
 using Names = std::vector<std::string>;
 
 TEST(TypeHierarchy, SupertypesOneLevelUp) {
-  Fixture f;
+  HierarchyFixture f;
   struct Case {
     const char* what;
-    types::SourceFile Fixture::*file;
+    types::SourceFile HierarchyFixture::*file;
     std::string_view key;
     Names expected;
   };
   const Case cases[] = {
       {"a class: its ancestor, then its interfaces in declared order (a generic one by its declaration)",
-       &Fixture::derived, "UH.TBaz", {"TFoo", "IA", "IC", "IG<T>", "IB"}},
-      {"an override: the overridden method, then the interfaces' methods of its name", &Fixture::derived,
+       &HierarchyFixture::derived, "UH.TBaz", {"TFoo", "IA", "IC", "IG<T>", "IB"}},
+      {"an override: the overridden method, then the interfaces' methods of its name", &HierarchyFixture::derived,
        "UH.TBaz.Bar", {"TFoo.Bar", "IA.Bar", "IB.Bar"}},
-      {"a root class without interfaces", &Fixture::base, "UBase.TFoo", {}},
-      {"a method that overrides nothing, in a class without interfaces", &Fixture::base, "UBase.TFoo.Solo", {}},
-      {"a nested class", &Fixture::derived, "UH.TOuter.TInner", {"TFoo"}},
-      {"a class derived from a generic instance", &Fixture::derived, "UH.TIntList", {"TList<T>"}},
-      {"a key that names nothing", &Fixture::derived, "UH.TNothing", {}},
-      {"a class that names itself as ancestor", &Fixture::broken, "UBroken.TSelf", {}},
-      {"an override in a class that names itself", &Fixture::broken, "UBroken.TSelf.Bar", {}},
-      {"two classes that name each other: the one that closes the cycle has none", &Fixture::broken,
+      {"a root class without interfaces", &HierarchyFixture::base, "UBase.TFoo", {}},
+      {"a method that overrides nothing, in a class without interfaces", &HierarchyFixture::base, "UBase.TFoo.Solo", {}},
+      {"a nested class", &HierarchyFixture::derived, "UH.TOuter.TInner", {"TFoo"}},
+      {"a class derived from a generic instance", &HierarchyFixture::derived, "UH.TIntList", {"TList<T>"}},
+      {"a key that names nothing", &HierarchyFixture::derived, "UH.TNothing", {}},
+      {"a class that names itself as ancestor", &HierarchyFixture::broken, "UBroken.TSelf", {}},
+      {"an override in a class that names itself", &HierarchyFixture::broken, "UBroken.TSelf.Bar", {}},
+      {"two classes that name each other: the one that closes the cycle has none", &HierarchyFixture::broken,
        "UBroken.TC1", {}},
-      {"two classes that name each other: the other one level up", &Fixture::broken, "UBroken.TC2", {"TC1"}},
+      {"two classes that name each other: the other one level up", &HierarchyFixture::broken, "UBroken.TC2", {"TC1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(f.supertypes(f.*c.file, c.key), c.expected) << c.what;
 }
 
 TEST(TypeHierarchy, SubtypesOneLevelDownSortedByName) {
-  Fixture f;
+  HierarchyFixture f;
   struct Case {
     const char* what;
-    types::SourceFile Fixture::*file;
+    types::SourceFile HierarchyFixture::*file;
     std::string_view key;
     Names expected;
   };
   const Case cases[] = {
-      {"a class: its direct subclasses, ASCII case ignored", &Fixture::derived, "UH.TBaz",
+      {"a class: its direct subclasses, ASCII case ignored", &HierarchyFixture::derived, "UH.TBaz",
        {"TAlpha", "tbeta", "TGamma"}},
-      {"a class of another unit, with a nested subclass", &Fixture::base, "UBase.TFoo", {"TBaz", "TOuter.TInner"}},
-      {"an interface: its subinterfaces and the classes that list it", &Fixture::base, "UBase.IA", {"IA2", "TBaz"}},
-      {"a virtual method: its overrides", &Fixture::base, "UBase.TFoo.Bar", {"TBaz.Bar"}},
-      {"an interface method: the methods that implement it", &Fixture::base, "UBase.IB.Bar", {"TBaz.Bar"}},
-      {"a leaf class", &Fixture::derived, "UH.TGrand", {}},
-      {"a key that names nothing", &Fixture::derived, "UH.TNothing", {}},
-      {"two classes that name each other", &Fixture::broken, "UBroken.TC1", {"TC2"}},
-      {"a class that names itself", &Fixture::broken, "UBroken.TSelf", {}},
+      {"a class of another unit, with a nested subclass", &HierarchyFixture::base, "UBase.TFoo", {"TBaz", "TOuter.TInner"}},
+      {"an interface: its subinterfaces and the classes that list it", &HierarchyFixture::base, "UBase.IA", {"IA2", "TBaz"}},
+      {"a virtual method: its overrides", &HierarchyFixture::base, "UBase.TFoo.Bar", {"TBaz.Bar"}},
+      {"an interface method: the methods that implement it", &HierarchyFixture::base, "UBase.IB.Bar", {"TBaz.Bar"}},
+      {"a leaf class", &HierarchyFixture::derived, "UH.TGrand", {}},
+      {"a key that names nothing", &HierarchyFixture::derived, "UH.TNothing", {}},
+      {"two classes that name each other", &HierarchyFixture::broken, "UBroken.TC1", {"TC2"}},
+      {"a class that names itself", &HierarchyFixture::broken, "UBroken.TSelf", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(f.subtypes(f.*c.file, c.key), c.expected) << c.what;
 }
 
 TEST(TypeHierarchy, ItemsNameTheirEnclosingTypesAndFindTheirSymbolAgain) {
-  Fixture f;
+  HierarchyFixture f;
   struct Case {
     std::string_view key;
     std::string_view name;
@@ -228,7 +200,7 @@ TEST(TypeHierarchy, ItemsNameTheirEnclosingTypesAndFindTheirSymbolAgain) {
 }
 
 TEST(TypeHierarchy, PrepareNamesTheSymbolAtTheCursorAndLeadsToItsSupertypes) {
-  Fixture f;
+  HierarchyFixture f;
   const std::string& text = f.db.SourceFile_text(f.derived);
   const uint32_t at = uint32_t(text.find("TBaz = class") + 4);
   f.db.set_kibitz(db::Kibitz{f.unit_of(f.derived), {f.derived, at}, sema::KibitzMode::TypeHierarchy});

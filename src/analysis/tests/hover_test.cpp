@@ -4,9 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/database.h"
-#include "db/project_model.h"
-#include "db/tests/db_fixture.h"
+#include "analysis/tests/project_fixture.h"
 #include "utils/ascii.h"
 
 namespace analysis {
@@ -65,23 +63,13 @@ std::optional<xmldoc::DocLocationLink> link_bytes(db::QueryDb& db, const DeclLoc
                                  range(location.range), range(location.selection_range)};
 }
 
-struct Fixture {
-  db::testing::ScratchDir dir{"analysis_hover"};
-  db::Database db;
-  types::Project project;
+struct HoverFixture : test::ProjectFixture {
   types::SourceFile lib, user;
 
-  Fixture() {
-    db.set_EnvOptions(db::EnvOptionsData{});
-    db.set_OpenFiles({});
-    types::SourceFile main = db.intern_SourceFile(
-        dir.write("App.dpr", "program App;\nuses Lib in 'Lib.pas', User in 'User.pas';\nbegin end.\n").native());
-    lib = db.intern_SourceFile(dir.write("Lib.pas", kLib).native());
-    user = db.intern_SourceFile(dir.write("User.pas", kUser).native());
-    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
-    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
-    db.set_ProjectGroup(db::ProjectGroupData{{project}});
-  }
+  HoverFixture()
+      : ProjectFixture("analysis_hover", "Lib in 'Lib.pas', User in 'User.pas'", {{"Lib.pas", kLib}, {"User.pas", kUser}}),
+        lib(files[0]),
+        user(files[1]) {}
 
   // The hover just after the `occurrence`-th `needle` of the file's text.
   std::optional<std::string> hover(types::SourceFile file, std::string_view needle, int occurrence = 1) {
@@ -89,8 +77,7 @@ struct Fixture {
     std::size_t at = std::string::npos, from = 0;
     for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
     EXPECT_NE(at, std::string::npos) << needle;
-    types::UnitInfo unit = db::project_model::resolve_file_unit(db, project, file);
-    db.set_kibitz(db::Kibitz{unit, {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
+    db.set_kibitz(db::Kibitz{unit_of(file), {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
     std::optional<std::string> out = hover_text(db, project, file, &link_bytes);
     db.set_kibitz(std::nullopt);
     return out;
@@ -100,25 +87,25 @@ struct Fixture {
 std::string code_block(std::string_view declaration) { return "\n```pascal\n" + std::string(declaration) + "\n```\n"; }
 
 TEST(HoverText, CodeBlockRuleAndMarkdown) {
-  Fixture f;
+  HoverFixture f;
   struct Case {
     const char* what;
-    types::SourceFile Fixture::*file;
+    types::SourceFile HoverFixture::*file;
     std::string_view needle;
     int occurrence;
     std::string declaration;
     std::optional<std::string> markdown;  // none: the code block alone
   };
   const Case cases[] = {
-      {"a documented method at its implementation", &Fixture::lib, "function TShape.Area", 1,
+      {"a documented method at its implementation", &HoverFixture::lib, "function TShape.Area", 1,
        "function TShape.Area(Scale: Integer): Integer",
        "The area.\n#### Parameters\n- `Scale`: the factor\n"},
-      {"a constant shows its value", &Fixture::lib, "Result := Limit", 1, "const Limit = 42", std::nullopt},
-      {"an unclosed summary leaves the code block", &Fixture::user, "A: TBroken", 1, "type TBroken = record",
+      {"a constant shows its value", &HoverFixture::lib, "Result := Limit", 1, "const Limit = 42", std::nullopt},
+      {"an unclosed summary leaves the code block", &HoverFixture::user, "A: TBroken", 1, "type TBroken = record",
        std::nullopt},
-      {"an empty comment still gets the rule", &Fixture::user, "B: TEmpty", 1, "type TEmpty = record", ""},
-      {"an undocumented type", &Fixture::user, "C: TPlain", 1, "type TPlain = record", std::nullopt},
-      {"a unit name in a uses clause", &Fixture::user, "uses Lib", 1, "unit Lib", std::nullopt},
+      {"an empty comment still gets the rule", &HoverFixture::user, "B: TEmpty", 1, "type TEmpty = record", ""},
+      {"an undocumented type", &HoverFixture::user, "C: TPlain", 1, "type TPlain = record", std::nullopt},
+      {"a unit name in a uses clause", &HoverFixture::user, "uses Lib", 1, "unit Lib", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,16 +141,16 @@ nlohmann::json first_link_arguments(const std::string& text) {
 // stays text; a relative image is made absolute under the hovered file's
 // folder.
 TEST(HoverText, DocumentationLinksAndImages) {
-  Fixture f;
+  HoverFixture f;
   struct Case {
     const char* what;
-    types::SourceFile Fixture::*file;
+    types::SourceFile HoverFixture::*file;
     std::string_view needle;
     uint32_t line, character;  // of the link's target name
   };
   const Case cases[] = {
-      {"from another unit: the implementation", &Fixture::user, "D: TShape", 23, 16},
-      {"from the interface: the declaration", &Fixture::lib, "  TShape", 9, 13},
+      {"from another unit: the implementation", &HoverFixture::user, "D: TShape", 23, 16},
+      {"from the interface: the declaration", &HoverFixture::lib, "  TShape", 9, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,7 +172,7 @@ TEST(HoverText, DocumentationLinksAndImages) {
 }
 
 TEST(HoverText, NothingOnKeywordsWhitespaceAndComments) {
-  Fixture f;
+  HoverFixture f;
   struct Case {
     const char* what;
     std::string_view needle;  // the hover is asked just after it

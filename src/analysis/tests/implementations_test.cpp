@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/database.h"
-#include "db/project_model.h"
-#include "db/tests/db_fixture.h"
+#include "analysis/tests/project_fixture.h"
 
 namespace analysis {
 namespace {
@@ -82,23 +80,13 @@ constexpr std::string_view kULone =
     "procedure TLone.Paint; begin end;\n"
     "end.\n";
 
-struct Fixture {
-  db::testing::ScratchDir dir{"analysis_implementations"};
-  db::Database db;
-  types::Project project;
+struct ImplementationsFixture : test::ProjectFixture {
   types::Package package;
 
-  Fixture() {
-    db.set_EnvOptions(db::EnvOptionsData{});
-    db.set_OpenFiles({});
-    types::SourceFile main =
-        db.intern_SourceFile(dir.write("App.dpr", "program App;\nuses UA in 'UA.pas', UB in 'UB.pas';\nbegin end.\n").native());
-    dir.write("UA.pas", kUA);
-    dir.write("UB.pas", kUB);
+  // ULone lies beside the program, which does not use it.
+  ImplementationsFixture()
+      : ProjectFixture("analysis_implementations", "UA in 'UA.pas', UB in 'UB.pas'", {{"UA.pas", kUA}, {"UB.pas", kUB}}) {
     dir.write("ULone.pas", kULone);
-    db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
-    project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});
-    db.set_ProjectGroup(db::ProjectGroupData{{project}});
     package = db.fetch<db::queries::Project_package>(project);
   }
   types::UnitInfo ua() { return db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr("UA"), package})); }
@@ -116,7 +104,7 @@ struct Fixture {
 using Set = std::multiset<std::string>;
 
 TEST(FindImplementations, TypesListThemselvesAndTheirSubclasses) {
-  Fixture f;
+  ImplementationsFixture f;
   // A class first, then its subclasses breadth first; TLone is reached by no uses clause.
   std::vector<std::string> shape = f.of("UA.TShape");
   ASSERT_EQ(shape.size(), 4u) << ::testing::PrintToString(shape);
@@ -142,7 +130,7 @@ TEST(FindImplementations, TypesListThemselvesAndTheirSubclasses) {
 }
 
 TEST(FindImplementations, MethodsListTheirOverridesAndImplementations) {
-  Fixture f;
+  ImplementationsFixture f;
   struct Case {
     std::string_view key;
     std::vector<std::string> expected;
@@ -168,7 +156,7 @@ TEST(FindImplementations, MethodsListTheirOverridesAndImplementations) {
 }
 
 TEST(FindImplementations, ATargetCarriesTheDeclarationsLocation) {
-  Fixture f;
+  ImplementationsFixture f;
   std::vector<DeclTarget> targets =
       find_implementations(f.db, f.ua(), types::SymKey::create(f.db, "UA.TRing.Paint"), f.package);
   ASSERT_EQ(targets.size(), 1u);

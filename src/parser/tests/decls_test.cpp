@@ -22,9 +22,7 @@ void add_unit(testing::FrontEndDb& db, const std::string& name, const std::strin
   db.add_main(db.add_text(name + ".pas", text), types::ModuleKind::Unit);
 }
 
-std::string unit_text(const std::string& interface_part, const std::string& implementation_part = "") {
-  return "unit U; interface " + interface_part + " implementation " + implementation_part + " end.";
-}
+using test::unit_text;
 
 TEST(Declarations, EachNameOfAListIsItsOwnVariableAtItsName) {
   testing::FrontEndDb db(test::default_options());

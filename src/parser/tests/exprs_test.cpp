@@ -17,9 +17,7 @@ namespace {
 
 using test::parse_text;
 
-std::string unit_text(const std::string& interface_part) {
-  return "unit U; interface " + interface_part + " implementation end.";
-}
+using test::unit_text;
 
 // The subtree at `i` as "Kind(child child)", tokens as their text, trivia left out.
 std::string render(const std::vector<syntax::TreeEntry>& tree, const std::string& text, std::uint32_t& i) {

@@ -21,9 +21,7 @@ namespace {
 using test::parse_text;
 using types::RoutineFlag;
 
-std::string unit_text(const std::string& interface_part, const std::string& implementation_part = "") {
-  return "unit U; interface " + interface_part + " implementation " + implementation_part + " end.";
-}
+using test::unit_text;
 
 types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name) {
   return db.Unit_data(unit).symbols.get(name, 0);

@@ -14,15 +14,13 @@ namespace {
 
 using test::parse_text;
 
-std::string unit_text(const std::string& interface_part) {
-  return "unit U; interface " + interface_part + " implementation end.";
-}
+using test::unit_text;
 
-struct Parsed {
+struct ParsedStructs {
   testing::FrontEndDb db{test::default_options()};
   test::Run run;
 
-  explicit Parsed(const std::string& interface_part) { run = parse_text(db, "U.pas", unit_text(interface_part)); }
+  explicit ParsedStructs(const std::string& interface_part) { run = parse_text(db, "U.pas", unit_text(interface_part)); }
 
   types::Sym sym(std::string_view name, std::uint8_t arity = 0) {
     return db.Unit_data(run.parsed.unit).symbols.get(name, arity);
@@ -43,7 +41,7 @@ struct Parsed {
 };
 
 TEST(StructuredTypes, ForwardAndFullDeclarationAreOneType) {
-  Parsed u("type TFoo = class; TBar = class F: TFoo; end; TFoo = class(TBar) X: Integer; end;");
+  ParsedStructs u("type TFoo = class; TBar = class F: TFoo; end; TFoo = class(TBar) X: Integer; end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   types::Ty foo = u.ty("TFoo");
   // The field typed before the full declaration has the very type it completes.
@@ -74,22 +72,22 @@ TEST(StructuredTypes, BodyKindsAndForms) {
       {"type TA = record A, B: Integer end align 16;", "TA", types::ObjectKind::Record},
   };
   for (const Case& c : cases) {
-    Parsed u(c.text);
+    ParsedStructs u(c.text);
     EXPECT_TRUE(u.run.messages.empty()) << c.text << ": " << u.messages();
     ASSERT_TRUE(u.sym(c.name)) << c.text;
     EXPECT_EQ(u.def(c.name).kind, c.kind) << c.text;
   }
-  Parsed field("type TF = class helper: Integer; end;");
+  ParsedStructs field("type TF = class helper: Integer; end;");
   EXPECT_TRUE(field.member("TF", "helper"));
 }
 
 TEST(StructuredTypes, ClassWithAncestorOnlyNeedsNoEnd) {
-  Parsed u("type Exception = class end; TMyError = class(Exception); TNext = class end;");
+  ParsedStructs u("type Exception = class end; TMyError = class(Exception); TNext = class end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   EXPECT_EQ(u.def("TMyError").ancestor, u.ty("Exception"));
   EXPECT_EQ(u.def("TNext").kind, types::ObjectKind::Class);
   // With a member section the "end" is wanted.
-  Parsed missing("type TFoo = class private ; TNext = class end;");
+  ParsedStructs missing("type TFoo = class private ; TNext = class end;");
   EXPECT_FALSE(missing.run.messages.empty());
 }
 
@@ -106,7 +104,7 @@ TEST(StructuredTypes, ModifiersKeepTheLastOne) {
       {"type T = class end;", false, false},
   };
   for (const Case& c : cases) {
-    Parsed u(c.text);
+    ParsedStructs u(c.text);
     ASSERT_TRUE(u.run.messages.empty()) << c.text << ": " << u.messages();
     EXPECT_EQ(u.def("T").has_flag(types::ObjectFlag::Abstract), c.abstract) << c.text;
     EXPECT_EQ(u.def("T").has_flag(types::ObjectFlag::Sealed), c.sealed) << c.text;
@@ -114,11 +112,11 @@ TEST(StructuredTypes, ModifiersKeepTheLastOne) {
 }
 
 TEST(StructuredTypes, InterfaceGuidOrFirstMemberAttributes) {
-  Parsed guid("type IFoo = interface(IInterface) ['{12345678-1234-1234-1234-123456789012}'] procedure P; end;");
+  ParsedStructs guid("type IFoo = interface(IInterface) ['{12345678-1234-1234-1234-123456789012}'] procedure P; end;");
   ASSERT_TRUE(guid.run.messages.empty()) << guid.messages();
   EXPECT_TRUE(guid.member("IFoo", "P"));
   // A bracket whose first word names a type is the first member's attribute list.
-  Parsed attr("type MyAttr = class end; IFoo = interface [MyAttr] procedure P; end;");
+  ParsedStructs attr("type MyAttr = class end; IFoo = interface [MyAttr] procedure P; end;");
   ASSERT_TRUE(attr.run.messages.empty()) << attr.messages();
   types::Sym p = attr.member("IFoo", "P");
   ASSERT_TRUE(p);
@@ -126,13 +124,13 @@ TEST(StructuredTypes, InterfaceGuidOrFirstMemberAttributes) {
   ASSERT_TRUE(attrs && attrs->size() == 1);
   EXPECT_EQ(attrs->front().ty, attr.ty("MyAttr"));
   // An unknown name, or a constant, is a GUID expression.
-  Parsed constant("const G = '{12345678-1234-1234-1234-123456789012}'; type IFoo = interface [G] procedure P; end;");
+  ParsedStructs constant("const G = '{12345678-1234-1234-1234-123456789012}'; type IFoo = interface [G] procedure P; end;");
   ASSERT_TRUE(constant.run.messages.empty()) << constant.messages();
   EXPECT_FALSE(constant.db.Sym_attrs(constant.member("IFoo", "P")).has_value());
 }
 
 TEST(StructuredTypes, ImplicitAncestorsByKind) {
-  Parsed u("type TC = class end; IF1 = interface end; TR = record end; TOb = object end;");
+  ParsedStructs u("type TC = class end; IF1 = interface end; TR = record end; TOb = object end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   auto named = [&](types::Ty t) { return t ? types::fmt::display_ty_text(u.db, t) : std::string("none"); };
   EXPECT_EQ(named(u.def("TC").ancestor), "TObject");
@@ -152,7 +150,7 @@ TEST(StructuredTypes, SelfOrDescendantAsAncestorIsIncomplete) {
       {"type IA = interface; IB = interface(IA) end; IA = interface(IB) end;", "IA"},
   };
   for (const Case& c : cases) {
-    Parsed u(std::string(c.text) + " TZ = class end;");
+    ParsedStructs u(std::string(c.text) + " TZ = class end;");
     ASSERT_EQ(u.run.messages.size(), 1u) << c.text << ": " << u.messages();
     EXPECT_EQ(u.run.messages[0], std::string("E2086 Type '") + c.name + "' is not yet completely defined");
     types::Ty ancestor = u.def(c.name).ancestor;
@@ -164,7 +162,7 @@ TEST(StructuredTypes, SelfOrDescendantAsAncestorIsIncomplete) {
 }
 
 TEST(StructuredTypes, VisibilitySectionsAndFieldKinds) {
-  Parsed u(
+  ParsedStructs u(
       "type T = class F0: Integer; private F1: Integer; strict private F2: Integer; protected F3: Integer;"
       " strict protected F4: Integer; public F5: Integer; published F6: Integer; automated F7: Integer;"
       " public var V: Integer; class var C: Integer; class threadvar TV: Integer; end;");
@@ -187,23 +185,23 @@ TEST(StructuredTypes, VisibilitySectionsAndFieldKinds) {
   EXPECT_TRUE(is_class_field("C"));
   EXPECT_TRUE(is_class_field("TV"));
   // A record's default visibility is public; "strict" needs private or protected.
-  Parsed rec("type R = record A: Integer; end;");
+  ParsedStructs rec("type R = record A: Integer; end;");
   EXPECT_EQ(rec.db.Sym_data(rec.member("R", "A")).visibility, V::Public);
-  Parsed strict("type T = class strict F: Integer; end;");
+  ParsedStructs strict("type T = class strict F: Integer; end;");
   ASSERT_EQ(strict.run.messages.size(), 1u) << strict.messages();
   EXPECT_EQ(strict.run.messages[0], "E2375 PRIVATE or PROTECTED expected");
   EXPECT_EQ(strict.db.Sym_data(strict.member("T", "F")).visibility, V::StrictPrivate);
 }
 
 TEST(StructuredTypes, ClassMarkerBeforeANonMember) {
-  Parsed u("type T = class class F: Integer; end;");
+  ParsedStructs u("type T = class class F: Integer; end;");
   ASSERT_EQ(u.run.messages.size(), 1u) << u.messages();
   EXPECT_EQ(u.run.messages[0], "E2123 PROCEDURE, FUNCTION, PROPERTY, or VAR expected");
   EXPECT_TRUE(u.member("T", "F"));
 }
 
 TEST(StructuredTypes, NestedTypesConstantsAndMethods) {
-  Parsed u(
+  ParsedStructs u(
       "type TOuter = class type TInner = record X: Integer; end; const Size = 4; public"
       " constructor Create; destructor Destroy; override; class function Make: TOuter; static;"
       " procedure Overloaded(A: Integer); overload; procedure Overloaded(A: string); overload;"
@@ -228,7 +226,7 @@ TEST(StructuredTypes, MembersOfRealCode) {
   // Forms from real libraries: generic method headings with ";" between
   // parameter groups, procedural fields with a trailing convention, member
   // types of generic instances as property types.
-  Parsed u(
+  ParsedStructs u(
       "type TRec = record Get: function(Context: Pointer): Integer; cdecl; Next: Integer; end;"
       " TC = class procedure Reg<TI: IInterface; TImpl: class>(const Name: string = ''); overload;"
       " function Deco<TS; TD: TS>: TC; overload; inline; property Root: TNodes<T>.PNode read GetRoot;"
@@ -241,7 +239,7 @@ TEST(StructuredTypes, MembersOfRealCode) {
 }
 
 TEST(StructuredTypes, MethodResolutionClauseDeclaresNothing) {
-  Parsed u("type IFoo = interface procedure Bar; end; TFoo = class(TObject, IFoo) procedure IFoo.Bar = Baz;"
+  ParsedStructs u("type IFoo = interface procedure Bar; end; TFoo = class(TObject, IFoo) procedure IFoo.Bar = Baz;"
            " procedure Baz; end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   EXPECT_TRUE(u.member("TFoo", "Baz"));
@@ -251,7 +249,7 @@ TEST(StructuredTypes, MethodResolutionClauseDeclaresNothing) {
 }
 
 TEST(StructuredTypes, HelpersRecordTheirExtendedType) {
-  Parsed u("type TBar = class end; TH = class helper for TBar procedure P; end;"
+  ParsedStructs u("type TBar = class end; TH = class helper for TBar procedure P; end;"
            " TRH = record helper for TBar end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   EXPECT_EQ(u.def("TH").helped_ty, u.ty("TBar"));
@@ -262,7 +260,7 @@ TEST(StructuredTypes, HelpersRecordTheirExtendedType) {
 }
 
 TEST(StructuredTypes, ClassReference) {
-  Parsed u("type TFooClass = class of TFoo; TFoo = class end;");
+  ParsedStructs u("type TFooClass = class of TFoo; TFoo = class end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   const auto* ref = u.db.Ty_data(u.ty("TFooClass")).data.get<types::TyClassRef>();
   ASSERT_TRUE(ref);
@@ -270,7 +268,7 @@ TEST(StructuredTypes, ClassReference) {
 }
 
 TEST(StructuredTypes, VariantPartsDeclareTheirFields) {
-  Parsed u("type TRec = record X: Integer; case Integer of 0: (A: Byte); 1, 2: (B: Word; case Boolean of"
+  ParsedStructs u("type TRec = record X: Integer; case Integer of 0: (A: Byte); 1, 2: (B: Word; case Boolean of"
            " True: (C: Char)) end; TTagged = record case Tag: Byte of 0: (D: Integer); end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   for (const char* name : {"X", "A", "B", "C"}) EXPECT_TRUE(u.member("TRec", name)) << name;
@@ -294,13 +292,13 @@ TEST(StructuredTypes, BrokenInputEnds) {
       "type T = record case Integer of : : : end;",
   };
   for (const char* text : texts) {
-    Parsed u(text);
+    ParsedStructs u(text);
     EXPECT_FALSE(u.run.messages.empty()) << text;
   }
 }
 
 TEST(Properties, DefaultRedeclaredAndSpecifiers) {
-  Parsed u(
+  ParsedStructs u(
       "type TBase = class function GetItem(I: Integer): string; property Items[I: Integer]: string"
       " read GetItem; default; property Count: Integer read FCount; end;"
       " TDerived = class(TBase) published property Count; property X: Integer index 3 read GetX write SetX"
@@ -327,7 +325,7 @@ TEST(Properties, DefaultRedeclaredAndSpecifiers) {
 }
 
 TEST(Properties, IndexParametersMakeTheSignature) {
-  Parsed u(
+  ParsedStructs u(
       "type TList = class function Get(I: Integer; const S: string): TObject; property Items[I: Integer;"
       " const S: string;]: TObject read Get; property Empty[]: string read FE; property Plain: Integer read FP; end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
@@ -384,13 +382,13 @@ TEST(StructuredTypes, ValuesInsideDeclarationsAreExpressions) {
       {"type T = dispinterface ['{1}'] procedure P; dispid (4 *); end;", {broken + "')' found"}},
   };
   for (const Case& c : cases) {
-    Parsed u(c.text);
+    ParsedStructs u(c.text);
     EXPECT_EQ(u.run.messages, c.messages) << c.text;
   }
 }
 
 TEST(StructuredTypes, AncestorsHelpersAndReferencesAreTypeReferences) {
-  Parsed u(
+  ParsedStructs u(
       "type TBox<T> = class end; TIntBox = class(TBox<Integer>) end; TLaterClass = class of TLater;"
       " TLater = class end; THelp = class helper for TBox<string> end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
@@ -410,7 +408,7 @@ TEST(StructuredTypes, AncestorsHelpersAndReferencesAreTypeReferences) {
 }
 
 TEST(Attributes, ArgumentsAreTypedConstants) {
-  Parsed u("type FooAttribute = class end; const K = 7; [Foo(1, 'ab', K * 2, Name = K + 1)] var V: Integer;");
+  ParsedStructs u("type FooAttribute = class end; const K = 7; [Foo(1, 'ab', K * 2, Name = K + 1)] var V: Integer;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   const auto& attrs = u.db.Sym_attrs(u.sym("V"));
   ASSERT_TRUE(attrs && attrs->size() == 1);
@@ -423,7 +421,7 @@ TEST(Attributes, ArgumentsAreTypedConstants) {
   for (const types::AttrArg& a : args) EXPECT_TRUE(a.ty);
   EXPECT_EQ(types::fmt::display_ty_text(u.db, args[3].ty), "Integer");
   // A broken argument is reported and the list still ends at ")".
-  Parsed broken("type FooAttribute = class end; [Foo(1 +)] var V: Integer;");
+  ParsedStructs broken("type FooAttribute = class end; [Foo(1 +)] var V: Integer;");
   EXPECT_EQ(broken.run.messages, std::vector<std::string>{"E2029 Expression expected but ')' found"});
 }
 
@@ -438,7 +436,7 @@ TEST(Attributes, NameFindsTheAttributeClassFirst) {
       {"type FooAttribute = class end;", "FooAttribute"},
   };
   for (const Case& c : cases) {
-    Parsed u(std::string(c.decls) + " var [Foo] V: Integer; [Foo, Foo('x', Name = 1)] W: Integer;");
+    ParsedStructs u(std::string(c.decls) + " var [Foo] V: Integer; [Foo, Foo('x', Name = 1)] W: Integer;");
     ASSERT_TRUE(u.run.messages.empty()) << c.decls << ": " << u.messages();
     const auto& attrs = u.db.Sym_attrs(u.sym("V"));
     ASSERT_TRUE(attrs && attrs->size() == 1) << c.decls;
@@ -449,7 +447,7 @@ TEST(Attributes, NameFindsTheAttributeClassFirst) {
 }
 
 TEST(Attributes, TakenByTheNextDeclarationOnly) {
-  Parsed u("type Foo = class end; TRec = record [Foo] A: Integer; B: Integer; end; [Foo] TNext = class end;"
+  ParsedStructs u("type Foo = class end; TRec = record [Foo] A: Integer; B: Integer; end; [Foo] TNext = class end;"
            " const [Foo] C = 1;");
   ASSERT_TRUE(u.run.messages.empty()) << u.messages();
   EXPECT_TRUE(u.db.Sym_attrs(u.member("TRec", "A")).has_value());

@@ -14,6 +14,16 @@ inline options::CompilerOptions default_options() {
   return options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32);
 }
 
+// Unit U with the given interface part and an empty implementation.
+inline std::string unit_text(const std::string& interface_part) {
+  return "unit U; interface " + interface_part + " implementation end.";
+}
+
+// Unit U with both parts given.
+inline std::string unit_text(const std::string& interface_part, const std::string& implementation_part) {
+  return "unit U; interface " + interface_part + " implementation " + implementation_part + " end.";
+}
+
 struct Run {
   testing::ParsedFile parsed;
   std::vector<std::string> messages;

@@ -15,15 +15,13 @@ namespace {
 using test::parse_text;
 using types::TyTag;
 
-std::string unit_text(const std::string& interface_part) {
-  return "unit U; interface " + interface_part + " implementation end.";
-}
+using test::unit_text;
 
 // A unit parsed from its interface text, with lookups of its own symbols.
-struct Parsed {
+struct ParsedTypes {
   testing::FrontEndDb db{test::default_options()};
   test::Run run;
-  explicit Parsed(const std::string& interface_part) { run = parse_text(db, "U.pas", unit_text(interface_part)); }
+  explicit ParsedTypes(const std::string& interface_part) { run = parse_text(db, "U.pas", unit_text(interface_part)); }
   types::Sym sym(std::string_view name, std::uint8_t arity = 0) {
     return db.Unit_data(run.parsed.unit).symbols.get(name, arity);
   }
@@ -65,7 +63,7 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
       {"T = High(ShortInt) - 1..High(Word) div 2;", 126, 32767, types::OrdClass::Int},
   };
   for (const Case& c : cases) {
-    Parsed u(std::string("type ") + c.decl);
+    ParsedTypes u(std::string("type ") + c.decl);
     EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
     ASSERT_EQ(u.data("T").tag(), TyTag::Ordinal) << c.decl;
     EXPECT_EQ(u.ord("T").low, c.low) << c.decl;
@@ -73,7 +71,7 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
     EXPECT_EQ(u.ord("T").cls, c.cls) << c.decl;
   }
   // Low and High of an enumeration, a subrange and a static array's index.
-  Parsed bounds(
+  ParsedTypes bounds(
       "type TE = (e0, e1, e2, e3); TS = e1..e2; TA = array[3..7] of Byte;"
       " T1 = Low(TE)..High(TE); T2 = Low(TS)..High(TS); T3 = Low(TA)..High(TA);");
   ASSERT_TRUE(bounds.run.messages.empty()) << bounds.run.messages.front();
@@ -83,7 +81,7 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
   EXPECT_EQ(bounds.ord("T3").low, 3);
   EXPECT_EQ(bounds.ord("T3").high, 7);
   // A dotted name is a type name unless ".." or "(" follows the run.
-  Parsed u("type TAlias = System.Integer; TEnum = (A, B, C); TSub = TEnum.B..C; TSub2 = A + 1 .. 10;");
+  ParsedTypes u("type TAlias = System.Integer; TEnum = (A, B, C); TSub = TEnum.B..C; TSub2 = A + 1 .. 10;");
   EXPECT_EQ(u.ty("TAlias"), u.system_ty("Integer"));
   EXPECT_EQ(u.ord("TSub").low, 1);
   EXPECT_EQ(u.ord("TSub").high, 2);
@@ -94,7 +92,7 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
 }
 
 TEST(TypeExpressions, ConstructedForms) {
-  Parsed u(
+  ParsedTypes u(
       "type TS = set of Byte; TA = array[0..9] of Byte; TM = array[Boolean, 1..2] of Char;"
       " TD = array of Integer; TP = ^Integer; TF = file of Integer; TU = file; TSS = string[20];"
       " TLong = string[300]; TStr = string; TDist = type Integer; TCP = type AnsiString(1252);"
@@ -160,7 +158,7 @@ TEST(TypeExpressions, ProceduralHeadingsCarryTheirParameters) {
        "Char", false, CC::Register, true},
   };
   for (const Case& c : cases) {
-    Parsed u(std::string("type ") + c.decl + " TNext = Integer;");
+    ParsedTypes u(std::string("type ") + c.decl + " TNext = Integer;");
     EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
     types::Ty proc = u.ty("T");
     if (c.reference) {
@@ -184,7 +182,7 @@ TEST(TypeExpressions, ProceduralHeadingsCarryTheirParameters) {
     EXPECT_TRUE(u.sym("TNext")) << c.decl;
   }
   // A variable's procedural type has a signature too; its parameters are no unit names.
-  Parsed var("var P: procedure(Sender: TObject; Count: Integer) of object; Q: Integer;");
+  ParsedTypes var("var P: procedure(Sender: TObject; Count: Integer) of object; Q: Integer;");
   ASSERT_TRUE(var.run.messages.empty()) << var.run.messages.front();
   const auto* sig = var.data("P").get<types::TyProc>();
   ASSERT_TRUE(sig);
@@ -213,7 +211,7 @@ TEST(TypeExpressions, SizesOfConstructedTypes) {
       {"T = array[Int64] of Int64;", std::nullopt},
   };
   for (const Case& c : cases) {
-    Parsed u(std::string("type ") + c.decl);
+    ParsedTypes u(std::string("type ") + c.decl);
     EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
     EXPECT_EQ(u.size(u.ty("T")), c.size) << c.decl;
   }
@@ -232,18 +230,18 @@ TEST(TypeExpressions, PackedOnlyBeforeStructuredForms) {
       {"T = packed class end;", false},
   };
   for (const Case& c : cases) {
-    Parsed u(std::string("type ") + c.decl);
+    ParsedTypes u(std::string("type ") + c.decl);
     std::vector<std::string> expected;
     if (c.error) expected.push_back("E2006 PACKED not allowed here");
     EXPECT_EQ(u.run.messages, expected) << c.decl;
   }
-  Parsed u("type T = packed string;");
+  ParsedTypes u("type T = packed string;");
   ASSERT_EQ(u.run.diagnostics.size(), 1u);
   EXPECT_EQ(u.run.diagnostics[0].range.end_column - u.run.diagnostics[0].range.start_column, 6u);
 }
 
 TEST(TypeExpressions, PointerTargetDeclaredLaterInTheSection) {
-  Parsed u("type PNode = ^TNode; TNode = record end; PObj = ^System.TObject; PInt = ^Integer;"
+  ParsedTypes u("type PNode = ^TNode; TNode = record end; PObj = ^System.TObject; PInt = ^Integer;"
            " type PLater = ^TLate; type TLate = record end;");
   ASSERT_TRUE(u.run.messages.empty()) << u.run.messages.front();
   EXPECT_EQ(u.data("PNode").get<types::TyPointer>()->target, u.ty("TNode"));
@@ -256,7 +254,7 @@ TEST(TypeExpressions, PointerTargetDeclaredLaterInTheSection) {
 }
 
 TEST(TypeExpressions, EnumerationOrdinalsAndScoping) {
-  Parsed u("type TE = (a = 5, b, c = 1, d); TCh = (x = 'A', y); TColor = (Red, Green, );");
+  ParsedTypes u("type TE = (a = 5, b, c = 1, d); TCh = (x = 'A', y); TColor = (Red, Green, );");
   ASSERT_TRUE(u.run.messages.empty()) << u.run.messages.front();
   const std::pair<const char*, std::int32_t> values[] = {{"a", 5}, {"b", 6}, {"c", 1}, {"d", 2}, {"x", 65}, {"y", 66}};
   for (auto [name, value] : values) {
@@ -273,7 +271,7 @@ TEST(TypeExpressions, EnumerationOrdinalsAndScoping) {
   EXPECT_EQ(u.ord("TE").sub, 1);
   EXPECT_EQ(u.ord("TColor").high, 1);
 
-  Parsed scoped("{$SCOPEDENUMS ON} type TColor = (Red, Green); {$SCOPEDENUMS OFF} TKind = (kOne);");
+  ParsedTypes scoped("{$SCOPEDENUMS ON} type TColor = (Red, Green); {$SCOPEDENUMS OFF} TKind = (kOne);");
   ASSERT_TRUE(scoped.run.messages.empty()) << scoped.run.messages.front();
   EXPECT_FALSE(scoped.sym("Red"));
   EXPECT_TRUE(scoped.sym("kOne"));
@@ -283,7 +281,7 @@ TEST(TypeExpressions, EnumerationOrdinalsAndScoping) {
   EXPECT_EQ(scoped.db.EnumDef_data(def).scoping, types::EnumScoping::Scoped);
   EXPECT_TRUE(color);
 
-  Parsed twice("type TA = (x, y); TB = (y, z);");
+  ParsedTypes twice("type TA = (x, y); TB = (y, z);");
   EXPECT_EQ(twice.run.messages, std::vector<std::string>{"E2004 Identifier redeclared 'y'"});
 }
 
@@ -301,7 +299,7 @@ TEST(TypeExpressions, ErrorsKeepTheSymbolTyped) {
       {"type TRef = reference to Integer;", {"E2122 PROCEDURE or FUNCTION expected"}},
   };
   for (const Case& c : cases) {
-    Parsed u(c.text);
+    ParsedTypes u(c.text);
     ASSERT_FALSE(u.run.messages.empty()) << c.text;
     EXPECT_EQ(u.run.messages.front(), c.messages.front()) << c.text;
     types::Sym s = u.sym(std::string_view(c.text).starts_with("var") ? "V" : (std::string_view(c.text).find("TRef") != std::string_view::npos ? "TRef" : "T"));

@@ -15,9 +15,7 @@ using test::parse_text;
 using types::Ty;
 using types::TyTag;
 
-std::string unit_text(const std::string& interface_part) {
-  return "unit U; interface " + interface_part + " implementation end.";
-}
+using test::unit_text;
 
 types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name, std::uint8_t arity = 0) {
   return db.Unit_data(unit).symbols.get(name, arity);

@@ -217,7 +217,7 @@ TEST(RegistryFile, LoadsRegedit4WithSingleByteText) {
             (RegValue{RegType::ExpandSz, utf16z(u"%A%")}));
 }
 
-constexpr std::string_view kWineUser =
+constexpr std::string_view kWineUserText =
     "WINE REGISTRY Version 2\n"
     ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
     "\n"
@@ -238,7 +238,7 @@ constexpr std::string_view kWineUser =
 TEST(RegistryFile, LoadsWineHives) {
   Registry r;
   // The header comment names the root, whatever the caller assumed.
-  auto report = load_registry_text(r, kWineUser, RegRoot::LocalMachine);
+  auto report = load_registry_text(r, kWineUserText, RegRoot::LocalMachine);
   ASSERT_TRUE(report);
   EXPECT_EQ(report->format, RegFileFormat::Wine);
   EXPECT_THAT(report->problems, ElementsAre());

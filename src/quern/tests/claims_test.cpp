@@ -4,6 +4,7 @@
 #include <barrier>
 #include <thread>
 
+#include "keys.h"
 #include "quern/quern.h"
 #include "utils/panic_testing.h"
 #include "watchdog.h"
@@ -11,8 +12,8 @@
 namespace quern {
 namespace {
 
-constexpr IngredientIndex kQuery = IngredientIndex::of(IngredientKind::Query, 0);
-DatabaseKeyIndex q(uint32_t key) { return {kQuery, Id{key}}; }
+using quern_test::kQuery;
+using quern_test::q;
 
 // The smallest database: claims only need the runtime and the cycle strategy.
 struct ClaimDb : Database {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "keys.h"
 #include "quern/quern.h"
 #include "quern/testing.h"
 #include "utils/panic_testing.h"
@@ -7,12 +8,12 @@
 namespace quern {
 namespace {
 
-constexpr IngredientIndex kQuery = IngredientIndex::of(IngredientKind::Query, 0);
+using quern_test::kQuery;
 constexpr IngredientIndex kInput = IngredientIndex::of(IngredientKind::Input, 0);
 constexpr IngredientIndex kInterned = IngredientIndex::of(IngredientKind::Interned, 2);
 constexpr IngredientIndex kTracked = IngredientIndex::of(IngredientKind::Tracked, 1);
 
-DatabaseKeyIndex q(uint32_t key) { return {kQuery, Id{key}}; }
+using quern_test::q;
 DependencyIndex in(uint32_t key) { return DependencyIndex(kInput, Id{key}); }
 
 std::vector<QueryEdge> edges_of(const QueryRevisions& r) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "keys.h"
 #include "toy_tables.h"
 #include "utils/panic_testing.h"
 #include "watchdog.h"
@@ -16,7 +17,7 @@ using quern_test::Project;
 using quern_test::ToyTables;
 using quern_test::Tracer;
 
-constexpr IngredientIndex kQuery = IngredientIndex::of(IngredientKind::Query, 0);
+using quern_test::kQuery;
 
 TEST(Storage, GetMutWithoutSnapshotsStartsOneRevision) {
   Storage<ToyTables> s;

@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "keys.h"
 #include "toy_tables.h"
 #include "utils/panic_testing.h"
 #include "watchdog.h"
@@ -13,7 +14,7 @@ namespace {
 using quern_test::Project;
 using quern_test::ToyTables;
 
-constexpr IngredientIndex kQuery = IngredientIndex::of(IngredientKind::Query, 0);
+using quern_test::kQuery;
 
 std::vector<QueryEdge> edges_of(const QueryRevisions& r) {
   auto s = r.origin.edges_span();

@@ -11,7 +11,7 @@ namespace {
 
 using testing::ScratchProject;
 
-const std::vector<std::pair<std::string, std::string>> kUnits = {
+const std::vector<std::pair<std::string, std::string>> kDocumentUnits = {
     {"U1.pas", "unit U1;\ninterface\nimplementation\nend.\n"},
 };
 
@@ -22,7 +22,7 @@ std::string failure_text(const RequestResult<T>& result) {
 }
 
 TEST(Documents, SourceFileOfAUriIsMadeOnceAndRemembered) {
-  ScratchProject p("server_documents_uri", kUnits);
+  ScratchProject p("server_documents_uri", kDocumentUnits);
   const Url uri = p.uri("U1.pas");
   RequestResult<types::SourceFile> first = source_file_for_uri(p.server, uri);
   ASSERT_TRUE(std::holds_alternative<types::SourceFile>(first)) << failure_text(first);
@@ -37,7 +37,7 @@ TEST(Documents, SourceFileOfAUriIsMadeOnceAndRemembered) {
 }
 
 TEST(Documents, UriThatNamesNoFileFailsWithItsText) {
-  ScratchProject p("server_documents_bad_uri", kUnits);
+  ScratchProject p("server_documents_bad_uri", kDocumentUnits);
   for (std::string_view text : {"untitled:Untitled-1", "https://example.com/U1.pas"}) {
     Url uri = std::get<Url>(Url::parse(text));
     EXPECT_EQ(failure_text(source_file_for_uri(p.server, uri)),
@@ -47,7 +47,7 @@ TEST(Documents, UriThatNamesNoFileFailsWithItsText) {
 }
 
 TEST(Documents, ProjectOfAFile) {
-  ScratchProject p("server_documents_project", kUnits);
+  ScratchProject p("server_documents_project", kDocumentUnits);
   types::SourceFile unit = std::get<types::SourceFile>(source_file_for_uri(p.server, p.uri("U1.pas")));
   types::SourceFile stray = std::get<types::SourceFile>(source_file_for_uri(p.server, p.uri("Stray.pas")));
   // The group's project holds U1 although none is active.
@@ -64,7 +64,7 @@ TEST(Documents, ProjectOfAFile) {
 }
 
 TEST(Documents, UnitOfAFile) {
-  ScratchProject p("server_documents_unit", kUnits);
+  ScratchProject p("server_documents_unit", kDocumentUnits);
   p.write("Other/U1.pas", "unit U1;\ninterface\nimplementation\nend.\n");
   db::Database& db = *p.server.database;
   auto file = [&](const char* relative) {

@@ -14,7 +14,7 @@ namespace {
 using testing::ScratchProject;
 
 // Line numbers below are zero-based.
-const std::vector<std::pair<std::string, std::string>> kUnits = {
+const std::vector<std::pair<std::string, std::string>> kHoverUnits = {
     {"Shapes.pas",
      "unit Shapes;\n"                                          // 0
      "interface\n"                                             // 1
@@ -38,7 +38,7 @@ const std::vector<std::pair<std::string, std::string>> kUnits = {
 };
 
 struct Hovers {
-  ScratchProject p{"server_hover_request", kUnits};
+  ScratchProject p{"server_hover_request", kHoverUnits};
   Router<Server> router;
   int64_t next_id = 1;
 

@@ -11,7 +11,7 @@ namespace {
 using testing::ScratchProject;
 
 // Line numbers below are zero-based.
-const std::vector<std::pair<std::string, std::string>> kUnits = {
+const std::vector<std::pair<std::string, std::string>> kImplementationUnits = {
     {"Base.pas",
      "unit Base;\n"                    // 0
      "interface\n"                     // 1
@@ -36,7 +36,7 @@ const std::vector<std::pair<std::string, std::string>> kUnits = {
 };
 
 struct Requests {
-  ScratchProject p{"server_implementation_request", kUnits};
+  ScratchProject p{"server_implementation_request", kImplementationUnits};
   Router<Server> router;
   int64_t next_id = 1;
 

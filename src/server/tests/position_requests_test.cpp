@@ -13,7 +13,7 @@ namespace {
 using testing::ScratchProject;
 
 // Line numbers below are zero-based.
-const std::vector<std::pair<std::string, std::string>> kUnits = {
+const std::vector<std::pair<std::string, std::string>> kPositionUnits = {
     {"Shapes.pas",
      "unit Shapes;\n"         // 0
      "interface\n"            // 1
@@ -41,7 +41,7 @@ const std::vector<std::pair<std::string, std::string>> kUnits = {
 };
 
 struct Requests {
-  ScratchProject p{"server_position_requests", kUnits};
+  ScratchProject p{"server_position_requests", kPositionUnits};
   Router<Server> router;
   int64_t next_id = 1;
 
@@ -149,7 +149,7 @@ TEST(IdentifierBounds, ScanIdentifierBytes) {
 }
 
 TEST(SymbolRefs, EscapedNamesRoundTrip) {
-  ScratchProject p("server_symbol_refs", kUnits);
+  ScratchProject p("server_symbol_refs", kPositionUnits);
   db::Database& db = *p.server.database;
   // A client-chosen project name with the separators in it; its package is
   // named after the main source.

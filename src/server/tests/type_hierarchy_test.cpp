@@ -13,7 +13,7 @@ namespace {
 using testing::ScratchProject;
 
 // Line numbers below are zero-based.
-const std::vector<std::pair<std::string, std::string>> kUnits = {
+const std::vector<std::pair<std::string, std::string>> kHierarchyUnits = {
     {"Base.pas",
      "unit Base;\n"
      "interface\n"
@@ -57,7 +57,7 @@ class ErrorSink : public utils::log::Sink {
 };
 
 struct Hierarchy {
-  ScratchProject p{"server_type_hierarchy", kUnits};
+  ScratchProject p{"server_type_hierarchy", kHierarchyUnits};
   Router<Server> router;
   int64_t next_id = 1;
 
