@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 
 #include "db/database.h"
+#include "db/ingredients.h"
 #include "db/tests/corpus_mutation.h"
 #include "lexer/lexer.h"
 #include "sema/kibitz.h"

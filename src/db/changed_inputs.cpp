@@ -2,7 +2,7 @@
 // ingredient; a query's is answered by its concern's translation unit
 // (changed_queries.h). The output re-validation (validated_outputs.cpp)
 // compiles apart too: each instantiates an engine routine per query.
-#include "db/database.h"
+#include "db/ingredients.h"
 
 #include "quern/panic.h"
 

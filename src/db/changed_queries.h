@@ -3,7 +3,7 @@
 // translation unit compiles the engine routine of its own queries only.
 #pragma once
 
-#include "db/database.h"
+#include "db/ingredients.h"
 #include "quern/panic.h"
 
 namespace db {

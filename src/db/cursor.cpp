@@ -1,7 +1,7 @@
 // The code-insight cursor and the parse mode of each unit.
 #include <algorithm>
 
-#include "db/database.h"
+#include "db/ingredients.h"
 #include "quern/panic.h"
 #include "utils/log.h"
 

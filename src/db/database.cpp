@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "db/file_paths.h"
+#include "db/ingredients.h"
+
 namespace db {
 
 QueryDb::QueryDb()
@@ -21,7 +24,12 @@ DatabaseSnapshot::~DatabaseSnapshot() = default;
 Database::Database() = default;
 Database::~Database() = default;
 
+quern::Runtime& QueryDb::runtime_mut() { return storage_.get_mut().second; }
+
 DatabaseSnapshot Database::snapshot() { return DatabaseSnapshot(*this, storage_.snapshot()); }
+
+void Database::register_file_path(std::string_view path, types::SourceFile file) { file_paths_->insert(path, file); }
+void Database::clear_file_paths() { file_paths_->clear(); }
 
 bool QueryDb::unit_in_progress(types::UnitInfo info) const {
   return std::find(units_in_progress_.begin(), units_in_progress_.end(), info) != units_in_progress_.end();

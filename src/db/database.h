@@ -10,95 +10,34 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <tuple>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
-#include "db/file_paths.h"
-#include "db/query_concerns.h"
 #include "db/records.h"
 #include "db/schema.h"
 #include "quern/database.h"
-#include "quern/input.h"
-#include "quern/query.h"
-#include "quern/interner.h"
 #include "quern/storage.h"
-#include "quern/tracked.h"
 #include "types/db.h"
 #include "utils/result.h"
 
+namespace quern {
+template <class T>
+class SingletonCell;
+}  // namespace quern
+
 namespace db {
 
-namespace keys {
-// Byte-exact keys: symbol names keep their case, paths compare as text.
-struct Exact {
-  static uint64_t hash(const runestr::RuneStr& k);
-  static bool eq(const runestr::RuneStr& a, const runestr::RuneStr& b) { return a == b; }
-};
-// Names folding ASCII case.
-struct FoldedName {
-  static uint64_t hash(const runestr::RuneStr& k);
-  static bool eq(const runestr::RuneStr& a, const runestr::RuneStr& b);
-};
-struct NameEntryKey {
-  static uint64_t hash(const NameEntryData& k);
-  static bool eq(const NameEntryData& a, const NameEntryData& b);
-};
-struct UnitRefKey {
-  static uint64_t hash(const types::UnitRefData& k);
-  static bool eq(const types::UnitRefData& a, const types::UnitRefData& b);
-};
-struct UnitInfoKey {
-  static uint64_t hash(const types::UnitInfoData& k);
-  static bool eq(const types::UnitInfoData& a, const types::UnitInfoData& b);
-};
-struct TypeArgsKey {
-  static uint64_t hash(const std::vector<types::Ty>& k);
-  static bool eq(const std::vector<types::Ty>& a, const std::vector<types::Ty>& b) { return a == b; }
-};
-struct GenericInstanceKey {
-  static uint64_t hash(const types::GenericInstanceData& k);
-  static bool eq(const types::GenericInstanceData& a, const types::GenericInstanceData& b) {
-    return a == b;
-  }
-};
-}  // namespace keys
-
-// The tables, in storage order.
-struct Ingredients {
-#define INTERNED(name, key, rule, side, id_kind) \
-  quern::InternedTable<key, keys::rule> name{ingredient_of(InternedKind::name), #name};
-#define TRACKED(name, data, side, id_kind) quern::TrackedTable<data> name{ingredient_of(TrackedKind::name), #name};
-#define SINGLETON(name, data) quern::SingletonCell<data> name{ingredient_of(SingletonKind::name)};
-#define INPUT(name, data, id_kind) quern::InputTable<data> name{ingredient_of(InputKind::name), #name};
-#include "db/ingredients.def"
-
-  // The memo tables, in member order.
-  std::tuple<
-#define QUERY(name, ...) quern::MemoTable<queries::name>,
-#include "db/queries.def"
-      int>
-      memos;
-
-  template <Query Q>
-  quern::MemoTable<Q>& memo() {
-    return std::get<std::size_t(Q::kKind)>(memos);
-  }
-  template <Query Q>
-  const quern::MemoTable<Q>& memo() const {
-    return std::get<std::size_t(Q::kKind)>(memos);
-  }
-
-  Ingredients();
-  ~Ingredients();
-  void reset_for_new_revision();
-};
+// The tables (db/ingredients.h, for the module's own sources).
+struct Ingredients;
 
 class Database;
 class DatabaseSnapshot;
+class FilePathMap;
+enum class QueryConcern : std::uint8_t;  // db/query_concerns.h
 
 // What the database and its snapshots have in common: reads, interning,
 // entities, fetch and specify of every query, the engine's interface. No
@@ -110,20 +49,17 @@ class QueryDb : public types::Db, public quern::Database {
   QueryDb& operator=(const QueryDb&) = delete;
   ~QueryDb() override;
 
-  // Generic entry points of every query (the named ones below call these).
+  // Generic entry points of every query (the named ones below call these),
+  // compiled once for every query in query_ops.cpp.
   template <Query Q>
-  const typename Q::Value& fetch(const typename Q::Key& key) {
-    return quern::fetch<Q>(t().template memo<Q>(), *this, key);
-  }
+  const typename Q::Value& fetch(const typename Q::Key& key);
   template <Keyless Q>
   const typename Q::Value& fetch() {
-    return quern::fetch<Q>(t().template memo<Q>(), *this, NoKey{});
+    return fetch<Q>(NoKey{});
   }
   // Only inside the query that created the key's entity; a refusing query does not compile.
   template <Specifiable Q>
-  void specify(const typename Q::Key& key, typename Q::Value value) {
-    quern::specify<Q>(t().template memo<Q>(), *this, key, std::move(value));
-  }
+  void specify(const typename Q::Key& key, typename Q::Value value);
 
   bool is_snapshot() const { return storage_.is_snapshot(); }
 
@@ -190,7 +126,7 @@ class QueryDb : public types::Db, public quern::Database {
   // quern::Database
   quern::Runtime& runtime() override { return storage_.runtime(); }
   // Stops on a snapshot: the engine's own check against writes through one.
-  quern::Runtime& runtime_mut() override { return storage_.get_mut().second; }
+  quern::Runtime& runtime_mut() override;
   bool maybe_changed_after(quern::DependencyIndex input, quern::Revision revision) override;
   quern::CycleRecoveryStrategy cycle_recovery_strategy(quern::IngredientIndex ingredient) override;
   void mark_validated_output(quern::DatabaseKeyIndex executor, quern::DependencyIndex output) override;
@@ -254,15 +190,9 @@ class Database final : public QueryDb {
 
   // A write with durability LOW.
   template <Query Q>
-  void set(const typename Q::Key& key, typename Q::Value value) {
-    auto [tables, runtime] = storage_.get_mut();
-    quern::set<Q>(tables.template memo<Q>(), runtime, key, std::move(value), quern::Durability::LOW);
-  }
+  void set(const typename Q::Key& key, typename Q::Value value);
   template <Query Q>
-  void evict(const typename Q::Key& key) {
-    auto [tables, runtime] = storage_.get_mut();
-    quern::evict<Q>(tables.template memo<Q>(), key);
-  }
+  void evict(const typename Q::Key& key);
 
 #define QUERY(name, key, value, slot, side) CORVANE_DB_SIDE_##side(void set_##name(key k, value v);)
 #include "db/queries.def"
@@ -283,8 +213,8 @@ class Database final : public QueryDb {
   // revision.
   void refresh_disk();
 
-  void register_file_path(std::string_view path, types::SourceFile file) { file_paths_->insert(path, file); }
-  void clear_file_paths() { file_paths_->clear(); }
+  void register_file_path(std::string_view path, types::SourceFile file);
+  void clear_file_paths();
 
   // Replaces the cursor. It is mirrored into the engine as the input that
   // `unit_parse_mode` reads: leaving a unit and naming one are one write each.

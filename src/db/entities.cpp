@@ -1,6 +1,6 @@
 // Entry points of the interned, tracked, singleton and input tables: each
 // takes its table out of the Ingredients and calls the table's operation.
-#include "db/database.h"
+#include "db/ingredients.h"
 
 #include <type_traits>
 

@@ -1,5 +1,5 @@
 // The tables' construction, destruction and revision reset, compiled once.
-#include "db/database.h"
+#include "db/ingredients.h"
 
 namespace db {
 

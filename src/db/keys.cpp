@@ -1,5 +1,5 @@
 // The key rules of the interned tables.
-#include "db/database.h"
+#include "db/ingredients.h"
 
 #include "quern/hash.h"
 

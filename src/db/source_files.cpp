@@ -2,7 +2,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "db/database.h"
+#include "db/file_paths.h"
+#include "db/ingredients.h"
 #include "platform/ansi_code_page.h"
 #include "platform/path_services.h"
 #include "utils/log.h"

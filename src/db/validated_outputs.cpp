@@ -1,6 +1,6 @@
 // The engine's cycle strategy, output re-validation and stale outputs,
 // dispatched by ingredient.
-#include "db/database.h"
+#include "db/ingredients.h"
 
 #include "quern/panic.h"
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/ingredients.h"
 #include "quern/panic.h"
 #include "quern/testing.h"
 #include "utils/panic_testing.h"

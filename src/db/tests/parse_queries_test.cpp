@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/database.h"
+#include "db/ingredients.h"
 #include "db/project_model.h"
 #include "db/tests/db_fixture.h"
 #include "types/sym_table.h"

@@ -1,0 +1,86 @@
+// The code database's tables, in storage order, and the key rules of its
+// interned tables. Only the module's own sources (and the tests and
+// benchmarks that read `QueryDb::tables()`) include this; everyone else sees
+// `Ingredients` declared in db/database.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "db/database.h"
+#include "db/query_concerns.h"
+#include "quern/input.h"
+#include "quern/interner.h"
+#include "quern/query.h"
+#include "quern/tracked.h"
+
+namespace db {
+
+namespace keys {
+// Byte-exact keys: symbol names keep their case, paths compare as text.
+struct Exact {
+  static uint64_t hash(const runestr::RuneStr& k);
+  static bool eq(const runestr::RuneStr& a, const runestr::RuneStr& b) { return a == b; }
+};
+// Names folding ASCII case.
+struct FoldedName {
+  static uint64_t hash(const runestr::RuneStr& k);
+  static bool eq(const runestr::RuneStr& a, const runestr::RuneStr& b);
+};
+struct NameEntryKey {
+  static uint64_t hash(const NameEntryData& k);
+  static bool eq(const NameEntryData& a, const NameEntryData& b);
+};
+struct UnitRefKey {
+  static uint64_t hash(const types::UnitRefData& k);
+  static bool eq(const types::UnitRefData& a, const types::UnitRefData& b);
+};
+struct UnitInfoKey {
+  static uint64_t hash(const types::UnitInfoData& k);
+  static bool eq(const types::UnitInfoData& a, const types::UnitInfoData& b);
+};
+struct TypeArgsKey {
+  static uint64_t hash(const std::vector<types::Ty>& k);
+  static bool eq(const std::vector<types::Ty>& a, const std::vector<types::Ty>& b) { return a == b; }
+};
+struct GenericInstanceKey {
+  static uint64_t hash(const types::GenericInstanceData& k);
+  static bool eq(const types::GenericInstanceData& a, const types::GenericInstanceData& b) {
+    return a == b;
+  }
+};
+}  // namespace keys
+
+// The tables, in storage order.
+struct Ingredients {
+#define INTERNED(name, key, rule, side, id_kind) \
+  quern::InternedTable<key, keys::rule> name{ingredient_of(InternedKind::name), #name};
+#define TRACKED(name, data, side, id_kind) quern::TrackedTable<data> name{ingredient_of(TrackedKind::name), #name};
+#define SINGLETON(name, data) quern::SingletonCell<data> name{ingredient_of(SingletonKind::name)};
+#define INPUT(name, data, id_kind) quern::InputTable<data> name{ingredient_of(InputKind::name), #name};
+#include "db/ingredients.def"
+
+  // The memo tables, in member order.
+  std::tuple<
+#define QUERY(name, ...) quern::MemoTable<queries::name>,
+#include "db/queries.def"
+      int>
+      memos;
+
+  template <Query Q>
+  quern::MemoTable<Q>& memo() {
+    return std::get<std::size_t(Q::kKind)>(memos);
+  }
+  template <Query Q>
+  const quern::MemoTable<Q>& memo() const {
+    return std::get<std::size_t(Q::kKind)>(memos);
+  }
+
+  Ingredients();
+  ~Ingredients();
+  void reset_for_new_revision();
+};
+
+}  // namespace db
