@@ -50,7 +50,7 @@ class QueryDb : public types::Db, public quern::Database {
   ~QueryDb() override;
 
   // Generic entry points of every query (the named ones below call these),
-  // compiled once for every query in query_ops.cpp.
+  // compiled once for every query in the query_ops_*.cpp files.
   template <Query Q>
   const typename Q::Value& fetch(const typename Q::Key& key);
   template <Keyless Q>

@@ -1,5 +1,8 @@
-// The generic entry points of the queries, compiled once for every query of
-// queries.def, so that no includer of db/database.h instantiates the engine.
+// The generic entry points of the queries. Each query_ops_<slot>.cpp compiles
+// them for the queries of one slot kind of queries.def, so that no includer of
+// db/database.h instantiates the engine and no one unit compiles them all.
+#pragma once
+
 #include "db/ingredients.h"
 
 namespace db {
@@ -26,11 +29,11 @@ void Database::evict(const typename Q::Key& key) {
   quern::evict<Q>(tables.template memo<Q>(), key);
 }
 
-#define QUERY(name, key, value, slot, side)                                                     \
+}  // namespace db
+
+// The explicit instantiations for one query.
+#define CORVANE_DB_QUERY_OPS(name, key, value, slot)                                            \
   template const value& QueryDb::fetch<queries::name>(const key&);                              \
   CORVANE_DB_SPECIFY_##slot(template void QueryDb::specify<queries::name>(const key&, value);) \
   template void Database::set<queries::name>(const key&, value);                                \
   template void Database::evict<queries::name>(const key&);
-#include "db/queries.def"
-
-}  // namespace db
