@@ -1,6 +1,6 @@
 #include "foundation/json_serialization.h"
 
-#include <cctype>
+#include "utils/ascii.h"
 
 namespace halvik {
 
@@ -13,9 +13,8 @@ std::string_view TypeKindName(TTypeKind kind) {
 std::string ApplyNaming(std::string_view fieldName, int naming) {
   std::string name(fieldName);
   if (name.empty()) return name;
-  unsigned char first = static_cast<unsigned char>(name[0]);
-  if (naming == 1) name[0] = static_cast<char>(std::tolower(first));
-  else if (naming == 2) name[0] = static_cast<char>(std::toupper(first));
+  if (naming == 1) name[0] = utils::ascii::lower(name[0]);
+  else if (naming == 2) name[0] = utils::ascii::upper(name[0]);
   return name;
 }
 
