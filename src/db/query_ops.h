@@ -1,5 +1,5 @@
-// The generic entry points of the queries. Each query_ops_<slot>.cpp compiles
-// them for the queries of one slot kind of queries.def, so that no includer of
+// The generic entry points of the queries. Each query_ops_*.cpp compiles them
+// for the queries of one slot kind of queries.def, so that no includer of
 // db/database.h instantiates the engine and no one unit compiles them all.
 #pragma once
 

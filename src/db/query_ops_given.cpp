@@ -1,4 +1,5 @@
-// The query entry points of the queries whose slot is Specifies.
+// The query entry points of the queries whose value the query that creates
+// their key may give.
 #include "db/query_ops.h"
 
 namespace db {
