@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "parser/testing/frontend_db.h"
+#include "utils/fs.h"
 
 namespace {
 
@@ -24,16 +25,7 @@ struct Source {
 const std::vector<Source>& corpus() {
   static const std::vector<Source> files = [] {
     std::vector<Source> out;
-    std::error_code ec;
-    fs::path root(CORVANE_CORPUS_DIR);
-    if (root.empty() || !fs::is_directory(root, ec)) return out;
-    std::vector<fs::path> paths;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (ec) break;
-      if (it->path().extension() == ".pas" && it->is_regular_file(ec)) paths.push_back(it->path());
-    }
-    std::sort(paths.begin(), paths.end());
+    std::vector<fs::path> paths = utils::fs::files_with_extensions(CORVANE_CORPUS_DIR, {".pas"});
     for (const auto& p : paths) {
       std::ifstream in(p, std::ios::binary);
       std::ostringstream buf;

@@ -557,7 +557,6 @@ constexpr std::array<std::uint8_t, 256> make_skim_classes() {
 constexpr std::array<std::uint8_t, 256> kSkimClass = make_skim_classes();
 
 inline bool is_pump_token(TokenKind k) { return k == TokenKind::CompilerDirective || k == TokenKind::DocComment; }
-inline bool is_trivia_kind(TokenKind k) { return static_cast<std::uint8_t>(k) < 8; }
 
 }  // namespace
 
@@ -722,7 +721,7 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
         auto k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
         if (is_pump_token(k)) return false;
         p = text + lexer.cursor_;
-        if (!is_trivia_kind(k)) after_dot = k == TokenKind::Dot;
+        if (!is_trivia(k)) after_dot = k == TokenKind::Dot;
         return true;
       }
     }
@@ -805,7 +804,7 @@ SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHoo
       k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
       q = text + lexer.cursor_;
     }
-    if (is_pump_token(k) || (!is_trivia_kind(k) && stops.has(k))) {
+    if (is_pump_token(k) || (!is_trivia(k) && stops.has(k))) {
       stop = SkimStop::Token;
       break;
     }

@@ -61,6 +61,10 @@ constexpr bool has_payload(TokenKind kind) {
          kind == TokenKind::Directive;
 }
 
+// Whitespace, line ends, comments, directives, disabled text and skipped
+// tokens: the kinds numbered below 8.
+constexpr bool is_trivia(TokenKind kind) { return static_cast<std::uint8_t>(kind) < 8; }
+
 constexpr bool is_reserved_word(TokenKind kind) {
   return static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) - kFirstReservedWord) <
          kReservedWordCount;

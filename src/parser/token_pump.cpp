@@ -9,8 +9,6 @@
 namespace parser {
 namespace {
 
-bool is_trivia(TokenKind kind) { return static_cast<std::uint8_t>(kind) < 8; }
-
 // One token of the lexer, classified by range end, mode and conditional state.
 ParserToken next_classified(Parser& p) {
   std::uint32_t offset = p.lexer.position().cursor;

@@ -1,5 +1,6 @@
 #include "utils/fs.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "utils/ascii.h"
@@ -113,6 +114,23 @@ std::string normalize_path_lexically(std::string_view path, PathStyle style) {
 
 std::filesystem::path normalize_path_lexically(const std::filesystem::path& path) {
   return std::filesystem::path(normalize_path_lexically(path.native(), kHostPathStyle));
+}
+
+std::vector<std::filesystem::path> files_with_extensions(const std::filesystem::path& root,
+                                                         std::initializer_list<std::string_view> extensions) {
+  namespace stdfs = std::filesystem;
+  std::vector<stdfs::path> out;
+  std::error_code ec;
+  if (root.empty() || !stdfs::is_directory(root, ec)) return out;
+  for (auto it = stdfs::recursive_directory_iterator(root, ec); !ec && it != stdfs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    bool wanted = std::any_of(extensions.begin(), extensions.end(),
+                              [&](std::string_view e) { return ascii::eq_ignore_case(ext, e); });
+    if (wanted && it->is_regular_file(ec)) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace utils::fs

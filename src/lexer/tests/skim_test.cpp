@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "lexer/lexer.h"
-#include "utils/ascii.h"
+#include "utils/fs.h"
 
 namespace lexer {
 namespace {
 
 using K = TokenKind;
 
-bool is_trivia(K k) { return static_cast<std::uint8_t>(k) < 8; }
 bool is_pump(K k) { return k == K::CompilerDirective || k == K::DocComment; }
 
 // The block reading the skim replaces: token by token with the depth scanner,
@@ -284,19 +283,7 @@ TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {
 std::vector<std::string> corpus_texts() {
   namespace fs = std::filesystem;
   std::vector<std::string> out;
-  std::error_code ec;
-  fs::path root(CORVANE_CORPUS_DIR);
-  if (root.empty() || !fs::is_directory(root, ec)) return out;
-  std::vector<fs::path> paths;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (ec) break;
-    std::string ext = utils::ascii::to_lower(it->path().extension().string());
-    if (it->is_regular_file(ec) && (ext == ".pas" || ext == ".inc" || ext == ".dpr" || ext == ".dpk")) {
-      paths.push_back(it->path());
-    }
-  }
-  std::sort(paths.begin(), paths.end());
+  std::vector<fs::path> paths = utils::fs::files_with_extensions(CORVANE_CORPUS_DIR, {".pas", ".inc", ".dpr", ".dpk"});
   for (const fs::path& p : paths) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream buf;

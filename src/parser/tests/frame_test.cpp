@@ -6,6 +6,7 @@
 
 #include "parser/tests/test_support.h"
 #include "types/unit.h"
+#include "utils/fs.h"
 #include "utils/panic.h"
 
 namespace parser {
@@ -107,20 +108,7 @@ TEST(FrameRobustness, CursorAtEveryOffsetUnwinds) {
 }
 
 std::vector<std::filesystem::path> corpus_files() {
-  std::vector<std::filesystem::path> out;
-  std::filesystem::path root(CORVANE_CORPUS_DIR);
-  std::error_code ec;
-  if (root.empty() || !std::filesystem::is_directory(root, ec)) return out;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string ext = it->path().extension().string();
-    for (const char* e : {".pas", ".dpr", ".dpk"}) {
-      if (runestr::eq_ignore_ascii_case(ext, e) && it->is_regular_file(ec)) out.push_back(it->path());
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+  return utils::fs::files_with_extensions(CORVANE_CORPUS_DIR, {".pas", ".dpr", ".dpk"});
 }
 
 TEST(FrameCorpusSlow, EveryFileParsesAtFrameLevel) {
