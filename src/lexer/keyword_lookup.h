@@ -17,13 +17,47 @@ inline constexpr std::array<KeywordEntry, kKeywordCount> kKeywordEntries = {{
 // "ResourceString") has 14 letters.
 inline constexpr std::size_t kLongestKeyword = 14;
 
-constexpr std::array<std::string_view, kKeywordCount> keyword_texts() {
-  std::array<std::string_view, kKeywordCount> out{};
-  for (std::size_t i = 0; i < kKeywordCount; ++i) out[i] = kKeywordEntries[i].text;
-  return out;
+// A word's shape: its length, its first three and its last folded bytes.
+// No two keywords share one, so the shape alone picks the one keyword a word
+// may be, and a single compare of the folded word decides.
+constexpr std::uint64_t keyword_shape(const FoldedWord<2>& k) {
+  const std::uint64_t last = k.len <= 8 ? k.w[0] >> (8 * (k.len - 1)) : k.w[1] >> (8 * (k.len - 9));
+  return (k.w[0] & 0xFFFFFF) | (std::uint64_t(k.len) << 24) | ((last & 0xFF) << 32);
 }
 
-inline constexpr auto kKeywordWords = make_word_table<kKeywordCount, 2, 11>(keyword_texts());
+// The keywords in 2^kKeywordSlotBits one-byte slots (index plus one), placed
+// by a multiplicative hash of their shapes.
+inline constexpr int kKeywordSlotBits = 11;
+struct KeywordSlots {
+  std::array<FoldedWord<2>, kKeywordCount> keys{};
+  std::array<std::uint8_t, std::size_t(1) << kKeywordSlotBits> slots{};
+  std::uint64_t seed = 0;
+
+  static constexpr std::uint32_t slot(std::uint64_t shape, std::uint64_t seed) {
+    return static_cast<std::uint32_t>((shape * seed) >> (64 - kKeywordSlotBits));
+  }
+  // Index of the keyword, or -1; `k` holds 1 to kLongestKeyword bytes.
+  constexpr int find(const FoldedWord<2>& k) const {
+    std::uint8_t s = slots[slot(keyword_shape(k), seed)];
+    if (s == 0 || !(keys[s - 1] == k)) return -1;
+    return s - 1;
+  }
+};
+
+// Two keywords of one shape could never be placed, which fails the constant
+// evaluation.
+constexpr KeywordSlots make_keyword_slots() {
+  KeywordSlots t;
+  for (std::size_t i = 0; i < kKeywordCount; ++i) {
+    if (!fold_word<2>(kKeywordEntries[i].text, t.keys[i])) throw "keyword too long for the table";
+  }
+  t.seed = place_keys(
+      kKeywordCount, [&](std::size_t i, std::uint64_t seed) { return KeywordSlots::slot(keyword_shape(t.keys[i]), seed); },
+      t.slots);
+  return t;
+}
+
+inline constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
 
 // Per word length, a bit for each first letter (folded, low five bits) that
 // some keyword of that length starts with: most names are passed on this

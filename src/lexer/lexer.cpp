@@ -140,7 +140,7 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
     } else {
       detail::fold_word_fast<2>(start, len, k);
     }
-    int i = detail::kKeywordWords.find_folded(k);
+    int i = detail::kKeywordSlots.find(k);
     if (i >= 0) {
       const KeywordEntry& entry = detail::kKeywordEntries[i];
       return {q, pack(entry.kind, static_cast<std::uint8_t>(entry.directive))};
@@ -312,6 +312,21 @@ void Lexer::set_range(std::uint32_t start, std::uint32_t end) {
 void Lexer::advance_to(std::uint32_t offset) {
   if (offset < cursor_ || offset > end_) utils::panic("Lexer::advance_to outside the range");
   cursor_ = offset;
+}
+
+std::uint32_t Lexer::blanks_end(std::uint32_t from) const {
+  const char* p = text_ + from;
+  const char* const e = text_ + end_;
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v)));
+    if (blank != 0xFFFF) return static_cast<std::uint32_t>(p - text_) + unsigned(__builtin_ctz(~blank));
+    p += 16;
+  }
+#endif
+  while (p < e && u8(*p) <= 0x20) ++p;
+  return static_cast<std::uint32_t>(p - text_);
 }
 
 bool Lexer::skip_past(std::string_view closing) {

@@ -88,7 +88,7 @@ class Lexer {
   void advance_to(std::uint32_t offset);
   // Moves the cursor over bytes 0x00 to 0x20.
   void skip_blanks() {
-    while (cursor_ < end_ && static_cast<unsigned char>(text_[cursor_]) <= 0x20) ++cursor_;
+    if (cursor_ < end_ && static_cast<unsigned char>(text_[cursor_]) <= 0x20) cursor_ = blanks_end(cursor_ + 1);
   }
   // Moves the cursor just past the first occurrence of `closing` in the range
   // and returns true, or to the range end and returns false.
@@ -99,6 +99,9 @@ class Lexer {
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
   friend SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
   friend SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon);
+
+  // The end of the run of bytes 0x00 to 0x20 from `from`, at most the range end.
+  std::uint32_t blanks_end(std::uint32_t from) const;
 
   const char* text_;
   std::uint32_t len_;

@@ -89,32 +89,39 @@ struct WordTable {
   }
 };
 
-// Tries multipliers until every word lands in its own slot. A duplicate word
-// can never be placed, which fails the constant evaluation.
+// Tries multipliers until each of `n` keys lands in a slot of its own, where
+// `slot_of(i, seed)` places key i; fills `slots` with the keys' indices plus
+// one and returns the multiplier. Keys that no multiplier separates (a
+// duplicate) fail the constant evaluation.
+template <std::size_t Slots, class SlotOf>
+constexpr std::uint64_t place_keys(std::size_t n, SlotOf slot_of, std::array<std::uint8_t, Slots>& slots) {
+  std::uint64_t state = 0x243F6A8885A308D3ull;
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::uint64_t seed = state | 1;
+    std::array<std::uint8_t, Slots> trial{};
+    bool ok = true;
+    for (std::size_t i = 0; i < n && ok; ++i) {
+      std::uint32_t s = slot_of(i, seed);
+      if (trial[s] != 0) ok = false;
+      trial[s] = static_cast<std::uint8_t>(i + 1);
+    }
+    if (ok) {
+      slots = trial;
+      return seed;
+    }
+  }
+  throw "no perfect hash found";
+}
+
 template <std::size_t N, std::size_t Words, int Bits>
 constexpr WordTable<N, Words, Bits> make_word_table(const std::array<std::string_view, N>& words) {
   WordTable<N, Words, Bits> t;
   for (std::size_t i = 0; i < N; ++i) {
     if (!fold_word<Words>(words[i], t.keys[i])) throw "word too long for the table";
   }
-  std::uint64_t state = 0x243F6A8885A308D3ull;
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    std::uint64_t seed = state | 1;
-    std::array<std::uint8_t, std::size_t(1) << Bits> slots{};
-    bool ok = true;
-    for (std::size_t i = 0; i < N && ok; ++i) {
-      std::uint32_t s = word_hash(t.keys[i], seed, Bits);
-      if (slots[s] != 0) ok = false;
-      slots[s] = static_cast<std::uint8_t>(i + 1);
-    }
-    if (ok) {
-      t.slots = slots;
-      t.seed = seed;
-      return t;
-    }
-  }
-  throw "no perfect hash found";
+  t.seed = place_keys(N, [&](std::size_t i, std::uint64_t seed) { return word_hash(t.keys[i], seed, Bits); }, t.slots);
+  return t;
 }
 
 }  // namespace lexer::detail

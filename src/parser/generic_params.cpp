@@ -12,7 +12,7 @@ using syntax::NodeKind;
 // A word the lexer does not single out.
 bool at_word(Parser& p, std::string_view word) {
   return at(p, TokenKind::Ident) &&
-         runestr::eq_ignore_ascii_case(sema::token_text(p.sema, p.current.start, p.current.length), word);
+         runestr::eq_ignore_ascii_case(token_text(p, p.current), word);
 }
 
 void parse_constraint(Parser& p, types::TypeConstraints& out) {

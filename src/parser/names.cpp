@@ -34,13 +34,10 @@ Ident parse_ident(Parser& p, IdentMode mode) {
     if (!empty.kibitz) report_expected(p, mode_item(mode));
     return empty;
   }
-  Ident id;
-  id.start = p.current.start;
-  id.length = p.current.length;
-  std::string_view text = sema::token_text(p.sema, p.current.start, p.current.length);
+  std::string_view text = token_text(p, p.current);
   if (at(p, TokenKind::EscapedIdent)) text.remove_prefix(1);
   else if (!at(p, TokenKind::Ident)) retag_current(p, TokenKind::Ident);
-  id.value_text = runestr::RuneStr(text);
+  Ident id{runestr::RuneStr(text), p.current.start, p.current.length};
   bump(p);
   if (at(p, TokenKind::Kibitz) && p.current.start.value == id.start.value + id.length) {
     id.kibitz = true;

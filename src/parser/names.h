@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 #include "parser/parser.h"
 #include "runestr/rune_str.h"
@@ -38,32 +37,44 @@ struct QualifiedIdent {
 };
 
 // The marker of an open syntax node. Destroyed undefused on a normal path it
-// is an internal error; destroyed while the parse unwinds it is dropped.
+// is an internal error; destroyed while the parse unwinds it is dropped. No
+// parser code runs during an unwinding, so "unwinding" is simply an exception
+// in flight, asked only of a checkpoint left undefused.
 class Checkpoint {
  public:
   static constexpr std::uint32_t kNoTree = 0xFFFFFFFFu;
-  explicit Checkpoint(std::uint32_t start) : start_(start), exceptions_(std::uncaught_exceptions()) {}
-  Checkpoint(Checkpoint&& other) noexcept
-      : start_(other.start_), defused_(other.defused_), exceptions_(other.exceptions_) {
+  explicit Checkpoint(std::uint32_t start) : start_(start) {}
+  Checkpoint(Checkpoint&& other) noexcept : start_(other.start_), defused_(other.defused_) {
     other.defused_ = true;
   }
   Checkpoint(const Checkpoint&) = delete;
   Checkpoint& operator=(const Checkpoint&) = delete;
-  ~Checkpoint() noexcept(false);
+  ~Checkpoint() noexcept(false) {
+    if (!defused_) check_unwinding();
+  }
 
   std::uint32_t start() const { return start_; }
   void defuse() { defused_ = true; }
 
  private:
+  // Stops the program unless an exception is in flight.
+  static void check_unwinding();
+
   std::uint32_t start_;
   bool defused_ = false;
-  int exceptions_;
 };
 
 // Starts a node (when a tree is built) and returns its checkpoint.
-Checkpoint open_node(Parser& p, syntax::NodeKind kind);
+Checkpoint open_tree_node(Parser& p, syntax::NodeKind kind);
+inline Checkpoint open_node(Parser& p, syntax::NodeKind kind) {
+  if (!p.tree) return Checkpoint(Checkpoint::kNoTree);
+  return open_tree_node(p, kind);
+}
 // Closes the node and defuses its checkpoint.
-void close_node(Parser& p, Checkpoint& checkpoint);
+inline void close_node(Parser& p, Checkpoint& checkpoint) {
+  if (p.tree) p.tree->finish_node();
+  checkpoint.defuse();
+}
 Checkpoint open_name_reference(Parser& p);
 
 Ident parse_ident(Parser& p, IdentMode mode);

@@ -32,8 +32,13 @@ struct ParserToken {
   std::uint32_t length = 0;
   TokenKind kind = TokenKind::EndOfFile;
   std::uint8_t payload = 0;
+  // Always 0. Without padding a copy is two 8-byte moves; with it the
+  // compiler copies 14 bytes as two overlapping loads, which stall on the
+  // stores of a token just returned in registers.
+  std::uint16_t spare = 0;
   friend bool operator==(const ParserToken&, const ParserToken&) = default;
 };
+static_assert(sizeof(ParserToken) == 16);
 // The kind of an empty look-ahead slot.
 inline constexpr auto kNoToken = static_cast<TokenKind>(lexer::kTokenKindCount);
 
@@ -170,6 +175,10 @@ sema::SourceLocation parser_current_location(Parser& p);
 ParserToken advance_token(Parser& p);
 void bump(Parser& p);
 const ParserToken& peek_token(Parser& p);
+// A token's text: straight from the text being read when the token lies in
+// it, else (a token read before an include began or ended) through the
+// source map.
+std::string_view token_text(Parser& p, const ParserToken& t);
 // Turns `current` into a token of another kind (the tree records the new kind).
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.

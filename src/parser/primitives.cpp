@@ -1,5 +1,7 @@
 // The primitives every grammar routine uses: expecting a token, reporting
 // what was found instead, the code-insight stops and the nesting bound.
+#include <exception>
+
 #include <fmt/format.h>
 
 #include "parser/names.h"
@@ -29,7 +31,7 @@ bool expect_directive(Parser& p, lexer::DirectiveKind kind) {
 
 std::string found_text(Parser& p) {
   const ParserToken& t = p.current;
-  auto text = [&] { return std::string(sema::token_text(p.sema, t.start, t.length)); };
+  auto text = [&] { return std::string(token_text(p, t)); };
   switch (t.kind) {
     case TokenKind::IntegerLiteral: return "number";
     case TokenKind::FloatLiteral: return "real constant";
@@ -81,22 +83,14 @@ bool enter_nesting(Parser& p) {
   return true;
 }
 
-Checkpoint::~Checkpoint() noexcept(false) {
-  if (!defused_ && std::uncaught_exceptions() <= exceptions_) {
-    utils::panic("Checkpoint has not been defused");
-  }
+void Checkpoint::check_unwinding() {
+  if (std::uncaught_exceptions() == 0) utils::panic("Checkpoint has not been defused");
 }
 
-Checkpoint open_node(Parser& p, syntax::NodeKind kind) {
-  if (!p.tree) return Checkpoint(Checkpoint::kNoTree);
+Checkpoint open_tree_node(Parser& p, syntax::NodeKind kind) {
   std::uint32_t start = p.tree->checkpoint();
   p.tree->start_node(kind);
   return Checkpoint(start);
-}
-
-void close_node(Parser& p, Checkpoint& checkpoint) {
-  if (p.tree) p.tree->finish_node();
-  checkpoint.defuse();
 }
 
 Checkpoint open_name_reference(Parser& p) { return open_node(p, syntax::NodeKind::NameReference); }

@@ -239,7 +239,7 @@ bool at_guid(Parser& p) {
   if (!at(p, TokenKind::OpenBracket)) return false;
   const ParserToken& next = peek_token(p);
   if (!is_name_token(next.kind)) return true;
-  std::string_view text = sema::token_text(p.sema, next.start, next.length);
+  std::string_view text = token_text(p, next);
   if (next.kind == TokenKind::EscapedIdent && !text.empty()) text.remove_prefix(1);
   return !sema::lookup::lookup_type_sym(p.sema, {}, text, 0, true);
 }

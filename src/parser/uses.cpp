@@ -190,7 +190,7 @@ std::optional<std::string> parse_string_literal_text(Parser& p) {
     report_expected(p, sema::ExpectedItem::StringConstant);
     return std::nullopt;
   }
-  std::string text(sema::token_text(p.sema, p.current.start, p.current.length));
+  std::string text(token_text(p, p.current));
   bump(p);
   return text;
 }

@@ -22,21 +22,13 @@ utils::Result<SourcePos> SourceMap::add_file(SourceFile file, std::uint64_t leng
   return start;
 }
 
-FileOffset SourceMap::resolve(SourcePos pos) const {
-  if (pos.value >= kMainFileBase && pos.value <= kMainFileLast) {
-    return {main_.file, pos.value - kMainFileBase};
-  }
+FileOffset SourceMap::resolve_in_regions(SourcePos pos) const {
   for (const IncludeRegion& r : regions_) {
     if (r.start.value <= pos.value && pos.value <= r.end.value) {
       return {r.extent.file, pos.value - r.start.value};
     }
   }
   utils::panic("source position outside every text of the source map");
-}
-
-FileSpan SourceMap::resolve_pos_len(SourcePos pos, std::uint32_t length) const {
-  FileOffset at = resolve(pos);
-  return {at.file, at.offset, length};
 }
 
 std::pair<SourcePos, std::uint32_t> SourceMap::main_file_span(SourceRange range) const {

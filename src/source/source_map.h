@@ -34,8 +34,15 @@ class SourceMap {
 
   // Stops the program for a position that no text of the map holds (0, or
   // beyond the last region): an internal invariant is broken.
-  FileOffset resolve(SourcePos pos) const;
-  FileSpan resolve_pos_len(SourcePos pos, std::uint32_t length) const;
+  // Positions of the unit's own file resolve inline; regions are walked.
+  FileOffset resolve(SourcePos pos) const {
+    if (pos.value - kMainFileBase < kMainFileLast) return {main_.file, pos.value - kMainFileBase};
+    return resolve_in_regions(pos);
+  }
+  FileSpan resolve_pos_len(SourcePos pos, std::uint32_t length) const {
+    FileOffset at = resolve(pos);
+    return {at.file, at.offset, length};
+  }
   FileSpan resolve_span(std::pair<SourcePos, std::uint32_t> span) const {
     return resolve_pos_len(span.first, span.second);
   }
@@ -51,6 +58,8 @@ class SourceMap {
   friend bool operator==(const SourceMap&, const SourceMap&) = default;
 
  private:
+  FileOffset resolve_in_regions(SourcePos pos) const;
+
   std::vector<IncludeRegion> regions_;
   FileExtent main_;
   // 64-bit so that a region ending at 0xFFFFFFFF does not wrap it to 0.

@@ -8,6 +8,7 @@
 
 #include "lexer/compiler_directive.h"
 #include "lexer/keyword_table.h"
+#include "lexer/lexer.h"
 #include "lexer/token_kind.h"
 
 namespace lexer {
@@ -118,6 +119,62 @@ TEST(KeywordTable, OtherWordsAreAbsent) {
       std::string_view("be\0in", 5), "begin ", " begin", "b@gin", "BEG[N", "resourcestrings",
       "ResourceStringX", "implementation1", "abstract_", "Native_Cpp_Interfaces"};
   for (std::string_view w : kNotKeywords) EXPECT_EQ(lookup_keyword(w), std::nullopt) << w;
+}
+
+// The keyword that `w` spells, found by walking the lists above.
+std::optional<KeywordMatch> listed_keyword(std::string_view w) {
+  std::vector<std::string> reserved = words(kReservedWords);
+  std::vector<std::string> dirs = words(kDirectiveWords);
+  for (std::size_t i = 0; i < reserved.size(); ++i) {
+    if (lower(reserved[i]) == lower(std::string(w))) return KeywordMatch{static_cast<TokenKind>(33 + i), DirectiveKind::Absolute};
+  }
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (lower(dirs[i]) == lower(std::string(w))) return KeywordMatch{TokenKind::Directive, static_cast<DirectiveKind>(i)};
+  }
+  return std::nullopt;
+}
+
+// Every keyword in four spellings, and words one edit away from each: a
+// changed letter (same length, often the same first and last letters), a
+// letter turned into a digit or "_", a letter less or more. Looked up and
+// lexed, at the end of a text and with text behind the word.
+TEST(KeywordTable, KeywordsAndNearMissesInMixedCase) {
+  std::vector<std::string> all = words(kReservedWords);
+  for (auto& w : words(kDirectiveWords)) all.push_back(w);
+  std::vector<std::string> cases;
+  for (const std::string& w : all) {
+    for (const std::string& v : {w, lower(w), upper(w), mixed(w)}) {
+      cases.push_back(v);
+      cases.push_back(v.substr(0, v.size() - 1));
+      cases.push_back(v + "x");
+      cases.push_back(v + "0");
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        std::string changed = v;
+        char c = v[i];
+        changed[i] = c == 'z' ? 'a' : c == 'Z' ? 'A' : char(c + 1);
+        cases.push_back(changed);
+        if (i == 0) continue;
+        changed[i] = '_';
+        cases.push_back(changed);
+        changed[i] = '7';
+        cases.push_back(changed);
+      }
+    }
+  }
+  int keywords = 0;
+  for (const std::string& w : cases) {
+    std::optional<KeywordMatch> want = listed_keyword(w);
+    keywords += want.has_value();
+    EXPECT_EQ(lookup_keyword(w), want) << w;
+    Token want_token{TokenKind::Ident, 0};
+    if (want) want_token = {want->kind, want->kind == TokenKind::Directive ? static_cast<std::uint8_t>(want->directive) : std::uint8_t(0)};
+    for (const std::string& text : {w, w + ";                    "}) {
+      Lexer lex(text);
+      EXPECT_EQ(next_raw_token(lex, LexMode::Normal), want_token) << text;
+      EXPECT_EQ(lex.position().cursor, w.size()) << text;
+    }
+  }
+  EXPECT_GE(keywords, 126 * 4);  // a few edits spell another keyword (Asm less a letter is As)
 }
 
 TEST(TokenVocabulary, PayloadHelpers) {

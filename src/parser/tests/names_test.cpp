@@ -92,6 +92,22 @@ TEST(Names, QualifiedNames) {
   }
 }
 
+// A name is read from its own text when the token after it, already peeked,
+// lies across an include boundary: into an include file, and out of it. The
+// texts are padded so that each name's offset also lies inside the other text.
+TEST(Names, NameBeforeAnIncludeBoundary) {
+  testing::FrontEndDb db(test::default_options());
+  const std::string pad = "{" + std::string(40, '.') + "}";
+  db.add_text("dir/tail.inc", pad + " Bar" + pad);
+  Parser p = testing::parser_over(db, "dir/A.pas", pad + " Foo{$I tail.inc}" + pad, test::tree_cursor());
+  EXPECT_EQ(peek_token(p).kind, TokenKind::Ident);
+  ASSERT_EQ(p.includes.size(), 1u);  // the lexer reads the include file
+  EXPECT_EQ(parse_ident(p, IdentMode::Plain).value_text.view(), "Foo");
+  EXPECT_EQ(peek_token(p).kind, TokenKind::EndOfFile);
+  EXPECT_TRUE(p.includes.empty());  // back in the main file
+  EXPECT_EQ(parse_ident(p, IdentMode::Plain).value_text.view(), "Bar");
+}
+
 TEST(Names, CheckpointMustBeDefused) {
   testing::FrontEndDb db(test::default_options());
   Parser p = testing::parser_over(db, "A.pas", "A", test::tree_cursor());
