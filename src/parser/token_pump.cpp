@@ -10,7 +10,7 @@ namespace parser {
 namespace {
 
 // One token of the lexer, classified by range end, mode and conditional state.
-ParserToken next_classified(Parser& p) {
+[[gnu::always_inline]] inline ParserToken next_classified(Parser& p) {
   std::uint32_t offset = p.lexer.position().cursor;
   ParserToken t;
   t.start = source::pos_at_offset(p.base, offset);
@@ -89,7 +89,7 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
 
 // Blanks are trivia that only a tree keeps: without one the lexer passes
 // them here rather than token by token.
-ParserToken next_significant(Parser& p) {
+[[gnu::always_inline]] inline ParserToken next_significant(Parser& p) {
   if (!p.tree) p.lexer.skip_blanks();
   return next_classified(p);
 }
@@ -123,26 +123,34 @@ ParserToken next_significant(Parser& p) {
   }
 }
 
-}  // namespace
-
-ParserToken advance_token(Parser& p) {
+[[gnu::always_inline]] inline ParserToken next_token(Parser& p) {
   ParserToken t = next_significant(p);
   // Most tokens need nothing more; handed back at once they stay in registers.
   if (!is_trivia(t.kind) && t.kind != TokenKind::EndOfFile) return t;
   return advance_from(p, t);
 }
 
+void bump_into_tree(Parser& p);
+
+}  // namespace
+
+ParserToken advance_token(Parser& p) { return next_token(p); }
+
 void bump(Parser& p) {
   if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
-  if (!p.tree) {
-    if (p.peeked.kind != kNoToken) {
-      p.current = p.peeked;
-      p.peeked.kind = kNoToken;
-    } else {
-      p.current = advance_token(p);
-    }
-    return;
+  if (p.tree) {
+    bump_into_tree(p);
+  } else if (p.peeked.kind != kNoToken) {
+    p.current = p.peeked;
+    p.peeked.kind = kNoToken;
+  } else {
+    p.current = next_token(p);
   }
+}
+
+namespace {
+
+[[gnu::noinline]] void bump_into_tree(Parser& p) {
   syntax::TreeBuilder& tree = *p.tree;
   std::size_t before = p.trivia.size() - p.peeked_trivia;
   for (std::size_t i = 0; i < before; ++i) {
@@ -167,6 +175,8 @@ void bump(Parser& p) {
   }
   p.trivia.erase(p.trivia.begin(), p.trivia.begin() + static_cast<std::ptrdiff_t>(n));
 }
+
+}  // namespace
 
 const ParserToken& peek_token(Parser& p) {
   if (p.peeked.kind == kNoToken) {
