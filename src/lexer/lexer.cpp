@@ -114,14 +114,10 @@ inline const char* word_run(const char* q, const char* e, u8& high) {
   return q;
 }
 
-// The word rule: kind from the keyword table unless a byte 0x80-0xFF occurs.
-inline Scan scan_word(const char* start, const char* p, const char* e, const char* text_end,
-                      bool lookup) {
-  u8 high = 0;
-  const char* q = word_run(p, e, high);
+// The kind of the word [start, q) of ASCII bytes: a keyword's, else Ident.
+inline Packed word_token(const char* start, const char* q, const char* text_end) {
   std::size_t len = std::size_t(q - start);
-  if (lookup && !(high & 0x80) && len >= 2 && len <= detail::kLongestKeyword &&
-      detail::may_be_keyword(*start, len)) {
+  if (len >= 2 && len <= detail::kLongestKeyword && detail::may_be_keyword(*start, len)) {
     detail::FoldedWord<2> k;
     if (text_end - start >= 16) {
       // Enough text behind the word for two plain loads; mask off the tail.
@@ -143,9 +139,18 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
     int i = detail::kKeywordSlots.find(k);
     if (i >= 0) {
       const KeywordEntry& entry = detail::kKeywordEntries[i];
-      return {q, pack(entry.kind, static_cast<std::uint8_t>(entry.directive))};
+      return pack(entry.kind, static_cast<std::uint8_t>(entry.directive));
     }
   }
+  return pack(TokenKind::Ident);
+}
+
+// The word rule: kind from the keyword table unless a byte 0x80-0xFF occurs.
+inline Scan scan_word(const char* start, const char* p, const char* e, const char* text_end,
+                      bool lookup) {
+  u8 high = 0;
+  const char* q = word_run(p, e, high);
+  if (lookup && !(high & 0x80)) return {q, word_token(start, q, text_end)};
   return {q, pack(TokenKind::Ident)};
 }
 
@@ -794,7 +799,15 @@ out:
   return stop;
 }
 
-SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon) {
+SkimStops::SkimStops(const TokenKindSet& set) : kinds(set) {
+  const bool names = set.has(TokenKind::Ident);
+  for (std::uint32_t& bits : shapes) bits = names ? ~std::uint32_t(0) : 0;
+  for (const KeywordEntry& e : detail::kKeywordEntries) {
+    if (set.has(e.kind)) shapes[e.text.size()] |= std::uint32_t(1) << (e.text[0] & 0x1F);
+  }
+}
+
+SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon) {
   const char* const text = lexer.text_;
   const char* const e = text + lexer.end_;
   const char* p = text + lexer.cursor_;
@@ -802,15 +815,19 @@ SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHoo
   while (p < e) {
     const u8 b = u8(*p);
     if (b <= 0x20) {
-      ++p;
+      p = text + lexer.blanks_end(static_cast<std::uint32_t>(p + 1 - text));
       continue;
     }
     TokenKind k;
     const char* q;
     if (is(b, kLetter)) {
-      Scan s = scan_word(p, p + 1, e, text + lexer.len_, true);
-      k = static_cast<TokenKind>(s.token & 0xFF);
-      q = s.end;
+      u8 high = 0;
+      q = word_run(p + 1, e, high);
+      k = TokenKind::Ident;
+      // Only a word of a stop's shape needs its kind.
+      if (!(high & 0x80) && stops.may_stop(char(b), std::size_t(q - p))) {
+        k = static_cast<TokenKind>(word_token(p, q, text + lexer.len_) & 0xFF);
+      }
     } else if (b == ';' || b == ',' || b == '=' || (b == ':' && !at(p + 1, e, '='))) {
       k = b == ';' ? TokenKind::Semicolon : b == ',' ? TokenKind::Comma : b == '=' ? TokenKind::Equal : TokenKind::Colon;
       q = p + 1;
@@ -819,7 +836,7 @@ SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHoo
       k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
       q = text + lexer.cursor_;
     }
-    if (is_pump_token(k) || (!is_trivia(k) && stops.has(k))) {
+    if (is_pump_token(k) || (!is_trivia(k) && stops.kinds.has(k))) {
       stop = SkimStop::Token;
       break;
     }

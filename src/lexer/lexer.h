@@ -57,10 +57,24 @@ struct BlockSkim {
 // ";"s that are not right after "."; `state` is up to date when it runs.
 SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
 
+// The kinds a skim stops at, with the shapes (length and first letter) of
+// the keywords among them: a word of no such shape is passed without a
+// keyword lookup.
+struct SkimStops {
+  SkimStops(const TokenKindSet& kinds);  // NOLINT: a set of kinds is a set of stops
+  TokenKindSet kinds;
+  // Per word length, a bit per first letter (folded, low five bits); all
+  // bits when names stop the skim.
+  std::uint32_t shapes[15] = {};
+  bool may_stop(char first, std::size_t len) const {
+    return len < 15 ? (shapes[len] >> (first & 0x1F)) & 1 : kinds.has(TokenKind::Ident);
+  }
+};
+
 // Stops before a token other than trivia whose kind is in `stops`, and before
 // a compiler directive or a documentation comment; the hook sees every ";"
 // passed.
-SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon);
+SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
 
 class Lexer {
  public:
@@ -98,7 +112,7 @@ class Lexer {
   friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
   friend SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
-  friend SkimStop skim_tokens_until(Lexer& lexer, const TokenKindSet& stops, SemicolonHook on_semicolon);
+  friend SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
 
   // The end of the run of bytes 0x00 to 0x20 from `from`, at most the range end.
   std::uint32_t blanks_end(std::uint32_t from) const;

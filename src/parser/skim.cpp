@@ -190,7 +190,8 @@ constexpr lexer::TokenKindSet kLocalsEnd = [] {
 
 void pass_plain_locals(Parser& p) {
   if (!skims_raw(p)) return;
-  lexer::skim_tokens_until(p.lexer, kLocalsEnd, cancel_hook(p));
+  static const lexer::SkimStops stops(kLocalsEnd);
+  lexer::skim_tokens_until(p.lexer, stops, cancel_hook(p));
 }
 
 // Local declarations, if any, up to the body's "begin", then the body. A

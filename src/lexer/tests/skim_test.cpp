@@ -280,6 +280,34 @@ TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {
   }
 }
 
+// Stop sets other than the declarations' ends: names, directive words, a
+// single keyword, punctuation only; words of every length among the pieces.
+TEST(SkimRandom, AgreesForStopsOfEveryKind) {
+  const std::string_view pieces[] = {
+      "begin", "Of", "string", "x", "Name", "ABSOLUTE", "writeonly", "implementation", "Implementations",
+      "initializationX", "_e", "\xC3\xA9", "a\xC3\xA9", ";", " ", "\n", "'s'", "{ c }", "(* c *)", "// c\n",
+      "1", ":=", ":", "=", ",", "&of", ".", "(", ")",
+  };
+  std::vector<TokenKindSet> sets(4);
+  sets[0].add(K::Ident);
+  sets[0].add(K::Semicolon);
+  sets[1].add(K::Directive);
+  sets[2].add(K::Implementation);
+  sets[3].add(K::Assign);
+  sets[3].add(K::Comma);
+  std::mt19937 rng(34);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    int n = 1 + round % 60;
+    for (int i = 0; i < n; ++i) text += pieces[pick(rng)];
+    SCOPED_TRACE(text);
+    for (const TokenKindSet& stops : sets) {
+      ASSERT_EQ(drive_until(text, 0, stops, skim_tokens_until), drive_until(text, 0, stops, until_by_tokens));
+    }
+  }
+}
+
 std::vector<std::string> corpus_texts() {
   namespace fs = std::filesystem;
   std::vector<std::string> out;
