@@ -25,22 +25,28 @@ constexpr std::uint64_t keyword_shape(const FoldedWord<2>& k) {
   return (k.w[0] & 0xFFFFFF) | (std::uint64_t(k.len) << 24) | ((last & 0xFF) << 32);
 }
 
-// The keywords in 2^kKeywordSlotBits one-byte slots (index plus one), placed
-// by a multiplicative hash of their shapes.
+// The keywords in 2^kKeywordSlotBits one-byte slots, placed by a
+// multiplicative hash of their shapes. A slot holds an index into `keys`,
+// whose entry 0 matches no word. An entry is the keyword's folded text in two
+// words; the top two bytes of the second, which a keyword of at most 14
+// letters leaves 0, hold its token packed as the lexer hands it out (kind,
+// then directive byte), so a match needs one entry and nothing else.
 inline constexpr int kKeywordSlotBits = 11;
+inline constexpr std::uint64_t kKeywordTextBits = (std::uint64_t(1) << 48) - 1;
 struct KeywordSlots {
-  std::array<FoldedWord<2>, kKeywordCount> keys{};
+  std::array<std::array<std::uint64_t, 2>, kKeywordCount + 1> keys{};
   std::array<std::uint8_t, std::size_t(1) << kKeywordSlotBits> slots{};
   std::uint64_t seed = 0;
 
   static constexpr std::uint32_t slot(std::uint64_t shape, std::uint64_t seed) {
     return static_cast<std::uint32_t>((shape * seed) >> (64 - kKeywordSlotBits));
   }
-  // Index of the keyword, or -1; `k` holds 1 to kLongestKeyword bytes.
-  constexpr int find(const FoldedWord<2>& k) const {
-    std::uint8_t s = slots[slot(keyword_shape(k), seed)];
-    if (s == 0 || !(keys[s - 1] == k)) return -1;
-    return s - 1;
+  // The packed token of the keyword, or 0. `k` holds 1 to kLongestKeyword
+  // bytes, none of them NUL, so its zero padding tells its length.
+  constexpr std::uint16_t find(const FoldedWord<2>& k) const {
+    const std::array<std::uint64_t, 2>& e = keys[slots[slot(keyword_shape(k), seed)]];
+    if (e[0] != k.w[0] || (e[1] & kKeywordTextBits) != k.w[1]) return 0;
+    return static_cast<std::uint16_t>(e[1] >> 48);
   }
 };
 
@@ -48,11 +54,16 @@ struct KeywordSlots {
 // evaluation.
 constexpr KeywordSlots make_keyword_slots() {
   KeywordSlots t;
+  std::array<FoldedWord<2>, kKeywordCount> folded{};
   for (std::size_t i = 0; i < kKeywordCount; ++i) {
-    if (!fold_word<2>(kKeywordEntries[i].text, t.keys[i])) throw "keyword too long for the table";
+    const KeywordEntry& e = kKeywordEntries[i];
+    if (!fold_word<2>(e.text, folded[i])) throw "keyword too long for the table";
+    const std::uint64_t token = std::uint64_t(e.kind) | std::uint64_t(e.directive) << 8;
+    t.keys[i + 1] = {folded[i].w[0], folded[i].w[1] | token << 48};
   }
+  t.keys[0] = {~std::uint64_t(0), ~std::uint64_t(0)};
   t.seed = place_keys(
-      kKeywordCount, [&](std::size_t i, std::uint64_t seed) { return KeywordSlots::slot(keyword_shape(t.keys[i]), seed); },
+      kKeywordCount, [&](std::size_t i, std::uint64_t seed) { return KeywordSlots::slot(keyword_shape(folded[i]), seed); },
       t.slots);
   return t;
 }

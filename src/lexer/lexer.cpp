@@ -136,11 +136,7 @@ inline Packed word_token(const char* start, const char* q, const char* text_end)
     } else {
       detail::fold_word_fast<2>(start, len, k);
     }
-    int i = detail::kKeywordSlots.find(k);
-    if (i >= 0) {
-      const KeywordEntry& entry = detail::kKeywordEntries[i];
-      return pack(entry.kind, static_cast<std::uint8_t>(entry.directive));
-    }
+    if (std::uint16_t token = detail::kKeywordSlots.find(k)) return token;
   }
   return pack(TokenKind::Ident);
 }
