@@ -75,6 +75,10 @@ inline void close_node(Parser& p, Checkpoint& checkpoint) {
   if (p.tree) p.tree->finish_node();
   checkpoint.defuse();
 }
+// Gives the open node its final kind, once the grammar knows it.
+inline void set_node_kind(Parser& p, const Checkpoint& node, syntax::NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(node.start(), kind);
+}
 Checkpoint open_name_reference(Parser& p);
 
 Ident parse_ident(Parser& p, IdentMode mode);
