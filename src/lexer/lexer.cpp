@@ -811,7 +811,7 @@ SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook o
   while (p < e) {
     const u8 b = u8(*p);
     if (b <= 0x20) {
-      p = text + lexer.blanks_end(static_cast<std::uint32_t>(p + 1 - text));
+      ++p;
       continue;
     }
     TokenKind k;
