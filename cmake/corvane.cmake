@@ -10,6 +10,14 @@ endif()
 if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
   add_compile_options(-O1)
 endif()
+# Test code (and the probe's own) is compiled for compile speed; the code
+# under test keeps the build's optimisation. Under the sanitizers, whose
+# instrumentation makes optimising slow, -O0 halves its compile time.
+if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
+  set(CORVANE_TEST_OPT -O0)
+else()
+  set(CORVANE_TEST_OPT -Og)
+endif()
 if(CORVANE_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -77,8 +85,8 @@ endfunction()
 # (a unity build; CORVANE_UNITY_BATCH files when that is more), so names at
 # file scope must differ between the test files of one module, anonymous
 # namespaces included. Tests that take more than a few seconds belong to a
-# suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...)); the
-# sanitizer pass of CI leaves them out.
+# suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...); a script
+# test's name ends in "_Slow"); the sanitizer pass of CI leaves them out.
 function(corvane_module_tests name)
   if(NOT CORVANE_TESTS)
     return()
@@ -88,9 +96,7 @@ function(corvane_module_tests name)
     return()
   endif()
   add_executable(${name}_tests ${test_sources})
-  # Test code is compiled for compile speed: the code under test keeps the
-  # build type's optimisation.
-  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS} -Og)
+  target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS} ${CORVANE_TEST_OPT})
   set(batch 3)
   if(CORVANE_UNITY_BATCH GREATER 3)
     set(batch ${CORVANE_UNITY_BATCH})
