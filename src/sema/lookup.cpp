@@ -99,10 +99,11 @@ bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
 bool try_used_units(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
   types::Db& db = *r.db;
   auto walk = [&](types::Unit u) {
-    const std::vector<types::UnitInfo> used = db.Unit_data(u).used_units;
-    for (auto it = used.rbegin(); it != used.rend(); ++it) {
-      if (!*it) continue;
-      types::Unit found = db.unit(*it);
+    // Read by position each time: loading a used unit may move the unit records.
+    for (std::size_t i = db.Unit_data(u).used_units.size(); i > 0; --i) {
+      const std::vector<types::UnitInfo>& used = db.Unit_data(u).used_units;
+      if (i > used.size() || !used[i - 1]) continue;
+      types::Unit found = db.unit(used[i - 1]);
       if (found && try_unit(r, found, flags | FromUsedUnit)) return true;
     }
     return false;
@@ -246,6 +247,8 @@ bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (flags & NoHelpers) return false;
   types::UnitScope* unit = first_unit_scope(r);
   if (!unit) return false;
+  // Without the used units' helpers an empty map has none: the common case, answered here.
+  if (!(flags & FullSearch) && unit->helpers.map().empty()) return false;
   Ty helper = scope::helper_for(unit->helpers, *r.db, type, flags & FullSearch);
   return helper && helper != type && lookup_member(r, helper, flags | NoHelpers);
 }
