@@ -26,6 +26,19 @@ if(CORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# CORVANE_UNITY_BATCH=N compiles each library N files to a unit, fewer and
+# larger units that parse the shared headers once: quicker from a cold cache
+# (CI), slower to rebuild after one edit. 0, the default, compiles file by file.
+# Either way, names at file scope must differ between the files of one module.
+function(corvane_unity target)
+  if(CORVANE_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH})
+    # gcc takes an included .cpp for a header and warns of its classes that
+    # use file-local types.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # corvane_module(NAME [SOURCES a.cpp ...] [DEPS lib ...])
 # A static library named after the module; sources default to every .cpp in
 # the module folder. Headers are included as "module/header.h" from src/.
@@ -37,6 +50,7 @@ function(corvane_module name)
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_BINARY_DIR}/src")
   target_compile_options(${name} PRIVATE ${CORVANE_WARNINGS})
+  corvane_unity(${name})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
   corvane_module_tests(${name})
 endfunction()
@@ -53,6 +67,7 @@ function(corvane_plugin name)
   add_library(plugin_${name} STATIC ${M_SOURCES})
   target_include_directories(plugin_${name} PUBLIC "${PROJECT_SOURCE_DIR}/plugin")
   target_compile_options(plugin_${name} PRIVATE ${CORVANE_WARNINGS})
+  corvane_unity(plugin_${name})
   target_link_libraries(plugin_${name} PUBLIC ${M_DEPS})
   corvane_module_tests(plugin_${name})
 endfunction()

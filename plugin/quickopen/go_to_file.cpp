@@ -45,14 +45,6 @@ void check(const TCancellationToken& token) {
 
 void sort_items(NavigableItems& items) { std::stable_sort(items.begin(), items.end(), TPresentableItem::Less); }
 
-// The work checks the caller's token itself, so a cancelled search always
-// ends with EOperationCanceled.
-std::shared_ptr<ITask<NavigableItems>> start(std::function<NavigableItems()> work) {
-  auto task = halvik::TTask<NavigableItems>::Create(std::move(work));
-  task->Start();
-  return task;
-}
-
 }  // namespace
 
 // File names already listed, without regard to case.
@@ -192,7 +184,7 @@ ResultsTask TGoToFileHandler::GetResultsAsync(const std::string& query, bool, TC
   if (file.starts_with("./") || file.starts_with(".\\")) {
     const std::string current = current_file_;
     auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(file.substr(2)), " ");
-    last_search_ = start(
+    last_search_ = StartedResults(
         [after_previous, current, matcher, token] {
           after_previous();
           NavigableItems items;
@@ -209,7 +201,7 @@ ResultsTask TGoToFileHandler::GetResultsAsync(const std::string& query, bool, TC
   }
   std::replace(file.begin(), file.end(), '/', '\\');
   auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(file), " \\");
-  last_search_ = start(
+  last_search_ = StartedResults(
       [this, after_previous, matcher, token] {
         after_previous();
         return collect_results(matcher, token);

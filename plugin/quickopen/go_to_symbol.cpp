@@ -29,12 +29,6 @@ void shift(TTextSpans& spans, int by) {
   for (TTextSpan& span : spans) span.Start += by;
 }
 
-std::shared_ptr<ITask<NavigableItems>> start(std::function<NavigableItems()> work) {
-  auto task = halvik::TTask<NavigableItems>::Create(std::move(work));
-  task->Start();
-  return task;
-}
-
 void flatten(const std::vector<TMergedDocumentSymbol>& symbols, const std::string& container,
              const std::string& document_file, const TCancellationToken& token, NavigableItems& items) {
   for (const TMergedDocumentSymbol& symbol : symbols) {
@@ -115,7 +109,7 @@ ResultsTask TGoToSymbolHandler::GetResultsAsync(const std::string& query, bool i
   auto editor = ambrel::GetCurrentEditor();
   if (current_ && current_->CanHandle(editor))
     return current_->GetResultsAsync(editor, query, include_external_items, std::move(token));
-  return start([] {
+  return StartedResults([] {
     return NavigableItems{std::make_shared<TTextItem>("No symbol information for the file", "")};
   });
 }
@@ -123,11 +117,11 @@ ResultsTask TGoToSymbolHandler::GetResultsAsync(const std::string& query, bool i
 ResultsTask TWorkspaceSymbolHandler::GetResultsAsync(const std::string& query, bool, TCancellationToken token) {
   auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(query), ".");
   std::shared_ptr<IWorkspaceSymbolProvider> provider;
-  if (!registry_ || !registry_->TryGetProvider(TLanguageId("pascal"), provider)) return start([] { return NavigableItems{}; });
+  if (!registry_ || !registry_->TryGetProvider(TLanguageId("pascal"), provider)) return StartedResults([] { return NavigableItems{}; });
   // Asked from the calling (main) thread, whose send flushes the buffers'
   // pending changes first.
   auto request = provider->GetSymbolsAsync(query, token);
-  return start([request, matcher, token] {
+  return StartedResults([request, matcher, token] {
     NavigableItems kept;
     for (TSymbolInfo& info : request->GetResult()) {
       if (token.IsCancellationRequested()) throw halvik::EOperationCanceled();
@@ -151,7 +145,7 @@ ResultsTask TSourceEditorSymbolProvider::get_symbols(const TextDocument& documen
   // Asked from the calling (main) thread, whose send flushes the buffers'
   // pending changes first, so the answer is for the text being searched.
   auto request = provider->GetSymbolsAsync(document, never);
-  return start([request, file, never] {
+  return StartedResults([request, file, never] {
     std::vector<TMergedDocumentSymbol> symbols = request->GetResult();
     NavigableItems items;
     flatten(symbols, "", file, never, items);
@@ -176,7 +170,7 @@ ResultsTask TSourceEditorSymbolProvider::GetResultsAsync(const std::shared_ptr<i
   auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(query), " .");
   auto symbols = cached_;
   auto previous = last_filter_;
-  last_filter_ = start([symbols, previous, matcher, token] {
+  last_filter_ = StartedResults([symbols, previous, matcher, token] {
     if (previous) previous->WaitForCompletion(std::chrono::milliseconds::max());
     NavigableItems kept;
     for (const auto& item : symbols->GetResult()) {

@@ -29,6 +29,12 @@ private:
 
 ResultsTask CompletedResults(NavigableItems items) { return std::make_shared<CompletedTask>(std::move(items)); }
 
+ResultsTask StartedResults(std::function<NavigableItems()> work) {
+  auto task = halvik::TTask<NavigableItems>::Create(std::move(work));
+  task->Start();
+  return task;
+}
+
 std::string TQuickOpenHandler::StripPrefix(std::string_view query) const {
   if (host::StartsTextAscii(query, Prefix)) query.remove_prefix(Prefix.size());
   // TrimLeft: every control character and the space.

@@ -2,6 +2,7 @@
 // Quick open answers with one handler at a time, picked by the query's
 // prefix; the registry holds them all and adds the help handler, which
 // lists the others.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ using ResultsTask = std::shared_ptr<ITask<NavigableItems>>;
 
 // A task that has already run to completion with its result.
 ResultsTask CompletedResults(NavigableItems items);
+// A task started on the pool that runs `work`. The work checks the caller's
+// token itself, so a cancelled search always ends with EOperationCanceled.
+ResultsTask StartedResults(std::function<NavigableItems()> work);
 
 class TQuickOpenHandler {
 public:

@@ -23,7 +23,7 @@ bool derivable(types::ObjectKind kind) {
   }
 }
 
-types::ObjectDef declared_object(db::QueryDb& db, Sym sym) {
+types::ObjectDef object_of_sym_type(db::QueryDb& db, Sym sym) {
   const types::Ty ty = db.Sym_data(sym).ty;
   if (!ty) return types::ObjectDef{};
   const types::TyObject* object = db.Ty_data(ty).data.get<types::TyObject>();
@@ -42,13 +42,13 @@ bool has(uint16_t flags, types::RoutineFlag flag) { return (flags >> uint8_t(fla
 std::vector<Sym> implementing_symbols(db::QueryDb& db, Sym sym, types::Package package) {
   const types::SymData& data = db.Sym_data(sym);
   if (data.kind.is_type()) {
-    const types::ObjectDef def = declared_object(db, sym);
+    const types::ObjectDef def = object_of_sym_type(db, sym);
     if (!def || !derivable(def.kind(db))) return {sym};
     return db::related_types(db, db.fetch<db::queries::package_type_relations>(package), sym);
   }
   const uint16_t flags = routine_flags(db, sym);
   const bool in_interface = data.parent && db.Sym_data(data.parent).kind.is_type() && [&] {
-    const types::ObjectDef owner = declared_object(db, data.parent);
+    const types::ObjectDef owner = object_of_sym_type(db, data.parent);
     return owner && types::object_kind::is_interface(owner.kind(db));
   }();
   if (!in_interface && !has(flags, types::RoutineFlag::Virtual) && !has(flags, types::RoutineFlag::Dynamic))

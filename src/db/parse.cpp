@@ -18,7 +18,7 @@ namespace db {
 
 namespace {
 
-constexpr std::string_view kTarget = "tessit_db::parse";
+constexpr std::string_view kParseTarget = "tessit_db::parse";
 
 std::string_view module_kind_word(types::ModuleKind kind) {
   switch (kind) {
@@ -131,17 +131,17 @@ auto guarded_parse(parser::Parser& p, F&& entry) -> decltype(entry()) {
   try {
     return entry();
   } catch (const sema::KibitzStop& stop) {
-    CORVANE_LOG(Debug, kTarget, "Parser terminated at location: {} current: {}",
+    CORVANE_LOG(Debug, kParseTarget, "Parser terminated at location: {} current: {}",
                 sema::location_display(parser::parser_current_location(p)),
                 lexer::token_kind_name(p.current.kind));
     sema::KibitzResult result = parser::parser_into_scope_result(std::move(p), stop.mode);
-    CORVANE_LOG(Debug, kTarget, "KibitzResult {{ mode: {}, unit: Unit({}), scopes: {}, current_scope: {} }}",
+    CORVANE_LOG(Debug, kParseTarget, "KibitzResult {{ mode: {}, unit: Unit({}), scopes: {}, current_scope: {} }}",
                 kibitz_mode_name(result.mode), result.unit.value, result.scopes.size(), result.current_scope);
     throw result;
   } catch (const sema::KibitzResult&) {
     throw;
   } catch (...) {
-    CORVANE_LOG(Error, kTarget, "Parser panic location: {} current: {}",
+    CORVANE_LOG(Error, kParseTarget, "Parser panic location: {} current: {}",
                 sema::location_display(parser::parser_current_location(p)),
                 lexer::token_kind_name(p.current.kind));
     throw;
@@ -186,7 +186,7 @@ types::Unit unit::execute(QueryDb& db, types::UnitInfo info) {
     return u;
   }
   const types::SourceFile file = data.file.file;
-  CORVANE_LOG(Debug, kTarget, "Parsing {} '{}' ({}) from path '{}'", module_kind_word(data.file.module_kind),
+  CORVANE_LOG(Debug, kParseTarget, "Parsing {} '{}' ({}) from path '{}'", module_kind_word(data.file.module_kind),
               data.name.view(), info.value - 1, db.SourceFile_data(file).view());
   source::SourceMap map(file, db.SourceFile_text(file).size());
   types::Unit u = create_unit(db, info, options);
@@ -207,7 +207,7 @@ types::UnitModule unit_module::execute(QueryDb& db, types::Unit unit) {
   const types::UnitInfoData data = db.UnitInfo_data(info);
   if (data.file.kind == types::UnitFileKind::NoSource) return db.new_UnitModule(UnitModuleData{unit, unit});
   if (data.file.kind == types::UnitFileKind::Compiled) quern::panic("not yet implemented: unit_module for compiled unit");
-  CORVANE_LOG(Info, kTarget, "Parsing unit impl '{}' ({})", data.name.view(), unit.value - 1);
+  CORVANE_LOG(Info, kParseTarget, "Parsing unit impl '{}' ({})", data.name.view(), unit.value - 1);
   parser::ParseState state = db.fetch<parse_state>(unit);
   const types::UnitData& intf = db.Unit_data(unit);
   types::UnitData impl_data;
@@ -238,7 +238,7 @@ ProjectInfo parse_project_info::execute(QueryDb& db, types::UnitInfo info) {
   db.count_execution(kKind);
   const types::UnitInfoData data = db.UnitInfo_data(info);
   if (data.file.kind != types::UnitFileKind::Source) quern::panic("Expect source file");
-  CORVANE_LOG(Debug, kTarget, "Parsing project info: {} '{}'", module_kind_word(data.file.module_kind),
+  CORVANE_LOG(Debug, kParseTarget, "Parsing project info: {} '{}'", module_kind_word(data.file.module_kind),
               data.name.view());
   source::SourceMap map(data.file.file, db.SourceFile_text(data.file.file).size());
   const options::CompilerOptions& options = db.fetch<package_options>(data.package);
@@ -248,7 +248,7 @@ ProjectInfo parse_project_info::execute(QueryDb& db, types::UnitInfo info) {
   parser::parse_main_file(p, main_file_kind(data.file.module_kind));
   parser::ParseState state = parser::parser_into_parse_state(std::move(p));
   ProjectInfo out{std::move(state.sema.required_packages), std::move(state.sema.uses)};
-  CORVANE_LOG(Debug, kTarget, "{}", debug_text(out));
+  CORVANE_LOG(Debug, kParseTarget, "{}", debug_text(out));
   return out;
 }
 
@@ -262,9 +262,9 @@ types::Package new_error_package::execute(QueryDb& db, types::SymKey name) {
   ::env::VariableMap vars = project_model::path_variables(env, env.platform, "Release");
   options::CompilerOptions options(env.version, env.platform);
   for (const std::string& p : env.library_paths.search_path)
-    options.library_paths.push_back(project_model::expand_search_path(p, vars, std::nullopt, kTarget));
+    options.library_paths.push_back(project_model::expand_search_path(p, vars, std::nullopt, kParseTarget));
   for (const std::string& p : env.library_paths.browsing_path)
-    options.browsing_paths.push_back(project_model::expand_search_path(p, vars, std::nullopt, kTarget));
+    options.browsing_paths.push_back(project_model::expand_search_path(p, vars, std::nullopt, kParseTarget));
   options.unit_scopes = project_model::split_list(kDefaultUnitScopes);
   types::Package package = db.new_Package(PackageData{std::nullopt, runestr::RuneStr(db.SymKey_data(name))});
   db.specify<package_options>(package, std::move(options));

@@ -224,7 +224,7 @@ options::CompilerOptions Project_compiler_options::execute(QueryDb& db, types::P
     out.library_paths.push_back(expand_search_path(p, vars, folder));
   for (const std::string& p : env.library_paths.browsing_path)
     out.browsing_paths.push_back(expand_search_path(p, vars, folder));
-  CORVANE_LOG(Debug, kTarget, "Project ({} - {}) {}", data.name.view(), options::platform_name(platform),
+  CORVANE_LOG(Debug, kProjectModelTarget, "Project ({} - {}) {}", data.name.view(), options::platform_name(platform),
               options::debug_text(out));
   return out;
 }
@@ -232,11 +232,11 @@ options::CompilerOptions Project_compiler_options::execute(QueryDb& db, types::P
 ProjectNames ProjectGroup_project_names::execute(QueryDb& db, quern::NoKey) {
   ProjectNames names;
   for (types::Project project : db.ProjectGroup().projects) names.insert(db.Project_data(project).name, project);
-  if (utils::log::enabled(utils::log::Level::Debug, kTarget)) {
+  if (utils::log::enabled(utils::log::Level::Debug, kProjectModelTarget)) {
     std::string text;
     for (const auto& [name, p] : names.entries)
       text += fmt::format("{}\"{}\": Project({})", text.empty() ? "" : ", ", name.view(), p.value);
-    CORVANE_LOG(Debug, kTarget, "project_names: {{{}}}", text);
+    CORVANE_LOG(Debug, kProjectModelTarget, "project_names: {{{}}}", text);
   }
   return names;
 }
@@ -278,7 +278,7 @@ std::vector<types::SourceFile> Project_contained_source_files::execute(QueryDb& 
     std::string joined = msbuild::join_host_path(folder, *path);
     utils::Result<types::SourceFile> file = db.existing_source_file(joined);
     if (!file) {
-      CORVANE_LOG(Debug, kTarget, "Failed to get source_file for path `{}`. {}", joined, file.error().message);
+      CORVANE_LOG(Debug, kProjectModelTarget, "Failed to get source_file for path `{}`. {}", joined, file.error().message);
       continue;
     }
     files.push_back(*file);

@@ -22,7 +22,7 @@ class QueryDb;
 
 namespace db::project_model {
 
-inline constexpr std::string_view kTarget = "tessit_db::project_model";
+inline constexpr std::string_view kProjectModelTarget = "tessit_db::project_model";
 
 // The ";"-separated pieces of a list property: a final empty piece is
 // dropped, every other kept as it is (absent text: none).
@@ -35,7 +35,7 @@ void parse_unit_aliases(std::optional<std::string_view> text, options::UnitAlias
 // relative (none: never joined), lexically normalised.
 std::filesystem::path expand_search_path(std::string_view path, const ::env::VariableMap& variables,
                                          std::optional<std::string_view> folder,
-                                         std::string_view log_target = kTarget);
+                                         std::string_view log_target = kProjectModelTarget);
 
 // The module kind of a main source by its extension: dpr a program, dpk and
 // dpkw a package, anything else a unit.

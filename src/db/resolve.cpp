@@ -13,7 +13,7 @@ namespace db {
 
 namespace {
 
-constexpr std::string_view kTarget = "tessit_db::resolve";
+constexpr std::string_view kResolveTarget = "tessit_db::resolve";
 
 // The unit among the project units of the package and, depth first, of its
 // dependencies; each package is visited once.
@@ -30,7 +30,7 @@ types::UnitInfo find_in_package_graph(QueryDb& db, types::Package package, std::
 
 void log_resolved(QueryDb& db, types::UnitRef ref, std::string_view name, types::Package package,
                   types::UnitInfo info) {
-  CORVANE_LOG(Debug, kTarget, "Resolved unit reference '{}' ({}) in package '{}' to unit '{}' ({})", name,
+  CORVANE_LOG(Debug, kResolveTarget, "Resolved unit reference '{}' ({}) in package '{}' to unit '{}' ({})", name,
               ref.value, db.Package_data(package).name.view(), db.UnitInfo_data(info).name.view(), info.value);
 }
 
@@ -90,7 +90,7 @@ types::UnitInfo package_resolve_unit::execute(QueryDb& db, types::UnitRef ref) {
     log_resolved(db, ref, data.name.view(), owner, info);
     return info;
   }
-  CORVANE_LOG(Debug, kTarget, "[Error] Cannot resolve unit '{}' in '{}'", name, db.Package_data(package).name.view());
+  CORVANE_LOG(Debug, kResolveTarget, "[Error] Cannot resolve unit '{}' in '{}'", name, db.Package_data(package).name.view());
   types::UnitInfoData missing;
   missing.file = {types::UnitFileKind::NoSource, types::ModuleKind::Unit, {}};
   missing.name = runestr::RuneStr(name);
@@ -102,7 +102,7 @@ std::optional<types::SourceFile> package_resolve_file::execute(QueryDb& db, type
   const NameEntryData& data = db.NameEntry_data(entry);
   const PackageData& package = db.Package_data(data.package);
   if (!package.main_source) return std::nullopt;
-  CORVANE_LOG(Debug, kTarget, "Resolving file '{}' in package '{}'", data.name.view(), package.name.view());
+  CORVANE_LOG(Debug, kResolveTarget, "Resolving file '{}' in package '{}'", data.name.view(), package.name.view());
   const options::CompilerOptions& options = db.fetch<package_options>(data.package);
   auto try_dir = [&](std::string_view dir) -> std::optional<types::SourceFile> {
     utils::Result<types::SourceFile> file = db.existing_source_file(msbuild::join_host_path(dir, data.name.view()));

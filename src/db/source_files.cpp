@@ -13,11 +13,11 @@ namespace db {
 
 namespace {
 
-constexpr std::string_view kTarget = "tessit_db::database";
+constexpr std::string_view kDatabaseTarget = "tessit_db::database";
 
 types::SourceFile create(QueryDb& db, const std::filesystem::path& path) {
   types::SourceFile file = db.intern_SourceFile(path.native());
-  CORVANE_LOG(Debug, kTarget, "Create SourceFile({}) '{}'", file.value, path.native());
+  CORVANE_LOG(Debug, kDatabaseTarget, "Create SourceFile({}) '{}'", file.value, path.native());
   return file;
 }
 
@@ -66,7 +66,7 @@ std::string QueryDb::read_source_text(types::SourceFile file) {
   const runestr::RuneStr& path = SourceFile_data(file);
   utils::Result<std::string> bytes = platform::read_whole_file(std::filesystem::path(path.view()));
   if (!bytes) {
-    CORVANE_LOG(Error, kTarget, "Failed to read file `{}` (SourceFile({}))", path.view(), file.value);
+    CORVANE_LOG(Error, kDatabaseTarget, "Failed to read file `{}` (SourceFile({}))", path.view(), file.value);
     return std::string();
   }
   return utils::text_encoding::decode_source_text(std::move(*bytes), platform::ansi_decoder());

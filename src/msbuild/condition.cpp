@@ -11,7 +11,6 @@ namespace msbuild {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "tessit_msbuild::property::eval";
 // Deeper nesting than any real condition; bounds the parser's and the
 // evaluator's recursion on hostile input.
 constexpr uint32_t kMaxNesting = 200;
@@ -440,14 +439,14 @@ bool condition_holds(std::string_view text, const EvalContext& context) {
   thread_local std::vector<condition::ConditionToken> tokens;
   thread_local ConditionExpr expr;
   if (!parse_into(text, tokens, expr)) {
-    CORVANE_LOG(Warn, kLogTarget, "Failed to parse condition `{}` in {}", text,
+    CORVANE_LOG(Warn, kEvalLogTarget, "Failed to parse condition `{}` in {}", text,
                 context.project_file);
     return false;
   }
   auto result = eval_condition(expr, expr.root, context);
   if (auto* value = std::get_if<bool>(&result)) return *value;
   const EvalError& error = std::get<EvalError>(result);
-  CORVANE_LOG_FIELDS(Warn, kLogTarget, "Failed to evaluate the condition. " + debug_text(error),
+  CORVANE_LOG_FIELDS(Warn, kEvalLogTarget, "Failed to evaluate the condition. " + debug_text(error),
                      {utils::log::field("condition", text)});
   return false;
 }

@@ -17,6 +17,9 @@
 
 namespace msbuild {
 
+// Where condition and property evaluation log.
+inline constexpr std::string_view kEvalLogTarget = "tessit_msbuild::property::eval";
+
 namespace condition {
 
 enum class TokenKind : uint8_t {

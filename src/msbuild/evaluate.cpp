@@ -16,12 +16,9 @@ namespace msbuild {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "tessit_msbuild::property::eval";
 // Real projects nest imports a few levels and Choose elements one or two.
 constexpr size_t kMaxImportDepth = 32;
 constexpr size_t kMaxChooseDepth = 64;
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // Length of the path's first component when that is a root: a drive ("C:"),
 // a UNC share ("\\server\share") or a root separator; 0 otherwise.
@@ -30,15 +27,15 @@ size_t root_length(std::string_view path) {
       utils::ascii::is_letter(path[0])) {
     return 2;
   }
-  if (path.size() > 2 && is_separator(path[0]) && is_separator(path[1]) &&
-      !is_separator(path[2])) {
+  if (path.size() > 2 && utils::fs::is_windows_separator(path[0]) && utils::fs::is_windows_separator(path[1]) &&
+      !utils::fs::is_windows_separator(path[2])) {
     size_t server_end = path.find_first_of("/\\", 2);
     if (server_end != std::string_view::npos && server_end + 1 < path.size()) {
       size_t share_end = path.find_first_of("/\\", server_end + 1);
       return share_end == std::string_view::npos ? path.size() : share_end;
     }
   }
-  return !path.empty() && is_separator(path[0]) ? 1 : 0;
+  return !path.empty() && utils::fs::is_windows_separator(path[0]) ? 1 : 0;
 }
 
 // A key under which one file is always found the same way while imports are
@@ -90,7 +87,7 @@ struct Walker {
 
   void apply_choose(pugi::xml_node choose, size_t depth) {
     if (depth >= kMaxChooseDepth) {
-      CORVANE_LOG(Warn, kLogTarget, "Choose elements nested deeper than {} levels in {}; skipped",
+      CORVANE_LOG(Warn, kEvalLogTarget, "Choose elements nested deeper than {} levels in {}; skipped",
                   kMaxChooseDepth, context.project_file);
       return;
     }
@@ -123,13 +120,13 @@ struct Walker {
     std::string key = path_key(path);
     for (const std::string& open : open_files) {
       if (open == key) {
-        CORVANE_LOG(Warn, kLogTarget, "Import cycle: {} imports {}, which is being read; skipped",
+        CORVANE_LOG(Warn, kEvalLogTarget, "Import cycle: {} imports {}, which is being read; skipped",
                     context.project_file, path);
         return;
       }
     }
     if (open_files.size() > kMaxImportDepth) {
-      CORVANE_LOG(Warn, kLogTarget, "Imports nested deeper than {} levels at {}; skipped",
+      CORVANE_LOG(Warn, kEvalLogTarget, "Imports nested deeper than {} levels at {}; skipped",
                   kMaxImportDepth, path);
       return;
     }

@@ -1,6 +1,7 @@
 #include "msbuild/property_map.h"
 
 #include "msbuild/text.h"
+#include "utils/fs.h"
 #include "utils/panic.h"
 
 namespace msbuild {
@@ -92,13 +93,12 @@ std::string_view expand_properties(const EvalContext& context, std::string_view 
 }
 
 namespace {
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 std::optional<std::string_view> parent_folder(std::string_view path) {
   // Trailing separators do not make a component.
   size_t end = path.size();
-  while (end > 1 && is_separator(path[end - 1])) --end;
+  while (end > 1 && utils::fs::is_windows_separator(path[end - 1])) --end;
   path = path.substr(0, end);
   size_t sep = path.find_last_of("/\\");
   if (sep == std::string_view::npos) {
@@ -108,7 +108,7 @@ std::optional<std::string_view> parent_folder(std::string_view path) {
   }
   if (sep + 1 == path.size()) return std::nullopt;  // the path is a root
   size_t keep = sep;
-  while (keep > 0 && is_separator(path[keep - 1])) --keep;  // "a//b" -> "a"
+  while (keep > 0 && utils::fs::is_windows_separator(path[keep - 1])) --keep;  // "a//b" -> "a"
   if (keep == 0) return path.substr(0, 1);                   // "/a" -> "/"
   if (keep == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\a" -> "C:\"
   return path.substr(0, keep);

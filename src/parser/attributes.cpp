@@ -18,7 +18,7 @@ using syntax::NodeKind;
 // One argument: a value, or "Name = value" whose name is not kept; read as a
 // constant expression and typed.
 types::AttrArg read_attribute_argument(Parser& p, std::size_t index) {
-  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Equal) {
+  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Equal) {
     parse_ident(p, IdentMode::Plain);
     expect_token(p, TokenKind::Equal);
   }
@@ -62,7 +62,7 @@ void read_attribute(Parser& p) {
 void read_attribute_list(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::AttributeList);
   bump(p);
-  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
+  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
     Checkpoint target = open_node(p, NodeKind::AttributeTarget);
     parse_ident(p, IdentMode::Plain);
     expect_token(p, TokenKind::Colon);

@@ -95,7 +95,7 @@ void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
       if (p.cursor.completion()) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Decl, std::uint8_t(site)));
       return;
     }
-    if (!is_name_token(p.current.kind)) return;
+    if (!is_ident_like(p.current.kind)) return;
     if (std::uint8_t(site) < std::uint8_t(sema::KibitzSite::ProgramBlock) &&
         lexer::is_visibility_directive(p.current.kind, p.current.payload)) {
       return;
@@ -107,7 +107,7 @@ void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
 }
 
 void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
-  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::VarDeclaration);
+  set_node_kind(p, node, NodeKind::VarDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   std::vector<Ident> names = parse_name_list(p);
@@ -145,7 +145,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
 }
 
 void parse_const_declaration(Parser& p, Checkpoint& node) {
-  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::ConstDeclaration);
+  set_node_kind(p, node, NodeKind::ConstDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
@@ -171,7 +171,7 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
 }
 
 void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
-  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::ResourceStringDeclaration);
+  set_node_kind(p, node, NodeKind::ResourceStringDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
@@ -199,7 +199,7 @@ std::optional<std::uint8_t> forward_kind(Parser& p) {
 }
 
 void parse_type_declaration(Parser& p, Checkpoint& node, sema::KibitzSite site) {
-  if (p.tree) p.tree->set_node_kind(node.start(), NodeKind::TypeDeclaration);
+  set_node_kind(p, node, NodeKind::TypeDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
@@ -339,10 +339,6 @@ std::vector<Ident> parse_name_list(Parser& p) {
   }
   close_node(p, list);
   return names;
-}
-
-bool is_name_token(TokenKind k) {
-  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
 }
 
 std::uint16_t parse_hints(Parser& p) {

@@ -25,7 +25,6 @@ void parse_const_section(Parser& p, sema::KibitzSite site);
 // Pieces shared by the declaration readers.
 // "A, B, C" up to the ":"; a name at the cursor is read past it.
 std::vector<Ident> parse_name_list(Parser& p);
-bool is_name_token(TokenKind k);
 std::uint16_t parse_hints(Parser& p);
 sema::decl::DeclName decl_name(const Ident& id);
 // "cdecl;" and the like after the ";" of a procedural type, passed over; a

@@ -49,10 +49,6 @@ class OperandFrame {
   std::size_t base_;
 };
 
-bool is_name_token(TokenKind k) {
-  return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
-}
-
 // Past the nesting bound the rest of the operand is passed over without
 // recursion: up to the token at its own bracket depth that ends it.
 ExprResult skip_too_deep(Parser& p) {
@@ -91,7 +87,7 @@ ExprResult skip_too_deep(Parser& p) {
 }
 
 Operand parse_argument(Parser& p, std::uint32_t index) {
-  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Assign) {
+  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Assign) {
     bump(p);
     bump(p);
   }
@@ -248,7 +244,7 @@ ExprResult parse_inherited_expression(Parser& p) {
   bump(p);
   bool at_cursor = at(p, TokenKind::Kibitz) && p.current.start == end;
   if (at_cursor) widen_past_cursor(p);
-  if (is_name_token(p.current.kind)) {
+  if (is_ident_like(p.current.kind)) {
     out.operand = parse_name_expression(p, nullptr, nullptr, true).operand;
   } else if (typing(p)) {
     out.operand = sema::expr::inherited_operand(p.sema);
@@ -341,7 +337,7 @@ class TypeArgsAhead {
     if (depth > kMaxDepth) return false;
     while (true) {
       TokenKind t = next();
-      if (!is_name_token(t) && t != TokenKind::String && t != TokenKind::File) return false;
+      if (!is_ident_like(t) && t != TokenKind::String && t != TokenKind::File) return false;
       t = next();
       if (t == TokenKind::LessThan) {
         if (!list(depth + 1)) return false;

@@ -212,7 +212,7 @@ void parse_field_list(Parser& p, FieldSectionKind kind) {
   while (true) {
     check_cancelled(p);
     read_attributes(p);
-    if (!is_name_token(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) break;
+    if (!is_ident_like(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) break;
     parse_field_declaration(p, kind);
   }
 }

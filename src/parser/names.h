@@ -64,6 +64,10 @@ class Checkpoint {
 Checkpoint open_node(Parser& p, syntax::NodeKind kind);
 // Closes the node and defuses its checkpoint.
 void close_node(Parser& p, Checkpoint& checkpoint);
+// Gives the open node its final kind, once the grammar knows it.
+inline void set_node_kind(Parser& p, const Checkpoint& node, syntax::NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(node.start(), kind);
+}
 Checkpoint open_name_reference(Parser& p);
 
 Ident parse_ident(Parser& p, IdentMode mode);

@@ -29,10 +29,6 @@ using types::RoutineKind;
 
 std::uint16_t routine_bit(types::RoutineFlag f) { return static_cast<std::uint16_t>(1u << std::uint8_t(f)); }
 
-void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
-  if (p.tree) p.tree->set_node_kind(node.start(), kind);
-}
-
 bool body_may_follow(KibitzSite site) {
   return site == KibitzSite::ProgramBlock || site == KibitzSite::Implementation || site == KibitzSite::LocalDecl;
 }
@@ -318,12 +314,12 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   if (!kind) {
     if (!class_pos.value) utils::panic("Expect method keyword");
     if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_with_token_class(p, sema::TokenClass::ClassMethod);
-    set_kind(p, node, NodeKind::DanglingPrefix);
+    set_node_kind(p, node, NodeKind::DanglingPrefix);
     close_node(p, node);
     return;
   }
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
-  set_kind(p, node, NodeKind::RoutineDeclaration);
+  set_node_kind(p, node, NodeKind::RoutineDeclaration);
   bump(p);
   RoutineName name = parse_routine_name(p, *kind);
   if (name.container) sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
@@ -392,7 +388,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
     parse_method_resolution_clause(p, name, node);
     return;
   }
-  set_kind(p, node, NodeKind::RoutineDeclaration);
+  set_node_kind(p, node, NodeKind::RoutineDeclaration);
   if (name.kibitz && name.ok()) widen_past_cursor(p);
   std::vector<Ident> type_params;
   if (at(p, TokenKind::LessThan)) type_params = parse_type_param_names(p);
@@ -420,7 +416,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
 }
 
 void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoint& node) {
-  set_kind(p, node, NodeKind::MethodResolutionClause);
+  set_node_kind(p, node, NodeKind::MethodResolutionClause);
   std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_args(p) : 0;
   types::Ty iface = sema::lookup::resolve_type_ref(p.sema, {}, interface.value_text.view(), arity, false);
   expect_token(p, TokenKind::Dot);

@@ -22,10 +22,6 @@ using sema::decl::DeclKind;
 using sema::expr::Operand;
 using syntax::NodeKind;
 
-void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
-  if (p.tree) p.tree->set_node_kind(node.start(), kind);
-}
-
 void push_block(Parser& p) { sema::scope::push_scope(p.sema, sema::scope::ScopeKind::block()); }
 void pop_block(Parser& p) { sema::scope::pop_scope(p.sema); }
 
@@ -62,7 +58,7 @@ void parse_simple_statement(Parser& p) {
     parse_expression(p, 0);
     kind = NodeKind::AssignmentStatement;
   }
-  set_kind(p, node, kind);
+  set_node_kind(p, node, kind);
   close_node(p, node);
 }
 
@@ -249,7 +245,7 @@ void parse_for_statement(Parser& p) {
   }
   expect_token(p, TokenKind::Do);
   parse_statement(p);
-  set_kind(p, node, kind);
+  set_node_kind(p, node, kind);
   close_node(p, node);
   pop_block(p);
 }
@@ -335,7 +331,7 @@ void parse_try_statement(Parser& p) {
     kind = NodeKind::TryFinallyStatement;
   }
   expect_token(p, TokenKind::End);
-  set_kind(p, node, kind);
+  set_node_kind(p, node, kind);
   close_node(p, node);
 }
 
@@ -353,7 +349,7 @@ void parse_raise_statement(Parser& p) {
     }
     kind = NodeKind::RaiseStatement;
   }
-  set_kind(p, node, kind);
+  set_node_kind(p, node, kind);
   close_node(p, node);
 }
 

@@ -26,10 +26,6 @@ using types::ObjectKind;
 using types::Sym;
 using types::Ty;
 
-void set_kind(Parser& p, Checkpoint& node, NodeKind kind) {
-  if (p.tree) p.tree->set_node_kind(node.start(), kind);
-}
-
 sema::CompletionContext member_decl_context(ObjectKind kind) {
   return sema::CompletionContext::of(sema::CompletionTag::Decl, static_cast<std::uint8_t>(kind));
 }
@@ -151,7 +147,7 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
         if (at_directive(p, DirectiveKind::Operator) && peek_token(p).kind != TokenKind::Colon &&
             peek_token(p).kind != TokenKind::Comma) {
           parse_method(p, kind, {});
-        } else if (is_name_token(p.current.kind) && !at_visibility(p)) {
+        } else if (is_ident_like(p.current.kind) && !at_visibility(p)) {
           Checkpoint fields = open_node(p, NodeKind::FieldSection);
           parse_field_list(p, FieldSectionKind::Plain);
           close_node(p, fields);
@@ -161,7 +157,7 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
         break;
     }
     if (item) {
-      if (!member) set_kind(p, *item, NodeKind::DanglingPrefix);
+      if (!member) set_node_kind(p, *item, NodeKind::DanglingPrefix);
       close_node(p, *item);
     }
     p.pending_attributes.clear();
@@ -238,7 +234,7 @@ void parse_interface_guid(Parser& p) {
 bool at_guid(Parser& p) {
   if (!at(p, TokenKind::OpenBracket)) return false;
   const ParserToken& next = peek_token(p);
-  if (!is_name_token(next.kind)) return true;
+  if (!is_ident_like(next.kind)) return true;
   std::string_view text = sema::token_text(p.sema, next.start, next.length);
   if (next.kind == TokenKind::EscapedIdent && !text.empty()) text.remove_prefix(1);
   return !sema::lookup::lookup_type_sym(p.sema, {}, text, 0, true);
@@ -261,7 +257,7 @@ bool parse_variant(Parser& p) {
     while (true) {
       check_cancelled(p);
       read_attributes(p);
-      if (!is_name_token(p.current.kind) || at_visibility(p)) break;
+      if (!is_ident_like(p.current.kind) || at_visibility(p)) break;
       parse_field_declaration(p, FieldSectionKind::Plain);
     }
     p.pending_attributes.clear();
@@ -282,7 +278,7 @@ void parse_variant_part(Parser& p) {
   expect_token(p, TokenKind::Case);
   read_attributes(p);
   Sym tag;
-  if (is_name_token(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
+  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
     Ident name = parse_ident(p, IdentMode::Plain);
     expect_token(p, TokenKind::Colon);
     if (name.ok()) tag = sema::decl::declare(p.sema, take_decl_info(p), decl_name(name), sema::decl::DeclKind::Field);
@@ -344,7 +340,7 @@ Ty parse_class_type(Parser& p, Sym sym, source::SourcePos packed) {
     else if (at(p, TokenKind::End)) bump(p);
     end_body(p);
   }
-  set_kind(p, node, node_kind);
+  set_node_kind(p, node, node_kind);
   close_node(p, node);
   return ty;
 }
@@ -392,7 +388,7 @@ Ty parse_record_type(Parser& p, Sym sym) {
     }
     end_body(p);
   }
-  set_kind(p, node, node_kind);
+  set_node_kind(p, node, node_kind);
   close_node(p, node);
   return ty;
 }

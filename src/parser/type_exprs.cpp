@@ -25,10 +25,6 @@ using syntax::NodeKind;
 using types::Sym;
 using types::Ty;
 
-void set_kind(Parser& p, const Checkpoint& node, NodeKind kind) {
-  if (p.tree) p.tree->set_node_kind(node.start(), kind);
-}
-
 // A subrange bound, string length, code page or enumeration value: a
 // constant expression whose names are looked up in the used units too
 // (Low(Integer) needs System), as a parse with full search does.
@@ -61,7 +57,7 @@ Ty parse_subrange_type(Parser& p, Sym sym, Checkpoint& node) {
   ConstOperand low = read_const(p);
   expect_token(p, TokenKind::DotDot);
   ConstOperand high = read_const(p);
-  set_kind(p, node, NodeKind::SubrangeType);
+  set_node_kind(p, node, NodeKind::SubrangeType);
   return sema::ty::make_subrange_ty(p.sema, sym, low, high);
 }
 
@@ -115,14 +111,14 @@ Ty parse_enum_type(Parser& p, Sym sym, Checkpoint& node) {
   }
   sema::scope::pop_scope(p.sema);
   expect_token(p, TokenKind::CloseParen);
-  set_kind(p, node, NodeKind::EnumType);
+  set_node_kind(p, node, NodeKind::EnumType);
   return ty;
 }
 
 Ty parse_pointer_type(Parser& p, Sym sym, Checkpoint& node) {
   expect_token(p, TokenKind::Caret);
   Ty target = parse_type_reference(p, TypeRefKind::pointer(sym));
-  set_kind(p, node, NodeKind::PointerType);
+  set_node_kind(p, node, NodeKind::PointerType);
   return sema::ty::make_pointer_type(p.sema, sym, target);
 }
 
@@ -130,7 +126,7 @@ Ty parse_set_type(Parser& p, Sym sym, Checkpoint& node) {
   expect_token(p, TokenKind::Set);
   expect_token(p, TokenKind::Of);
   Ty element = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::OrdinalType));
-  set_kind(p, node, NodeKind::SetType);
+  set_node_kind(p, node, NodeKind::SetType);
   return sema::ty::make_set_type(p.sema, sym, element);
 }
 
@@ -156,7 +152,7 @@ Ty parse_array_type(Parser& p, Sym sym, Checkpoint& node) {
   if (at(p, TokenKind::OpenBracket)) indices = parse_array_index_list(p);
   expect_token(p, TokenKind::Of);
   Ty element = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
-  set_kind(p, node, NodeKind::ArrayType);
+  set_node_kind(p, node, NodeKind::ArrayType);
   if (indices.empty()) return sema::ty::make_dynamic_array_ty(p.sema, sym, element);
   // «array[A, B] of T» is «array[A] of array[B] of T»; only the outermost is sym's.
   Ty built = element;
@@ -167,14 +163,14 @@ Ty parse_array_type(Parser& p, Sym sym, Checkpoint& node) {
 Ty parse_file_type(Parser& p, Sym sym, Checkpoint& node) {
   expect_token(p, TokenKind::File);
   if (!at(p, TokenKind::Of)) {
-    set_kind(p, node, NodeKind::NameReference);
+    set_node_kind(p, node, NodeKind::NameReference);
     Ty file = sema::builtins_of::file(p.sema);
     sema::decl::set_ty(p.sema, sym, file);
     return file;
   }
   bump(p);
   Ty element = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
-  set_kind(p, node, NodeKind::FileType);
+  set_node_kind(p, node, NodeKind::FileType);
   return sema::ty::make_file_type(p.sema, sym, element);
 }
 
@@ -193,16 +189,16 @@ Ty parse_distinct_type(Parser& p, Sym sym, Checkpoint& node) {
   if (at(p, TokenKind::Of)) {
     bump(p);
     Ty named = parse_type_name(p, TypeRefKind::unspecified());
-    set_kind(p, node, NodeKind::TypeOfType);
+    set_node_kind(p, node, NodeKind::TypeOfType);
     return sema::ty::make_class_ref_type(p.sema, sym, named);
   }
   Ty base = parse_type_reference(p, TypeRefKind::unspecified());
   if (at(p, TokenKind::OpenParen)) {
     std::optional<types::ConstValue> code_page = parse_code_page(p);
-    set_kind(p, node, NodeKind::DistinctType);
+    set_node_kind(p, node, NodeKind::DistinctType);
     return sema::ty::make_codepage_string_ty(p.sema, sym, code_page);
   }
-  set_kind(p, node, NodeKind::DistinctType);
+  set_node_kind(p, node, NodeKind::DistinctType);
   return sema::ty::make_distinct_copy(p.sema, sym, base);
 }
 
@@ -216,7 +212,7 @@ Ty parse_procedural_type(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   types::RoutineKind kind = at(p, TokenKind::Function) ? types::RoutineKind::Function : types::RoutineKind::Procedure;
   bump(p);
   sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::ProceduralType, heading_site(site), kind);
-  set_kind(p, node, NodeKind::ProceduralType);
+  set_node_kind(p, node, NodeKind::ProceduralType);
   return sema::decl::declare_routine(p.sema, site.declared(), heading);
 }
 
@@ -247,7 +243,7 @@ Ty parse_method_reference(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::MethodReference, heading_site(site), kind);
   sema::decl::declare_routine(p.sema, invoke, heading);
   sema::scope::pop_scope(p.sema);
-  set_kind(p, node, NodeKind::MethodReferenceType);
+  set_node_kind(p, node, NodeKind::MethodReferenceType);
   return ty;
 }
 
@@ -263,7 +259,7 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   if (at(p, TokenKind::String)) {
     bump(p);
     if (!at(p, TokenKind::OpenBracket)) {
-      set_kind(p, node, NodeKind::NameReference);
+      set_node_kind(p, node, NodeKind::NameReference);
       Ty ty = sema::builtins_of::string(p.sema);
       sema::decl::set_ty(p.sema, sym, ty);
       return {ty};
@@ -273,7 +269,7 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
     ConstOperand n = read_const(p);
     expect_token(p, TokenKind::CloseBracket);
     close_node(p, length);
-    set_kind(p, node, NodeKind::ShortStringType);
+    set_node_kind(p, node, NodeKind::ShortStringType);
     return {sema::ty::make_shortstring_ty(p.sema, sym, n.value)};
   }
   if (is_ident_like(p.current.kind)) {
@@ -302,7 +298,7 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
     case TokenKind::Interface:
     case TokenKind::DispInterface: {
       bool packable = at(p, TokenKind::Class) || at(p, TokenKind::Object);
-      set_kind(p, node, NodeKind::InvalidType);
+      set_node_kind(p, node, NodeKind::InvalidType);
       return {sema::ty::make_error_ty(p.sema, sym), packable};
     }
     case TokenKind::Procedure:
@@ -312,7 +308,7 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
       [[fallthrough]];
     default:
       report_expected(p, sema::ExpectedItem::Type);
-      set_kind(p, node, NodeKind::InvalidType);
+      set_node_kind(p, node, NodeKind::InvalidType);
       return {sema::ty::make_error_ty(p.sema, sym)};
   }
 }
@@ -361,11 +357,11 @@ types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site) {
         expect_token(p, TokenKind::Of);
         if (at(p, TokenKind::Const)) {
           bump(p);
-          set_kind(p, array, NodeKind::ArrayOfConstType);
+          set_node_kind(p, array, NodeKind::ArrayOfConstType);
           ty = sema::ty::make_array_of_const_ty(p.sema);
         } else {
           Ty element = parse_type_reference(p, TypeRefKind::unspecified());
-          set_kind(p, array, NodeKind::OpenArrayType);
+          set_node_kind(p, array, NodeKind::OpenArrayType);
           ty = sema::ty::make_open_array_ty(p.sema, element);
         }
         close_node(p, array);

@@ -15,10 +15,6 @@ namespace {
 
 using syntax::NodeKind;
 
-void set_kind(Parser& p, const Checkpoint& node, NodeKind kind) {
-  if (p.tree) p.tree->set_node_kind(node.start(), kind);
-}
-
 sema::CompletionContext type_ref_context(TypeRefKind kind) {
   sema::CompletionContext c;
   c.tag = static_cast<std::uint8_t>(KibitzTypeSite::Tag::TypeRef);
@@ -40,9 +36,9 @@ struct NamePart {
 void parse_type_name_part(Parser& p, NamePart& part, Checkpoint& node) {
   if (at(p, TokenKind::LessThan)) {
     part.args = parse_type_args(p);
-    set_kind(p, node, NodeKind::GenericName);
+    set_node_kind(p, node, NodeKind::GenericName);
   } else {
-    set_kind(p, node, NodeKind::Name);
+    set_node_kind(p, node, NodeKind::Name);
   }
   close_node(p, node);
 }

@@ -10,7 +10,7 @@ namespace {
 
 using syntax::NodeKind;
 
-bool is_name_token(TokenKind k) {
+bool is_ident_like(TokenKind k) {
   return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
 }
 
@@ -24,7 +24,7 @@ bool dotted_field_name_follows(const Parser& p) {
     if (!t) return false;
     if (static_cast<std::uint8_t>(t->kind) < static_cast<std::uint8_t>(TokenKind::Comma)) continue;
     if (want_name) {
-      if (!is_name_token(t->kind)) return false;
+      if (!is_ident_like(t->kind)) return false;
       want_name = false;
     } else if (t->kind == TokenKind::Dot) {
       want_name = true;
@@ -36,14 +36,14 @@ bool dotted_field_name_follows(const Parser& p) {
 
 bool record_value_follows(Parser& p) {
   if (at(p, TokenKind::Colon)) return true;
-  if (!is_name_token(p.current.kind)) return false;
+  if (!is_ident_like(p.current.kind)) return false;
   TokenKind next = peek_token(p).kind;
   if (next == TokenKind::Colon) return true;
   return next == TokenKind::Dot && dotted_field_name_follows(p);
 }
 
 void parse_record_fields(Parser& p) {
-  while (is_name_token(p.current.kind) || at(p, TokenKind::Colon)) {
+  while (is_ident_like(p.current.kind) || at(p, TokenKind::Colon)) {
     Checkpoint field = open_node(p, NodeKind::RecordConstantField);
     parse_qualified_name(p, sema::CompletionContext::of(sema::CompletionTag::Member));
     expect_token(p, TokenKind::Colon);
@@ -53,7 +53,7 @@ void parse_record_fields(Parser& p) {
     if (ends_without_semicolon(p)) continue;
     if (at(p, TokenKind::Semicolon)) bump(p);
     else expect_token(p, TokenKind::Semicolon);
-    if (!is_name_token(p.current.kind) && !at(p, TokenKind::Colon)) break;
+    if (!is_ident_like(p.current.kind) && !at(p, TokenKind::Colon)) break;
   }
 }
 

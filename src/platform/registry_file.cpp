@@ -22,7 +22,7 @@ constexpr std::string_view kLogTarget = "tessit_platform::registry";
 
 std::string_view trim_left(std::string_view s) { return utils::ascii::trim_start(s, utils::ascii::kBlanks); }
 // A line keeps no trailing carriage return.
-std::string_view trim(std::string_view s) { return utils::ascii::trim_end(trim_left(s), " \t\r"); }
+std::string_view trim_line(std::string_view s) { return utils::ascii::trim_end(trim_left(s), " \t\r"); }
 
 using utils::ascii::hex_value;
 
@@ -60,7 +60,7 @@ class Loader {
     lines_ = &lines;
     report_ = &report;
     for (line_ = first; line_ < lines.size(); ++line_) {
-      const std::string_view line = trim(lines[line_]);
+      const std::string_view line = trim_line(lines[line_]);
       if (line.empty()) continue;
       if (line.front() == ';') {
         if (format_ == RegFileFormat::Wine) note_wine_root(line);
@@ -201,7 +201,7 @@ class Loader {
   std::optional<std::vector<uint8_t>> hex_bytes(std::string_view rest) {
     std::vector<uint8_t> out;
     for (;;) {
-      rest = trim(rest);
+      rest = trim_line(rest);
       bool more = false;
       if (!rest.empty() && rest.back() == '\\') {
         more = true;
@@ -222,7 +222,7 @@ class Loader {
       }
       if (!more) return out;
       // A continuation into a blank line or the end of the file is cut off.
-      if (line_ + 1 >= lines_->size() || trim((*lines_)[line_ + 1]).empty()) return std::nullopt;
+      if (line_ + 1 >= lines_->size() || trim_line((*lines_)[line_ + 1]).empty()) return std::nullopt;
       rest = (*lines_)[++line_];
     }
   }
@@ -264,12 +264,12 @@ class Loader {
       size_t i = 0;
       auto text = quoted(data, i);
       if (!text) return fail("text is not closed");
-      if (!trim(data.substr(i)).empty()) return fail("unexpected text after the value");
+      if (!trim_line(data.substr(i)).empty()) return fail("unexpected text after the value");
       return RegValue{type, le_bytes(*text, true)};
     }
     if (starts_with_nocase(data, "dword:")) {
-      const auto number = hex_number(trim(data.substr(6)));
-      if (!number || trim(data.substr(6)).size() > 8) return fail("bad dword");
+      const auto number = hex_number(trim_line(data.substr(6)));
+      if (!number || trim_line(data.substr(6)).size() > 8) return fail("bad dword");
       const uint32_t v = *number;
       return RegValue{RegType::Dword, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
     }
@@ -336,9 +336,9 @@ utils::Result<RegFileReport> load_registry_text(Registry& registry, std::string_
     start = end + 1;
   }
   size_t first = 0;
-  while (first < lines.size() && trim(lines[first]).empty()) ++first;
+  while (first < lines.size() && trim_line(lines[first]).empty()) ++first;
   if (first == lines.size()) return utils::Error{"not a registry file: the file is empty"};
-  const std::string_view header = trim(lines[first]);
+  const std::string_view header = trim_line(lines[first]);
   RegFileReport report;
   if (header == "Windows Registry Editor Version 5.00") report.format = RegFileFormat::Regedit5;
   else if (header == "REGEDIT4") report.format = RegFileFormat::Regedit4;

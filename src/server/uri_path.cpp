@@ -4,13 +4,11 @@
 
 #include "server/json_record.h"
 #include "utils/ascii.h"
+#include "utils/fs.h"
 
 namespace server {
 
 namespace {
-
-constexpr bool is_alpha(char c) { return utils::ascii::is_letter(c); }
-bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 // Bytes written as %XX in a path segment built from a file name.
 bool segment_escaped(uint8_t c) {
@@ -90,11 +88,11 @@ std::optional<Url> file_uri_from_windows_path(std::string_view path) {
   auto take_unc = [&](std::string_view s) -> bool {
     // server and share, then the remainder
     size_t a = 0;
-    while (a < s.size() && !(is_sep(s[a]) && !(verbatim && s[a] == '/'))) ++a;
+    while (a < s.size() && !(utils::fs::is_windows_separator(s[a]) && !(verbatim && s[a] == '/'))) ++a;
     std::string_view server = s.substr(0, a);
     if (server.empty() || a == s.size()) return false;
     size_t b = a + 1;
-    while (b < s.size() && !(is_sep(s[b]) && !(verbatim && s[b] == '/'))) ++b;
+    while (b < s.size() && !(utils::fs::is_windows_separator(s[b]) && !(verbatim && s[b] == '/'))) ++b;
     std::string_view share = s.substr(a + 1, b - a - 1);
     if (share.empty()) return false;
     // Anything that would read as user, port or path is no host name.
@@ -110,7 +108,7 @@ std::optional<Url> file_uri_from_windows_path(std::string_view path) {
     std::string_view v = path.substr(4);
     if (v.size() >= 4 && (v.substr(0, 4) == "UNC\\" || v.substr(0, 4) == "unc\\")) {
       if (!take_unc(v.substr(4))) return std::nullopt;
-    } else if (v.size() >= 2 && is_alpha(v[0]) && v[1] == ':') {
+    } else if (v.size() >= 2 && utils::ascii::is_letter(v[0]) && v[1] == ':') {
       if (v.size() > 2 && v[2] != '\\') return std::nullopt;
       text += '/';
       text += v.substr(0, 2);
@@ -119,11 +117,11 @@ std::optional<Url> file_uri_from_windows_path(std::string_view path) {
     } else {
       return std::nullopt;
     }
-  } else if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
-    if (path.size() >= 3 && (path[2] == '.' || path[2] == '?') && path.size() >= 4 && is_sep(path[3]))
+  } else if (path.size() >= 2 && utils::fs::is_windows_separator(path[0]) && utils::fs::is_windows_separator(path[1])) {
+    if (path.size() >= 3 && (path[2] == '.' || path[2] == '?') && path.size() >= 4 && utils::fs::is_windows_separator(path[3]))
       return std::nullopt;  // device namespace
     if (!take_unc(path.substr(2))) return std::nullopt;
-  } else if (path.size() >= 3 && is_alpha(path[0]) && path[1] == ':' && is_sep(path[2])) {
+  } else if (path.size() >= 3 && utils::ascii::is_letter(path[0]) && path[1] == ':' && utils::fs::is_windows_separator(path[2])) {
     text += '/';
     text += path.substr(0, 2);
     rest = path.substr(2);
@@ -148,7 +146,7 @@ std::optional<std::string> windows_path_from_file_uri(const Url& url) {
   if (host_is_local(url)) {
     if (segments.empty()) return std::nullopt;
     const std::string& d = segments[0];
-    if (d.size() != 2 || !is_alpha(d[0]) || (d[1] != ':' && d[1] != '|')) return std::nullopt;
+    if (d.size() != 2 || !utils::ascii::is_letter(d[0]) || (d[1] != ':' && d[1] != '|')) return std::nullopt;
     out += d[0];
     out += ':';
     first = 1;

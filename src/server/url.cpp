@@ -14,8 +14,8 @@ namespace {
 
 using utils::ascii::hex_value;
 using utils::ascii::is_digit;
+using utils::ascii::is_letter;
 using utils::ascii::lower;
-constexpr bool is_alpha(char c) { return utils::ascii::is_letter(c); }
 constexpr bool is_hex(char c) { return utils::ascii::is_hex_digit(c); }
 
 // Percent-encode sets, as bit tables over ASCII; every byte from 0x7F up is
@@ -93,7 +93,7 @@ bool forbidden_domain_byte(uint8_t c) {
 
 // A Windows drive letter: an ASCII letter then ':' or '|' (normalized: ':' only).
 bool windows_drive_letter(std::string_view s, bool normalized = false) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || (!normalized && s[1] == '|'));
+  return s.size() == 2 && is_letter(s[0]) && (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
 bool single_dot(std::string_view s) {
@@ -438,7 +438,7 @@ class UrlParser {
       };
       switch (state) {
         case State::SchemeStart:
-          if (c != kEof && is_alpha(char(c))) {
+          if (c != kEof && is_letter(char(c))) {
             buffer += lower(char(c));
             state = State::Scheme;
           } else {
@@ -446,7 +446,7 @@ class UrlParser {
           }
           break;
         case State::Scheme:
-          if (c != kEof && (is_alpha(char(c)) || is_digit(char(c)) || c == '+' || c == '-' || c == '.')) {
+          if (c != kEof && (is_letter(char(c)) || is_digit(char(c)) || c == '+' || c == '-' || c == '.')) {
             buffer += lower(char(c));
           } else if (c == ':') {
             url.scheme_ = buffer;

@@ -13,16 +13,8 @@ namespace {
 
 using Tag = ConstValue::Tag;
 
-std::optional<int64_t> integral(const ConstValue& v) {
-  switch (v.tag()) {
-    case Tag::Integer: return v.as_integer();
-    case Tag::Int64: return v.as_int64();
-    default: return std::nullopt;
-  }
-}
-
 std::optional<double> numeric(const ConstValue& v) {
-  if (auto i = integral(v)) return static_cast<double>(*i);
+  if (auto i = v.as_integral()) return static_cast<double>(*i);
   if (v.tag() == Tag::Extended) return v.as_extended();
   return std::nullopt;
 }
@@ -53,7 +45,7 @@ ConstValue arith(Arith op, const ConstValue& a, const ConstValue& b) {
   if (a.tag() == Tag::Integer && b.tag() == Tag::Integer)
     return ConstValue::integer(wrap32(arith_bits<uint32_t>(
         op, static_cast<uint32_t>(a.as_integer()), static_cast<uint32_t>(b.as_integer()))));
-  auto ia = integral(a), ib = integral(b);
+  auto ia = a.as_integral(), ib = b.as_integral();
   if (ia && ib)
     return ConstValue::int64(wrap64(
         arith_bits<uint64_t>(op, static_cast<uint64_t>(*ia), static_cast<uint64_t>(*ib))));
@@ -84,7 +76,7 @@ ConstValue bitwise(Bitwise op, const ConstValue& a, const ConstValue& b) {
     return ConstValue::boolean(bitwise_bits<bool>(op, a.as_bool(), b.as_bool()));
   if (a.tag() == Tag::Integer && b.tag() == Tag::Integer)
     return ConstValue::integer(bitwise_bits<int32_t>(op, a.as_integer(), b.as_integer()));
-  auto ia = integral(a), ib = integral(b);
+  auto ia = a.as_integral(), ib = b.as_integral();
   if (ia && ib) return ConstValue::int64(bitwise_bits<int64_t>(op, *ia, *ib));
   return ConstValue::error();
 }
@@ -93,7 +85,7 @@ ConstValue bitwise(Bitwise op, const ConstValue& a, const ConstValue& b) {
 // value of the result width over -1 (whose quotient does not fit).
 template <class T>
 std::optional<ConstValue> div_mod(bool want_mod, const ConstValue& a, const ConstValue& b) {
-  auto ia = integral(a), ib = integral(b);
+  auto ia = a.as_integral(), ib = b.as_integral();
   if (!ia || !ib) return ConstValue::error();
   T x = static_cast<T>(*ia), y = static_cast<T>(*ib);
   if (y == 0) return std::nullopt;
@@ -109,7 +101,7 @@ std::optional<ConstValue> int_div_mod(bool want_mod, const ConstValue& a, const 
 }
 
 ConstValue shift(bool left, const ConstValue& a, const ConstValue& b) {
-  auto count = integral(b);
+  auto count = b.as_integral();
   if (!count) return ConstValue::error();
   if (a.tag() == Tag::Integer) {
     unsigned n = static_cast<unsigned>(*count & 31);
@@ -129,9 +121,9 @@ bool is_error(const std::optional<ConstValue>& v) { return v->tag() == Tag::Erro
 }  // namespace
 
 std::optional<std::strong_ordering> const_value_cmp(const ConstValue& a, const ConstValue& b) {
-  auto ia = integral(a);
+  auto ia = a.as_integral();
   if (ia) {
-    if (auto ib = integral(b)) return order(*ia, *ib);
+    if (auto ib = b.as_integral()) return order(*ia, *ib);
     if (b.tag() != Tag::Extended || std::isnan(b.as_extended())) return std::nullopt;
     return order(static_cast<double>(*ia), b.as_extended());
   }
@@ -284,7 +276,7 @@ std::optional<ConstValue> const_value_fold_binary(ConstBinaryOp op, std::optiona
 }
 
 std::optional<int64_t> const_value_as_char_code(const ConstValue& v) {
-  if (auto i = integral(v)) return *i;
+  if (auto i = v.as_integral()) return *i;
   if (v.tag() != Tag::String) return std::nullopt;
   std::string_view s = v.as_string().view();
   if (s.empty()) return std::nullopt;

@@ -5,22 +5,10 @@
 
 namespace types {
 
-namespace {
-
-std::optional<int64_t> integral(const ConstValue& v) {
-  switch (v.tag()) {
-    case ConstValue::Tag::Integer: return v.as_integer();
-    case ConstValue::Tag::Int64: return v.as_int64();
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
-
 bool const_value_eq(const ConstValue& a, const ConstValue& b) {
   using Tag = ConstValue::Tag;
-  auto ia = integral(a);
-  auto ib = integral(b);
+  auto ia = a.as_integral();
+  auto ib = b.as_integral();
   if (ia && ib) return *ia == *ib;
   if (ia && b.tag() == Tag::Extended) return static_cast<double>(*ia) == b.as_extended();
   if (ib && a.tag() == Tag::Extended) return static_cast<double>(*ib) == a.as_extended();

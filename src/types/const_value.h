@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "runestr/rune_str.h"
@@ -36,6 +37,12 @@ class ConstValue {
   int64_t as_int64() const { return std::get<3>(rep_); }
   double as_extended() const { return std::get<4>(rep_); }
   const runestr::RuneStr& as_string() const { return std::get<5>(rep_); }
+  // An Integer or Int64 value; none for any other tag.
+  std::optional<int64_t> as_integral() const {
+    if (const auto* i = std::get_if<2>(&rep_)) return *i;
+    if (const auto* i = std::get_if<3>(&rep_)) return *i;
+    return std::nullopt;
+  }
 
  private:
   using Rep = std::variant<ConstError, bool, int32_t, int64_t, double, runestr::RuneStr>;

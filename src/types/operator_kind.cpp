@@ -20,17 +20,17 @@ constexpr std::array<OperatorTexts, kOperatorKindCount> kTexts{{
 #undef OPERATOR_KIND
 }};
 
-using TextMap = std::unordered_map<std::string_view, OperatorKind, runestr::NameHash, runestr::NameEq>;
+using OperatorNameMap = std::unordered_map<std::string_view, OperatorKind, runestr::NameHash, runestr::NameEq>;
 
 // Built once on first use; function-local statics are thread-safe.
-TextMap build_map(bool members) {
-  TextMap map;
+OperatorNameMap build_map(bool members) {
+  OperatorNameMap map;
   for (uint8_t i = 0; i < kOperatorKindCount; ++i)
     map.emplace(members ? kTexts[i].member : kTexts[i].name, static_cast<OperatorKind>(i));
   return map;
 }
 
-OperatorKind find(const TextMap& map, std::string_view text) {
+OperatorKind find(const OperatorNameMap& map, std::string_view text) {
   auto it = map.find(text);
   return it == map.end() ? OperatorKind::None : it->second;
 }
@@ -38,12 +38,12 @@ OperatorKind find(const TextMap& map, std::string_view text) {
 }  // namespace
 
 OperatorKind operator_kind_from_name(std::string_view text) {
-  static const TextMap map = build_map(false);
+  static const OperatorNameMap map = build_map(false);
   return find(map, text);
 }
 
 OperatorKind operator_kind_from_method_name(std::string_view text) {
-  static const TextMap map = build_map(true);
+  static const OperatorNameMap map = build_map(true);
   return find(map, text);
 }
 

@@ -29,8 +29,7 @@ std::size_t component_end(std::string_view s, std::size_t from, bool verbatim) {
 
 // The prefix of a Windows path and its kind.
 std::pair<std::size_t, PrefixKind> windows_prefix(std::string_view s) {
-  auto sep = [](char c) { return c == '\\' || c == '/'; };
-  if (s.size() >= 2 && sep(s[0]) && sep(s[1])) {
+  if (s.size() >= 2 && is_windows_separator(s[0]) && is_windows_separator(s[1])) {
     if (s.size() >= 4 && s[0] == '\\' && s[1] == '\\' && (s[2] == '?' || s[2] == '.') && s[3] == '\\') {
       bool verbatim = s[2] == '?';
       std::size_t rest = 4;

@@ -16,6 +16,9 @@ enum class PathStyle { Windows, Posix };
 
 inline constexpr PathStyle kHostPathStyle = PathStyle::Posix;
 
+// Both separators of Windows paths.
+constexpr bool is_windows_separator(char c) { return c == '\\' || c == '/'; }
+
 // Windows: a drive ("C:"), UNC ("\\server\share") or verbatim ("\\?\...",
 // "\\.\device") prefix and the root separator are kept; "\" and "/" both
 // separate (only "\" after a verbatim prefix); the result uses "\".
