@@ -27,32 +27,18 @@ RuneStr RuneStr::from_static(std::string_view text) noexcept {
   return s;
 }
 
-RuneStr::RuneStr(const RuneStr& other) noexcept : rep_(other.rep_) {
-  if (is_shared()) block_of(rep_.ref.ptr)->refs.fetch_add(1, std::memory_order_relaxed);
-}
-
-RuneStr::RuneStr(RuneStr&& other) noexcept : rep_(other.rep_) { other.set_inline_len(0); }
+void RuneStr::add_ref() const noexcept { block_of(rep_.ref.ptr)->refs.fetch_add(1, std::memory_order_relaxed); }
 
 RuneStr& RuneStr::operator=(const RuneStr& other) noexcept {
   if (this != &other) {
-    if (other.is_shared()) block_of(other.rep_.ref.ptr)->refs.fetch_add(1, std::memory_order_relaxed);
+    if (other.is_shared()) other.add_ref();
     release();
     rep_ = other.rep_;
   }
   return *this;
 }
 
-RuneStr& RuneStr::operator=(RuneStr&& other) noexcept {
-  if (this != &other) {
-    release();
-    rep_ = other.rep_;
-    other.set_inline_len(0);
-  }
-  return *this;
-}
-
-void RuneStr::release() noexcept {
-  if (!is_shared()) return;
+void RuneStr::release_shared() noexcept {
   Block* block = block_of(rep_.ref.ptr);
   if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     block->~Block();

@@ -39,10 +39,21 @@ class RuneStr {
   // Text that outlives every copy (string literals, static tables): no copy.
   static RuneStr from_static(std::string_view text) noexcept;
 
-  RuneStr(const RuneStr& other) noexcept;
-  RuneStr(RuneStr&& other) noexcept;
+  // Inline: names are copied and moved all through the front end, and most
+  // are inline text, which needs no reference count.
+  RuneStr(const RuneStr& other) noexcept : rep_(other.rep_) {
+    if (is_shared()) add_ref();
+  }
+  RuneStr(RuneStr&& other) noexcept : rep_(other.rep_) { other.set_inline_len(0); }
   RuneStr& operator=(const RuneStr& other) noexcept;
-  RuneStr& operator=(RuneStr&& other) noexcept;
+  RuneStr& operator=(RuneStr&& other) noexcept {
+    if (this != &other) {
+      release();
+      rep_ = other.rep_;
+      other.set_inline_len(0);
+    }
+    return *this;
+  }
   ~RuneStr() { release(); }
 
   const char* data() const noexcept {
@@ -103,7 +114,11 @@ class RuneStr {
     rep_.raw[kInlineCapacity] = static_cast<std::uint8_t>(len);
   }
   void init_shared(std::string_view text);
-  void release() noexcept;
+  void release() noexcept {
+    if (is_shared()) release_shared();
+  }
+  void release_shared() noexcept;
+  void add_ref() const noexcept;
 
   union Rep {
     char inline_bytes[kInlineCapacity + 1];

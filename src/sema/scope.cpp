@@ -194,10 +194,12 @@ Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t
 
 Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name, std::uint8_t arity,
                       Sym sym) {
-  types::NameKey key{runestr::RuneStr(name), arity};
-  if (auto* u = std::get_if<types::UnitScope>(&scope)) return db.Unit_data_mut(u->unit).symbols.insert(key, sym);
-  if (auto* o = std::get_if<types::ObjectScope>(&scope)) return db.ObjectDef_data_mut(o->def).members.insert(key, sym);
-  if (auto* e = std::get_if<types::EnumScope>(&scope)) return db.EnumDef_data_mut(e->def).members.insert(key, sym);
+  if (auto* u = std::get_if<types::UnitScope>(&scope))
+    return db.Unit_data_mut(u->unit).symbols.insert({runestr::RuneStr(name), arity}, sym);
+  if (auto* o = std::get_if<types::ObjectScope>(&scope))
+    return db.ObjectDef_data_mut(o->def).members.insert({runestr::RuneStr(name), arity}, sym);
+  if (auto* e = std::get_if<types::EnumScope>(&scope))
+    return db.EnumDef_data_mut(e->def).members.insert({runestr::RuneStr(name), arity}, sym);
   if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, name, sym);
   utils::panic("internal error: entered unreachable code");
 }
