@@ -74,10 +74,11 @@ endfunction()
 
 # Tests of a module: every .cpp under tests/ becomes one executable,
 # <module>_tests, run through CTest. The files are compiled three to a unit
-# (a unity build), so names at file scope must differ between the test files
-# of one module, anonymous namespaces included. Tests that take more than a few seconds
-# belong to a suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...));
-# the sanitizer pass of CI leaves them out.
+# (a unity build; CORVANE_UNITY_BATCH files when that is more), so names at
+# file scope must differ between the test files of one module, anonymous
+# namespaces included. Tests that take more than a few seconds belong to a
+# suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...)); the
+# sanitizer pass of CI leaves them out.
 function(corvane_module_tests name)
   if(NOT CORVANE_TESTS)
     return()
@@ -90,7 +91,11 @@ function(corvane_module_tests name)
   # Test code is compiled for compile speed: the code under test keeps the
   # build type's optimisation.
   target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS} -Og)
-  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
+  set(batch 3)
+  if(CORVANE_UNITY_BATCH GREATER 3)
+    set(batch ${CORVANE_UNITY_BATCH})
+  endif()
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     CORVANE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds corvane. Usage: scripts/build.sh [BUILD_DIR] [cmake -D options...]
 # BUILD_DIR defaults to build/ (build-address/ when CORVANE_SANITIZE=address).
-# CORVANE_WERROR=ON turns compiler warnings into errors (as CI does).
+# CORVANE_WERROR=ON turns compiler warnings into errors (as CI does);
+# CORVANE_UNITY_BATCH=N compiles N source files to a unit (CI sets 8).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -21,5 +22,6 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 gen=()
 [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
 cmake -S "$root" -B "$dir" "${gen[@]}" "${launcher[@]}" \
-  -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" "$@" >/dev/null
+  -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" \
+  -DCORVANE_UNITY_BATCH="${CORVANE_UNITY_BATCH:-0}" "$@" >/dev/null
 cmake --build "$dir" -j "${CORVANE_JOBS:-$(nproc)}" ${CORVANE_TARGET:+--target $CORVANE_TARGET}

@@ -6,6 +6,12 @@
 namespace halvik::lsp {
 
 void TLanguageServerProtocols::RegisterProtocols(const TRegisterProtocolProc& registerProc) const {
+  RegisterSessionProtocols(registerProc);
+  RegisterDocumentProtocols(registerProc);
+  RegisterNavigationProtocols(registerProc);
+}
+
+void RegisterSessionProtocols(const TRegisterProtocolProc& registerProc) {
   registerProc(Contract<TInitializeRequestType>());
   registerProc(Contract<TInitializedNotificationType>());
   registerProc(Contract<TShutdownRequestType>());
@@ -14,25 +20,8 @@ void TLanguageServerProtocols::RegisterProtocols(const TRegisterProtocolProc& re
   registerProc(Contract<TDocumentSymbolRequestType>());
   registerProc(Contract<TMergedDocumentSymbolRequestType>());
   registerProc(Contract<TWorkspaceSymbolRequestType>());
-  registerProc(Contract<THoverRequestType>());
-  registerProc(Contract<TDefinitionRequestType>());
-  registerProc(Contract<TTypeDefinitionRequestType>());
-  registerProc(Contract<TBaseSymbolsRequestType>());
-  registerProc(Contract<TDerivedSymbolsRequestType>());
-  registerProc(Contract<TImplementationsRequestType>());
-  registerProc(Contract<TContainingDeclarationRequestType>());
-  registerProc(Contract<TDidOpenProjectGroupNotification>());
-  registerProc(Contract<TDidCloseProjectGroupNotification>());
-  registerProc(Contract<TDidActivateProjectNotification>());
-  registerProc(Contract<TDidChangeProjectNotification>());
-  registerProc(Contract<TDidOpenTextDocumentNotificationType>());
-  registerProc(Contract<TDidCloseTextDocumentNotificationType>());
-  registerProc(Contract<TDidChangeTextDocumentNotificationType>());
   registerProc(Contract<TUpdateCheckRequest>());
   registerProc(Contract<TUpdateDownloadRequest>());
-  registerProc(Contract<TTypeHierarchyPrepareRequestType>());
-  registerProc(Contract<TTypeHierarchySupertypesRequestType>());
-  registerProc(Contract<TTypeHierarchySubtypesRequestType>());
 }
 
 bool operator==(const TLocation& a, const TLocation& b) {

@@ -50,4 +50,10 @@ public:
   void RegisterProtocols(const TRegisterProtocolProc& registerProc) const override;
 };
 
+// The contracts by group, each group's codecs compiled in a file of its own:
+// the session, symbols and updates; documents and projects; navigation.
+void RegisterSessionProtocols(const TRegisterProtocolProc& registerProc);
+void RegisterDocumentProtocols(const TRegisterProtocolProc& registerProc);
+void RegisterNavigationProtocols(const TRegisterProtocolProc& registerProc);
+
 }  // namespace halvik::lsp

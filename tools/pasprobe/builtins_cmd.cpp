@@ -17,7 +17,7 @@ namespace {
 using sema::builtins::BuiltinType;
 using types::Ty;
 
-constexpr std::string_view kUsage = "builtins [--version NAME] [--platform NAME]";
+constexpr std::string_view kBuiltinsUsage = "builtins [--version NAME] [--platform NAME]";
 
 constexpr std::string_view kReprNames[] = {"Int8", "Int16", "Int32", "Int64",
                                            "UInt8", "UInt16", "UInt32", "UInt64"};
@@ -94,7 +94,7 @@ struct Printer {
 
 int run_builtins(std::span<const std::string_view> args) {
   auto parsed = pasprobe::parse_toolchain_args(args, true);
-  if (!parsed || parsed->reg_key) return pasprobe::usage_error(kUsage);
+  if (!parsed || parsed->reg_key) return pasprobe::usage_error(kBuiltinsUsage);
   types::testing::TestDb db;
   types::Unit unit = sema::testing::make_system_unit(db, parsed->version, parsed->platform);
   Printer printer{db, db.Unit_builtin_types(unit), parsed->platform};
@@ -103,6 +103,6 @@ int run_builtins(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"builtins", kUsage, &run_builtins};
+const pasprobe::ProbeCommand kBuiltinsCmd{"builtins", kBuiltinsUsage, &run_builtins};
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace pasprobe {
 namespace {
 
-constexpr std::string_view kUsage = "complete PROJECT.dproj FILE:LINE:COL";
+constexpr std::string_view kCompleteUsage = "complete PROJECT.dproj FILE:LINE:COL";
 
 std::string_view kind_name(std::uint8_t kind) {
   switch (kind) {
@@ -45,7 +45,7 @@ std::string_view kind_name(std::uint8_t kind) {
   }
 }
 
-int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
+int answer_complete(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
   const types::UnitInfo unit = db::project_model::resolve_file_unit(db, position.project, position.file);
   db.set_kibitz(db::Kibitz{unit, server::identifier_start(db, position.file, offset), db::KibitzMode::Completion});
   std::vector<completion::CompletionItem> items = completion::completions_at(db, position.project, position.file, {});
@@ -60,10 +60,10 @@ int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_
 }
 
 int run_complete(std::span<const std::string_view> args) {
-  return run_place_command(args, PlaceCommand{kUsage, {}, &answer, {}});
+  return run_place_command(args, PlaceCommand{kCompleteUsage, {}, &answer_complete, {}});
 }
 
-ProbeCommand kComplete{"complete", kUsage, &run_complete};
+ProbeCommand kComplete{"complete", kCompleteUsage, &run_complete};
 
 }  // namespace
 }  // namespace pasprobe

@@ -38,13 +38,13 @@ bool add_property(std::string_view arg, msbuild::PropertyMap& map) {
 
 namespace {
 
-constexpr std::string_view kUsage = "cond 'EXPR' [K=V]...";
+constexpr std::string_view kCondUsage = "cond 'EXPR' [K=V]...";
 
 int run_cond(std::span<const std::string_view> args) {
-  if (args.empty()) return usage_error(kUsage);
+  if (args.empty()) return usage_error(kCondUsage);
   msbuild::PropertyMap properties;
   for (std::string_view arg : args.subspan(1)) {
-    if (!add_property(arg, properties)) return usage_error(kUsage);
+    if (!add_property(arg, properties)) return usage_error(kCondUsage);
   }
   install_stderr_log();
   msbuild::DiskFileSystem files;
@@ -54,7 +54,7 @@ int run_cond(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kCmd{"cond", kUsage, &run_cond};
+ProbeCommand kCondCmd{"cond", kCondUsage, &run_cond};
 
 }  // namespace
 }  // namespace pasprobe

@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "cref TEXT";
+constexpr std::string_view kCrefUsage = "cref TEXT";
 
 int run_cref(std::span<const std::string_view> args) {
-  if (args.size() != 1) return pasprobe::usage_error(kUsage);
+  if (args.size() != 1) return pasprobe::usage_error(kCrefUsage);
   utils::Result<xmldoc::cref::Cref> cref = xmldoc::cref::parse_cref_entry(args[0]);
   if (!cref) {
     fmt::print("{}\n", cref.error().message);
@@ -21,6 +21,6 @@ int run_cref(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"cref", kUsage, &run_cref};
+const pasprobe::ProbeCommand kCrefCmd{"cref", kCrefUsage, &run_cref};
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "decode [--codepage N] [--hex] FILE";
+constexpr std::string_view kDecodeUsage = "decode [--codepage N] [--hex] FILE";
 
 int run_decode(std::span<const std::string_view> args) {
   using utils::text_encoding::LegacyDecoder;
@@ -26,20 +26,20 @@ int run_decode(std::span<const std::string_view> args) {
     if (args[i] == "--hex") {
       as_hex = true;
     } else if (args[i] == "--codepage") {
-      if (++i == args.size()) return pasprobe::usage_error(kUsage);
+      if (++i == args.size()) return pasprobe::usage_error(kDecodeUsage);
       int n = 0;
       auto [end, ec] = std::from_chars(args[i].data(), args[i].data() + args[i].size(), n);
       if (ec != std::errc() || end != args[i].data() + args[i].size() || n < 0) {
-        return pasprobe::usage_error(kUsage);
+        return pasprobe::usage_error(kDecodeUsage);
       }
       code_page = n;
     } else if (!file && !args[i].starts_with("--")) {
       file = args[i];
     } else {
-      return pasprobe::usage_error(kUsage);
+      return pasprobe::usage_error(kDecodeUsage);
     }
   }
-  if (!file) return pasprobe::usage_error(kUsage);
+  if (!file) return pasprobe::usage_error(kDecodeUsage);
 
   std::optional<LegacyDecoder> decoder;
   if (!code_page) {
@@ -68,6 +68,6 @@ int run_decode(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"decode", kUsage, &run_decode};
+const pasprobe::ProbeCommand kDecodeCmd{"decode", kDecodeUsage, &run_decode};
 
 }  // namespace

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "defines [--version NAME] [--platform NAME]";
+constexpr std::string_view kDefinesUsage = "defines [--version NAME] [--platform NAME]";
 
 int run_defines(std::span<const std::string_view> args) {
   auto parsed = pasprobe::parse_toolchain_args(args, true);
-  if (!parsed || parsed->reg_key) return pasprobe::usage_error(kUsage);
+  if (!parsed || parsed->reg_key) return pasprobe::usage_error(kDefinesUsage);
   for (std::string_view symbol :
        sema::conditional_defines::predefined_conditionals(parsed->version, parsed->platform)) {
     fmt::print("{}\n", symbol);
@@ -20,6 +20,6 @@ int run_defines(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"defines", kUsage, &run_defines};
+const pasprobe::ProbeCommand kDefinesCmd{"defines", kDefinesUsage, &run_defines};
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace pasprobe {
 
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kDefinitionUsage =
     "definition PROJECT.dproj (FILE:LINE:COL [--type|--containing] | --sample N [--seed S])";
 
 enum class Ask { Definition, Type, Containing };
@@ -47,7 +47,7 @@ std::string outcome(db::Database& db, types::Project project, types::SourceFile 
   return reason;
 }
 
-int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset, Ask ask) {
+int answer_definition(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset, Ask ask) {
   if (ask == Ask::Containing) {
     std::optional<db::DeclLocation> found = analysis::containing_declaration(db, position);
     if (found) print_location(db, *found, "");
@@ -67,7 +67,7 @@ int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_
 int run_definition(std::span<const std::string_view> args) {
   Ask ask = Ask::Definition;
   PlaceCommand command{
-      kUsage,
+      kDefinitionUsage,
       [&](std::string_view flag) {
         if (flag == "--type") ask = Ask::Type;
         else if (flag == "--containing") ask = Ask::Containing;
@@ -75,13 +75,13 @@ int run_definition(std::span<const std::string_view> args) {
         return true;
       },
       [&](db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
-        return answer(db, position, offset, ask);
+        return answer_definition(db, position, offset, ask);
       },
       &outcome};
   return run_place_command(args, command);
 }
 
-ProbeCommand kDefinition{"definition", kUsage, &run_definition};
+ProbeCommand kDefinition{"definition", kDefinitionUsage, &run_definition};
 
 }  // namespace
 }  // namespace pasprobe

@@ -10,10 +10,10 @@
 namespace pasprobe {
 namespace {
 
-constexpr std::string_view kUsage = "dproj FILE";
+constexpr std::string_view kDprojUsage = "dproj FILE";
 
 int run_dproj(std::span<const std::string_view> args) {
-  if (args.size() != 1) return usage_error(kUsage);
+  if (args.size() != 1) return usage_error(kDprojUsage);
   msbuild::DiskFileSystem files;
   std::optional<std::string> text = files.read_text(std::string(args[0]));
   if (!text) {
@@ -40,7 +40,7 @@ int run_dproj(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kCmd{"dproj", kUsage, &run_dproj};
+ProbeCommand kDprojCmd{"dproj", kDprojUsage, &run_dproj};
 
 }  // namespace
 }  // namespace pasprobe

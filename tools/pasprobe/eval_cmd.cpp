@@ -19,7 +19,7 @@ bool add_property(std::string_view arg, msbuild::PropertyMap& map);
 
 namespace {
 
-constexpr std::string_view kUsage = "eval FILE [--config C] [--platform P] [--env K=V]...";
+constexpr std::string_view kEvalUsage = "eval FILE [--config C] [--platform P] [--env K=V]...";
 
 int run_eval(std::span<const std::string_view> args) {
   std::optional<std::string_view> file;
@@ -32,14 +32,14 @@ int run_eval(std::span<const std::string_view> args) {
     } else if (arg == "--platform" && has_value) {
       globals.set("Platform", std::string(args[++i]));
     } else if (arg == "--env" && has_value) {
-      if (!add_property(args[++i], environment)) return usage_error(kUsage);
+      if (!add_property(args[++i], environment)) return usage_error(kEvalUsage);
     } else if (!arg.starts_with("--") && !file) {
       file = arg;
     } else {
-      return usage_error(kUsage);
+      return usage_error(kEvalUsage);
     }
   }
-  if (!file) return usage_error(kUsage);
+  if (!file) return usage_error(kEvalUsage);
   install_stderr_log();
   // The project as the server knows it: an absolute, normalised path.
   std::string path = utils::fs::normalize_path_lexically(std::filesystem::absolute(*file)).string();
@@ -62,7 +62,7 @@ int run_eval(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kCmd{"eval", kUsage, &run_eval};
+ProbeCommand kEvalCmd{"eval", kEvalUsage, &run_eval};
 
 }  // namespace
 }  // namespace pasprobe

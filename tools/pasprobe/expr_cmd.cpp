@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "expr [--version V] [--platform P] EXPR";
+constexpr std::string_view kExprUsage = "expr [--version V] [--platform P] EXPR";
 
 int run_expr(std::span<const std::string_view> args) {
   options::DelphiVersion version = options::DelphiVersion::default_version();
@@ -27,19 +27,19 @@ int run_expr(std::span<const std::string_view> args) {
     bool has_value = i + 1 < args.size();
     if (args[i] == "--version" && has_value) {
       auto v = options::DelphiVersion::from_name(args[++i]);
-      if (!v) return pasprobe::usage_error(kUsage);
+      if (!v) return pasprobe::usage_error(kExprUsage);
       version = *v;
     } else if (args[i] == "--platform" && has_value) {
       auto pl = options::parse_platform(args[++i]);
-      if (!pl) return pasprobe::usage_error(kUsage);
+      if (!pl) return pasprobe::usage_error(kExprUsage);
       platform = *pl;
     } else if (!text) {
       text = args[i];
     } else {
-      return pasprobe::usage_error(kUsage);
+      return pasprobe::usage_error(kExprUsage);
     }
   }
-  if (!text) return pasprobe::usage_error(kUsage);
+  if (!text) return pasprobe::usage_error(kExprUsage);
   parser::testing::FrontEndDb db(options::CompilerOptions(version, platform));
   parser::testing::DiagnosticList diagnostics;
   parser::Parser p = parser::testing::parser_over(db, "Expr.pas", std::string(*text));
@@ -61,6 +61,6 @@ int run_expr(std::span<const std::string_view> args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const pasprobe::ProbeCommand kCmd{"expr", kUsage, &run_expr};
+const pasprobe::ProbeCommand kExprCmd{"expr", kExprUsage, &run_expr};
 
 }  // namespace

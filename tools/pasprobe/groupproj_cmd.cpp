@@ -11,10 +11,10 @@
 namespace pasprobe {
 namespace {
 
-constexpr std::string_view kUsage = "groupproj FILE";
+constexpr std::string_view kGroupprojUsage = "groupproj FILE";
 
 int run_groupproj(std::span<const std::string_view> args) {
-  if (args.size() != 1) return usage_error(kUsage);
+  if (args.size() != 1) return usage_error(kGroupprojUsage);
   msbuild::DiskFileSystem files;
   std::optional<std::string> text = files.read_text(std::string(args[0]));
   if (!text) {
@@ -35,7 +35,7 @@ int run_groupproj(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kCmd{"groupproj", kUsage, &run_groupproj};
+ProbeCommand kGroupprojCmd{"groupproj", kGroupprojUsage, &run_groupproj};
 
 }  // namespace
 }  // namespace pasprobe

@@ -17,7 +17,7 @@ void install_stderr_log();  // cond_cmd.cpp
 
 namespace {
 
-constexpr std::string_view kUsage = "hierarchy PROJECT.dproj FILE:LINE:COL --super|--sub";
+constexpr std::string_view kHierarchyUsage = "hierarchy PROJECT.dproj FILE:LINE:COL --super|--sub";
 
 void print_item(db::QueryDb& db, const analysis::KibitzItem& item, std::string_view indent) {
   const db::LineRange& name = item.location.selection_range;
@@ -32,18 +32,18 @@ int run_hierarchy(std::span<const std::string_view> args) {
   std::optional<bool> up;
   for (std::string_view arg : args) {
     if (arg == "--super" || arg == "--sub") {
-      if (up) return usage_error(kUsage);
+      if (up) return usage_error(kHierarchyUsage);
       up = arg == "--super";
     } else if (!project_file) {
       project_file = std::string(arg);
     } else if (!place) {
       place = read_place(arg);
-      if (!place) return usage_error(kUsage);
+      if (!place) return usage_error(kHierarchyUsage);
     } else {
-      return usage_error(kUsage);
+      return usage_error(kHierarchyUsage);
     }
   }
-  if (!project_file || !place || !up) return usage_error(kUsage);
+  if (!project_file || !place || !up) return usage_error(kHierarchyUsage);
   install_stderr_log();
   db::Database db;
   std::optional<types::Project> project = open_project(db, *project_file);
@@ -72,7 +72,7 @@ int run_hierarchy(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kHierarchy{"hierarchy", kUsage, &run_hierarchy};
+ProbeCommand kHierarchy{"hierarchy", kHierarchyUsage, &run_hierarchy};
 
 }  // namespace
 }  // namespace pasprobe

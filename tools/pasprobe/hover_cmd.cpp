@@ -17,7 +17,7 @@ namespace pasprobe {
 
 namespace {
 
-constexpr std::string_view kUsage = "hover PROJECT.dproj (FILE:LINE:COL | --sample N [--seed S])";
+constexpr std::string_view kHoverUsage = "hover PROJECT.dproj (FILE:LINE:COL | --sample N [--seed S])";
 
 // The hover at a byte offset, with the cursor set and cleared around it.
 std::optional<std::string> hover_at(db::Database& db, types::Project project, types::SourceFile file,
@@ -41,7 +41,7 @@ std::string outcome(db::Database& db, types::Project project, types::SourceFile 
   }
 }
 
-int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
+int answer_hover(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
   std::optional<std::string> text = hover_at(db, position.project, position.file, offset);
   if (!text) std::printf("nothing\n");
   else std::fwrite(text->data(), 1, text->size(), stdout);
@@ -49,10 +49,10 @@ int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_
 }
 
 int run_hover(std::span<const std::string_view> args) {
-  return run_place_command(args, PlaceCommand{kUsage, {}, &answer, &outcome});
+  return run_place_command(args, PlaceCommand{kHoverUsage, {}, &answer_hover, &outcome});
 }
 
-ProbeCommand kHover{"hover", kUsage, &run_hover};
+ProbeCommand kHover{"hover", kHoverUsage, &run_hover};
 
 }  // namespace
 }  // namespace pasprobe

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "ide-env [--version NAME] [--reg-key KEY]";
+constexpr std::string_view kIdeEnvUsage = "ide-env [--version NAME] [--reg-key KEY]";
 
 int run_ide_env(std::span<const std::string_view> args) {
   auto parsed = pasprobe::parse_toolchain_args(args, false);
-  if (!parsed) return pasprobe::usage_error(kUsage);
+  if (!parsed) return pasprobe::usage_error(kIdeEnvUsage);
   auto key = env::read_ide_registry_key(parsed->version, parsed->reg_key);
   if (!key) return pasprobe::report_failure("ide-env", key.error().message);
   auto environment = env::discover_ide_environment(*key);
@@ -32,6 +32,6 @@ int run_ide_env(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"ide-env", kUsage, &run_ide_env};
+const pasprobe::ProbeCommand kIdeEnvCmd{"ide-env", kIdeEnvUsage, &run_ide_env};
 
 }  // namespace

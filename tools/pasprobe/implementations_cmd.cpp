@@ -16,9 +16,9 @@ namespace pasprobe {
 
 namespace {
 
-constexpr std::string_view kUsage = "implementations PROJECT.dproj FILE:LINE:COL";
+constexpr std::string_view kImplementationsUsage = "implementations PROJECT.dproj FILE:LINE:COL";
 
-int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
+int answer_implementations(db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
   const types::UnitInfo unit = db::project_model::resolve_file_unit(db, position.project, position.file);
   db.set_kibitz(db::Kibitz{unit, server::identifier_end(db, position.file, offset), db::KibitzMode::Implementation});
   std::optional<analysis::KibitzItem> item = analysis::symbols_at_cursor(db, position.project, position.file);
@@ -33,10 +33,10 @@ int answer(db::Database& db, const analysis::DocumentPosition& position, uint32_
 }
 
 int run_implementations(std::span<const std::string_view> args) {
-  return run_place_command(args, PlaceCommand{kUsage, {}, &answer, {}});
+  return run_place_command(args, PlaceCommand{kImplementationsUsage, {}, &answer_implementations, {}});
 }
 
-ProbeCommand kImplementations{"implementations", kUsage, &run_implementations};
+ProbeCommand kImplementations{"implementations", kImplementationsUsage, &run_implementations};
 
 }  // namespace
 }  // namespace pasprobe

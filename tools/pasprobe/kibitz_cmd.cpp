@@ -24,7 +24,7 @@ namespace {
 using sema::CompletionContext;
 using sema::CompletionTag;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kKibitzUsage =
     "kibitz FILE --offset N --mode M [--version V] [--platform P] [-D SYM]... [--units DIR]...";
 
 std::optional<sema::KibitzMode> mode_named(std::string_view name) {
@@ -134,19 +134,19 @@ int run_kibitz(std::span<const std::string_view> args) {
       std::string_view value = args[++i];
       if (args[i - 1] == "--mode") {
         mode = mode_named(value);
-        if (!mode) return pasprobe::usage_error(kUsage);
+        if (!mode) return pasprobe::usage_error(kKibitzUsage);
         continue;
       }
       std::uint32_t n = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (ec != std::errc{} || end != value.data() + value.size()) return pasprobe::usage_error(kUsage);
+      if (ec != std::errc{} || end != value.data() + value.size()) return pasprobe::usage_error(kKibitzUsage);
       offset = n;
     } else {
       rest.push_back(args[i]);
     }
   }
   auto a = pasprobe::read_args(rest, false);
-  if (!a || !offset || !mode) return pasprobe::usage_error(kUsage);
+  if (!a || !offset || !mode) return pasprobe::usage_error(kKibitzUsage);
   parser::ParseCursor cursor;
   cursor.tag = 1;
   cursor.mode = static_cast<std::uint8_t>(*mode);
@@ -182,6 +182,6 @@ int run_kibitz(std::span<const std::string_view> args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const pasprobe::ProbeCommand kCmd{"kibitz", kUsage, &run_kibitz};
+const pasprobe::ProbeCommand kKibitzCmd{"kibitz", kKibitzUsage, &run_kibitz};
 
 }  // namespace

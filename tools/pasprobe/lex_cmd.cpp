@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "lex [--mode N] FILE|-";
+constexpr std::string_view kLexUsage = "lex [--mode N] FILE|-";
 
 bool read_input(std::string_view path, std::string& out) {
   if (path == "-") {
@@ -51,17 +51,17 @@ int run_lex(std::span<const std::string_view> args) {
   std::string_view path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--mode") {
-      if (i + 1 == args.size()) return pasprobe::usage_error(kUsage);
+      if (i + 1 == args.size()) return pasprobe::usage_error(kLexUsage);
       std::string_view m = args[++i];
-      if (m.size() != 1 || m[0] < '0' || m[0] > '4') return pasprobe::usage_error(kUsage);
+      if (m.size() != 1 || m[0] < '0' || m[0] > '4') return pasprobe::usage_error(kLexUsage);
       mode = m[0] - '0';
     } else if (path.empty()) {
       path = args[i];
     } else {
-      return pasprobe::usage_error(kUsage);
+      return pasprobe::usage_error(kLexUsage);
     }
   }
-  if (path.empty()) return pasprobe::usage_error(kUsage);
+  if (path.empty()) return pasprobe::usage_error(kLexUsage);
 
   std::string text;
   if (!read_input(path, text)) {
@@ -96,6 +96,6 @@ int run_lex(std::span<const std::string_view> args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const pasprobe::ProbeCommand kCmd{"lex", kUsage, &run_lex};
+const pasprobe::ProbeCommand kLexCmd{"lex", kLexUsage, &run_lex};
 
 }  // namespace

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "libpaths [--version NAME] [--platform NAME] [--reg-key KEY]";
+constexpr std::string_view kLibpathsUsage = "libpaths [--version NAME] [--platform NAME] [--reg-key KEY]";
 
 int run_libpaths(std::span<const std::string_view> args) {
   auto parsed = pasprobe::parse_toolchain_args(args, true);
-  if (!parsed) return pasprobe::usage_error(kUsage);
+  if (!parsed) return pasprobe::usage_error(kLibpathsUsage);
   auto key = env::read_ide_registry_key(parsed->version, parsed->reg_key);
   if (!key) return pasprobe::report_failure("libpaths", key.error().message);
   auto paths = env::read_platform_library_paths(*key, parsed->platform);
@@ -27,6 +27,6 @@ int run_libpaths(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"libpaths", kUsage, &run_libpaths};
+const pasprobe::ProbeCommand kLibpathsCmd{"libpaths", kLibpathsUsage, &run_libpaths};
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "linemap FILE";
+constexpr std::string_view kLinemapUsage = "linemap FILE";
 
 int run_linemap(std::span<const std::string_view> args) {
-  if (args.size() != 1) return pasprobe::usage_error(kUsage);
+  if (args.size() != 1) return pasprobe::usage_error(kLinemapUsage);
   std::optional<std::string> bytes = pasprobe::read_file_bytes(args[0]);
   if (!bytes) return 1;
   std::string text = utils::text_encoding::decode_source_text(std::move(*bytes), platform::ansi_decoder());
@@ -28,6 +28,6 @@ int run_linemap(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"linemap", kUsage, &run_linemap};
+const pasprobe::ProbeCommand kLinemapCmd{"linemap", kLinemapUsage, &run_linemap};
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "normalize [--style windows|posix] PATH";
+constexpr std::string_view kNormalizeUsage = "normalize [--style windows|posix] PATH";
 
 int run_normalize(std::span<const std::string_view> args) {
   using utils::fs::PathStyle;
@@ -19,25 +19,25 @@ int run_normalize(std::span<const std::string_view> args) {
   std::optional<std::string_view> path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--style") {
-      if (++i == args.size()) return pasprobe::usage_error(kUsage);
+      if (++i == args.size()) return pasprobe::usage_error(kNormalizeUsage);
       if (args[i] == "windows") {
         style = PathStyle::Windows;
       } else if (args[i] == "posix") {
         style = PathStyle::Posix;
       } else {
-        return pasprobe::usage_error(kUsage);
+        return pasprobe::usage_error(kNormalizeUsage);
       }
     } else if (!path) {
       path = args[i];
     } else {
-      return pasprobe::usage_error(kUsage);
+      return pasprobe::usage_error(kNormalizeUsage);
     }
   }
-  if (!path) return pasprobe::usage_error(kUsage);
+  if (!path) return pasprobe::usage_error(kNormalizeUsage);
   fmt::print("{}\n", utils::fs::normalize_path_lexically(*path, style));
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"normalize", kUsage, &run_normalize};
+const pasprobe::ProbeCommand kNormalizeCmd{"normalize", kNormalizeUsage, &run_normalize};
 
 }  // namespace

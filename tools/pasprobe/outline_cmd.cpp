@@ -16,7 +16,7 @@ void install_stderr_log();  // cond_cmd.cpp
 
 namespace {
 
-constexpr std::string_view kUsage = "outline PROJECT.dproj FILE";
+constexpr std::string_view kOutlineUsage = "outline PROJECT.dproj FILE";
 
 void print(const analysis::OutlineItem& item, int depth) {
   const db::LineRange& r = item.range.range;
@@ -33,7 +33,7 @@ void print(const analysis::OutlineItem& item, int depth) {
 }
 
 int run_outline(std::span<const std::string_view> args) {
-  if (args.size() != 2) return usage_error(kUsage);
+  if (args.size() != 2) return usage_error(kOutlineUsage);
   install_stderr_log();
   db::Database db;
   std::optional<types::Project> project = open_project(db, args[0]);
@@ -44,7 +44,7 @@ int run_outline(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kOutline{"outline", kUsage, &run_outline};
+ProbeCommand kOutline{"outline", kOutlineUsage, &run_outline};
 
 }  // namespace
 }  // namespace pasprobe

@@ -28,7 +28,7 @@ using pasprobe::ProbeRun;
 using pasprobe::parse_file;
 using pasprobe::read_args;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kParseUsage =
     "parse [--tree] [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE\n"
     "       parse --time [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE...";
 constexpr std::string_view kSymbolsUsage = "symbols [--version V] [--platform P] [-D SYM]... [--units DIR]... FILE";
@@ -124,7 +124,7 @@ int run_timed(const pasprobe::ProbeArgs& a) {
 
 int run_parse(std::span<const std::string_view> args) {
   auto a = read_args(args, true);
-  if (!a) return pasprobe::usage_error(kUsage);
+  if (!a) return pasprobe::usage_error(kParseUsage);
   if (a->time) return run_timed(*a);
   ProbeRun run;
   if (!parse_file(*a, "parse", run)) return 1;
@@ -180,7 +180,7 @@ int run_symbols(std::span<const std::string_view> args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const pasprobe::ProbeCommand kCmd{"parse", kUsage, &run_parse};
+const pasprobe::ProbeCommand kParseCmd{"parse", kParseUsage, &run_parse};
 const pasprobe::ProbeCommand kSymbolsCmd{"symbols", kSymbolsUsage, &run_symbols};
 
 }  // namespace

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "route [LOG_FILE]";
+constexpr std::string_view kRouteUsage = "route [LOG_FILE]";
 
 class FileSink : public utils::log::Sink {
  public:
@@ -41,7 +41,7 @@ class FileSink : public utils::log::Sink {
 struct ProbeState {};
 
 int run_route(std::span<const std::string_view> args) {
-  if (args.size() > 1) return pasprobe::usage_error(kUsage);
+  if (args.size() > 1) return pasprobe::usage_error(kRouteUsage);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, &std::fclose);
   std::unique_ptr<FileSink> sink;
   if (!args.empty()) {
@@ -92,6 +92,6 @@ int run_route(std::span<const std::string_view> args) {
   return status;
 }
 
-const pasprobe::ProbeCommand kCmd{"route", kUsage, &run_route};
+const pasprobe::ProbeCommand kRouteCmd{"route", kRouteUsage, &run_route};
 
 }  // namespace

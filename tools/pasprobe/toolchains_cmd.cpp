@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "toolchains";
+constexpr std::string_view kToolchainsUsage = "toolchains";
 
 int run_toolchains(std::span<const std::string_view> args) {
-  if (!args.empty()) return pasprobe::usage_error(kUsage);
+  if (!args.empty()) return pasprobe::usage_error(kToolchainsUsage);
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const env::Toolchain& t : env::handle_toolchain_scan()) {
     nlohmann::ordered_json j;
@@ -30,6 +30,6 @@ int run_toolchains(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"toolchains", kUsage, &run_toolchains};
+const pasprobe::ProbeCommand kToolchainsCmd{"toolchains", kToolchainsUsage, &run_toolchains};
 
 }  // namespace

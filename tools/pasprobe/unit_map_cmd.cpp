@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "unit-map DIR";
+constexpr std::string_view kUnitMapUsage = "unit-map DIR";
 
 int run_unit_map(std::span<const std::string_view> args) {
-  if (args.size() != 1 || args[0].starts_with("--")) return pasprobe::usage_error(kUsage);
+  if (args.size() != 1 || args[0].starts_with("--")) return pasprobe::usage_error(kUnitMapUsage);
   utils::Result<std::filesystem::path> full = platform::full_path_name(args[0]);
   if (!full) {
     fmt::print(stderr, "pasprobe unit-map: {}: {}\n", args[0], full.error().message);
@@ -28,6 +28,6 @@ int run_unit_map(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"unit-map", kUsage, &run_unit_map};
+const pasprobe::ProbeCommand kUnitMapCmd{"unit-map", kUnitMapUsage, &run_unit_map};
 
 }  // namespace

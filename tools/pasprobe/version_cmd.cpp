@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "version NAME";
+constexpr std::string_view kVersionUsage = "version NAME";
 
 int run_version(std::span<const std::string_view> args) {
   using options::DelphiVersion;
-  if (args.size() != 1) return pasprobe::usage_error(kUsage);
+  if (args.size() != 1) return pasprobe::usage_error(kVersionUsage);
   std::optional<DelphiVersion> v = DelphiVersion::from_name(args[0]);
   if (!v) {
     fmt::print(stderr, "pasprobe version: unknown version name \"{}\"\n", args[0]);
@@ -36,6 +36,6 @@ int run_version(std::span<const std::string_view> args) {
   return 0;
 }
 
-const pasprobe::ProbeCommand kCmd{"version", kUsage, &run_version};
+const pasprobe::ProbeCommand kVersionCmd{"version", kVersionUsage, &run_version};
 
 }  // namespace

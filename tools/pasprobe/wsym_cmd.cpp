@@ -17,7 +17,7 @@ void install_stderr_log();  // cond_cmd.cpp
 
 namespace {
 
-constexpr std::string_view kUsage = "wsym PROJECT.dproj QUERY [--limit N]";
+constexpr std::string_view kWsymUsage = "wsym PROJECT.dproj QUERY [--limit N]";
 
 int run_wsym(std::span<const std::string_view> args) {
   std::optional<std::string> project_file, query;
@@ -27,17 +27,17 @@ int run_wsym(std::span<const std::string_view> args) {
       uint32_t n = 0;
       std::string_view text = args[++i];
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-      if (ec != std::errc{} || end != text.data() + text.size()) return usage_error(kUsage);
+      if (ec != std::errc{} || end != text.data() + text.size()) return usage_error(kWsymUsage);
       limit = n;
     } else if (!project_file) {
       project_file = std::string(args[i]);
     } else if (!query) {
       query = std::string(args[i]);
     } else {
-      return usage_error(kUsage);
+      return usage_error(kWsymUsage);
     }
   }
-  if (!project_file || !query) return usage_error(kUsage);
+  if (!project_file || !query) return usage_error(kWsymUsage);
   install_stderr_log();
   db::Database db;
   utils::Result<types::Project> project = load_project(db, ProjectArgs{*project_file, std::nullopt, std::nullopt});
@@ -61,7 +61,7 @@ int run_wsym(std::span<const std::string_view> args) {
   return 0;
 }
 
-ProbeCommand kWsym{"wsym", kUsage, &run_wsym};
+ProbeCommand kWsym{"wsym", kWsymUsage, &run_wsym};
 
 }  // namespace
 }  // namespace pasprobe

@@ -13,12 +13,7 @@ using testing::RecordingDownloadView;
 using testing::RecordingUpdateAvailableView;
 using testing::ViewLog;
 
-TUpdateInfo info(std::string version) {
-  TUpdateInfo i;
-  i.Version = std::move(version);
-  i.FileName = "Setup.exe";
-  return i;
-}
+using testing::update_info;
 
 TUpdateCheckResponse response(std::optional<TUpdateInfo> minor, std::optional<TUpdateInfo> major,
                               std::optional<std::string> installer = std::nullopt,
@@ -64,17 +59,17 @@ TEST(UpdateAvailableWindow, TheResponseFillsTheWindowAndTheWayItClosesIsTheActio
   };
   const std::string has_210 = "Corvane - Vantry 2.1.0.0 is available, you have 1.1.0.2";
   const Case cases[] = {
-      {"installer", response(info("2.1.0.0"), {}, "/u/Setup.exe"), Close::Button, has_210, "Install",
+      {"installer", response(update_info("2.1.0.0"), {}, "/u/Setup.exe"), Close::Button, has_210, "Install",
        {"Install 2.1.0.0"}},
-      {"no installer", response(info("2.1.0.0"), {}), Close::Button, has_210, "Download", {"Download 2.1.0.0"}},
-      {"major only", response({}, info("3.0.0.0")), Close::Button,
+      {"no installer", response(update_info("2.1.0.0"), {}), Close::Button, has_210, "Download", {"Download 2.1.0.0"}},
+      {"major only", response({}, update_info("3.0.0.0")), Close::Button,
        "Corvane - Vantry 3.0.0.0 is available, you have 1.1.0.2", "Download", {"Download 3.0.0.0"}},
-      {"minor before major", response(info("2.1.0.0"), info("3.0.0.0")), Close::Button, has_210, "Download",
+      {"minor before major", response(update_info("2.1.0.0"), update_info("3.0.0.0")), Close::Button, has_210, "Download",
        {"Download 2.1.0.0"}},
       // Escape presses the cancel button.
-      {"escape", response(info("2.1.0.0"), {}, "/u/Setup.exe"), Close::RemindMeLater, has_210, "Install",
+      {"escape", response(update_info("2.1.0.0"), {}, "/u/Setup.exe"), Close::RemindMeLater, has_210, "Install",
        {"RemindLater 2.1.0.0"}},
-      {"title bar", response(info("2.1.0.0"), {}, "/u/Setup.exe"), Close::TitleBar, has_210, "Install",
+      {"title bar", response(update_info("2.1.0.0"), {}, "/u/Setup.exe"), Close::TitleBar, has_210, "Install",
        {"RemindLater 2.1.0.0"}},
       // Without an update only the caption changes, and closing says nothing.
       {"no update", response({}, {}), Close::Button, "New update is available.", "Download", {}},
@@ -103,7 +98,7 @@ TEST(UpdateAvailableWindow, EachShowingLoadsTheReleaseNotesOrABlankPage) {
   AvailableFixture f;
   EXPECT_EQ(f.log->lines, (std::vector<std::string>{"present 'Software Update' 'New update is available.' [Download]"}));
   f.log->clear();
-  f.form.SetUpdateResponse(response(info("2.1.0.0"), {}, {}, "/u/ReleaseNotes.html"));
+  f.form.SetUpdateResponse(response(update_info("2.1.0.0"), {}, {}, "/u/ReleaseNotes.html"));
   f.form.Show();
   f.form.Close();
   f.form.Show();
@@ -112,17 +107,17 @@ TEST(UpdateAvailableWindow, EachShowingLoadsTheReleaseNotesOrABlankPage) {
                 "present 'Corvane - Vantry Update' 'Corvane - Vantry 2.1.0.0 is available, you have 1.1.0.2' [Download]",
                 "navigate /u/ReleaseNotes.html", "show", "hide", "navigate /u/ReleaseNotes.html", "show"}));
   f.log->clear();
-  f.form.SetUpdateResponse(response(info("2.1.0.0"), {}));
+  f.form.SetUpdateResponse(response(update_info("2.1.0.0"), {}));
   f.form.Show();
   EXPECT_EQ(f.log->lines.at(1), "navigate about:blank");
 }
 
 TEST(UpdateAvailableWindow, AReusedWindowForgetsItsLastChoiceAndMessage) {
   AvailableFixture f;
-  f.form.SetUpdateResponse(response(info("2.1.0.0"), {}, "/u/Setup.exe"));
+  f.form.SetUpdateResponse(response(update_info("2.1.0.0"), {}, "/u/Setup.exe"));
   f.form.Show();
   f.form.btnDownloadOrInstallClick();
-  f.form.SetUpdateResponse(response(info("2.2.0.0"), {}));
+  f.form.SetUpdateResponse(response(update_info("2.2.0.0"), {}));
   f.form.Show();
   f.form.Close();
   EXPECT_EQ(f.events, (std::vector<std::string>{"Install 2.1.0.0", "RemindLater 2.2.0.0"}));

@@ -22,18 +22,13 @@ using testing::ViewLog;
 constexpr TDateTime kToday = 45726.5;  // 2025-03-10T12:00:00
 constexpr host::Millis kMinute{60000};
 
-TUpdateInfo info(std::string version) {
-  TUpdateInfo i;
-  i.Version = std::move(version);
-  i.FileName = "Setup.exe";
-  return i;
-}
+using testing::update_info;
 
 TUpdateCheckResponse offer(std::string version, std::optional<std::string> installer = std::nullopt) {
   TUpdateCheckResponse r;
   r.AppName = "Corvane - Vantry";
   r.CurrentVersion = "1.1.0.2";
-  r.MinorUpdate = info(std::move(version));
+  r.MinorUpdate = update_info(std::move(version));
   r.VerifiedInstallerPath = std::move(installer);
   return r;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Views of the two update windows that write what they were asked into one
-// shared log, and track whether the window shows.
+// shared log, and track whether the window shows; an offered version.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +8,14 @@
 #include "features/update_dialogs.h"
 
 namespace corvane::testing {
+
+// An offered version with its installer's file name.
+inline halvik::lsp::TUpdateInfo update_info(std::string version) {
+  halvik::lsp::TUpdateInfo i;
+  i.Version = std::move(version);
+  i.FileName = "Setup.exe";
+  return i;
+}
 
 struct ViewLog {
   std::vector<std::string> lines;

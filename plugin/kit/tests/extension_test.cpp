@@ -7,6 +7,7 @@
 
 #include "ide/fake_ide.h"
 #include "kit/extension.h"
+#include "lines.h"
 
 namespace ambrel {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using ide::TDelphiVersion;
 
-long count(const Lines& lines, const std::string& line) { return std::count(lines.begin(), lines.end(), line); }
+using testing::count_lines;
 
 TEST(ExtensionContext, DisposesInReverseOrderSwallowingFailures) {
   std::vector<int> order;
@@ -206,7 +207,7 @@ TEST(Registrations, AboutBoxUpdaterReplacesItsEntry) {
   auto again = RegisterAboutBox({"Three", "", {}});
   fake.set_about_box(false);
   EXPECT_NO_THROW(again->Dispose());
-  EXPECT_EQ(count(fake.effects(), "about remove 2"), 0);
+  EXPECT_EQ(count_lines(fake.effects(), "about remove 2"), 0);
 }
 
 class Page final : public ide::Frame, public IOptionsPage {
@@ -242,7 +243,7 @@ TEST(Registrations, OptionsPageSavesOnlyWhenAccepted) {
   d->Dispose();
   d->Dispose();
   EXPECT_EQ(fake.options_page_count(), 0u);
-  EXPECT_EQ(count(fake.effects(), "options unregister 'Corvane'"), 1);
+  EXPECT_EQ(count_lines(fake.effects(), "options unregister 'Corvane'"), 1);
 }
 
 TEST(Registrations, OptionsFrameWithoutPageNeverLoadsOrValidates) {

@@ -7,6 +7,7 @@
 #include "host/shell.h"
 #include "ide/fake_ide.h"
 #include "kit/known_images.h"
+#include "lines.h"
 
 namespace ambrel {
 namespace {
@@ -14,9 +15,7 @@ namespace {
 using ide::BuildProfile;
 using ide::TDelphiVersion;
 
-int count(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
+using testing::count_lines;
 
 TEST(Theming, LightAndDarkColours) {
   struct Case {
@@ -76,8 +75,8 @@ TEST(Theming, FollowsTheIdeAndFansOutChanges) {
   EXPECT_EQ(calls, (std::vector<std::string>{"first Dark", "second"}));
   EXPECT_FALSE(service->GetIsLightTheme());
   EXPECT_EQ(aware.themed, 2);
-  EXPECT_EQ(count(fake.effects(), "theming apply frmPlain"), 1);
-  EXPECT_EQ(count(fake.effects(), "theming register form class TfrmGone"), 0);  // a freed form left
+  EXPECT_EQ(count_lines(fake.effects(), "theming apply frmPlain"), 1);
+  EXPECT_EQ(count_lines(fake.effects(), "theming register form class TfrmGone"), 0);  // a freed form left
 
   d1->Dispose();
   calls.clear();
@@ -118,7 +117,7 @@ struct Images : ::testing::Test {
     return l;
   }
   void SetUp() override { host::shell().clear(); }
-  int systemLookups(const std::string& ext) { return count(host::shell().calls(), "SHGetFileInfo " + ext); }
+  int systemLookups(const std::string& ext) { return count_lines(host::shell().calls(), "SHGetFileInfo " + ext); }
 };
 
 TEST_F(Images, KnownImagesInIde13) {

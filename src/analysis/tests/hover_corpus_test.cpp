@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/hover.h"
+#include "analysis/tests/link_bytes.h"
 #include "db/symbols.h"
 #include "db/tests/corpus_mutation.h"
 #include "types/sym.h"
@@ -16,13 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<xmldoc::DocLocationLink> link_bytes(db::QueryDb& db, const DeclLocation& location) {
-  auto range = [](const db::LineRange& r) {
-    return xmldoc::DocRange{{r.start_line, r.start_character}, {r.end_line, r.end_character}};
-  };
-  return xmldoc::DocLocationLink{std::nullopt, "file://" + std::string(db.SourceFile_data(location.file).view()),
-                                 range(location.range), range(location.selection_range)};
-}
+using test::link_bytes;
 
 bool has_rule(const std::string& hover) { return hover.find("\n```\n---\n") != std::string::npos; }
 

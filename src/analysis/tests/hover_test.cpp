@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/tests/link_bytes.h"
 #include "analysis/tests/project_fixture.h"
 #include "utils/ascii.h"
 
@@ -54,14 +55,7 @@ constexpr std::string_view kUser =
     "implementation\n"
     "end.\n";
 
-// Byte ranges under "file://" and the path: enough to check where a link points.
-std::optional<xmldoc::DocLocationLink> link_bytes(db::QueryDb& db, const DeclLocation& location) {
-  auto range = [](const db::LineRange& r) {
-    return xmldoc::DocRange{{r.start_line, r.start_character}, {r.end_line, r.end_character}};
-  };
-  return xmldoc::DocLocationLink{std::nullopt, "file://" + std::string(db.SourceFile_data(location.file).view()),
-                                 range(location.range), range(location.selection_range)};
-}
+using test::link_bytes;
 
 struct HoverFixture : test::ProjectFixture {
   types::SourceFile lib, user;

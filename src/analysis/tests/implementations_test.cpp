@@ -11,7 +11,7 @@ namespace {
 
 // UA declares the shapes and uses UB (a subclass) in its implementation;
 // ULone derives from TShape but no unit of the program uses it.
-constexpr std::string_view kUA =
+constexpr std::string_view kImplementationUA =
     "unit UA;\n"
     "interface\n"
     "type\n"
@@ -58,7 +58,7 @@ constexpr std::string_view kUA =
     "procedure TRing.Paint; begin end;\n"
     "end.\n";
 
-constexpr std::string_view kUB =
+constexpr std::string_view kImplementationUB =
     "unit UB;\n"
     "interface\n"
     "uses UA;\n"
@@ -85,7 +85,7 @@ struct ImplementationsFixture : test::ProjectFixture {
 
   // ULone lies beside the program, which does not use it.
   ImplementationsFixture()
-      : ProjectFixture("analysis_implementations", "UA in 'UA.pas', UB in 'UB.pas'", {{"UA.pas", kUA}, {"UB.pas", kUB}}) {
+      : ProjectFixture("analysis_implementations", "UA in 'UA.pas', UB in 'UB.pas'", {{"UA.pas", kImplementationUA}, {"UB.pas", kImplementationUB}}) {
     dir.write("ULone.pas", kULone);
     package = db.fetch<db::queries::Project_package>(project);
   }

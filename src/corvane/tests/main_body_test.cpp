@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "server/transport_thread.h"
 #include "utils/log.h"
@@ -121,12 +121,12 @@ TEST(Program, LogFileFoldersAreCreatedAndTheFileAppendedTo) {
   std::string both = slurp(log);
   EXPECT_EQ(both.substr(0, first.size()), first) << "appended, never truncated";
   EXPECT_GT(both.size(), first.size());
-  std::regex line(R"(\d\d:\d\d:\d\d (TRACE|DEBUG| INFO| WARN|ERROR) .*)");
+  const RE2 line(R"(\d\d:\d\d:\d\d (TRACE|DEBUG| INFO| WARN|ERROR) .*)");
   std::istringstream lines(both);
   // Multi-line messages (the environment listings) continue on indented lines.
-  std::regex continuation(R"(  .*)");
+  const RE2 continuation(R"(  .*)");
   for (std::string l; std::getline(lines, l);)
-    EXPECT_TRUE(std::regex_match(l, line) || std::regex_match(l, continuation)) << l;
+    EXPECT_TRUE(RE2::FullMatch(l, line) || RE2::FullMatch(l, continuation)) << l;
 
   // A relative path resolves against the current directory, ".." by text.
   fs::create_directories(dir / "cwd");
@@ -223,7 +223,7 @@ TEST_F(MainBody, PanicOnTheMainThreadExits101) {
               Occurs(std::string("main thread broke"), 1));
   std::string log = slurp(log_);
   EXPECT_EQ(count_of(log, "main thread broke"), 1u) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR panicked at .*main_body_test.cpp)"))) << log;
+  EXPECT_TRUE(RE2::PartialMatch(log, R"(\d\d:\d\d:\d\d ERROR panicked at .*main_body_test.cpp)")) << log;
 }
 
 TEST_F(MainBody, PanicOnAWorkerIsReportedOnceAndTheProcessGoesOn) {
@@ -246,7 +246,7 @@ TEST_F(MainBody, BacktraceOnlyWhenEnabled) {
 TEST_F(MainBody, ServerErrorIsLoggedAndReportedWithItsCauses) {
   EXPECT_EXIT(std::exit(body(&fail_with_causes)), ::testing::ExitedWithCode(1),
               HasSubstr("Error: failed to run\n\nCaused by:\n    first cause\n    second cause\n"));
-  EXPECT_TRUE(std::regex_search(slurp(log_), std::regex(R"(\d\d:\d\d:\d\d ERROR failed to run\n)")));
+  EXPECT_TRUE(RE2::PartialMatch(slurp(log_), R"(\d\d:\d\d:\d\d ERROR failed to run\n)"));
 }
 
 }  // namespace

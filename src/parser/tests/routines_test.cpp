@@ -23,9 +23,7 @@ using types::RoutineFlag;
 
 using test::unit_text;
 
-types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name) {
-  return db.Unit_data(unit).symbols.get(name, 0);
-}
+using test::own_sym;
 
 const types::ProcDefData& proc_of_ty(types::Db& db, types::Ty ty) {
   return db.ProcDef_data(db.Ty_data(ty).data.get<types::TyProc>()->def);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,11 @@ inline Run parse_text(testing::FrontEndDb& db, const std::string& path, const st
 inline Run parse_text(const std::string& path, const std::string& text, ParseCursor cursor = {}) {
   testing::FrontEndDb db(default_options());
   return parse_text(db, path, text, cursor);
+}
+
+// A symbol the unit declares, by name and number of type parameters.
+inline types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name, std::uint8_t arity = 0) {
+  return db.Unit_data(unit).symbols.get(name, arity);
 }
 
 // A code-insight cursor in the main file (file ids start at 1 in a fresh database).

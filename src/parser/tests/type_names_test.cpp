@@ -17,9 +17,7 @@ using types::TyTag;
 
 using test::unit_text;
 
-types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name, std::uint8_t arity = 0) {
-  return db.Unit_data(unit).symbols.get(name, arity);
-}
+using test::own_sym;
 
 TEST(TypeNames, GenericArgumentsNestAndCloseWithTwoAngles) {
   testing::FrontEndDb db(test::default_options());

@@ -16,10 +16,7 @@ using quern_test::ToyTables;
 
 using quern_test::kQuery;
 
-std::vector<QueryEdge> edges_of(const QueryRevisions& r) {
-  auto s = r.origin.edges_span();
-  return {s.begin(), s.end()};
-}
+using quern_test::edges_of;
 
 TEST(Interned, SameKeySameIdNextKeyNextId) {
   ToyTables t;

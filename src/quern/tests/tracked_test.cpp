@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "keys.h"
 #include "toy_db.h"
 #include "utils/panic_testing.h"
 #include "watchdog.h"
@@ -36,10 +37,7 @@ struct Fixture {
   }
 };
 
-std::vector<QueryEdge> edges_of(const QueryRevisions& r) {
-  auto s = r.origin.edges_span();
-  return {s.begin(), s.end()};
-}
+using quern_test::edges_of;
 
 TEST(TrackedIdentity, ReexecutionsFindTheirEntitiesAcrossCreatorsAndGrowth) {
   Fixture f;

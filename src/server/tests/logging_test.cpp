@@ -5,7 +5,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "server/transport.h"
 
@@ -92,7 +92,7 @@ TEST(LogLine, TimeLevelMessageAndFields) {
   };
   for (const Case& c : cases) EXPECT_EQ(format_line(c.event, "12:34:56"), c.line);
 
-  EXPECT_TRUE(std::regex_match(format_time(std::time(nullptr)), std::regex(R"(\d\d:\d\d:\d\d)")));
+  EXPECT_TRUE(RE2::FullMatch(format_time(std::time(nullptr)), R"(\d\d:\d\d:\d\d)"));
   EXPECT_EQ(format_time(std::time_t(-1)), "<unknown time>");
 }
 
@@ -230,13 +230,13 @@ TEST(LoggingBurstSlow, FourThreadsLeaveWholeLinesInTheFile) {
   std::string text = all.str();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
-  std::regex shape(R"(\d\d:\d\d:\d\d  INFO burst line thread=[0-3] i=\d+)");
+  const RE2 shape(R"(\d\d:\d\d:\d\d  INFO burst line thread=[0-3] i=\d+)");
   std::istringstream lines(text);
   std::string line;
   uint64_t count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    if (!std::regex_match(line, shape)) {
+    if (!RE2::FullMatch(line, shape)) {
       ADD_FAILURE() << "broken line " << count << ": " << line;
       break;
     }

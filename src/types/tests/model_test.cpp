@@ -23,7 +23,7 @@ TEST(EntityId, IndexAndValue) {
   EXPECT_FALSE(Sym{});
   EXPECT_PANIC(Sym::from_index(0xFFFFFF00u), "assertion failed: x < Self::MAX_U32");
   EXPECT_PANIC(ObjectDef::from_index(0xFFFFFFFFu), "assertion failed: x < Self::MAX_U32");
-  EXPECT_EQ(fmt::format("{} {} {}", Ty::from_value(3), Unit::from_value(2), EnumDef::from_value(9)),
+  EXPECT_EQ(::fmt::format("{} {} {}", Ty::from_value(3), Unit::from_value(2), EnumDef::from_value(9)),
             "Ty(3) Unit(2) EnumDef(9)");
 }
 
