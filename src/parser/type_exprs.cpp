@@ -346,7 +346,8 @@ types::Ty parse_type(Parser& p, KibitzTypeSite site) {
 types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site) {
   Checkpoint node = open_node(p, NodeKind::TypeAnnotation);
   expect_token(p, TokenKind::Colon);
-  completion_stop_at(p, site.completion());
+  // The context is built only where a stop can happen.
+  if (at(p, TokenKind::Kibitz)) completion_stop_at(p, site.completion());
   Ty ty;
   switch (site.tag) {
     case KibitzTypeSite::Tag::Type: ty = parse_type(p, site); break;

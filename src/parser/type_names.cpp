@@ -61,7 +61,7 @@ types::Ty parse_type_reference(Parser& p, TypeRefKind kind) {
 }
 
 types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
-  completion_stop_at(p, type_ref_context(kind));
+  if (at(p, TokenKind::Kibitz)) completion_stop_at(p, type_ref_context(kind));
   std::optional<Checkpoint> own;
   if (!outer) own.emplace(open_node(p, NodeKind::None));
   Checkpoint& node = outer ? *outer : *own;

@@ -85,6 +85,8 @@ Sym probe(LookupRequest& r, const types::SymTable& table, std::uint16_t flags) {
 
 bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags);
 bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags);
+// An object type's members, then its ancestors'; the type is resolved already.
+bool lookup_object_members(LookupRequest& r, Ty type, types::ObjectDef object, std::uint16_t flags);
 
 // The unit's type is read only for a hit, its container.
 bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
@@ -99,10 +101,11 @@ bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
 bool try_used_units(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
   types::Db& db = *r.db;
   auto walk = [&](types::Unit u) {
-    const std::vector<types::UnitInfo> used = db.Unit_data(u).used_units;
-    for (auto it = used.rbegin(); it != used.rend(); ++it) {
-      if (!*it) continue;
-      types::Unit found = db.unit(*it);
+    // Read by position each time: loading a used unit may move the unit records.
+    for (std::size_t i = db.Unit_data(u).used_units.size(); i > 0; --i) {
+      const std::vector<types::UnitInfo>& used = db.Unit_data(u).used_units;
+      if (i > used.size() || !used[i - 1]) continue;
+      types::Unit found = db.unit(used[i - 1]);
       if (found && try_unit(r, found, flags | FromUsedUnit)) return true;
     }
     return false;
@@ -217,7 +220,14 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (!type) return false;
   const auto* obj = data->get<types::TyObject>();
   if (!obj) return !(flags & InheritedOnly) && lookup_in_type(r, type, flags);
-  const types::ObjectDefData* def = &db.ObjectDef_data(obj->def);
+  return lookup_object_members(r, type, obj->def, flags);
+}
+
+namespace {
+
+bool lookup_object_members(LookupRequest& r, Ty type, types::ObjectDef object, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  const types::ObjectDefData* def = &db.ObjectDef_data(object);
   if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, *def, flags))) return true;
   bool helper = is_helper_kind(def->kind);
   types::Visited<Ty> visited;
@@ -231,7 +241,7 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
       ancestor = resolved;
     }
     if (!visited.insert(ancestor)) return false;
-    obj = db.Ty_data(ancestor).data.get<types::TyObject>();
+    const auto* obj = db.Ty_data(ancestor).data.get<types::TyObject>();
     if (!obj) return !helper && lookup_in_type(r, ancestor, flags);
     def = &db.ObjectDef_data(obj->def);
     if (helper && !is_helper_kind(def->kind)) return false;
@@ -239,13 +249,13 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
   }
 }
 
-namespace {
-
 // The members of the helper in force for `type`.
 bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (flags & NoHelpers) return false;
   types::UnitScope* unit = first_unit_scope(r);
   if (!unit) return false;
+  // Without the used units' helpers an empty map has none: the common case, answered here.
+  if (!(flags & FullSearch) && unit->helpers.map().empty()) return false;
   Ty helper = scope::helper_for(unit->helpers, *r.db, type, flags & FullSearch);
   return helper && helper != type && lookup_member(r, helper, flags | NoHelpers);
 }
@@ -301,7 +311,7 @@ bool lookup_in_object_scope(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (!obj) return false;
   Sym owner = record.sym;
   types::ObjectDef def = obj->def;
-  if (lookup_member(r, type, flags)) return true;
+  if (lookup_object_members(r, type, def, flags)) return true;
   if (try_type_params(r, owner, type, flags)) return true;
   Ty helped = db.ObjectDef_data(def).helped_ty;
   return helped && lookup_member(r, helped, flags | NoHelpers);

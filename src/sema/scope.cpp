@@ -45,7 +45,8 @@ void push_local(SemaState& state, Ty proc_ty) {
   Ty owner = rec.owner;
   std::optional<Ty> self_ty;
   if (owner && db.Ty_data(owner).data.tag() == types::TyTag::Object) self_ty = owner;
-  types::ProcDefData def = db.ProcDef_data(proc->def);
+  types::ProcDef def = proc->def;
+  Ty result_ty = db.ProcDef_data(def).result;
   types::LocalScope local;
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
@@ -53,11 +54,12 @@ void push_local(SemaState& state, Ty proc_ty) {
     Sym self = new_local_sym(state, "Self", types::SymKind{types::SymParam{}}, *self_ty, routine);
     insert_local(local, "Self", self);
   }
-  if (def.result) {
-    Sym result = new_local_sym(state, "Result", types::SymKind{types::SymVar{}}, def.result, routine);
+  if (result_ty) {
+    Sym result = new_local_sym(state, "Result", types::SymKind{types::SymVar{}}, result_ty, routine);
     insert_local(local, "Result", result);
   }
-  for (Sym p : def.params) insert_local(local, p.name_text(db), p);
+  // Read after the symbols above were made: making one may move the records.
+  for (Sym p : db.ProcDef_data(def).params) insert_local(local, p.name_text(db), p);
   push(state, types::LocalScopeEntry{std::move(local)}, true);
 }
 
@@ -192,10 +194,12 @@ Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t
 
 Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name, std::uint8_t arity,
                       Sym sym) {
-  types::NameKey key{runestr::RuneStr(name), arity};
-  if (auto* u = std::get_if<types::UnitScope>(&scope)) return db.Unit_data_mut(u->unit).symbols.insert(key, sym);
-  if (auto* o = std::get_if<types::ObjectScope>(&scope)) return db.ObjectDef_data_mut(o->def).members.insert(key, sym);
-  if (auto* e = std::get_if<types::EnumScope>(&scope)) return db.EnumDef_data_mut(e->def).members.insert(key, sym);
+  if (auto* u = std::get_if<types::UnitScope>(&scope))
+    return db.Unit_data_mut(u->unit).symbols.insert({runestr::RuneStr(name), arity}, sym);
+  if (auto* o = std::get_if<types::ObjectScope>(&scope))
+    return db.ObjectDef_data_mut(o->def).members.insert({runestr::RuneStr(name), arity}, sym);
+  if (auto* e = std::get_if<types::EnumScope>(&scope))
+    return db.EnumDef_data_mut(e->def).members.insert({runestr::RuneStr(name), arity}, sym);
   if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, name, sym);
   utils::panic("internal error: entered unreachable code");
 }

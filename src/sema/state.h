@@ -15,6 +15,7 @@
 #include "runestr/rune_str.h"
 #include "sema/diagnostic.h"
 #include "sema/kibitz.h"
+#include "sema/pending_set.h"
 #include "source/positions.h"
 #include "source/source_map.h"
 #include "types/db.h"
@@ -56,8 +57,6 @@ enum class UnitItemKind : std::uint8_t {
 inline types::loc::UnitItem unit_item(UnitItemKind kind, runestr::RuneStr text = {}, std::uint8_t module_kind = 0) {
   return {static_cast<std::uint8_t>(kind), module_kind, std::move(text)};
 }
-
-using PendingSet = std::unordered_set<types::Sym>;
 
 // One open "type" section: the class and interface names declared forward
 // and not completed yet.

@@ -24,38 +24,12 @@ uint32_t fold_hash(std::string_view text, uint8_t arity) {
 
 uint32_t name_key_hash(std::string_view name, uint8_t arity) { return fold_hash(name, arity); }
 
-template <class Match>
-uint32_t SymTable::locate(uint32_t hash, Match&& match) const {
-  const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
-  for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    uint64_t v = index_[slot];
-    if (v == 0) return kNone;
-    if (static_cast<uint32_t>(v >> 32) != hash) continue;
-    uint32_t pos = static_cast<uint32_t>(v) - 1;
-    if (match(entries_[pos].key)) return pos;
-  }
-}
-
 uint32_t SymTable::scan(std::string_view name, uint8_t arity) const {
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const NameKey& k = entries_[i].key;
     if (k.arity == arity && eq_ignore_case(k.name, name)) return i;
   }
   return kNone;
-}
-
-// Stored hashes answer most mismatches without comparing text.
-uint32_t SymTable::scan_hashed(std::string_view name, uint8_t arity, uint32_t hash) const {
-  for (uint32_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (e.hash == hash && e.key.arity == arity && eq_ignore_case(e.key.name, name)) return i;
-  }
-  return kNone;
-}
-
-uint32_t SymTable::position(std::string_view name, uint8_t arity, uint32_t hash) const {
-  if (index_.empty()) return scan(name, arity);
-  return locate(hash, [&](const NameKey& k) { return k.arity == arity && eq_ignore_case(k.name, name); });
 }
 
 void SymTable::index_insert(uint32_t hash, uint32_t pos) {
@@ -86,7 +60,7 @@ void SymTable::append(NameKey key, Sym value, uint32_t hash) {
 
 Sym SymTable::insert(NameKey key, Sym value) {
   uint32_t hash = name_key_hash(key.name, key.arity);
-  uint32_t pos = position(key.name, key.arity, hash);
+  uint32_t pos = find_hashed(key.name, key.arity, hash);
   if (pos != kNone) {
     Sym old = entries_[pos].value;
     entries_[pos].value = value;
@@ -98,7 +72,7 @@ Sym SymTable::insert(NameKey key, Sym value) {
 
 Sym SymTable::insert_as_last(NameKey key, Sym value) {
   uint32_t hash = name_key_hash(key.name, key.arity);
-  uint32_t pos = position(key.name, key.arity, hash);
+  uint32_t pos = find_hashed(key.name, key.arity, hash);
   if (pos == kNone) {
     append(std::move(key), value, hash);
     return Sym{};
@@ -114,7 +88,7 @@ Sym SymTable::insert_as_last(NameKey key, Sym value) {
 
 SymTable::Slot SymTable::entry(NameKey key) {
   uint32_t hash = name_key_hash(key.name, key.arity);
-  uint32_t pos = position(key.name, key.arity, hash);
+  uint32_t pos = find_hashed(key.name, key.arity, hash);
   return Slot(this, std::move(key), hash, pos);
 }
 
@@ -129,13 +103,7 @@ void SymTable::Slot::set(Sym value) {
 
 const Sym* SymTable::find(std::string_view name, uint8_t arity) const {
   // Small tables (one entry included) compare directly and never hash.
-  uint32_t pos = index_.empty() ? scan(name, arity) : position(name, arity, name_key_hash(name, arity));
-  return pos == kNone ? nullptr : &entries_[pos].value;
-}
-
-const Sym* SymTable::find(std::string_view name, uint8_t arity, uint32_t hash) const {
-  if (entries_.empty()) return nullptr;
-  uint32_t pos = index_.empty() ? scan_hashed(name, arity, hash) : position(name, arity, hash);
+  uint32_t pos = index_.empty() ? scan(name, arity) : find_hashed(name, arity, name_key_hash(name, arity));
   return pos == kNone ? nullptr : &entries_[pos].value;
 }
 

@@ -15,6 +15,7 @@
 
 #include "runestr/rune_str.h"
 #include "types/ids.h"
+#include "utils/ascii.h"
 
 namespace types {
 
@@ -69,7 +70,10 @@ class SymTable {
   const Sym* find(std::string_view name, uint8_t arity) const;
   // The same with the key's name_key_hash computed once by the caller, for
   // walks that probe many tables with one name.
-  const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const;
+  const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const {
+    uint32_t pos = find_hashed(name, arity, hash);
+    return pos == kNone ? nullptr : &entries_[pos].value;
+  }
   Sym get(std::string_view name, uint8_t arity) const {
     const Sym* s = find(name, arity);
     return s ? *s : Sym{};
@@ -98,11 +102,31 @@ class SymTable {
   // Up to this many entries a lookup scans; beyond, the hash index serves.
   static constexpr std::size_t kScanLimit = 8;
 
-  template <class Match>
-  uint32_t locate(uint32_t hash, Match&& match) const;
   uint32_t scan(std::string_view name, uint8_t arity) const;
-  uint32_t scan_hashed(std::string_view name, uint8_t arity, uint32_t hash) const;
-  uint32_t position(std::string_view name, uint8_t arity, uint32_t hash) const;
+  // Inline, as the walks probe many tables per name; stored hashes answer
+  // most mismatches without comparing text.
+  uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash) const {
+    if (index_.empty()) {
+      for (uint32_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.hash == hash && e.key.arity == arity && utils::ascii::eq_ignore_case(e.key.name, name)) return i;
+      }
+      return kNone;
+    }
+    return locate(hash, [&](const NameKey& k) { return k.arity == arity && utils::ascii::eq_ignore_case(k.name, name); });
+  }
+  // The position in the hash index whose entry has `hash` and matches; kNone.
+  template <class Match>
+  uint32_t locate(uint32_t hash, Match&& match) const {
+    const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
+    for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      uint64_t v = index_[slot];
+      if (v == 0) return kNone;
+      if (static_cast<uint32_t>(v >> 32) != hash) continue;
+      uint32_t pos = static_cast<uint32_t>(v) - 1;
+      if (match(entries_[pos].key)) return pos;
+    }
+  }
   void append(NameKey key, Sym value, uint32_t hash);
   void index_insert(uint32_t hash, uint32_t pos);
   void rebuild_index();

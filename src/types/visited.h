@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iterator>
+#include <optional>
 #include <unordered_set>
 
 #include "types/ids.h"
@@ -16,15 +17,15 @@ class Visited {
  public:
   // False when `id` was already visited.
   bool insert(Id id) {
-    if (count_ > kInline) return spill_.insert(id).second;
+    if (count_ > kInline) return spill_->insert(id).second;
     for (std::size_t i = 0; i < count_; ++i)
       if (inline_.ids[i] == id) return false;
     if (count_ < kInline) {
       inline_.ids[count_++] = id;
       return true;
     }
-    spill_.insert(std::begin(inline_.ids), std::end(inline_.ids));
-    spill_.insert(id);
+    spill_.emplace(std::begin(inline_.ids), std::end(inline_.ids));
+    spill_->insert(id);
     ++count_;
     return true;
   }
@@ -37,7 +38,8 @@ class Visited {
     Id ids[kInline];
   } inline_;
   std::size_t count_ = 0;
-  std::unordered_set<Id> spill_;
+  // Made only by a long chain, so a short walk neither builds nor destroys a set.
+  std::optional<std::unordered_set<Id>> spill_;
 };
 
 }  // namespace types

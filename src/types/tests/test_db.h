@@ -86,7 +86,7 @@ class Rows {
     for (V* chunk : chunks_) std::allocator<V>{}.deallocate(chunk, kChunk);
   }
 
-  void push_back(V v) {
+  void push_back(V&& v) {
     if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::allocator<V>{}.allocate(kChunk));
     new (chunks_.back() + (size_ & (kChunk - 1))) V(std::move(v));
     ++size_;
@@ -194,8 +194,9 @@ class TestDb : public Db {
   int cancel_checks = 0;
 
  protected:
+  // Moved straight into its row: records are large, and every entity passes here.
   template <class Id, class V>
-  static Id push(Rows<V>& v, V d) {
+  static Id push(Rows<V>& v, V&& d) {
     v.push_back(std::move(d));
     Id id;
     id.value = static_cast<uint32_t>(v.size());  // ids count from 1
