@@ -24,7 +24,7 @@ if(CORVANE_SANITIZE STREQUAL "address")
 elseif(CORVANE_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  set(CORVANE_TEST_ENVIRONMENT ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+  set(CORVANE_TEST_ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
 elseif(NOT CORVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "CORVANE_SANITIZE must be empty, address or thread")
 endif()
@@ -107,6 +107,23 @@ function(corvane_module_tests name)
     CORVANE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     CORVANE_CORPUS_DIR="${CORVANE_CORPUS_DIR}"
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} ${CORVANE_TEST_ENVIRONMENT})
+  if(CORVANE_TEST_SHARDS GREATER 0)
+    # One process per shard of the cases (gtest's own sharding) instead of
+    # one per case: starting a process is most of a small case's cost, above
+    # all under the sanitizers. GTEST_FILTER in the environment of ctest
+    # narrows every shard alike.
+    math(EXPR last "${CORVANE_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_tests/shard${i} COMMAND ${name}_tests)
+      set(env GTEST_TOTAL_SHARDS=${CORVANE_TEST_SHARDS} GTEST_SHARD_INDEX=${i} ${CORVANE_TEST_ENVIRONMENT})
+      set_tests_properties(${name}_tests/shard${i} PROPERTIES LABELS ${name} ENVIRONMENT "${env}")
+    endforeach()
+  else()
+    set(env)
+    if(CORVANE_TEST_ENVIRONMENT)
+      set(env ENVIRONMENT "${CORVANE_TEST_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${name} ${env})
+  endif()
 endfunction()

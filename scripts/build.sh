@@ -2,7 +2,8 @@
 # Configures and builds corvane. Usage: scripts/build.sh [BUILD_DIR] [cmake -D options...]
 # BUILD_DIR defaults to build/ (build-address/ when CORVANE_SANITIZE=address).
 # CORVANE_WERROR=ON turns compiler warnings into errors (as CI does);
-# CORVANE_UNITY_BATCH=N compiles N source files to a unit (CI sets 8).
+# CORVANE_UNITY_BATCH=N compiles N source files to a unit (CI sets 8);
+# CORVANE_TEST_SHARDS=N runs each test executable as N CTest tests (CI).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -23,5 +24,5 @@ gen=()
 [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
 cmake -S "$root" -B "$dir" "${gen[@]}" "${launcher[@]}" \
   -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" \
-  -DCORVANE_UNITY_BATCH="${CORVANE_UNITY_BATCH:-0}" "$@" >/dev/null
+  -DCORVANE_UNITY_BATCH="${CORVANE_UNITY_BATCH:-0}" -DCORVANE_TEST_SHARDS="${CORVANE_TEST_SHARDS:-0}" "$@" >/dev/null
 cmake --build "$dir" -j "${CORVANE_JOBS:-$(nproc)}" ${CORVANE_TARGET:+--target $CORVANE_TARGET}
