@@ -13,9 +13,10 @@ SkimCheckpoint checkpoint_of(const Parser& p) {
       .peeked = p.peeked,
       .peeked_trivia = p.peeked_trivia,
       .pending_doc = p.pending_doc,
-      .trivia = p.trivia,
+      // Trivia is kept only for a tree.
+      .trivia = p.tree ? p.trivia : std::vector<TriviaRecord>{},
       .tree_size = p.tree ? p.tree->checkpoint() : 0,
-      .directives = std::nullopt,
+      .directives = nullptr,
       .held = {},
   };
 }
@@ -29,8 +30,10 @@ void restore(Parser& p, SkimCheckpoint& s) {
   p.peeked = s.peeked;
   p.peeked_trivia = s.peeked_trivia;
   p.pending_doc = s.pending_doc;
-  p.trivia = std::move(s.trivia);
-  if (p.tree) p.tree->truncate(s.tree_size);
+  if (p.tree) {
+    p.trivia = std::move(s.trivia);
+    p.tree->truncate(s.tree_size);
+  }
   if (!s.directives) return;
   DirectiveCheckpoint& d = *s.directives;
   p.conditionals = std::move(d.conditionals);
@@ -122,7 +125,7 @@ struct SkimScope {
 
 void note_skim_change(Parser& p) {
   if (!p.skim || p.skim->directives) return;
-  p.skim->directives.emplace(DirectiveCheckpoint{
+  p.skim->directives = std::make_unique<DirectiveCheckpoint>(DirectiveCheckpoint{
       .conditionals = p.conditionals,
       .active = p.active,
       .defined = p.defined,
