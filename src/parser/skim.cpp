@@ -84,16 +84,6 @@ lexer::SemicolonHook cancel_hook(Parser& p) {
   return {[](void* parser) { check_cancelled(*static_cast<Parser*>(parser)); }, &p};
 }
 
-// Moves the lexer past the next token when it is of kind `kind`: where a raw
-// pass stopped, the token pump would read that same token next.
-bool pass_token(lexer::Lexer& lexer, TokenKind kind) {
-  lexer::Lexer look = lexer;
-  std::optional<lexer::Token> t = lexer::next_raw_token(look, lexer::LexMode::Normal);
-  if (!t || t->kind != kind) return false;
-  lexer = look;
-  return true;
-}
-
 // The raw pass inside a block: up to "asm" or a token the pump reads, or
 // through the "end" that closes the first level, and then true.
 bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
@@ -102,8 +92,9 @@ bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
   lexer::SkimStop stop = lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
   depth = state.depth;
   after_dot = state.after_dot;
-  // The skim stops before no other "end" than the closing one.
-  return stop == lexer::SkimStop::Token && pass_token(p.lexer, TokenKind::End);
+  // The skim stops before no other "end" than the closing one, which the
+  // token pump would read next.
+  return stop == lexer::SkimStop::Token && lexer::pass_word(p.lexer, "end");
 }
 
 // The depth rule: "begin", "case", "record" and "try" open a level, "asm"
@@ -211,7 +202,7 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& c
   if (!skims_raw(p)) return false;
   static const lexer::SkimStops stops(kLocalsEnd);
   lexer::SkimStop stop = lexer::skim_tokens_until(p.lexer, stops, cancel_hook(p));
-  if (stop != lexer::SkimStop::Token || !pass_token(p.lexer, TokenKind::Begin)) return false;
+  if (stop != lexer::SkimStop::Token || !lexer::pass_word(p.lexer, "begin")) return false;
   depth = 1;
   after_dot = false;
   closed = pass_plain_tokens(p, depth, after_dot);
