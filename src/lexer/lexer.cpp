@@ -579,15 +579,17 @@ inline bool is_pump_token(TokenKind k) { return k == TokenKind::CompilerDirectiv
 #if defined(__SSE2__)
 namespace {
 
-// Which of 48 bytes need the block skim's attention, from 64 classified
-// bytes (the last 16 are look-ahead). Bit i stands for byte i.
+// Which of 56 bytes need the block skim's attention, from 64 classified
+// bytes (the last 8 are look-ahead: a token start at byte i needs the
+// classes of bytes i + 1 to i + 6). Bit i stands for byte i.
 struct SkimBlock {
   std::uint64_t word;      // identifier bytes
   std::uint64_t nonblank;  // bytes above 0x20
   std::uint64_t special;   // token starts that are read one by one
   std::uint64_t startable;  // word bytes that need reading when a token starts there
+  std::uint64_t high;      // bytes 0x80-0xFF
 };
-constexpr std::uint32_t kSkimBlockBytes = 48;
+constexpr std::uint32_t kSkimBlockBytes = 56;
 // Bytes that must lie in the range for one block: 64 and one of look-ahead.
 constexpr std::ptrdiff_t kSkimBlockReach = 65;
 
@@ -599,7 +601,7 @@ inline __m128i bytes_eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_e
 
 // `carry`: the byte before p is part of a word that continues at p.
 inline SkimBlock classify_block(const char* p, bool carry) {
-  std::uint64_t word = 0, blank = 0, plain = 0, digit = 0, dot = 0, initial = 0;
+  std::uint64_t word = 0, blank = 0, plain = 0, digit = 0, dot = 0, initial = 0, high = 0;
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
@@ -626,6 +628,7 @@ inline SkimBlock classify_block(const char* p, bool carry) {
     digit |= std::uint64_t(unsigned(_mm_movemask_epi8(d))) << at;
     initial |= std::uint64_t(unsigned(_mm_movemask_epi8(first))) << at;
     dot |= std::uint64_t(unsigned(_mm_movemask_epi8(bytes_eq(v, '.')))) << at;
+    high |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << at;
   }
   constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kSkimBlockBytes) - 1;
   // Words of three to six bytes.
@@ -635,7 +638,7 @@ inline SkimBlock classify_block(const char* p, bool carry) {
   // number of one byte, which reads as a name would.
   std::uint64_t numbers = digit & ((word | dot) >> 1);
   std::uint64_t starts = word & ~((word << 1) | std::uint64_t(carry));
-  return {word, ~blank, (~plain | (starts & (numbers | (initial & sized)))) & kBlockMask, startable};
+  return {word, ~blank, (~plain | (starts & (numbers | (initial & sized)))) & kBlockMask, startable, high};
 }
 
 // Bits [from, to) of a block.
@@ -652,6 +655,29 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
   const char* p = text + lexer.cursor_;
   std::uint32_t depth = state.depth;
   bool after_dot = state.after_dot;
+  // The ";" at p.
+  auto semicolon = [&]() __attribute__((always_inline)) {
+    ++p;
+    if (!after_dot) {
+      lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+      state.depth = depth;
+      state.after_dot = false;
+      on_semicolon.call(on_semicolon.context);
+    }
+    after_dot = false;
+  };
+  // The word [p, q), `high` when a byte 0x80-0xFF occurs in it: counts its
+  // level; false when the skim stops before it.
+  auto depth_word = [&](const char* q, bool high) __attribute__((always_inline)) -> bool {
+    if (!after_dot && !high) {
+      TokenKind k = detail::depth_word(p, std::size_t(q - p));
+      if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
+      if (k == TokenKind::End) --depth;
+      else if (k != TokenKind::Ident) ++depth;
+    }
+    after_dot = false;
+    return true;
+  };
   // Reads the token at p, which starts one; false when the skim stops before it.
   auto token = [&]() __attribute__((always_inline)) -> bool {
     switch (kSkimClass[u8(*p)]) {
@@ -664,26 +690,13 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
         after_dot = false;
         return true;
       case kSkimSemicolon:
-        ++p;
-        if (!after_dot) {
-          lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-          state.depth = depth;
-          state.after_dot = false;
-          on_semicolon.call(on_semicolon.context);
-        }
-        after_dot = false;
+        semicolon();
         return true;
       case kSkimLetter: {
         u8 high = 0;
         const char* q = word_run(p + 1, e, high);
-        if (!after_dot && !(high & 0x80)) {
-          TokenKind k = detail::depth_word(p, std::size_t(q - p));
-          if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
-          if (k == TokenKind::End) --depth;
-          else if (k != TokenKind::Ident) ++depth;
-        }
+        if (!depth_word(q, high & 0x80)) return false;
         p = q;
-        after_dot = false;
         return true;
       }
       case kSkimName: {
@@ -757,7 +770,19 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
       auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
       if (block.nonblank & bit_span(done, i)) after_dot = false;
       p = base + i;
-      if (!token()) {
+      // The usual tokens, ";" and a word that ends in the block, are read
+      // here from the block's classes.
+      const u8 b = u8(*p);
+      std::uint32_t len = 0;
+      if (b == ';') {
+        semicolon();
+      } else if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(block.word >> i)))) < 64) {
+        if (!depth_word(p + len, (block.high >> i) & ((std::uint64_t(1) << len) - 1))) {
+          stop = SkimStop::Token;
+          goto out;
+        }
+        p += len;
+      } else if (!token()) {
         stop = SkimStop::Token;
         goto out;
       }
@@ -793,6 +818,18 @@ out:
   state.depth = depth;
   state.after_dot = after_dot;
   return stop;
+}
+
+bool pass_word(Lexer& lexer, std::string_view lower) {
+  const std::size_t n = lower.size();
+  const char* const p = lexer.text_ + lexer.cursor_;
+  const std::size_t left = lexer.end_ - lexer.cursor_;
+  if (left < n || (left > n && is(u8(p[n]), kWord))) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((p[i] | 0x20) != lower[i]) return false;
+  }
+  lexer.cursor_ += static_cast<std::uint32_t>(n);
+  return true;
 }
 
 SkimStops::SkimStops(const TokenKindSet& set) : kinds(set) {

@@ -76,6 +76,10 @@ struct SkimStops {
 // passed.
 SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
 
+// At the start of a token: moves the cursor past it and is true when it is
+// the word `lower` (ASCII letters in lower case) in any case, as a whole word.
+bool pass_word(Lexer& lexer, std::string_view lower);
+
 class Lexer {
  public:
   struct Position {
@@ -113,6 +117,7 @@ class Lexer {
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
   friend SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
   friend SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
+  friend bool pass_word(Lexer& lexer, std::string_view lower);
 
   // The end of the run of bytes 0x00 to 0x20 from `from`, at most the range end.
   std::uint32_t blanks_end(std::uint32_t from) const;

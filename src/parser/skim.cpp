@@ -13,9 +13,10 @@ SkimCheckpoint checkpoint_of(const Parser& p) {
       .peeked = p.peeked,
       .peeked_trivia = p.peeked_trivia,
       .pending_doc = p.pending_doc,
-      .trivia = p.trivia,
+      // Trivia is kept only for a tree.
+      .trivia = p.tree ? p.trivia : std::vector<TriviaRecord>{},
       .tree_size = p.tree ? p.tree->checkpoint() : 0,
-      .directives = std::nullopt,
+      .directives = nullptr,
       .held = {},
   };
 }
@@ -29,8 +30,10 @@ void restore(Parser& p, SkimCheckpoint& s) {
   p.peeked = s.peeked;
   p.peeked_trivia = s.peeked_trivia;
   p.pending_doc = s.pending_doc;
-  p.trivia = std::move(s.trivia);
-  if (p.tree) p.tree->truncate(s.tree_size);
+  if (p.tree) {
+    p.trivia = std::move(s.trivia);
+    p.tree->truncate(s.tree_size);
+  }
   if (!s.directives) return;
   DirectiveCheckpoint& d = *s.directives;
   p.conditionals = std::move(d.conditionals);
@@ -81,23 +84,24 @@ lexer::SemicolonHook cancel_hook(Parser& p) {
   return {[](void* parser) { check_cancelled(*static_cast<Parser*>(parser)); }, &p};
 }
 
-// The raw pass inside a block: up to "asm" or the "end" that closes the
-// first level.
-void pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
-  if (!skims_raw(p)) return;
+// The raw pass inside a block: up to "asm" or a token the pump reads, or
+// through the "end" that closes the first level, and then true.
+bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
+  if (!skims_raw(p)) return false;
   lexer::BlockSkim state{depth, after_dot};
-  lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
+  lexer::SkimStop stop = lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
   depth = state.depth;
   after_dot = state.after_dot;
+  // The skim stops before no other "end" than the closing one, which the
+  // token pump would read next.
+  return stop == lexer::SkimStop::Token && lexer::pass_word(p.lexer, "end");
 }
 
 // The depth rule: "begin", "case", "record" and "try" open a level, "asm"
 // opens one read in assembler mode, "end" closes one; a word right after "."
 // is a name and counts for nothing. True at the "end" that closes the first
-// level, which is consumed.
-bool pass_block(Parser& p) {
-  std::uint32_t depth = 0;
-  bool after_dot = false;
+// level, which is consumed. Starts at `current` with `depth` levels open.
+bool pass_block_from(Parser& p, std::uint32_t depth, bool after_dot) {
   while (true) {
     TokenKind k = p.current.kind;
     if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile) return false;
@@ -107,10 +111,13 @@ bool pass_block(Parser& p) {
     }
     if (k == TokenKind::Semicolon && !after_dot) check_cancelled(p);
     after_dot = k == TokenKind::Dot;
-    if (depth > 0) pass_plain_tokens(p, depth, after_dot);
+    bool closed = depth > 0 && pass_plain_tokens(p, depth, after_dot);
     bump(p);
+    if (closed) return true;
   }
 }
+
+bool pass_block(Parser& p) { return pass_block_from(p, 0, false); }
 
 // Clears the parser's pointer to a checkpoint on every way out.
 struct SkimScope {
@@ -122,7 +129,7 @@ struct SkimScope {
 
 void note_skim_change(Parser& p) {
   if (!p.skim || p.skim->directives) return;
-  p.skim->directives.emplace(DirectiveCheckpoint{
+  p.skim->directives = std::make_unique<DirectiveCheckpoint>(DirectiveCheckpoint{
       .conditionals = p.conditionals,
       .active = p.active,
       .defined = p.defined,
@@ -188,10 +195,18 @@ constexpr lexer::TokenKindSet kLocalsEnd = [] {
   return set;
 }();
 
-void pass_plain_locals(Parser& p) {
-  if (!skims_raw(p)) return;
+// The raw pass over plain local declarations. When they end at "begin" it
+// goes on through the body as pass_block would, and is true with the body's
+// depth count (`closed`: its last "end" is passed too).
+bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& closed) {
+  if (!skims_raw(p)) return false;
   static const lexer::SkimStops stops(kLocalsEnd);
-  lexer::skim_tokens_until(p.lexer, stops, cancel_hook(p));
+  lexer::SkimStop stop = lexer::skim_tokens_until(p.lexer, stops, cancel_hook(p));
+  if (stop != lexer::SkimStop::Token || !lexer::pass_word(p.lexer, "begin")) return false;
+  depth = 1;
+  after_dot = false;
+  closed = pass_plain_tokens(p, depth, after_dot);
+  return true;
 }
 
 // Local declarations, if any, up to the body's "begin", then the body. A
@@ -203,8 +218,12 @@ bool pass_routine_rest(Parser& p) {
   while (!at(p, TokenKind::Begin)) {
     if (!plain_local_token(p.current.kind)) return false;
     if (at(p, TokenKind::Semicolon)) check_cancelled(p);
-    pass_plain_locals(p);
+    std::uint32_t depth = 0;
+    bool after_dot = false;
+    bool closed = false;
+    bool in_body = pass_plain_locals(p, depth, after_dot, closed);
     bump(p);
+    if (in_body) return closed || pass_block_from(p, depth, after_dot);
     if (p.pending_doc.start != doc.start) return false;
   }
   return pass_block(p);

@@ -3,7 +3,7 @@
 // end of the file goes back to the checkpoint, so that the block can be read.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "options/compiler_options.h"
@@ -41,7 +41,9 @@ struct SkimCheckpoint {
   DocRange pending_doc;
   std::vector<TriviaRecord> trivia;
   std::uint32_t tree_size;
-  std::optional<DirectiveCheckpoint> directives;
+  // Behind a pointer: few skims meet a directive, and a checkpoint built for
+  // every skimmed block stays small.
+  std::unique_ptr<DirectiveCheckpoint> directives;
   // Diagnostics of directives met by the skim: reported only when it stands.
   std::vector<HeldDiagnostic> held;
 };

@@ -58,10 +58,22 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
                               source::SourcePos name_start, uint32_t name_len) {
   uint32_t i = append(Span{start, end, name_start, name_len, sym});
-  if (DeclEntry* e = entry(sym)) {
-    if (e->first == 0) e->first = e->last;
-    e->last = i;
-    return;
+  // One probe finds the entry or the free slot a new one takes.
+  if (!decl_index_.empty()) {
+    const std::size_t mask = decl_index_.size() - 1;
+    std::size_t slot = home_slot(sym, mask);
+    for (; decl_index_[slot] != 0; slot = (slot + 1) & mask) {
+      auto& [owner, e] = decls_[decl_index_[slot] - 1];
+      if (owner != sym) continue;
+      if (e.first == 0) e.first = e.last;
+      e.last = i;
+      return;
+    }
+    if ((decls_.size() + 1) * 2 <= decl_index_.size()) {
+      decls_.emplace_back(sym, DeclEntry{i, 0});
+      decl_index_[slot] = static_cast<uint32_t>(decls_.size());
+      return;
+    }
   }
   add_decl(sym, DeclEntry{i, 0});
 }

@@ -257,6 +257,33 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
   }
 }
 
+// A word passed at a token's start is the keyword the token reading gives there.
+TEST(Skim, PassWordTakesOnlyTheWholeWord) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t end;  // the range end
+    std::string_view word;
+    bool passed;
+  };
+  const Case cases[] = {
+      {"begin x", 7, "begin", true},   {"BeGiN;", 6, "begin", true},     {"begin", 5, "begin", true},
+      {"end.", 4, "end", true},        {"beginx", 6, "begin", false},    {"begin_", 6, "begin", false},
+      {"begin1", 6, "begin", false},   {"begin\xC3\xA9", 7, "begin", false}, {"begi", 4, "begin", false},
+      {"begin x", 3, "begin", false},  {"begun", 5, "begin", false},     {"&end", 4, "end", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Lexer lx(c.text);
+    lx.set_range(0, c.end);
+    Lexer read = lx;
+    auto k = static_cast<K>(detail::scan_token(read, LexMode::Normal) & 0xFF);
+    const K expected = c.word == "begin" ? K::Begin : K::End;
+    EXPECT_EQ(k == expected, c.passed);
+    EXPECT_EQ(pass_word(lx, c.word), c.passed);
+    EXPECT_EQ(lx.position().cursor, c.passed ? read.position().cursor : 0u);
+  }
+}
+
 // Texts of pieces that meet in every order: words, names, strings, comments
 // and directives cut anywhere.
 TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {

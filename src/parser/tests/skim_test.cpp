@@ -171,6 +171,102 @@ TEST(Skim, PassedSkimKeepsDirectiveEffectsAndReportsOnce) {
   EXPECT_EQ(list.messages(), (std::vector<std::string>{"E1030 Invalid compiler directive: 'BOGUS'"}));
 }
 
+// Where a skim stands: the token after it, the lexer and the cancellation checks.
+struct SkimEnd {
+  bool passed = false;
+  ParserToken current;
+  lexer::Lexer::Position lexer;
+  int checks = 0;
+  friend bool operator==(const SkimEnd&, const SkimEnd&) = default;
+};
+
+// A.pas is the database's first file, Body.inc its second.
+Parser parser_with_include(testing::FrontEndDb& db, const std::string& text, ParseCursor cursor) {
+  Parser p = testing::parser_over(db, "A.pas", text, cursor);
+  db.add_text("Body.inc", "{$DEFINE FROMINC} Y;");
+  return p;
+}
+
+SkimEnd skim_end(const std::string& text, ParseCursor cursor, bool (*skim)(Parser&)) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = parser_with_include(db, text, cursor);
+  int before = db.cancel_checks;
+  bool passed = skim(p);
+  return {passed, p.current, p.lexer.position(), db.cancel_checks - before};
+}
+
+// A block passed by the lexer (no tree) ends as one read token by token (a
+// tree keeps every token): after its last "end", after an "end" that closes
+// a level at a directive, a documentation comment or "asm", and with the same
+// cancellation checks. At the end of the file both go back to the "begin".
+TEST(Skim, RawBlockPassEndsWhereTheTokenReadingEnds) {
+  const char* const cases[] = {
+      "begin A; B; end; X",
+      "begin A; end",
+      "begin end X",
+      "begin X.End; case A of 1: B; end; end;",
+      "begin A; {$R+} B; end; X",
+      "begin A; {$IFDEF NEVER} end {$ENDIF} end.",
+      "begin A; /// doc\n B; end X",
+      "begin asm mov eax, 1\n end; B; end X",
+      "begin A; {$I Body.inc} end X",
+      "begin A; end {$R+} X",
+      "begin A; begin",
+      "begin X.end",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    SkimEnd raw = skim_end(c, skim_cursor(false), skim_block);
+    EXPECT_EQ(raw, skim_end(c, skim_cursor(true), skim_block));
+  }
+}
+
+// A code-insight skim of a routine's locals and body against the token
+// reading: the locals skim hands over to the body's at "begin" and passes
+// the body's last "end" without the token pump, with a check per ";".
+TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
+  struct Case {
+    const char* text;
+    bool passed;
+    const char* next;  // the token after the skim
+    int checks;
+  };
+  const Case cases[] = {
+      {"var I: Integer; J: Byte; begin I := J; end; X", true, ";", 3},
+      {"begin A; end; X", true, ";", 1},
+      {"var I: Integer; begin end; X", true, ";", 1},
+      {"const C = 1; begin X.End; end; X", true, ";", 2},
+      {"var I: Integer; begin case I of 1: ; end; end X", true, "X", 3},
+      // A directive checks once more.
+      {"var I: Integer; {$R+} begin A; end; X", true, ";", 3},
+      {"var I: Integer; begin {$R+} A; end; X", true, ";", 3},
+      {"var I: Integer; begin A; end {$R+}; X", true, ";", 3},
+      {"var I: Integer; begin A; /// doc\n end; X", true, ";", 2},
+      {"var I: Integer; begin asm nop end; end; X", true, ";", 2},
+      {"var I: Integer; begin A; end", true, "", 2},
+      {"var /// doc\n I: Integer; begin end; X", false, "var", 0},
+      {"var I: Integer; procedure Q; begin end; begin end;", false, "var", 1},
+      {"var I: Integer; begin A; begin", false, "var", 2},
+      {"var I: Integer; beg", false, "var", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    // The cursor at the end of the text.
+    ParseCursor cursor = test::cursor_at(static_cast<std::uint32_t>(text.size()), KibitzMode::Hover);
+    SkimEnd raw = skim_end(text, cursor, skim_routine_rest);
+    EXPECT_EQ(raw.passed, c.passed);
+    EXPECT_EQ(raw.checks, c.checks);
+    // The token reading: bumped to the token after the skim.
+    testing::FrontEndDb db(test::default_options());
+    Parser p = parser_with_include(db, text, cursor);
+    while (p.current.offset < raw.current.offset && !at(p, TokenKind::Kibitz)) bump(p);
+    EXPECT_EQ(raw.current, p.current);
+    EXPECT_EQ(raw.lexer, p.lexer.position());
+    EXPECT_EQ(token_text(p, p.current), c.next);
+  }
+}
+
 // The code-insight parse of a large unit analyses only the body with the cursor.
 TEST(Skim, CursorInTheLastRoutineOfALargeUnit) {
   std::string text = "unit Alpha;\ninterface\nimplementation\n";
