@@ -59,9 +59,12 @@ const LookupCache::Answer* LookupCache::find(std::size_t depth, std::string_view
   }
   const Entry& e = slot(stack_.back(), hash, flags, arity);
   if (e.stack != stack_.back() || e.hash != hash || e.flags != flags || e.arity != arity) return nullptr;
-  Stamp now = stamp(hash);
-  if (e.stamp.structure != now.structure || e.stamp.bucket != now.bucket) return nullptr;
   if (!utils::ascii::eq_ignore_case(e.name, name)) return nullptr;
+  Stamp now = stamp(hash);
+  if (e.stamp.structure != now.structure || e.stamp.bucket != now.bucket) {
+    if (tls_check.verify) ++tls_check.stale;
+    return nullptr;
+  }
   return &e.answer;
 }
 

@@ -79,11 +79,13 @@ class LookupCache {
 };
 
 // A check of the cache for tests: while `verify` is set, every answer the
-// cache gives is compared with a walk's, and the walk's is used.
+// cache gives is compared with a walk's, and the walk's is used; `stale`
+// counts the answers kept for a walk that a generation turned down.
 struct LookupCacheCheck {
   bool verify = false;
   std::uint64_t hits = 0;
   std::uint64_t mismatches = 0;
+  std::uint64_t stale = 0;
 };
 LookupCacheCheck& lookup_cache_check();  // this thread's
 
