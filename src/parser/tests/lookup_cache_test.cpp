@@ -81,13 +81,10 @@ TEST(LookupCache, ALaterDeclarationShadowsANameResolvedBefore) {
                                  "type TH = class helper for TA public type TX = record F: Byte; end; end; "
                                  "procedure TA.Q(A: TX); begin end;"),
        true, "", "", ""},
-      {"helper whose ancestor holds the name",
-       test::unit_text("type TX = record end; TZ = class end; "
-                       "TH1 = class helper for TZ public type TX = record F: Byte; end; end; "
-                       "TA = class procedure P(A: TX); procedure Q(A: TX); end;",
-                       "procedure TA.P(A: TX); begin end; type TH2 = class helper(TH1) for TA end; "
-                       "procedure TA.Q(A: TX); begin end;"),
-       true, "", "", ""},
+      {"helped type named in the helper's heading",
+       test::unit_text("type TA = class public type TA = record end; end; "
+                       "TH = class helper for TA procedure P(A: TA); end;"),
+       true, "TH", "P", "TA"},
       {"with", test::unit_text("type TX = record end; TR = record type TX = record F: Byte; end; end; procedure P;",
                                "procedure P; var R: TR; begin var A: TX; with R do begin var B: TX; end; "
                                "var C: TX; end;"),
