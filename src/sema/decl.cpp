@@ -5,6 +5,7 @@
 #include "sema/lookup.h"
 #include "sema/scope.h"
 #include "sema/signature.h"
+#include "types/table_generations.h"
 #include "utils/ascii.h"
 #include "types/operator_kind.h"
 #include "utils/log.h"
@@ -137,6 +138,7 @@ bool end_type_section(SemaState& state) {
     if (target && pointer) {
       if (auto* ptr = db.Ty_data_mut(pointer).data.get<types::TyPointer>()) ptr->target = target;
       if (auto* ref_ty = db.Ty_data_mut(pointer).data.get<types::TyClassRef>()) ref_ty->instance = target;
+      types::note_structure_change();
     }
     if (ref.kibitz) {
       state.code_insight.sym = found;

@@ -1,5 +1,6 @@
 #include "sema/lookup.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,7 @@ bool try_used_units(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
     for (std::size_t i = db.Unit_data(u).used_units.size(); i > 0; --i) {
       const std::vector<types::UnitInfo>& used = db.Unit_data(u).used_units;
       if (i > used.size() || !used[i - 1]) continue;
+      r.read_unit = true;
       types::Unit found = db.unit(used[i - 1]);
       if (found && try_unit(r, found, flags | FromUsedUnit)) return true;
     }
@@ -292,6 +294,7 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
       if (try_table(r, {}, ns->members, flags)) return true;
       types::UnitScope* current = first_unit_scope(r);
       if (!ns->unit || !current) return false;
+      r.read_unit = true;
       types::Unit named = db.unit(ns->unit);
       if (!named) return false;
       if (named != current->unit) return try_unit(r, named, flags);
@@ -367,12 +370,37 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
   if (state.scopes.size() > 0xFFFFFF00u) utils::panic("scope count out of range");
   LookupRequest r{.db = state.db, .scopes = &state.scopes, .scope_count = state.scopes.size(), .name = name,
                   .arity = arity};
+  // Walks through the scopes that stay inside this unit's analysis are cached.
+  const bool cached = !qualifier && !(flags & (FullSearch | AttributeRef));
+  LookupCache::Stamp before;
+  std::optional<ResolvedName> kept;
+  if (cached) {
+    r.name_hash = types::name_key_hash(name, arity);
+    r.hashed = 1;
+    if (const LookupCache::Answer* a = state.lookup_cache.find(r.scope_count, name, arity, flags, r.name_hash)) {
+      ResolvedName answer{a->container, a->sym, static_cast<Origin>(a->origin)};
+      if (!lookup_cache_check().verify) return answer;
+      ++lookup_cache_check().hits;
+      kept = answer;
+    }
+    before = LookupCache::stamp(r.name_hash);
+  }
   if (flags & AttributeRef) {
     if (!lookup_name(r, qualifier, flags | TypesOnly | AttributeSuffix)) {
       lookup_name(r, qualifier, static_cast<std::uint16_t>((flags & ~AttributeSuffix) | TypesOnly));
     }
   } else {
     lookup_name(r, qualifier, flags);
+  }
+  if (cached) {
+    ResolvedName walked = r.found ? ResolvedName{r.container, r.sym, r.origin} : ResolvedName{};
+    if (kept && (kept->container != walked.container || kept->sym != walked.sym || kept->origin != walked.origin)) {
+      ++lookup_cache_check().mismatches;
+    }
+    if (!r.read_unit && walked.origin != Origin::UsedUnit) {
+      state.lookup_cache.store(r.scope_count, name, arity, flags, r.name_hash, before,
+                               {walked.container, walked.sym, static_cast<std::uint8_t>(walked.origin)});
+    }
   }
   if (!r.found) return {};
   if (r.origin == Origin::UsedUnit) {

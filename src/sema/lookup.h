@@ -48,6 +48,9 @@ struct LookupRequest {
   std::uint32_t name_hash = 0;
   std::uint32_t attribute_hash = 0;
   std::uint8_t hashed = 0;
+  // Set when the walk asked the database for a unit, an answer the lookup
+  // cache's generations do not follow.
+  bool read_unit = false;
 };
 
 bool try_table(LookupRequest& r, types::Ty container, const types::SymTable& table, std::uint16_t flags);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "types/sym.h"
+#include "types/table_generations.h"
 #include "types/ty.h"
 #include "types/unit.h"
 #include "utils/log.h"
@@ -120,6 +121,7 @@ void register_import(SemaState& state, std::string_view name, types::UnitInfo ke
   if (!runestr::eq_ignore_ascii_case(resolved, name)) register_unit_name(state, resolved, key);
   register_unit_name(state, name, key);
   db.Unit_data_mut(state.unit).used_units.push_back(key);
+  types::note_structure_change();
 }
 
 void register_unit_name(SemaState& state, std::string_view dotted_name, types::UnitInfo key) {
@@ -142,6 +144,7 @@ void register_unit_name(SemaState& state, std::string_view dotted_name, types::U
         auto* ns = db.Ty_data_mut(next).data.get<types::TyNamespace>();
         if (!ns) utils::panic("internal error: entered unreachable code: Expect namespace");
         ns->unit = key;
+        types::note_structure_change();
       }
       current = next;
     } else {

@@ -6,6 +6,7 @@
 #include "sema/signature.h"
 #include "sema/type_build.h"
 #include "types/inheritance.h"
+#include "types/table_generations.h"
 #include "types/unit.h"
 #include "utils/panic.h"
 
@@ -83,6 +84,7 @@ void set_object_ancestor(SemaState& state, Ty ancestor, source::SourcePos start,
     ancestor = make_error_ty(state, {});
   }
   body_def(state).ancestor = ancestor;
+  types::note_structure_change();
 }
 
 void set_implicit_ancestor(SemaState& state) {
@@ -98,6 +100,7 @@ void set_implicit_ancestor(SemaState& state) {
   Ty ancestor = special_type(state, special);
   if (ancestor == body_scope(state).ty) return;
   body_def(state).ancestor = ancestor;
+  types::note_structure_change();
 }
 
 void set_object_interfaces(SemaState& state, std::vector<Ty> interfaces) {
@@ -112,6 +115,7 @@ void set_helped_type(SemaState& state, Ty helped) {
   auto* unit = state.scopes.empty() ? nullptr : std::get_if<types::UnitScope>(&state.scopes.front());
   if (!unit) utils::panic("Expect global scope");
   if (resolved) unit->helpers.map()[resolved] = helper;
+  types::note_structure_change();
 }
 
 void set_default_property(SemaState& state, Sym property) { body_def(state).default_property = property; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sema/decl.h"
+#include "types/table_generations.h"
 #include "types/ty.h"
 #include "utils/panic.h"
 
@@ -19,8 +20,15 @@ types::Scope& scope_at(SemaState& state, std::uint32_t index) {
 
 std::uint32_t top_index(const SemaState& state) { return static_cast<std::uint32_t>(state.scopes.size()); }
 
-void push(SemaState& state, types::Scope scope, bool becomes_decl_scope) {
+// Scopes whose type fixes what a lookup finds in them are entered in the
+// lookup cache by that type; the others as new.
+void push(SemaState& state, types::Scope scope, bool becomes_decl_scope, Ty typed = {}) {
   if (state.scopes.size() >= types::kMaxIdIndex) utils::panic("scope index overflow");
+  if (typed) {
+    state.lookup_cache.push_typed(static_cast<std::uint8_t>(scope.index() + 1), typed.value);
+  } else {
+    state.lookup_cache.push_fresh();
+  }
   state.scopes.push_back(std::move(scope));
   if (becomes_decl_scope) state.decl_scope = top_index(state);
 }
@@ -81,20 +89,20 @@ void push_scope(SemaState& state, ScopeKind kind) {
       state.visibility = db.ObjectDef_data(obj->def).kind == types::ObjectKind::Class
                              ? types::Visibility::Published
                              : types::Visibility::Public;
-      push(state, types::ObjectScope{kind.ty, obj->def, old}, true);
+      push(state, types::ObjectScope{kind.ty, obj->def, old}, true, kind.ty);
       return;
     }
     case ScopeKindCode::Enum: {
       const auto* ord = db.Ty_data(kind.ty).data.get<types::TyOrdinal>();
       if (!ord || ord->cls != types::OrdClass::Enum) utils::panic("Expect enum type");
-      push(state, types::EnumScope{kind.ty, ord->enum_def}, true);
+      push(state, types::EnumScope{kind.ty, ord->enum_def}, true, kind.ty);
       return;
     }
     case ScopeKindCode::WithTypeParams:
       push(state, types::TypeParamsScope{}, false);
       return;
     case ScopeKindCode::WithContainer:
-      push(state, types::ContainerScope{kind.ty}, false);
+      push(state, types::ContainerScope{kind.ty}, false, kind.ty);
       return;
     case ScopeKindCode::Local:
       push_local(state, kind.ty);
@@ -116,6 +124,7 @@ void push_scope(SemaState& state, ScopeKind kind) {
       types::LocalScope& local = top_local(state, "Expect local scope for with/block scope");
       ++local.depth;
       if (kind.code == ScopeKindCode::With) local.with_scopes.push_back({kind.ty, local.depth});
+      state.lookup_cache.renew_top();
       return;
     }
   }
@@ -151,8 +160,10 @@ void pop_scope(SemaState& state) {
       local.symbol_depths.push_back(h.depth);
     }
     --local.depth;
+    state.lookup_cache.renew_top();
     return;
   }
+  state.lookup_cache.pop();
   if (is_transparent(top)) {
     state.scopes.pop_back();
     return;
@@ -256,6 +267,8 @@ Ty helper_for(types::HelperMap& helpers, types::Db& db, Ty type, bool search_ext
   if (it == external.end()) return {};
   Ty helper = it->second;
   helpers.map().emplace(type, helper);
+  // Lookups without the used units see this helper from now on.
+  types::note_structure_change();
   return helper;
 }
 

@@ -29,6 +29,7 @@ SemaState analyze_unit(types::Db& db, types::Unit unit, bool in_implementation,
   SemaState state{.source_map = std::move(source_map), .options = std::move(options)};
   state.scopes.reserve(16);
   state.scopes.emplace_back(types::UnitScope{unit, {}, types::HelperMap(unit)});
+  state.lookup_cache.push_typed(0, unit.value);
   state.db = &db;
   state.unit = unit;
   state.in_implementation = in_implementation;

@@ -15,6 +15,7 @@
 #include "runestr/rune_str.h"
 #include "sema/diagnostic.h"
 #include "sema/kibitz.h"
+#include "sema/lookup_cache.h"
 #include "sema/pending_set.h"
 #include "source/positions.h"
 #include "source/source_map.h"
@@ -110,6 +111,8 @@ struct SemaState {
   types::Visibility visibility = types::Visibility::Public;
   // Optional receiver of every reported diagnostic; not owned.
   DiagnosticObserver* observer = nullptr;
+  // Follows `scopes` through push_scope and pop_scope.
+  LookupCache lookup_cache;
 
   types::Db& database() const { return *db; }
 };

@@ -2,6 +2,7 @@
 
 #include "types/db.h"
 #include "types/operator_kind.h"
+#include "types/table_generations.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -47,6 +48,7 @@ std::span<const Sym> Sym::type_params(Db& db) const {
 }
 std::size_t Sym::type_param_count(Db& db) const { return type_params(db).size(); }
 void Sym::set_type_params(Db& db, std::vector<Sym> params) const {
+  note_structure_change();
   db.specify_sym_type_params(*this, std::move(params));
 }
 void Sym::set_attrs(Db& db, SymAttrs attrs) const { db.specify_Sym_attrs(*this, std::move(attrs)); }

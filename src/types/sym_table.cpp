@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "types/table_generations.h"
 #include "utils/ascii.h"
 
 namespace types {
@@ -58,8 +59,23 @@ void SymTable::append(NameKey key, Sym value, uint32_t hash) {
   }
 }
 
+SymTable& SymTable::operator=(const SymTable& other) {
+  note_structure_change();
+  entries_ = other.entries_;
+  index_ = other.index_;
+  return *this;
+}
+
+SymTable& SymTable::operator=(SymTable&& other) noexcept {
+  note_structure_change();
+  entries_ = std::move(other.entries_);
+  index_ = std::move(other.index_);
+  return *this;
+}
+
 Sym SymTable::insert(NameKey key, Sym value) {
   uint32_t hash = name_key_hash(key.name, key.arity);
+  note_table_insert(hash);
   uint32_t pos = find_hashed(key.name, key.arity, hash);
   if (pos != kNone) {
     Sym old = entries_[pos].value;
@@ -72,6 +88,7 @@ Sym SymTable::insert(NameKey key, Sym value) {
 
 Sym SymTable::insert_as_last(NameKey key, Sym value) {
   uint32_t hash = name_key_hash(key.name, key.arity);
+  note_table_insert(hash);
   uint32_t pos = find_hashed(key.name, key.arity, hash);
   if (pos == kNone) {
     append(std::move(key), value, hash);
@@ -93,6 +110,7 @@ SymTable::Slot SymTable::entry(NameKey key) {
 }
 
 void SymTable::Slot::set(Sym value) {
+  note_table_insert(hash_);
   if (occupied()) {
     table_->entries_[pos_].value = value;
     return;

@@ -59,6 +59,11 @@ class SymTable {
   };
 
   SymTable() = default;
+  SymTable(const SymTable&) = default;
+  SymTable(SymTable&&) noexcept = default;
+  // Replacing a table's contents whole counts as a structure change (see table_generations.h).
+  SymTable& operator=(const SymTable& other);
+  SymTable& operator=(SymTable&& other) noexcept;
 
   // Returns the previous symbol of the key or 0; an existing key keeps its place.
   Sym insert(NameKey key, Sym value);

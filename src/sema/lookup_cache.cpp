@@ -1,0 +1,91 @@
+#include "sema/lookup_cache.h"
+
+#include "utils/ascii.h"
+
+namespace sema {
+
+namespace {
+thread_local LookupCacheCheck tls_check;
+}  // namespace
+
+LookupCacheCheck& lookup_cache_check() { return tls_check; }
+
+std::uint32_t LookupCache::next_id() {
+  // Past the last id every scope gets 0, which find() never answers for.
+  return last_id_ < kMaxStackId ? ++last_id_ : 0;
+}
+
+void LookupCache::push_typed(std::uint8_t kind, std::uint32_t value) {
+  std::uint32_t parent = stack_.empty() ? 0 : stack_.back();
+  if (parent == 0 && !stack_.empty()) {
+    stack_.push_back(0);
+    return;
+  }
+  std::uint64_t key = (std::uint64_t{parent} << 36) | (std::uint64_t{kind & 0xFu} << 32) | value;
+  auto [it, added] = typed_ids_.try_emplace(key, 0);
+  if (added) it->second = next_id();
+  stack_.push_back(it->second);
+}
+
+void LookupCache::push_fresh() { stack_.push_back(next_id()); }
+
+void LookupCache::pop() {
+  if (!stack_.empty()) stack_.pop_back();
+}
+
+void LookupCache::renew_top() {
+  if (!stack_.empty()) stack_.back() = next_id();
+}
+
+bool LookupCache::usable(std::size_t depth) const {
+  // A stack changed other than through push and pop is not trusted.
+  return !stack_.empty() && stack_.size() == depth && stack_.back() != 0;
+}
+
+LookupCache::Entry& LookupCache::slot(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags,
+                                      std::uint8_t arity) {
+  std::uint64_t h = (std::uint64_t{hash} ^ (std::uint64_t{stack} << 32) ^ (std::uint64_t{flags} << 8) ^ arity) *
+                    0x9E3779B97F4A7C15ull;
+  return entries_[(h >> 32) & (kEntries - 1)];
+}
+
+const LookupCache::Answer* LookupCache::find(std::size_t depth, std::string_view name, std::uint8_t arity,
+                                             std::uint16_t flags, std::uint32_t hash) {
+  if (!entries_ || !usable(depth)) return nullptr;
+  if (owner_ != &types::table_generations()) {
+    // Moved to another thread: its generations say nothing about these entries.
+    entries_.reset();
+    return nullptr;
+  }
+  const Entry& e = slot(stack_.back(), hash, flags, arity);
+  if (e.stack != stack_.back() || e.hash != hash || e.flags != flags || e.arity != arity) return nullptr;
+  if (!utils::ascii::eq_ignore_case(e.name, name)) return nullptr;
+  Stamp now = stamp(hash);
+  if (e.stamp.structure != now.structure || e.stamp.bucket != now.bucket) {
+    if (tls_check.verify) ++tls_check.stale;
+    return nullptr;
+  }
+  return &e.answer;
+}
+
+void LookupCache::store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags,
+                        std::uint32_t hash, Stamp before, Answer answer) {
+  if (!usable(depth)) return;
+  Stamp now = stamp(hash);
+  // Something the walk read may have changed while it ran.
+  if (now.structure != before.structure || now.bucket != before.bucket) return;
+  if (!entries_ || owner_ != &types::table_generations()) {
+    entries_ = std::make_unique<Entry[]>(kEntries);
+    owner_ = &types::table_generations();
+  }
+  Entry& e = slot(stack_.back(), hash, flags, arity);
+  e.stack = stack_.back();
+  e.hash = hash;
+  e.flags = flags;
+  e.arity = arity;
+  e.answer = answer;
+  e.stamp = now;
+  e.name = runestr::RuneStr(name);
+}
+
+}  // namespace sema

@@ -1,0 +1,92 @@
+// LookupCache: the answers of earlier scope walks of one analysis, for names
+// resolved again and again (a parameter type in every heading). Only walks
+// without a qualifier, used units or attribute names are kept. An answer is
+// keyed by the scope stack it was found on and holds while the generations of
+// the structure and of its name's bucket (types/table_generations.h) stand
+// where they stood when the walk ran.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runestr/rune_str.h"
+#include "types/ids.h"
+#include "types/table_generations.h"
+
+namespace sema {
+
+class LookupCache {
+ public:
+  struct Answer {
+    types::Ty container;
+    types::Sym sym;
+    std::uint8_t origin = 0;  // lookup::Origin
+  };
+
+  // The scope stack: a scope whose contents its type fixes (object, enumeration,
+  // container, unit) gets the same id each time it opens over the same stack;
+  // any other (routine, type parameters) a new one.
+  void push_typed(std::uint8_t kind, std::uint32_t value);
+  void push_fresh();
+  void pop();
+  // A with or block level of the top routine scope opened or closed.
+  void renew_top();
+
+  // The answer kept for the walk, or nullptr. `depth` is the scope count,
+  // `hash` the name's name_key_hash.
+  const Answer* find(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags,
+                     std::uint32_t hash);
+  // The generations a walk starts from; store() keeps its answer only when
+  // they still stand.
+  struct Stamp {
+    std::uint64_t structure = 0;
+    std::uint64_t bucket = 0;
+  };
+  static Stamp stamp(std::uint32_t hash) {
+    const types::TableGenerations& g = types::table_generations();
+    return {g.structure, g.bucket(hash)};
+  }
+  void store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
+             Stamp before, Answer answer);
+
+ private:
+  struct Entry {
+    std::uint32_t stack = 0;  // 0: empty
+    std::uint32_t hash = 0;
+    std::uint16_t flags = 0;
+    std::uint8_t arity = 0;
+    Answer answer;
+    Stamp stamp;
+    runestr::RuneStr name;
+  };
+  static constexpr std::size_t kEntries = 1024;
+  // Ids past this are not given: the cache answers nothing from then on.
+  static constexpr std::uint32_t kMaxStackId = (1u << 28) - 1;
+
+  bool usable(std::size_t depth) const;
+  Entry& slot(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags, std::uint8_t arity);
+  std::uint32_t next_id();
+
+  std::vector<std::uint32_t> stack_;  // one id per open scope
+  std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
+  std::uint32_t last_id_ = 0;
+  std::unique_ptr<Entry[]> entries_;  // made on first store
+  // The thread whose generations the entries were stamped with.
+  const types::TableGenerations* owner_ = nullptr;
+};
+
+// A check of the cache for tests: while `verify` is set, every answer the
+// cache gives is compared with a walk's, and the walk's is used; `stale`
+// counts the answers kept for a walk that a generation turned down.
+struct LookupCacheCheck {
+  bool verify = false;
+  std::uint64_t hits = 0;
+  std::uint64_t mismatches = 0;
+  std::uint64_t stale = 0;
+};
+LookupCacheCheck& lookup_cache_check();  // this thread's
+
+}  // namespace sema
