@@ -343,7 +343,7 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
     Ty ty = db.Sym_data(found.sym).ty;
     if (ty && arity == 0) return ty;
   }
-  types::TyData data{types::TyGenericInstance{std::nullopt, types::SymName::create(db, name), args}};
+  types::TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args}};
   return Ty::create(db, found.sym, std::move(data), scope::current_container(state));
 }
 

@@ -124,7 +124,7 @@ Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclN
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   Sym parent = container ? db.Ty_data(container).sym : Sym{};
-  Sym sym = Sym::create(db, types::SymName::create(db, std::string(name.text.view())),
+  Sym sym = Sym::create(db, state.names.intern(db, name.text.view()),
                         types::SymKind{types::SymMethod{kind, {}}}, types::Visibility::Public, flags, {}, parent);
   if (info.doc_start.value) {
     db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};
