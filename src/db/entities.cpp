@@ -32,7 +32,8 @@ Key stored_key(Arg&& arg) {
 
 #define INTERNED(name, key, rule, side, id_kind)                                                        \
   types::name QueryDb::intern_##name(types::InternedKey<key>::Arg key_) {                     \
-    return from_qid<types::name>(t().name.intern(rt(), stored_key<key>(std::move(key_))));    \
+    return from_qid<types::name>(                                                             \
+        t().name.intern_as(rt(), key_, [&] { return stored_key<key>(std::move(key_)); }));     \
   }                                                                                           \
   types::InternedKey<key>::View QueryDb::name##_data(types::name id) {                        \
     return t().name.data(rt(), qid(id));                                                      \

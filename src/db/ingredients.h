@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -19,15 +22,16 @@
 namespace db {
 
 namespace keys {
-// Byte-exact keys: symbol names keep their case, paths compare as text.
+// Byte-exact keys: symbol names keep their case, paths compare as text. Text
+// keys hash and compare as views, so a text finds its key without a copy.
 struct Exact {
-  static uint64_t hash(const runestr::RuneStr& k);
-  static bool eq(const runestr::RuneStr& a, const runestr::RuneStr& b) { return a == b; }
+  static uint64_t hash(std::string_view k);
+  static bool eq(std::string_view a, std::string_view b) { return a == b; }
 };
 // Names folding ASCII case.
 struct FoldedName {
-  static uint64_t hash(const runestr::RuneStr& k);
-  static bool eq(const runestr::RuneStr& a, const runestr::RuneStr& b);
+  static uint64_t hash(std::string_view k);
+  static bool eq(std::string_view a, std::string_view b);
 };
 struct NameEntryKey {
   static uint64_t hash(const NameEntryData& k);
@@ -42,8 +46,10 @@ struct UnitInfoKey {
   static bool eq(const types::UnitInfoData& a, const types::UnitInfoData& b);
 };
 struct TypeArgsKey {
-  static uint64_t hash(const std::vector<types::Ty>& k);
-  static bool eq(const std::vector<types::Ty>& a, const std::vector<types::Ty>& b) { return a == b; }
+  static uint64_t hash(std::span<const types::Ty> k);
+  static bool eq(std::span<const types::Ty> a, std::span<const types::Ty> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
 };
 struct GenericInstanceKey {
   static uint64_t hash(const types::GenericInstanceData& k);

@@ -7,18 +7,18 @@ namespace db {
 
 namespace keys {
 
-uint64_t Exact::hash(const runestr::RuneStr& k) {
+uint64_t Exact::hash(std::string_view k) {
   quern::Hasher h;
   h.write_bytes(k);
   return h.finish();
 }
 
-uint64_t FoldedName::hash(const runestr::RuneStr& k) {
+uint64_t FoldedName::hash(std::string_view k) {
   quern::Hasher h;
   h.write_bytes_folded(k);
   return h.finish();
 }
-bool FoldedName::eq(const runestr::RuneStr& a, const runestr::RuneStr& b) {
+bool FoldedName::eq(std::string_view a, std::string_view b) {
   return quern::ascii_iequal(a, b);
 }
 
@@ -63,7 +63,7 @@ bool UnitInfoKey::eq(const types::UnitInfoData& a, const types::UnitInfoData& b)
   return quern::ascii_iequal(a.name, b.name);
 }
 
-uint64_t TypeArgsKey::hash(const std::vector<types::Ty>& k) {
+uint64_t TypeArgsKey::hash(std::span<const types::Ty> k) {
   quern::Hasher h;
   h.write_u64(k.size());
   for (types::Ty t : k) h.write_u32(t.value);

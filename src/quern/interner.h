@@ -4,7 +4,8 @@
 // a read of the whole table, which never counts as a change.
 //
 // `Traits` gives `static uint64_t hash(const K&)` and `static bool eq(const K&, const K&)`,
-// which must agree (case-folding keys hash folded bytes).
+// which must agree (case-folding keys hash folded bytes); `intern_as` needs them
+// for its probe form too, hashing it as the key it stands for.
 #pragma once
 
 #include <fmt/format.h>
@@ -31,7 +32,16 @@ class InternedTable {
 
   Id intern(Runtime& runtime, K key) {
     runtime.report_tracked_read(DependencyIndex::whole(index_), Durability::HIGH, reset_revision_);
-    return intern_untracked(std::move(key));
+    return intern_untracked(key, [&] { return std::move(key); });
+  }
+
+  // Looks the key up in the form it is given in (a text for a text key: a
+  // form `Traits` hashes and compares like the stored key) and builds the
+  // stored key, `make()`, only when it is new.
+  template <class Probe, class Make>
+  Id intern_as(Runtime& runtime, const Probe& probe, Make&& make) {
+    runtime.report_tracked_read(DependencyIndex::whole(index_), Durability::HIGH, reset_revision_);
+    return intern_untracked(probe, make);
   }
 
   // The key behind `id`; stops with "invalid <Kind> id N" for an id never handed out.
@@ -56,14 +66,15 @@ class InternedTable {
  private:
   static constexpr unsigned kShardBits = 4;
 
-  Id intern_untracked(K key) {
-    uint64_t h = Traits::hash(key);
+  template <class Probe, class Make>
+  Id intern_untracked(const Probe& probe, Make&& make) {
+    uint64_t h = Traits::hash(probe);
     IdShard& shard = shards_[h >> (64 - kShardBits)];
     std::lock_guard g(shard.lock);
-    uint32_t found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get(index), key); });
+    uint32_t found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get(index), probe); });
     if (found != IdShard::kAbsent) return Id::from_index(found);
     uint32_t index = values_.take_index();
-    new (values_.get_or_alloc(index)) K(std::move(key));
+    new (values_.get_or_alloc(index)) K(make());
     Id id = Id::from_index(index);
     shard.insert(h, index);
     return id;

@@ -74,7 +74,7 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;
   Ty container = scope::current_container(state);
   Sym parent = container ? db.Ty_data(container).sym : Sym{};
-  Sym sym = Sym::create(db, types::SymName::create(db, text), sym_kind(kind, extra), vis, flags, {}, parent);
+  Sym sym = Sym::create(db, state.names.intern(db, text), sym_kind(kind, extra), vis, flags, {}, parent);
   if (info.doc_start.value) {
     db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};
   }
@@ -266,10 +266,8 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
     counts.total = static_cast<std::uint8_t>(heading.params->size());
     counts.required = static_cast<std::uint8_t>(required);
   }
-  std::vector<Sym> params;
-  if (heading.params) params = declare_parameters(state, sym, *heading.params);
   types::ProcDefData def;
-  def.params = std::move(params);
+  if (heading.params) def.params = declare_parameters(state, sym, *heading.params);
   def.result = heading.result;
   def.flags = routine_flags;
   def.counts = counts;
@@ -294,9 +292,9 @@ Sym declare_parameter(SemaState& state, Sym routine, const ParamEntry& entry) {
   types::Db& db = state.database();
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
-  types::SymParam param{entry.modifier, entry.default_value};
   Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
-  Sym sym = Sym::create(db, types::SymName::create(db, entry.name), types::SymKind{param},
+  Sym sym = Sym::create(db, state.names.intern(db, entry.name),
+                        types::SymKind{types::SymParam{entry.modifier, entry.default_value}},
                         types::Visibility::Public, flags, ty, routine);
   record_location(state, sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},
                   entry.name_start, entry.name_len);

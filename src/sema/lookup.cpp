@@ -37,6 +37,35 @@ bool hit(LookupRequest& r, Ty container, Sym sym, std::uint16_t flags) {
   return true;
 }
 
+// The types a walk up owners, ancestors or helped types has passed, so that
+// a cycle in wrong source ends it: the first two in place, a Visited set only
+// for a longer chain.
+class WalkSeen {
+ public:
+  // False when `ty` was passed already.
+  bool insert(Ty ty) {
+    if (count_ == 0) {
+      first_ = ty;
+      count_ = 1;
+      return true;
+    }
+    if (ty == first_) return false;
+    if (count_ == 1) {
+      second_ = ty;
+      count_ = 2;
+      return true;
+    }
+    return ty != second_ && insert_rest(ty);
+  }
+
+ private:
+  [[gnu::noinline]] bool insert_rest(Ty ty) { return (rest_ ? *rest_ : rest_.emplace()).insert(ty); }
+
+  Ty first_, second_;
+  std::uint32_t count_ = 0;
+  std::optional<types::Visited<Ty>> rest_;
+};
+
 bool is_helper_kind(types::ObjectKind kind) {
   return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
 }
@@ -87,7 +116,9 @@ Sym probe(LookupRequest& r, const types::SymTable& table, std::uint16_t flags) {
 bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags);
 bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags);
 // An object type's members, then its ancestors'; the type is resolved already.
-bool lookup_object_members(LookupRequest& r, Ty type, types::ObjectDef object, std::uint16_t flags);
+bool lookup_object_members(LookupRequest& r, Ty type, const types::ObjectDefData& object, std::uint16_t flags);
+// lookup_in_object_scope with the type's record read.
+bool lookup_in_object_record(LookupRequest& r, Ty type, const types::TyRecord& record, std::uint16_t flags);
 
 // The unit's type is read only for a hit, its container.
 bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
@@ -131,10 +162,12 @@ bool lookup_in_unit_scope(LookupRequest& r, types::UnitScope& scope, std::uint16
 // The object scope's walk, then the owners' until there is none.
 bool lookup_in_owner_chain(LookupRequest& r, Ty ty, std::uint16_t flags) {
   types::Db& db = *r.db;
-  types::Visited<Ty> seen;
-  for (; ty; ty = db.Ty_data(ty).owner) {
+  WalkSeen seen;
+  while (ty) {
     if (!seen.insert(ty)) return false;
-    if (lookup_in_object_scope(r, ty, flags)) return true;
+    const types::TyRecord& record = db.Ty_data(ty);
+    if (lookup_in_object_record(r, ty, record, flags)) return true;
+    ty = record.owner;
   }
   return false;
 }
@@ -168,14 +201,15 @@ types::UnitScope* first_unit_scope(LookupRequest& r) {
 // Members of a helped type (no ancestors, no helpers).
 bool lookup_in_helped(LookupRequest& r, Ty helped, std::uint16_t flags) {
   types::Db& db = *r.db;
-  types::Visited<Ty> seen;
+  WalkSeen seen;
   while (helped) {
     if (!seen.insert(helped)) return false;
     const types::TyData& data = db.Ty_data(helped).data;
     if (const auto* obj = data.get<types::TyObject>()) {
-      if (try_table(r, helped, db.ObjectDef_data(obj->def).members, flags)) return true;
-      if (!is_helper(db, helped)) return false;
-      helped = db.ObjectDef_data(obj->def).helped_ty;
+      const types::ObjectDefData& def = db.ObjectDef_data(obj->def);
+      if (try_table(r, helped, def.members, flags)) return true;
+      if (!is_helper_kind(def.kind)) return false;
+      helped = def.helped_ty;
       continue;
     }
     return lookup_in_type(r, helped, flags | NoHelpers);
@@ -222,28 +256,31 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (!type) return false;
   const auto* obj = data->get<types::TyObject>();
   if (!obj) return !(flags & InheritedOnly) && lookup_in_type(r, type, flags);
-  return lookup_object_members(r, type, obj->def, flags);
+  return lookup_object_members(r, type, db.ObjectDef_data(obj->def), flags);
 }
 
 namespace {
 
-bool lookup_object_members(LookupRequest& r, Ty type, types::ObjectDef object, std::uint16_t flags) {
+bool lookup_object_members(LookupRequest& r, Ty type, const types::ObjectDefData& object, std::uint16_t flags) {
   types::Db& db = *r.db;
-  const types::ObjectDefData* def = &db.ObjectDef_data(object);
+  const types::ObjectDefData* def = &object;
   if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, *def, flags))) return true;
   bool helper = is_helper_kind(def->kind);
-  types::Visited<Ty> visited;
+  WalkSeen visited;
   visited.insert(type);
   while (true) {
     Ty ancestor = def->ancestor;
     if (!ancestor) return false;
+    const types::TyData* data = nullptr;
     if (flags & FullSearch) {
       Ty resolved = ancestor.resolve(db);
-      if (resolved == ancestor && db.Ty_data(ancestor).data.tag() == TyTag::GenericInstance) return false;
+      data = &db.Ty_data(resolved).data;
+      if (resolved == ancestor && data->tag() == TyTag::GenericInstance) return false;
       ancestor = resolved;
     }
     if (!visited.insert(ancestor)) return false;
-    const auto* obj = db.Ty_data(ancestor).data.get<types::TyObject>();
+    if (!data) data = &db.Ty_data(ancestor).data;
+    const auto* obj = data->get<types::TyObject>();
     if (!obj) return !helper && lookup_in_type(r, ancestor, flags);
     def = &db.ObjectDef_data(obj->def);
     if (helper && !is_helper_kind(def->kind)) return false;
@@ -307,18 +344,23 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
 }
 
 bool lookup_in_object_scope(LookupRequest& r, Ty type, std::uint16_t flags) {
-  types::Db& db = *r.db;
-  if (!type) return false;
-  const types::TyRecord& record = db.Ty_data(type);
+  return type && lookup_in_object_record(r, type, r.db->Ty_data(type), flags);
+}
+
+namespace {
+
+bool lookup_in_object_record(LookupRequest& r, Ty type, const types::TyRecord& record, std::uint16_t flags) {
   const auto* obj = record.data.get<types::TyObject>();
   if (!obj) return false;
   Sym owner = record.sym;
-  types::ObjectDef def = obj->def;
+  const types::ObjectDefData& def = r.db->ObjectDef_data(obj->def);
   if (lookup_object_members(r, type, def, flags)) return true;
   if (try_type_params(r, owner, type, flags)) return true;
-  Ty helped = db.ObjectDef_data(def).helped_ty;
+  Ty helped = def.helped_ty;
   return helped && lookup_member(r, helped, flags | NoHelpers);
 }
+
+}  // namespace
 
 void lookup_member_for_kibitz(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (r.visit) lookup_member(r, type, flags);
@@ -343,7 +385,7 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
     Ty ty = db.Sym_data(found.sym).ty;
     if (ty && arity == 0) return ty;
   }
-  types::TyData data{types::TyGenericInstance{std::nullopt, types::SymName::create(db, name), args}};
+  types::TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args}};
   return Ty::create(db, found.sym, std::move(data), scope::current_container(state));
 }
 

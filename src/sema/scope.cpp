@@ -40,7 +40,7 @@ bool is_transparent(const types::Scope& s) {
 
 Sym new_local_sym(SemaState& state, std::string_view name, types::SymKind kind, Ty ty, Sym parent) {
   types::Db& db = state.database();
-  return Sym::create(db, types::SymName::create(db, name), std::move(kind), types::Visibility::Public,
+  return Sym::create(db, state.names.intern(db, name), std::move(kind), types::Visibility::Public,
                      {}, ty, parent);
 }
 

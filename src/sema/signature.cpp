@@ -124,7 +124,7 @@ Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclN
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   Sym parent = container ? db.Ty_data(container).sym : Sym{};
-  Sym sym = Sym::create(db, types::SymName::create(db, std::string(name.text.view())),
+  Sym sym = Sym::create(db, state.names.intern(db, name.text.view()),
                         types::SymKind{types::SymMethod{kind, {}}}, types::Visibility::Public, flags, {}, parent);
   if (info.doc_start.value) {
     db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};
@@ -143,17 +143,19 @@ std::pair<types::TypeArgs, std::uint8_t> type_args_of(SemaState& state, types::S
   types::Db& db = state.database();
   types::TypeArgs own;
   std::span<const types::Sym> params = sym ? sym.type_params(db) : std::span<const types::Sym>{};
-  std::vector<Ty> types;
-  types.reserve(params.size());
-  for (types::Sym param : params) {
-    Ty ty = db.Sym_data(param).ty;
-    if (!ty) {
-      types.clear();
-      break;
+  if (!params.empty()) {
+    std::vector<Ty> types;
+    types.reserve(params.size());
+    for (types::Sym param : params) {
+      Ty ty = db.Sym_data(param).ty;
+      if (!ty) {
+        types.clear();
+        break;
+      }
+      types.push_back(ty);
     }
-    types.push_back(ty);
+    if (!types.empty()) own = types::TypeArgs::create(db, types);
   }
-  if (!types.empty()) own = types::TypeArgs::create(db, types);
   return instantiate_type_args(db, scope::current_container(state), own);
 }
 

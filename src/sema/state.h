@@ -16,6 +16,7 @@
 #include "sema/diagnostic.h"
 #include "sema/kibitz.h"
 #include "sema/lookup_cache.h"
+#include "sema/name_memo.h"
 #include "sema/pending_set.h"
 #include "source/positions.h"
 #include "source/source_map.h"
@@ -113,6 +114,7 @@ struct SemaState {
   DiagnosticObserver* observer = nullptr;
   // Follows `scopes` through push_scope and pop_scope.
   LookupCache lookup_cache;
+  NameMemo names;
 
   types::Db& database() const { return *db; }
 };

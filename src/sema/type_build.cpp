@@ -236,7 +236,7 @@ Ty declare_in_type_section(SemaState& state, Sym referring, const DeclName& name
   if (name.kibitz) frame.marked = true;
   frame.unresolved.push_back({name.text, referring, name.kibitz});
   types::Db& db = state.database();
-  TyData data{types::TyGenericInstance{std::nullopt, types::SymName::create(db, name.text.view()), {}}};
+  TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name.text.view()), {}}};
   return Ty::create(db, {}, std::move(data), scope::current_container(state));
 }
 

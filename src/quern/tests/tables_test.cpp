@@ -50,6 +50,41 @@ TEST(Interned, CaseFoldingFollowsTheKeyType) {
   }
 }
 
+TEST(Interned, AViewFindsItsKeyAndOnlyANewKeyIsBuilt) {
+  struct Case {
+    const char* probe;
+    bool folded;     // through the case-folding table
+    uint32_t id;     // after "Foo" (1) and "Bar" (2)
+    bool built;
+  } cases[] = {
+      {"Foo", false, 1, false},
+      {"FOO", false, 3, true},
+      {"FOO", true, 1, false},
+      {"bar", true, 2, false},
+      {"Baz", true, 3, true},
+  };
+  auto check = [](auto& table, const Case& c) {
+    Runtime rt;
+    table.intern(rt, "Foo");
+    table.intern(rt, "Bar");
+    int made = 0;
+    std::string_view probe = c.probe;
+    Id id = table.intern_as(rt, probe, [&] {
+      ++made;
+      return std::string(probe);
+    });
+    EXPECT_EQ(id.value, c.id) << c.probe;
+    EXPECT_EQ(made, c.built ? 1 : 0) << c.probe;
+    EXPECT_EQ(table.intern(rt, c.probe), id) << c.probe;
+    EXPECT_EQ(table.size(), c.built ? 3u : 2u) << c.probe;
+  };
+  for (const Case& c : cases) {
+    ToyTables t;
+    if (c.folded) check(t.keys, c);
+    else check(t.names, c);
+  }
+}
+
 TEST(Interned, EightThreadsInterningTheSameKeysGetOneIdEach) {
   quern_test::Watchdog dog;
   ToyTables t;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quern/quern.h"
@@ -11,21 +12,21 @@
 namespace quern_test {
 
 struct ExactName {
-  static uint64_t hash(const std::string& s) {
+  static uint64_t hash(std::string_view s) {
     quern::Hasher h;
     h.write_bytes(s);
     return h.finish();
   }
-  static bool eq(const std::string& a, const std::string& b) { return a == b; }
+  static bool eq(std::string_view a, std::string_view b) { return a == b; }
 };
 
 struct FoldedName {
-  static uint64_t hash(const std::string& s) {
+  static uint64_t hash(std::string_view s) {
     quern::Hasher h;
     h.write_bytes_folded(s);
     return h.finish();
   }
-  static bool eq(const std::string& a, const std::string& b) { return quern::ascii_iequal(a, b); }
+  static bool eq(std::string_view a, std::string_view b) { return quern::ascii_iequal(a, b); }
 };
 
 // Counts destructions, to see when deferred records are freed.
