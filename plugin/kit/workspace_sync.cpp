@@ -15,7 +15,7 @@ using namespace halvik::lsp;
 
 namespace {
 
-constexpr const char* kLogger = "WorkspaceSync";
+constexpr const char* kSyncLogger = "WorkspaceSync";
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameFileName(n, name); });
@@ -121,7 +121,7 @@ Disposable TWorkspaceSync::Start() {
 
 void TWorkspaceSync::FileNotification(ide::TOTAFileNotification code, const std::string& file_name) {
   if (halvik::IsLogEnabled(halvik::TLogLevel::Debug))
-    halvik::Debug(kLogger, "FileNotification: NotifyCode: " + std::string(ide::FileNotificationName(code)) +
+    halvik::Debug(kSyncLogger, "FileNotification: NotifyCode: " + std::string(ide::FileNotificationName(code)) +
                                ", FileName: " + file_name);
   switch (code) {
     case ide::TOTAFileNotification::ofnFileOpening: FileOpening(file_name); break;

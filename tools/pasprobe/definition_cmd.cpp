@@ -25,7 +25,7 @@ constexpr std::string_view kDefinitionUsage =
 enum class Ask { Definition, Type, Containing };
 
 // Why a definition request answers nothing, or "target".
-std::string outcome(db::Database& db, types::Project project, types::SourceFile file, uint32_t offset) {
+std::string definition_outcome(db::Database& db, types::Project project, types::SourceFile file, uint32_t offset) {
   const types::UnitInfo unit = db::project_model::resolve_file_unit(db, project, file);
   db.set_kibitz(db::Kibitz{unit, server::identifier_end(db, file, offset), db::KibitzMode::Definition});
   std::string reason;
@@ -77,7 +77,7 @@ int run_definition(std::span<const std::string_view> args) {
       [&](db::Database& db, const analysis::DocumentPosition& position, uint32_t offset) {
         return answer_definition(db, position, offset, ask);
       },
-      &outcome};
+      &definition_outcome};
   return run_place_command(args, command);
 }
 

@@ -31,7 +31,7 @@ std::optional<std::string> hover_at(db::Database& db, types::Project project, ty
   return analysis::hover_text(db, project, file, server::hover_linker(server::PositionEncoding::Utf8));
 }
 
-std::string outcome(db::Database& db, types::Project project, types::SourceFile file, uint32_t offset) {
+std::string hover_outcome(db::Database& db, types::Project project, types::SourceFile file, uint32_t offset) {
   try {
     std::optional<std::string> text = hover_at(db, project, file, offset);
     if (!text) return "no hover";
@@ -49,7 +49,7 @@ int answer_hover(db::Database& db, const analysis::DocumentPosition& position, u
 }
 
 int run_hover(std::span<const std::string_view> args) {
-  return run_place_command(args, PlaceCommand{kHoverUsage, {}, &answer_hover, &outcome});
+  return run_place_command(args, PlaceCommand{kHoverUsage, {}, &answer_hover, &hover_outcome});
 }
 
 ProbeCommand kHover{"hover", kHoverUsage, &run_hover};

@@ -32,7 +32,7 @@ private:
   std::shared_ptr<ide::IOTAEditView> view_;
 };
 
-class RecordingNavigation final : public IEditorNavigationService {
+class RecordingIdeNavigation final : public IEditorNavigationService {
 public:
   void NavigateTo(const TLocation& location, TNavigationOptions options) override {
     calls.push_back(halvik::lsp::UriToFileName(location.Uri) + ":" + std::to_string(location.Range.Start.Line) + ":" +
@@ -65,7 +65,7 @@ protected:
   host::Application app{clock};
   std::unique_ptr<ide::FakeIde> ide;
   std::unique_ptr<FakeEmbeddedEditor> editor;
-  std::shared_ptr<RecordingNavigation> ide_navigation = std::make_shared<RecordingNavigation>();
+  std::shared_ptr<RecordingIdeNavigation> ide_navigation = std::make_shared<RecordingIdeNavigation>();
   std::unique_ptr<TCodeEditorNavigation> navigation;
   std::vector<std::string> changes;
 };

@@ -18,7 +18,7 @@ Task<T> finished(T value) {
   return task;
 }
 
-TLocationLink link(const std::string& file, int32_t line) {
+TLocationLink type_link(const std::string& file, int32_t line) {
   return {std::nullopt, halvik::lsp::FileNameToUri(file), halvik::lsp::TRange::Create(line, 0, line, 9),
           halvik::lsp::TRange::Create(line, 2, line, 4)};
 }
@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(GoTo, SeveralTypeDefinitionsReachThePresenterForPeeking) {
-  provider->links = {link("/p/A.pas", 3), link("/p/B.pas", 1), link("/p/A.pas", 9)};
+  provider->links = {type_link("/p/A.pas", 3), type_link("/p/B.pas", 1), type_link("/p/A.pas", 9)};
   run("GoToTypeDefinition");
   ASSERT_EQ(presented.size(), 1u);
   EXPECT_TRUE(presented[0].Peek);

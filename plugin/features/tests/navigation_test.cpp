@@ -127,7 +127,7 @@ TEST_F(NavigationTest, MissingFileDoesNothing) {
   EXPECT_EQ(ide().View(kMain)->GetCursorPos(), (TOTAEditPos{1, 2}));
 }
 
-class EmbeddedEditor final : public IEditorNavigationService {
+class EmbeddedNavigation final : public IEditorNavigationService {
 public:
   void NavigateTo(const TLocation& location, TNavigationOptions options) override {
     calls.push_back(location.GetFileName() + " " + std::to_string(location.Range.Start.Line) + " " + std::to_string(options));
@@ -136,7 +136,7 @@ public:
 };
 
 TEST_F(NavigationTest, EmbeddedEditorNavigatesItself) {
-  auto embedded = std::make_shared<EmbeddedEditor>();
+  auto embedded = std::make_shared<EmbeddedNavigation>();
   auto host = std::make_shared<ide::Control>();
   host->Interfaces.emplace_back("{bdc63e8b-217c-4668-b07a-39576ffce3c9}", embedded);
   auto panel = std::make_shared<ide::Control>();

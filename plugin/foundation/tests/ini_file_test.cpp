@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "slurp.h"
 
 namespace halvik {
 namespace {
@@ -17,12 +18,7 @@ std::string temp_path(const char* name) {
   return (dir / name).string();
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::slurp;
 
 TEST(MemIniFile, MissingFileIsEmpty) {
   TMemIniFile ini(temp_path("does-not-exist.ini"));

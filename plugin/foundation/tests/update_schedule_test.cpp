@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "slurp.h"
 
 namespace halvik {
 namespace {
@@ -18,12 +19,7 @@ std::filesystem::path temp_dir() {
   return std::filesystem::temp_directory_path() / ("corvane-schedule-" + std::to_string(::getpid()));
 }
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::slurp;
 
 TEST(ScheduleDateTime, TextsReadByPositionAlone) {
   struct Case {

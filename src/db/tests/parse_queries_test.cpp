@@ -10,9 +10,10 @@
 namespace db {
 namespace {
 
-constexpr std::string_view kU2Head =
+// U2 before and after the body of its routine Run.
+constexpr std::string_view kRunHead =
     "unit U2;\ninterface\ntype TSize = Integer;\nprocedure Run;\nimplementation\nprocedure Run;\nbegin\n";
-constexpr std::string_view kU2Tail = "end;\nend.\n";
+constexpr std::string_view kRunTail = "end;\nend.\n";
 
 // A program App using U2 and U3 (U3 uses U2), its units next to it.
 struct UnitsDb {
@@ -29,7 +30,8 @@ struct UnitsDb {
     db.set_OpenFiles({});
     types::SourceFile main = db.intern_SourceFile(
         dir.write("App.dpr", "program App;\nuses U2 in 'U2.pas', U3 in 'U3.pas';\nbegin end.\n").native());
-    u2_file = db.intern_SourceFile(dir.write("U2.pas", std::string(kU2Head) + "  Run;\n" + std::string(kU2Tail)).native());
+    u2_file =
+        db.intern_SourceFile(dir.write("U2.pas", std::string(kRunHead) + "  Run;\n" + std::string(kRunTail)).native());
     dir.write("U3.pas", "unit U3;\ninterface\nuses U2;\nvar Twice: U2.TSize;\nimplementation\nend.\n");
     BuildConfiguration config{runestr::RuneStr("Debug"), {}, env.platform};
     project = db.new_Project(ProjectData{main, runestr::RuneStr("App"), {config}});
@@ -45,7 +47,7 @@ struct UnitsDb {
   }
   uint64_t runs(QueryKind kind) const { return db.executions(kind); }
   void set_u2_body(std::string_view body) {
-    db.set<queries::SourceFile_text>(u2_file, std::string(kU2Head) + std::string(body) + std::string(kU2Tail));
+    db.set<queries::SourceFile_text>(u2_file, std::string(kRunHead) + std::string(body) + std::string(kRunTail));
   }
 };
 

@@ -10,12 +10,8 @@
 namespace parser {
 namespace {
 
+using test::own_sym;
 using test::parse_text;
-
-// The unit's own symbol of {name, arity}.
-types::Sym own_sym(testing::FrontEndDb& db, types::Unit unit, std::string_view name, std::uint8_t arity = 0) {
-  return db.Unit_data(unit).symbols.get(name, arity);
-}
 
 void add_unit(testing::FrontEndDb& db, const std::string& name, const std::string& interface_part) {
   std::string text = "unit " + name + "; interface " + interface_part + " implementation end.";

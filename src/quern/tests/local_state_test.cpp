@@ -13,13 +13,9 @@ constexpr IngredientIndex kInput = IngredientIndex::of(IngredientKind::Input, 0)
 constexpr IngredientIndex kInterned = IngredientIndex::of(IngredientKind::Interned, 2);
 constexpr IngredientIndex kTracked = IngredientIndex::of(IngredientKind::Tracked, 1);
 
+using quern_test::edges_of;
 using quern_test::q;
 DependencyIndex in(uint32_t key) { return DependencyIndex(kInput, Id{key}); }
-
-std::vector<QueryEdge> edges_of(const QueryRevisions& r) {
-  auto s = r.origin.edges_span();
-  return {s.begin(), s.end()};
-}
 
 TEST(ActiveQueryStack, ReadsFoldLowestDurabilityAndLatestChange) {
   Runtime rt;

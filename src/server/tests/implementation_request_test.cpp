@@ -35,12 +35,12 @@ const std::vector<std::pair<std::string, std::string>> kImplementationUnits = {
      "end.\n"},
 };
 
-struct Requests {
+struct Implementations {
   ScratchProject p{"server_implementation_request", kImplementationUnits};
   Router<Server> router;
   int64_t next_id = 1;
 
-  Requests() {
+  Implementations() {
     register_handlers(router, Json::object({{"implementationProvider", true}}));
     p.server.position_encoding = PositionEncoding::Utf8;
   }
@@ -63,7 +63,7 @@ Json link(const std::string& uri, uint32_t line, std::array<uint32_t, 2> range, 
 }
 
 TEST(ImplementationRequest, AVirtualMethodGivesItselfAndItsOverrides) {
-  Requests t;
+  Implementations t;
   const std::string base = t.uri("Base.pas"), derived = t.uri("Derived.pas");
   struct Case {
     const char* what;
@@ -87,7 +87,7 @@ TEST(ImplementationRequest, AVirtualMethodGivesItselfAndItsOverrides) {
 }
 
 TEST(ImplementationRequest, NoProjectFails) {
-  Requests t;
+  Implementations t;
   t.p.server.database->set_ProjectGroup(db::ProjectGroupData{});
   Response r = t.ask(t.uri("Base.pas"), 4, 15);
   ASSERT_TRUE(r.error);

@@ -30,7 +30,7 @@ TEST(NameKey, EqualityFoldsCaseAndKeepsArity) {
       {{"Ä", 0}, {"ä", 0}, false},  // only ASCII letters fold
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.a == c.b, c.equal) << fmt::format("{} vs {}", c.a, c.b);
+    EXPECT_EQ(c.a == c.b, c.equal) << ::fmt::format("{} vs {}", c.a, c.b);
     if (c.equal) { EXPECT_EQ(name_key_hash(c.a.name, c.a.arity), name_key_hash(c.b.name, c.b.arity)); }
   }
 }
@@ -63,8 +63,8 @@ TEST(NameKey, FoldingAtEveryLengthAndPosition) {
 }
 
 TEST(NameKey, DebugForm) {
-  EXPECT_EQ(fmt::format("{}", NameKey{"TList", 1}), "NameKey { name: \"TList\", arity: 1 }");
-  EXPECT_EQ(fmt::format("{}", S(7)), "Sym(7)");
+  EXPECT_EQ(::fmt::format("{}", NameKey{"TList", 1}), "NameKey { name: \"TList\", arity: 1 }");
+  EXPECT_EQ(::fmt::format("{}", S(7)), "Sym(7)");
 }
 
 // Every behaviour is checked on a small (scanned) and a large (hashed) table.
