@@ -2,7 +2,7 @@
 # Configures and builds corvane. Usage: scripts/build.sh [BUILD_DIR] [cmake -D options...]
 # BUILD_DIR defaults to build/ (build-address/ when CORVANE_SANITIZE=address).
 # CORVANE_WERROR=ON turns compiler warnings into errors (as CI does);
-# CORVANE_UNITY_BATCH=N compiles N source files to a unit (CI sets 8);
+# CORVANE_UNITY_BATCH=N compiles N source files to a unit (CI sets 16);
 # CORVANE_TEST_SHARDS=N runs each test executable as N CTest tests (CI);
 # CORVANE_DEBUG_INFO=OFF leaves out line tables, CORVANE_TEST_OPT=-O0 sets
 # the optimisation of test and probe files (CI's plain build sets both).
