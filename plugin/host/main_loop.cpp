@@ -78,10 +78,16 @@ size_t MainLoop::process_idle() {
     }
     ++ran;
     if (item.sync) {
-      std::lock_guard lock(item.sync->mutex);
-      item.sync->done = true;
-      item.sync->error = error;  // the caller gets it, not the loop
-      item.sync->done_cv.notify_all();
+      // The loop lets go of the state before the caller wakes: the caller,
+      // still waiting, holds the last reference, so the error is released on
+      // its thread after its handler is done with it.
+      SyncState* sync = item.sync.get();
+      std::unique_lock lock(sync->mutex);
+      sync->done = true;
+      sync->error = std::move(error);  // the caller gets it, not the loop
+      item.sync.reset();
+      sync->done_cv.notify_all();
+      lock.unlock();
     } else if (error && !first_error) {
       first_error = error;
     }
