@@ -12,13 +12,14 @@ if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
 endif()
 # Test code (and the probe's own) is compiled for compile speed; the code
 # under test keeps the build's optimisation. Under the sanitizers, whose
-# instrumentation makes optimising slow, -O0 halves its compile time.
-if(NOT CORVANE_TEST_OPT STREQUAL "")
-  # Set by the cache (CI's plain build compiles them at -O0).
-elseif(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
-  set(CORVANE_TEST_OPT -O0)
-else()
-  set(CORVANE_TEST_OPT -Og)
+# instrumentation makes optimising slow, -O0 halves its compile time. A
+# CORVANE_TEST_OPT given in the cache (CI's plain build: -O0) overrides both.
+if(CORVANE_TEST_OPT STREQUAL "")
+  if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
+    set(CORVANE_TEST_OPT -O0)
+  else()
+    set(CORVANE_TEST_OPT -Og)
+  endif()
 endif()
 if(CORVANE_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
