@@ -5,6 +5,13 @@ if(CORVANE_WERROR)
   list(APPEND CORVANE_WARNINGS -Werror)
 endif()
 
+# lld links the many test executables in a fraction of ld's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld CORVANE_HAVE_LLD)
+if(CORVANE_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Sanitizer and fuzz builds are for finding faults, not for speed: -O1 keeps
 # their stacks readable and their compile time down.
 if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_FUZZ)
@@ -38,15 +45,28 @@ if(CORVANE_FUZZ)
 endif()
 
 # CORVANE_UNITY_BATCH=N compiles each library N files to a unit, fewer and
-# larger units that parse the shared headers once: quicker from a cold cache
-# (CI), slower to rebuild after one edit. 0, the default, compiles file by file.
-# Either way, names at file scope must differ between the files of one module.
+# larger units that parse the shared headers once: quicker from a cold cache,
+# slower to rebuild after one edit. The default, 4, halves the libraries' cold
+# build; CI takes 16; 0 compiles file by file. Either way, names at file scope
+# must differ between the files of one module.
 function(corvane_unity target)
   if(CORVANE_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH})
     # gcc takes an included .cpp for a header and warns of its classes that
     # use file-local types.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# corvane_compile_alone(file ...): files of the current folder that take
+# longer than a whole unit of ordinary ones (most instantiate many codecs or
+# every query's operations). Under small batches they stay units of their
+# own, so that no unit keeps a parallel build waiting; from 8 files to a unit
+# (CI, where only the sum counts) they join the others.
+function(corvane_compile_alone)
+  if(CORVANE_UNITY_BATCH GREATER 0 AND CORVANE_UNITY_BATCH LESS 8)
+    set_source_files_properties(${ARGN} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 
@@ -85,7 +105,7 @@ endfunction()
 
 # Tests of a module: every .cpp under tests/ becomes one executable,
 # <module>_tests, run through CTest. The files are compiled three to a unit
-# (a unity build; CORVANE_UNITY_BATCH files when that is more), so names at
+# (a unity build; CORVANE_UNITY_BATCH files from 8 up), so names at
 # file scope must differ between the test files of one module, anonymous
 # namespaces included. Tests that take more than a few seconds belong to a
 # suite whose name ends in "Slow" (e.g. TEST(LexerRandomSlow, ...); a script
@@ -101,7 +121,7 @@ function(corvane_module_tests name)
   add_executable(${name}_tests ${test_sources})
   target_compile_options(${name}_tests PRIVATE ${CORVANE_WARNINGS} ${CORVANE_TEST_OPT})
   set(batch 3)
-  if(CORVANE_UNITY_BATCH GREATER 3)
+  if(CORVANE_UNITY_BATCH GREATER 7)
     set(batch ${CORVANE_UNITY_BATCH})
   endif()
   set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})

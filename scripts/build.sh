@@ -2,7 +2,7 @@
 # Configures and builds corvane. Usage: scripts/build.sh [BUILD_DIR] [cmake -D options...]
 # BUILD_DIR defaults to build/ (build-address/ when CORVANE_SANITIZE=address).
 # CORVANE_WERROR=ON turns compiler warnings into errors (as CI does);
-# CORVANE_UNITY_BATCH=N compiles N source files to a unit (CI sets 16);
+# CORVANE_UNITY_BATCH=N compiles N library files to a unit (default 4, CI 16);
 # CORVANE_TEST_SHARDS=N runs each test executable as N CTest tests (CI);
 # CORVANE_DEBUG_INFO=OFF leaves out line tables, CORVANE_TEST_OPT=-O0 sets
 # the optimisation of test and probe files (CI's plain build sets both).
@@ -26,6 +26,6 @@ gen=()
 [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
 cmake -S "$root" -B "$dir" "${gen[@]}" "${launcher[@]}" \
   -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" -DCORVANE_WERROR="${CORVANE_WERROR:-OFF}" \
-  -DCORVANE_UNITY_BATCH="${CORVANE_UNITY_BATCH:-0}" -DCORVANE_TEST_SHARDS="${CORVANE_TEST_SHARDS:-0}" \
+  -DCORVANE_UNITY_BATCH="${CORVANE_UNITY_BATCH:-4}" -DCORVANE_TEST_SHARDS="${CORVANE_TEST_SHARDS:-0}" \
   -DCORVANE_DEBUG_INFO="${CORVANE_DEBUG_INFO:-ON}" -DCORVANE_TEST_OPT="${CORVANE_TEST_OPT:-}" "$@" >/dev/null
 cmake --build "$dir" -j "${CORVANE_JOBS:-$(nproc)}" ${CORVANE_TARGET:+--target $CORVANE_TARGET}

@@ -12,7 +12,7 @@ packages=(
   libpugixml-dev libexpat1-dev libre2-dev libtbb-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   libsodium-dev libcurl4-openssl-dev libicu-dev
-  clang libclang-rt-14-dev neovim
+  clang libclang-rt-14-dev lld neovim
 )
 # Real Pascal text for benchmarks only; the tests never need it.
 optional=(fpc-source-3.2.2)

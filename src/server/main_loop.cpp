@@ -10,7 +10,6 @@
 #include "server/toolchain_options.h"
 #include "server/transport_thread.h"
 #include "server/update_handlers.h"
-#include "server/workspace.h"
 #include "utils/log.h"
 
 namespace server {
@@ -55,27 +54,7 @@ void register_handlers(ServerRouter& router, const Json& caps) {
   router.on_request("halvik/toolchain/scan",
                     routing::request_handler<NoParams, std::vector<Toolchain>, Server>(
                         []() -> RequestResult<std::vector<Toolchain>> { return scan_toolchains(); }));
-  router.on_notification("halvik/workspace/didChangeToolchain",
-                         routing::notification_handler<DidChangeToolchainParams, Server>(
-                             "halvik/workspace/didChangeToolchain", &workspace::handle_did_change_toolchain));
-  router.on_request("halvik/workspace/load",
-                    routing::request_handler<LoadWorkspaceParams, LoadWorkspaceResponse, Server>(
-                        &workspace::handle_load_workspace));
-  router.on_notification("halvik/workspace/didOpenProjectGroup",
-                         routing::notification_handler<DidOpenProjectGroupParams, Server>(
-                             "halvik/workspace/didOpenProjectGroup", &workspace::handle_did_open_project_group));
-  router.on_notification("halvik/workspace/didCloseProjectGroup",
-                         routing::notification_handler<DidCloseProjectGroupParams, Server>(
-                             "halvik/workspace/didCloseProjectGroup", &workspace::handle_did_close_project_group));
-  router.on_notification("halvik/workspace/didChangeActiveProject",
-                         routing::notification_handler<DidChangeActiveProjectParams, Server>(
-                             "halvik/workspace/didChangeActiveProject", &workspace::handle_did_change_active_project));
-  router.on_notification("halvik/project/didChangeConfiguration",
-                         routing::notification_handler<DidChangeProjectConfigurationParams, Server>(
-                             "halvik/project/didChangeConfiguration", &workspace::handle_did_change_configuration));
-  router.on_notification("halvik/workspace/didChangeProjectGroup",
-                         routing::notification_handler<DidChangeProjectGroupParams, Server>(
-                             "halvik/workspace/didChangeProjectGroup", &workspace::handle_did_change_project_group));
+  register_workspace_handlers(router);
   register_document_handlers(router);
   register_feature_handlers(router, caps);
 }
