@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "utils/ascii.h"
@@ -39,6 +40,9 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
   if (value < 1 || value > 5) return std::nullopt;
   return LogLevel(value);
 }
+
+Command::Command() = default;
+Command::~Command() = default;
 
 std::unique_ptr<Command> build_command() {
   auto cmd = std::make_unique<Command>();

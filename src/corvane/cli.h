@@ -9,9 +9,11 @@
 #include <string_view>
 #include <variant>
 
-#include <CLI/CLI.hpp>
-
 #include "utils/log.h"
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace cli {
 
@@ -50,7 +52,10 @@ struct Args {
 std::optional<LogLevel> parse_log_level(std::string_view text);
 
 // The declaration of the command, with the targets its options fill.
+// CLI11 is for cli.cpp alone: the command is built and matched there.
 struct Command {
+  Command();
+  ~Command();
   std::unique_ptr<CLI::App> app;
   CLI::App* lsp = nullptr;
   CLI::App* help = nullptr;
