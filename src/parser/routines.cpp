@@ -1,6 +1,8 @@
 #include "parser/routines.h"
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,30 +291,44 @@ types::Ty resolve_type_word(Parser& p, const SkimmedHeading::TypeWord& word) {
   return sema::lookup::resolve_type_ref(p.sema, {}, word.name, 0, false);
 }
 
-// The heading the parse would have read, its types resolved in order.
-RoutineHeading read_skimmed_heading(Parser& p, const SkimmedHeading& h, RoutineKind kind) {
+// The types of a skimmed heading, resolved in the order the parse resolves
+// them: each parameter's (its group's), then the result's.
+struct SkimmedTypes {
+  std::array<types::Ty, SkimmedHeading::kMaxParams> params{};
+  types::Ty result;
+};
+
+SkimmedTypes resolve_skimmed_types(Parser& p, const SkimmedHeading& h) {
+  SkimmedTypes out;
+  std::uint8_t first = 0;
+  for (std::uint8_t g = 0; g < h.group_count; ++g) {
+    types::Ty ty = resolve_type_word(p, h.groups[g].type);
+    for (std::uint8_t i = first; i < h.groups[g].end; ++i) out.params[i] = ty;
+    first = h.groups[g].end;
+  }
+  if (h.result) out.result = resolve_type_word(p, *h.result);
+  return out;
+}
+
+// The heading the parse would have read.
+RoutineHeading skimmed_heading(const SkimmedHeading& h, const SkimmedTypes& types, RoutineKind kind) {
   RoutineHeading heading;
   heading.kind = kind;
   if (h.parens) {
     std::vector<sema::decl::ParamEntry>& list = heading.params.emplace();
     list.reserve(h.param_count);
-    std::uint8_t first = 0;
-    for (std::uint8_t g = 0; g < h.group_count; ++g) {
-      types::Ty ty = resolve_type_word(p, h.groups[g].type);
-      for (std::uint8_t i = first; i < h.groups[g].end; ++i) {
-        const SkimmedHeading::Param& param = h.params[i];
-        sema::decl::ParamEntry entry;
-        entry.name = runestr::RuneStr(param.name);
-        entry.name_start = param.start;
-        entry.name_len = param.length;
-        entry.modifier = param.modifier;
-        entry.ty = ty;
-        list.push_back(std::move(entry));
-      }
-      first = h.groups[g].end;
+    for (std::uint8_t i = 0; i < h.param_count; ++i) {
+      const SkimmedHeading::Param& param = h.params[i];
+      sema::decl::ParamEntry entry;
+      entry.name = runestr::RuneStr(param.name);
+      entry.name_start = param.start;
+      entry.name_len = param.length;
+      entry.modifier = param.modifier;
+      entry.ty = types.params[i];
+      list.push_back(std::move(entry));
     }
   }
-  if (h.result) heading.result = resolve_type_word(p, *h.result);
+  heading.result = types.result;
   return heading;
 }
 
@@ -332,16 +348,22 @@ bool heading_may_be_skimmed(Parser& p, const RoutineName& name, RoutineKind kind
 types::Sym declare_skimmed(Parser& p, const SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
                            const sema::decl::DeclInfo& info) {
   sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
-  RoutineHeading heading = read_skimmed_heading(p, h, kind);
+  SkimmedTypes types = resolve_skimmed_types(p, h);
   types::Sym sym;
-  if (types::Ty declared = sema::decl::find_method_declaration(p.sema, name.found, heading)) {
-    if (heading.params) sema::decl::match_implementation_params(p.sema, declared, *heading.params);
+  types::Ty declared = sema::decl::sole_method_declaration(p.sema, name.found);
+  std::optional<std::span<const types::Ty>> param_types;
+  if (h.parens) param_types.emplace(types.params.data(), h.param_count);
+  if (sema::decl::implements_declaration(p.sema, declared, param_types)) {
+    for (std::uint8_t i = 0; i < h.param_count; ++i) {
+      const SkimmedHeading::Param& param = h.params[i];
+      sema::decl::match_implementation_param(p.sema, declared, param.name, param.start, param.length);
+    }
     sym = p.sema.database().Ty_data(declared).sym;
   } else {
     CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
                 name.name.value_text.view());
     sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), kind, name.container);
-    sema::decl::declare_routine(p.sema, sym, heading);
+    sema::decl::declare_routine(p.sema, sym, skimmed_heading(h, types, kind));
   }
   sema::scope::pop_scope(p.sema);
   return sym;

@@ -79,6 +79,20 @@ Ty sole_method_declaration(SemaState& state, Sym candidate) {
   return data.ty;
 }
 
+bool implements_declaration(SemaState& state, Ty declaration, std::optional<std::span<const Ty>> param_types) {
+  types::Db& db = state.database();
+  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
+  if (!def) return false;
+  if (!param_types) return true;
+  if (def->params.size() != param_types->size()) return false;
+  for (std::size_t i = 0; i < param_types->size(); ++i) {
+    Ty declared_ty = db.Sym_data(def->params[i]).ty;
+    Ty own = (*param_types)[i] ? (*param_types)[i] : builtins_of::untyped(state);
+    if (!declared_ty || !types::ty::same_type(db, declared_ty, own)) return false;
+  }
+  return true;
+}
+
 void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
   for (const ParamEntry& entry : params) {
     match_implementation_param(state, declaration, entry.name.view(), entry.name_start, entry.name_len);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ void match_implementation_param(SemaState& state, types::Ty declaration, std::st
 // implementation heading of the name implements whatever its parameters:
 // none when the name is overloaded.
 types::Ty sole_method_declaration(SemaState& state, types::Sym candidate);
+// Whether a heading of an ordinary method with these parameter types (none:
+// no parentheses) implements `declaration`, a sole one, as
+// find_method_declaration decides.
+bool implements_declaration(SemaState& state, types::Ty declaration,
+                            std::optional<std::span<const types::Ty>> param_types);
 // An indexed property's signature: a function of the index parameters
 // returning `ty`, set as the property's type.
 types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,
