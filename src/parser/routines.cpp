@@ -203,6 +203,7 @@ struct SkimmedHeading {
   static constexpr std::size_t kMaxParams = 16;
 
   types::Ty container;
+  types::Ty declared;  // the sole declaration's type
   std::array<Param, kMaxParams> params{};
   std::array<Group, kMaxParams> groups{};
   std::uint8_t param_count = 0;
@@ -332,16 +333,16 @@ RoutineHeading skimmed_heading(const SkimmedHeading& h, const SkimmedTypes& type
   return heading;
 }
 
-// Whether the heading may be passed by pass_plain_heading: a plain method of
-// a type that declares one routine of the name, read by a code-insight run
-// that does not read every heading.
-bool heading_may_be_skimmed(Parser& p, const RoutineName& name, RoutineKind kind, KibitzSite site) {
-  if (!p.cursor.active() || (p.cursor.skim & kReadEveryHeading) || !body_may_follow(site)) return false;
+// The declaration a heading implements when it may be passed by
+// pass_plain_heading: a plain method of a type that declares one routine of
+// the name, read by a code-insight run that does not read every heading.
+types::Ty skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind kind, KibitzSite site) {
+  if (!p.cursor.active() || (p.cursor.skim & kReadEveryHeading) || !body_may_follow(site)) return {};
   if (!name.qualified || !name.container || !name.name.ok() || name.name.kibitz || !name.type_params.empty()) {
-    return false;
+    return {};
   }
-  if (kind == RoutineKind::ClassOperator || p.nesting >= sema::kMaxNesting) return false;
-  return static_cast<bool>(sema::decl::sole_method_declaration(p.sema, name.found));
+  if (kind == RoutineKind::ClassOperator || p.nesting >= sema::kMaxNesting) return {};
+  return sema::decl::sole_method_declaration(p.sema, name.found);
 }
 
 // What reading the skimmed heading would have declared: the symbol it implements.
@@ -350,7 +351,7 @@ types::Sym declare_skimmed(Parser& p, const SkimmedHeading& h, const RoutineName
   sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
   SkimmedTypes types = resolve_skimmed_types(p, h);
   types::Sym sym;
-  types::Ty declared = sema::decl::sole_method_declaration(p.sema, name.found);
+  types::Ty declared = h.declared;
   std::optional<std::span<const types::Ty>> param_types;
   if (h.parens) param_types.emplace(types.params.data(), h.param_count);
   if (sema::decl::implements_declaration(p.sema, declared, param_types)) {
@@ -371,9 +372,9 @@ types::Sym declare_skimmed(Parser& p, const SkimmedHeading& h, const RoutineName
 
 // The heading, the local declarations and the body passed by one skim; a
 // stop at the cursor in the body finds what the heading declared.
-bool implement_skimmed(Parser& p, const RoutineName& name, RoutineKind kind, const sema::decl::DeclInfo& info,
-                       Checkpoint& node, source::SourcePos start) {
-  SkimmedHeading h{.container = name.container};
+bool implement_skimmed(Parser& p, types::Ty declared, const RoutineName& name, RoutineKind kind,
+                       const sema::decl::DeclInfo& info, Checkpoint& node, source::SourcePos start) {
+  SkimmedHeading h{.container = name.container, .declared = declared};
   bool passed = false;
   try {
     passed = skim_heading_and_rest(p, HeadingPass{pass_plain_heading, &h});
@@ -538,7 +539,10 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   set_node_kind(p, node, NodeKind::RoutineDeclaration);
   bump(p);
   RoutineName name = parse_routine_name(p, *kind);
-  if (heading_may_be_skimmed(p, name, *kind, site) && implement_skimmed(p, name, *kind, info, node, start)) return;
+  if (types::Ty declared = skimmable_declaration(p, name, *kind, site);
+      declared && implement_skimmed(p, declared, name, *kind, info, node, start)) {
+    return;
+  }
   if (name.container) sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
   std::vector<types::Sym> type_param_syms;
   if (!name.type_params.empty()) {
