@@ -274,7 +274,7 @@ bool pass_heading_tokens(Parser& p, SkimmedHeading& h) {
   return true;
 }
 
-// A stop at the cursor in the heading's trivia finds the scopes that reading
+// A stop at the cursor inside the heading finds the scopes that reading
 // the heading would have opened.
 bool pass_plain_heading(Parser& p, void* context) {
   auto& h = *static_cast<SkimmedHeading*>(context);

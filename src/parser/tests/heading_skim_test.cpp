@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using sema::KibitzMode;
 
 // What a code-insight run leaves behind.
-struct Outcome {
+struct InsightOutcome {
   std::optional<KibitzMode> stop;
   sema::KibitzContext context;
   std::size_t scope_count = 0;
@@ -29,7 +29,7 @@ struct Outcome {
   std::string target;  // the target's name, for the failure message
 };
 
-Outcome run_code_insight(const std::string& path, const std::string& text, std::vector<fs::path> dirs,
+InsightOutcome run_code_insight(const std::string& path, const std::string& text, std::vector<fs::path> dirs,
                          ParseCursor cursor) {
   testing::FrontEndDb db(test::default_options(), std::move(dirs));
   testing::DiagnosticList list;
@@ -41,7 +41,7 @@ Outcome run_code_insight(const std::string& path, const std::string& text, std::
   state.observer = &list;
   MainFileKind file_kind = testing::main_file_kind(kind);
   Parser p = parser_new(std::move(state), cursor);
-  Outcome out;
+  InsightOutcome out;
   db.in_progress.insert(key);
   try {
     parse_main_file(p, file_kind);
@@ -66,8 +66,8 @@ std::uint32_t expect_same_outcome(const std::string& path, const std::string& te
   ParseCursor cursor = test::cursor_at(offset, mode);
   ParseCursor full = cursor;
   full.skim = kReadEveryHeading;
-  Outcome a = run_code_insight(path, text, dirs, cursor);
-  Outcome b = run_code_insight(path, text, dirs, full);
+  InsightOutcome a = run_code_insight(path, text, dirs, cursor);
+  InsightOutcome b = run_code_insight(path, text, dirs, full);
   std::string where = path + " at " + std::to_string(offset) + " (\"" + text.substr(offset, 12) + "\") mode " +
                       std::to_string(static_cast<int>(mode));
   EXPECT_EQ(b.headings_skimmed, 0u) << where;
@@ -92,10 +92,10 @@ std::vector<std::uint32_t> word_edges(const std::string& text) {
   return out;
 }
 
-constexpr KibitzMode kModes[] = {KibitzMode::Hover, KibitzMode::Definition, KibitzMode::TypeDefinition,
+constexpr KibitzMode kInsightModes[] = {KibitzMode::Hover, KibitzMode::Definition, KibitzMode::TypeDefinition,
                                  KibitzMode::Completion, KibitzMode::Signature};
 
-struct UnitCase {
+struct HeadingUnit {
   const char* what;
   const char* text;
   std::uint32_t skimmed_somewhere;  // headings the run with the cursor at the end skims
@@ -103,7 +103,7 @@ struct UnitCase {
 
 // Each unit ends with a routine whose body holds the last cursor, so that
 // every heading before it has a skimmed body.
-const UnitCase kUnits[] = {
+const HeadingUnit kHeadingUnits[] = {
     {"plain methods of each kind",
      "unit U; interface type TRec = record V: Integer; end;\n"
      "TFoo = class\n"
@@ -218,11 +218,11 @@ const UnitCase kUnits[] = {
 };
 
 TEST(HeadingSkim, CodeInsightAnswersAsWhenEveryHeadingIsRead) {
-  for (const UnitCase& u : kUnits) {
+  for (const HeadingUnit& u : kHeadingUnits) {
     const std::string text = u.text;
     std::uint32_t skimmed = 0;
     for (std::uint32_t offset : word_edges(text)) {
-      for (KibitzMode mode : kModes) skimmed = std::max(skimmed, expect_same_outcome("U.pas", text, offset, mode));
+      for (KibitzMode mode : kInsightModes) skimmed = std::max(skimmed, expect_same_outcome("U.pas", text, offset, mode));
     }
     // Past the last routine's heading the cursor leaves every other body skimmed.
     std::uint32_t last = static_cast<std::uint32_t>(text.rfind("end;"));
@@ -254,7 +254,7 @@ TEST(HeadingSkim, DefinitionOnADeclaredMethodStopsAtItsSkimmedImplementation) {
   };
   for (const Case& c : cases) {
     std::uint32_t offset = static_cast<std::uint32_t>(text.find(c.marker) + std::string_view(c.marker).size());
-    Outcome run = run_code_insight("U.pas", text, {}, test::cursor_at(offset, KibitzMode::Definition));
+    InsightOutcome run = run_code_insight("U.pas", text, {}, test::cursor_at(offset, KibitzMode::Definition));
     ASSERT_TRUE(run.stop) << c.marker;
     EXPECT_EQ(*run.stop, KibitzMode::Definition) << c.marker;
     EXPECT_EQ(run.target, c.target) << c.marker;
@@ -301,7 +301,7 @@ TEST(HeadingSkimSlow, CorpusAnswersAsWhenEveryHeadingIsRead) {
     if (edges.empty()) continue;
     for (std::size_t i = 1; i <= kCursorsPerUnit; ++i) {
       std::uint32_t offset = edges[edges.size() * i / (kCursorsPerUnit + 1)];
-      KibitzMode mode = kModes[i % std::size(kModes)];
+      KibitzMode mode = kInsightModes[i % std::size(kInsightModes)];
       skimmed += expect_same_outcome(path.filename().string(), text, offset, mode, {path.parent_path()});
     }
   }
