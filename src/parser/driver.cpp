@@ -10,7 +10,6 @@
 #include "sema/main_file.h"
 #include "sema/scope.h"
 #include "types/sym.h"
-#include "types/unit.h"
 
 namespace parser {
 namespace {
@@ -178,11 +177,6 @@ Parser parser_new(sema::SemaState sema, ParseCursor cursor) {
   p.file = file;
   if (cursor.wants_tree()) p.tree.emplace();
   make_lexer_range(p, 0);
-  // The declarations' spans, estimated from the text: about one per two
-  // lines of declarations.
-  constexpr std::size_t kBytesPerSpan = 128;
-  types::loc::UnitSourceMap& decls = p.sema.database().Unit_data_mut(p.sema.unit).decl_map;
-  if (decls.span_count() == 0) decls.reserve(text.size() / kBytesPerSpan);
   return p;
 }
 

@@ -55,16 +55,6 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   for (uint32_t pos = 0; pos < count; ++pos) index_decl(pos);
 }
 
-void UnitSourceMap::reserve(std::size_t spans) {
-  spans_.reserve(spans);
-  decls_.reserve(spans);
-  std::size_t slots = 64;
-  while (slots < spans * 2) slots *= 2;
-  if (slots <= decl_index_.size()) return;
-  decl_index_.assign(slots, 0);
-  for (uint32_t pos = 0; pos < decls_.size(); ++pos) index_decl(pos);
-}
-
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
                               source::SourcePos name_start, uint32_t name_len) {
   uint32_t i = append(Span{start, end, name_start, name_len, sym});

@@ -86,8 +86,6 @@ class UnitSourceMap {
   // `first`, `last` follows the latest.
   void push_span(Sym sym, source::SourcePos start, source::SourcePos end,
                  source::SourcePos name_start, uint32_t name_len);
-  // Room for `spans` declaration spans of distinct symbols without growing.
-  void reserve(std::size_t spans);
   // Appends a span without symbol and an item pointing to it; returns the span index.
   uint32_t push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,
                       source::SourcePos name_start, uint32_t name_len);
