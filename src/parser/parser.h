@@ -42,11 +42,16 @@ static_assert(sizeof(ParserToken) == 16);
 // The kind of an empty look-ahead slot.
 inline constexpr auto kNoToken = static_cast<TokenKind>(lexer::kTokenKindCount);
 
+// A code-insight run's `skim` bit: every implementation heading is read in
+// full, also where the body is skimmed.
+inline constexpr std::uint8_t kReadEveryHeading = 2;
+
 // The cursor as the database passes it.
 struct ParseCursor {
   std::uint8_t tag = 0;   // 1: a code-insight run
   std::uint8_t mode = 0;  // tag 1: the KibitzMode; tag 0: bit 0 asks for a tree
-  std::uint8_t skim = 0;  // plain parse: bit 0 skims statement blocks
+  // Plain parse: bit 0 skims statement blocks. Code-insight run: kReadEveryHeading.
+  std::uint8_t skim = 0;
   std::uint8_t postfix = 0;  // plain parse: passed to the typing of names
   source::SourceFile file;
   std::uint32_t offset = 0;
@@ -136,6 +141,8 @@ struct Parser {
   // Routine bodies passed over by a skim, and those read token by token.
   std::uint32_t bodies_skimmed = 0;
   std::uint32_t bodies_read = 0;
+  // Implementation headings passed with their skimmed body, unread.
+  std::uint32_t headings_skimmed = 0;
   // Arguments of the calls being read, one flat stack across nesting.
   std::vector<sema::expr::Operand> operands;
 };

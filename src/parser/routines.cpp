@@ -1,6 +1,10 @@
 #include "parser/routines.h"
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parser/attributes.h"
@@ -177,6 +181,219 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
   }
 }
 
+// A method implemented under its type's name whose body a code-insight run
+// skims, of a type that declares one routine of the name: the skim passes
+// its heading as tokens of the plain shape "(A, B: T; const C: U): R;", and
+// the types are resolved only once the body is passed.
+struct SkimmedHeading {
+  struct Param {
+    std::string_view name;
+    source::SourcePos start;
+    std::uint32_t length = 0;
+    types::ParamModifier modifier = types::ParamModifier::None;
+  };
+  // One word: an identifier or "string".
+  struct TypeWord {
+    std::string_view name;  // empty: "string"
+  };
+  struct Group {
+    TypeWord type;
+    std::uint8_t end = 0;  // one past its last parameter
+  };
+  static constexpr std::size_t kMaxParams = 16;
+
+  types::Ty container;
+  types::Ty declared;  // the sole declaration's type
+  std::array<Param, kMaxParams> params{};
+  std::array<Group, kMaxParams> groups{};
+  std::uint8_t param_count = 0;
+  std::uint8_t group_count = 0;
+  bool parens = false;
+  std::optional<TypeWord> result;
+  source::SourcePos semicolon;
+};
+
+bool pass_type_word(Parser& p, SkimmedHeading::TypeWord& word) {
+  if (at(p, TokenKind::String)) {
+    word.name = {};
+    bump(p);
+    return true;
+  }
+  if (!at(p, TokenKind::Ident)) return false;
+  word.name = token_text(p, p.current);
+  bump(p);
+  return !at(p, TokenKind::Dot) && !at(p, TokenKind::LessThan);
+}
+
+types::ParamModifier pass_modifier(Parser& p) {
+  types::ParamModifier m = types::ParamModifier::None;
+  if (at(p, TokenKind::Const)) m = types::ParamModifier::Const;
+  else if (at(p, TokenKind::Var)) m = types::ParamModifier::Var;
+  else if (at_directive(p, DirectiveKind::Out)) m = types::ParamModifier::Out;
+  if (m != types::ParamModifier::None) bump(p);
+  return m;
+}
+
+// The doc-comment state is cleared where parse_parameter_group clears it.
+bool pass_heading_tokens(Parser& p, SkimmedHeading& h) {
+  if (at(p, TokenKind::OpenParen)) {
+    h.parens = true;
+    bump(p);
+    while (!at(p, TokenKind::CloseParen)) {
+      if (h.group_count == SkimmedHeading::kMaxParams) return false;
+      p.pending_doc.start = {};
+      types::ParamModifier modifier = pass_modifier(p);
+      while (true) {
+        p.pending_doc.start = {};
+        if (!at(p, TokenKind::Ident) || h.param_count == SkimmedHeading::kMaxParams) return false;
+        h.params[h.param_count++] = {token_text(p, p.current), p.current.start, p.current.length, modifier};
+        bump(p);
+        if (!at(p, TokenKind::Comma)) break;
+        bump(p);
+      }
+      if (!at(p, TokenKind::Colon)) return false;
+      bump(p);
+      SkimmedHeading::Group& group = h.groups[h.group_count++];
+      group.end = h.param_count;
+      if (!pass_type_word(p, group.type)) return false;
+      if (at(p, TokenKind::Semicolon)) bump(p);
+      else if (!at(p, TokenKind::CloseParen)) return false;
+    }
+    bump(p);
+  }
+  if (at(p, TokenKind::Colon)) {
+    bump(p);
+    if (!pass_type_word(p, h.result.emplace())) return false;
+  }
+  if (!at(p, TokenKind::Semicolon)) return false;
+  // Set once the heading is passed: a stop while the token after it is read
+  // is a stop in the heading.
+  source::SourcePos semicolon = p.current.start;
+  bump(p);
+  h.semicolon = semicolon;
+  return true;
+}
+
+// A stop at the cursor inside the heading finds the scopes that reading
+// the heading would have opened.
+bool pass_plain_heading(Parser& p, void* context) {
+  auto& h = *static_cast<SkimmedHeading*>(context);
+  try {
+    return pass_heading_tokens(p, h);
+  } catch (const sema::KibitzStop&) {
+    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(h.container));
+    throw;
+  }
+}
+
+// As parse_type_reference resolves the word.
+types::Ty resolve_type_word(Parser& p, const SkimmedHeading::TypeWord& word) {
+  if (word.name.empty()) return sema::builtins_of::string(p.sema);
+  return sema::lookup::resolve_type_ref(p.sema, {}, word.name, 0, false);
+}
+
+// The types of a skimmed heading, resolved in the order the parse resolves
+// them: each parameter's (its group's), then the result's.
+struct SkimmedTypes {
+  std::array<types::Ty, SkimmedHeading::kMaxParams> params{};
+  types::Ty result;
+};
+
+SkimmedTypes resolve_skimmed_types(Parser& p, const SkimmedHeading& h) {
+  SkimmedTypes out;
+  std::uint8_t first = 0;
+  for (std::uint8_t g = 0; g < h.group_count; ++g) {
+    types::Ty ty = resolve_type_word(p, h.groups[g].type);
+    for (std::uint8_t i = first; i < h.groups[g].end; ++i) out.params[i] = ty;
+    first = h.groups[g].end;
+  }
+  if (h.result) out.result = resolve_type_word(p, *h.result);
+  return out;
+}
+
+// The heading the parse would have read.
+RoutineHeading skimmed_heading(const SkimmedHeading& h, const SkimmedTypes& types, RoutineKind kind) {
+  RoutineHeading heading;
+  heading.kind = kind;
+  if (h.parens) {
+    std::vector<sema::decl::ParamEntry>& list = heading.params.emplace();
+    list.reserve(h.param_count);
+    for (std::uint8_t i = 0; i < h.param_count; ++i) {
+      const SkimmedHeading::Param& param = h.params[i];
+      sema::decl::ParamEntry entry;
+      entry.name = runestr::RuneStr(param.name);
+      entry.name_start = param.start;
+      entry.name_len = param.length;
+      entry.modifier = param.modifier;
+      entry.ty = types.params[i];
+      list.push_back(std::move(entry));
+    }
+  }
+  heading.result = types.result;
+  return heading;
+}
+
+// The declaration a heading implements when it may be passed by
+// pass_plain_heading: a plain method of a type that declares one routine of
+// the name, read by a code-insight run that does not read every heading.
+types::Ty skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind kind, KibitzSite site) {
+  if (!p.cursor.active() || (p.cursor.skim & kReadEveryHeading) || !body_may_follow(site)) return {};
+  if (!name.qualified || !name.container || !name.name.ok() || name.name.kibitz || !name.type_params.empty()) {
+    return {};
+  }
+  if (kind == RoutineKind::ClassOperator || p.nesting >= sema::kMaxNesting) return {};
+  return sema::decl::sole_method_declaration(p.sema, name.found);
+}
+
+// What reading the skimmed heading would have declared: the symbol it implements.
+types::Sym declare_skimmed(Parser& p, const SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
+                           const sema::decl::DeclInfo& info) {
+  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
+  SkimmedTypes types = resolve_skimmed_types(p, h);
+  types::Sym sym;
+  types::Ty declared = h.declared;
+  std::optional<std::span<const types::Ty>> param_types;
+  if (h.parens) param_types.emplace(types.params.data(), h.param_count);
+  if (sema::decl::implements_declaration(p.sema, declared, param_types)) {
+    for (std::uint8_t i = 0; i < h.param_count; ++i) {
+      const SkimmedHeading::Param& param = h.params[i];
+      sema::decl::match_implementation_param(p.sema, declared, param.name, param.start, param.length);
+    }
+    sym = p.sema.database().Ty_data(declared).sym;
+  } else {
+    CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
+                name.name.value_text.view());
+    sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), kind, name.container);
+    sema::decl::declare_routine(p.sema, sym, skimmed_heading(h, types, kind));
+  }
+  sema::scope::pop_scope(p.sema);
+  return sym;
+}
+
+// The heading, the local declarations and the body passed by one skim; a
+// stop at the cursor in the body finds what the heading declared.
+bool implement_skimmed(Parser& p, types::Ty declared, const RoutineName& name, RoutineKind kind,
+                       const sema::decl::DeclInfo& info, Checkpoint& node, source::SourcePos start) {
+  SkimmedHeading h{.container = name.container, .declared = declared};
+  bool passed = false;
+  try {
+    passed = skim_heading_and_rest(p, HeadingPass{pass_plain_heading, &h});
+  } catch (const sema::KibitzStop&) {
+    if (h.semicolon.value) declare_skimmed(p, h, name, kind, info);
+    throw;
+  }
+  if (!passed) return false;
+  types::Sym sym = declare_skimmed(p, h, name, kind, info);
+  ++p.bodies_skimmed;
+  ++p.headings_skimmed;
+  source::SourcePos end = h.semicolon;
+  source::SourcePos semicolon = p.current.start;
+  if (expect_token(p, TokenKind::Semicolon)) end = semicolon;
+  sema::decl::pending_set_remove(p.sema, sym);
+  finish_decl_node(p, node, sym, start, end, name.name.start, name.name.length);
+  return true;
+}
+
 }  // namespace
 
 std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
@@ -322,6 +539,10 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   set_node_kind(p, node, NodeKind::RoutineDeclaration);
   bump(p);
   RoutineName name = parse_routine_name(p, *kind);
+  if (types::Ty declared = skimmable_declaration(p, name, *kind, site);
+      declared && implement_skimmed(p, declared, name, *kind, info, node, start)) {
+    return;
+  }
   if (name.container) sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
   std::vector<types::Sym> type_param_syms;
   if (!name.type_params.empty()) {

@@ -229,7 +229,8 @@ bool pass_routine_rest(Parser& p) {
   return pass_block(p);
 }
 
-bool skim_with(Parser& p, bool (*pass)(Parser&)) {
+template <class Pass>
+bool skim_with(Parser& p, Pass pass) {
   SkimCheckpoint s = checkpoint_of(p);
   bool passed = false;
   {
@@ -250,5 +251,10 @@ bool skim_with(Parser& p, bool (*pass)(Parser&)) {
 bool skim_block(Parser& p) { return skim_with(p, pass_block); }
 
 bool skim_routine_rest(Parser& p) { return p.cursor.active() && !p.tree && skim_with(p, pass_routine_rest); }
+
+bool skim_heading_and_rest(Parser& p, HeadingPass heading) {
+  if (!p.cursor.active() || p.tree) return false;
+  return skim_with(p, [heading](Parser& q) { return heading.pass(q, heading.context) && pass_routine_rest(q); });
+}
 
 }  // namespace parser

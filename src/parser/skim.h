@@ -71,4 +71,17 @@ bool skim_block(Parser& p);
 // is false.
 bool skim_routine_rest(Parser& p);
 
+// A pass over a routine's heading, from the token after its name through its
+// ";": true when the heading may be passed unread.
+struct HeadingPass {
+  bool (*pass)(Parser&, void*);
+  void* context;
+};
+
+// As skim_routine_rest, from the token after a routine's name: the heading
+// is passed by `heading` first. True when the heading, the local
+// declarations and the body are passed; otherwise the parse is put back at
+// that token.
+bool skim_heading_and_rest(Parser& p, HeadingPass heading);
+
 }  // namespace parser

@@ -71,18 +71,44 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
   return {};
 }
 
+Ty sole_method_declaration(SemaState& state, Sym candidate) {
+  types::Db& db = state.database();
+  if (!candidate || is_overloaded(db, candidate)) return {};
+  const types::SymData& data = db.Sym_data(candidate);
+  if (!data.kind.is_method() || !data.ty || !proc_data(db, data.ty)) return {};
+  return data.ty;
+}
+
+bool implements_declaration(SemaState& state, Ty declaration, std::optional<std::span<const Ty>> param_types) {
+  types::Db& db = state.database();
+  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
+  if (!def) return false;
+  if (!param_types) return true;
+  if (def->params.size() != param_types->size()) return false;
+  for (std::size_t i = 0; i < param_types->size(); ++i) {
+    Ty declared_ty = db.Sym_data(def->params[i]).ty;
+    Ty own = (*param_types)[i] ? (*param_types)[i] : builtins_of::untyped(state);
+    if (!declared_ty || !types::ty::same_type(db, declared_ty, own)) return false;
+  }
+  return true;
+}
+
 void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
+  for (const ParamEntry& entry : params) {
+    match_implementation_param(state, declaration, entry.name.view(), entry.name_start, entry.name_len);
+  }
+}
+
+void match_implementation_param(SemaState& state, Ty declaration, std::string_view name,
+                                source::SourcePos name_start, std::uint32_t name_len) {
   types::Db& db = state.database();
   if (!declaration) return;
   const types::ProcDefData* def = proc_data(db, declaration);
   if (!def) return;
-  for (const ParamEntry& entry : params) {
-    for (Sym declared : def->params) {
-      if (!utils::ascii::eq_ignore_case(declared.name_text(db), entry.name.view())) continue;
-      source::SourcePos end{entry.name_start.value + entry.name_len};
-      record_location(state, declared, entry.name_start, end, entry.name_start, entry.name_len);
-      break;
-    }
+  for (Sym declared : def->params) {
+    if (!utils::ascii::eq_ignore_case(declared.name_text(db), name)) continue;
+    record_location(state, declared, name_start, source::SourcePos{name_start.value + name_len}, name_start, name_len);
+    return;
   }
 }
 

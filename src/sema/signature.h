@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -21,6 +22,18 @@ types::Ty find_method_declaration(SemaState& state, types::Sym candidate, const 
 // Records each implementation parameter's place for the declared parameter
 // of the same name.
 void match_implementation_params(SemaState& state, types::Ty declaration, const std::vector<ParamEntry>& params);
+// The same for one implementation parameter.
+void match_implementation_param(SemaState& state, types::Ty declaration, std::string_view name,
+                                source::SourcePos name_start, std::uint32_t name_len);
+// The one declaration of its name, with a procedural type, that an
+// implementation heading of the name implements whatever its parameters:
+// none when the name is overloaded.
+types::Ty sole_method_declaration(SemaState& state, types::Sym candidate);
+// Whether a heading of an ordinary method with these parameter types (none:
+// no parentheses) implements `declaration`, a sole one, as
+// find_method_declaration decides.
+bool implements_declaration(SemaState& state, types::Ty declaration,
+                            std::optional<std::span<const types::Ty>> param_types);
 // An indexed property's signature: a function of the index parameters
 // returning `ty`, set as the property's type.
 types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,
