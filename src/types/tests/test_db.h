@@ -223,7 +223,11 @@ class TestDb : public Db {
     return h;
   }
 
-  static std::uint32_t fold_hash(std::size_t h) { return static_cast<std::uint32_t>(h ^ (h >> 32)); }
+  // The high half of a product: the key hashes' low bits alone cluster
+  // similar names (C0M0, C0M1, ...) into long probe runs.
+  static std::uint32_t fold_hash(std::size_t h) {
+    return static_cast<std::uint32_t>((std::uint64_t{h} * 0x9E3779B97F4A7C15u) >> 32);
+  }
 
   template <class Id, class V, class K>
   static Id intern(Rows<V>& v, KeyIndex& index, const K& key) {
