@@ -113,14 +113,32 @@ std::size_t hash_words(std::string_view text) noexcept {
 
 // ---- Comparison and hashing ignoring ASCII case ----
 
+// The bytes [p, p + n), 0 < n < 8, in one word that two texts of length n
+// share exactly when their bytes are equal; fold8 of it folds each byte.
+// Not load_padded's word (the halves overlap): for comparing only.
+inline std::uint64_t pack_short(const char* p, std::size_t n) noexcept {
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return std::uint64_t(lo) | (std::uint64_t(hi) << 32);
+  }
+  return std::uint64_t(static_cast<unsigned char>(p[0])) | (std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8) |
+         (std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16);
+}
+
+// Words equal as bytes skip the folding: most names compared are spelled alike.
 inline bool eq_ignore_case(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
-  const std::size_t whole = a.size() & ~std::size_t(7);
+  const std::size_t size = a.size();
+  const auto same = [](std::uint64_t x, std::uint64_t y) { return x == y || fold8(x) == fold8(y); };
+  if (size < 8) return size == 0 || same(pack_short(a.data(), size), pack_short(b.data(), size));
+  const std::size_t whole = size & ~std::size_t(7);
   for (std::size_t i = 0; i < whole; i += 8) {
-    if (fold8(load8(a.data() + i)) != fold8(load8(b.data() + i))) return false;
+    if (!same(load8(a.data() + i), load8(b.data() + i))) return false;
   }
-  const std::size_t n = a.size() - whole;
-  return n == 0 || fold8(tail_word(a, n)) == fold8(tail_word(b, n));
+  // The last eight bytes, overlapping the words already compared.
+  return whole == size || same(load8(a.data() + size - 8), load8(b.data() + size - 8));
 }
 
 inline bool starts_with_ignore_case(std::string_view text, std::string_view prefix) noexcept {

@@ -96,21 +96,24 @@ TEST(Ascii, EqualityIgnoresOnlyAsciiCase) {
 }
 
 // Every pair of bytes at every position of texts up to 17 bytes long, so each
-// lane of the word loop and of the tail is exercised.
+// lane of the word loop and of the tail is exercised, the other bytes equal
+// as bytes or only ignoring case.
 TEST(Ascii, EqualityMatchesTheByteRuleAtEveryPosition) {
   std::string a, b;
-  for (std::size_t len : {1u, 3u, 7u, 8u, 9u, 16u, 17u}) {
-    for (std::size_t pos = 0; pos < len; ++pos) {
-      for (int x = 0; x < 256; ++x) {
-        for (int y = 0; y < 256; y += 1 + (x & 3)) {
-          a.assign(len, 'k');
-          b.assign(len, 'K');
-          a[pos] = char(x);
-          b[pos] = char(y);
-          const bool want = reference_lower(uint8_t(x)) == reference_lower(uint8_t(y));
-          ASSERT_EQ(eq_ignore_case(a, b), want) << len << " " << pos << " " << x << " " << y;
-          if (want) {
-            ASSERT_EQ(hash_ignore_case(a), hash_ignore_case(b));
+  for (std::size_t len : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u}) {
+    for (char other : {'K', 'k'}) {
+      for (std::size_t pos = 0; pos < len; ++pos) {
+        for (int x = 0; x < 256; ++x) {
+          for (int y = 0; y < 256; y += 1 + (x & 3)) {
+            a.assign(len, 'k');
+            b.assign(len, other);
+            a[pos] = char(x);
+            b[pos] = char(y);
+            const bool want = reference_lower(uint8_t(x)) == reference_lower(uint8_t(y));
+            ASSERT_EQ(eq_ignore_case(a, b), want) << len << " " << other << " " << pos << " " << x << " " << y;
+            if (want) {
+              ASSERT_EQ(hash_ignore_case(a), hash_ignore_case(b));
+            }
           }
         }
       }
