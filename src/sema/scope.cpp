@@ -22,14 +22,17 @@ std::uint32_t top_index(const SemaState& state) { return static_cast<std::uint32
 
 // Scopes whose type fixes what a lookup finds in them are entered in the
 // lookup cache by that type; the others as new.
-void push(SemaState& state, types::Scope scope, bool becomes_decl_scope, Ty typed = {}) {
+// Built in its place on the stack: a scope record is large, and a
+// skimmed heading opens one.
+template <class S>
+void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
   if (state.scopes.size() >= types::kMaxIdIndex) utils::panic("scope index overflow");
+  const types::Scope& pushed = state.scopes.emplace_back(std::in_place_type<std::decay_t<S>>, std::forward<S>(scope));
   if (typed) {
-    state.lookup_cache.push_typed(static_cast<std::uint8_t>(scope.index() + 1), typed.value);
+    state.lookup_cache.push_typed(static_cast<std::uint8_t>(pushed.index() + 1), typed.value);
   } else {
     state.lookup_cache.push_fresh();
   }
-  state.scopes.push_back(std::move(scope));
   if (becomes_decl_scope) state.decl_scope = top_index(state);
 }
 
