@@ -27,12 +27,17 @@ bool is_conversion_operator(std::string_view name) {
          utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(types::OperatorKind::Explicit));
 }
 
-bool same_param_types(SemaState& state, const types::ProcDefData& declared, const std::vector<ParamEntry>& params) {
+// A declared parameter against an implementation's type (none: untyped).
+bool same_param_type(SemaState& state, Sym declared, Ty own) {
   types::Db& db = state.database();
+  if (!own) own = builtins_of::untyped(state);
+  Ty declared_ty = db.Sym_data(declared).ty;
+  return declared_ty && types::ty::same_type(db, declared_ty, own);
+}
+
+bool same_param_types(SemaState& state, const types::ProcDefData& declared, const std::vector<ParamEntry>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
-    Ty declared_ty = db.Sym_data(declared.params[i]).ty;
-    Ty own = params[i].ty ? params[i].ty : builtins_of::untyped(state);
-    if (!declared_ty || !types::ty::same_type(db, declared_ty, own)) return false;
+    if (!same_param_type(state, declared.params[i], params[i].ty)) return false;
   }
   return true;
 }
@@ -86,9 +91,7 @@ bool implements_declaration(SemaState& state, Ty declaration, std::optional<std:
   if (!param_types) return true;
   if (def->params.size() != param_types->size()) return false;
   for (std::size_t i = 0; i < param_types->size(); ++i) {
-    Ty declared_ty = db.Sym_data(def->params[i]).ty;
-    Ty own = (*param_types)[i] ? (*param_types)[i] : builtins_of::untyped(state);
-    if (!declared_ty || !types::ty::same_type(db, declared_ty, own)) return false;
+    if (!same_param_type(state, def->params[i], (*param_types)[i])) return false;
   }
   return true;
 }

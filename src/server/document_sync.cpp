@@ -182,8 +182,7 @@ void register_document_handlers(Router<Server>& router) {
               if (!texts[i].empty()) p.content_changes[i].text = std::move(texts[i]);
           },
           &handle_did_change));
-  router.on_notification("textDocument/didClose", routing::notification_handler<DidCloseTextDocumentParams, Server>(
-                                                      "textDocument/didClose", &handle_did_close));
+  routing::on_notification_of<DidCloseTextDocumentParams>(router, "textDocument/didClose", &handle_did_close);
 }
 
 }  // namespace server

@@ -49,8 +49,7 @@ void register_handlers(ServerRouter& router, const Json& caps) {
                         &handle_update_download));
   router.on_request("initialize", routing::request_handler<InitializeParams, InitializeResultEx, Server>(
                                       &handle_initialize));
-  router.on_notification("$/setTrace", routing::notification_handler<SetTraceParams, Server>("$/setTrace",
-                                                                                            &handle_set_trace));
+  routing::on_notification_of<SetTraceParams>(router, "$/setTrace", &handle_set_trace);
   router.on_request("halvik/toolchain/scan",
                     routing::request_handler<NoParams, std::vector<Toolchain>, Server>(
                         []() -> RequestResult<std::vector<Toolchain>> { return scan_toolchains(); }));

@@ -190,6 +190,13 @@ typename Router<State>::NotificationHandler notification_handler(std::string met
   };
 }
 
+// Registers notification_handler<Params> under the method it logs, which is
+// written once.
+template <class Params, class State, class Body>
+void on_notification_of(Router<State>& router, const std::string& method, Body body) {
+  router.on_notification(method, notification_handler<Params, State>(method, std::move(body)));
+}
+
 // Finds the request's handler and answers with its response, or with
 // -32601 when the method has none.
 template <class State>

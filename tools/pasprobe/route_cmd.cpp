@@ -61,9 +61,8 @@ int run_route(std::span<const std::string_view> args) {
                         [](server::ProjectIdentifier p) -> server::RequestResult<server::ProjectIdentifier> {
                           return p;
                         }));
-  router.on_notification("probe/didChangeActiveProject",
-                         server::routing::notification_handler<server::DidChangeActiveProjectParams, ProbeState>(
-                             "probe/didChangeActiveProject", [](ProbeState&, server::DidChangeActiveProjectParams) {}));
+  server::routing::on_notification_of<server::DidChangeActiveProjectParams>(
+      router, "probe/didChangeActiveProject", [](ProbeState&, server::DidChangeActiveProjectParams) {});
 
   auto [connection, threads] = server::open_stdio_transport();
   ProbeState state;
