@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "lexer/keyword_lookup.h"
 #include "utils/ascii.h"
@@ -86,27 +87,39 @@ struct Scan {
   Packed token;
 };
 
+#if defined(__SSE2__)
+// Sixteen bytes read as words: a bit per word byte (letters, digits, "_",
+// 0x80-0xFF), a bit per byte 0x80-0xFF, and the letters as a byte mask.
+struct WordBytes {
+  unsigned word;
+  unsigned high;
+  __m128i letter;
+};
+inline WordBytes word_bytes(__m128i v) {
+  __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+  __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+  unsigned high = unsigned(_mm_movemask_epi8(v));
+  unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under))) | high;
+  return {word, high, letter};
+}
+#endif
+
 // The end of a run of word bytes from q; `high` gets bit 7 set when a byte
 // 0x80-0xFF occurs in it.
 inline const char* word_run(const char* q, const char* e, u8& high) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time while the range holds them.
   while (e - q >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
-    __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-    __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
-    __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), under);
-    unsigned high_bits = unsigned(_mm_movemask_epi8(v));
-    unsigned word_bits = unsigned(_mm_movemask_epi8(word)) | high_bits;
-    if (word_bits != 0xFFFF) {
-      unsigned n = unsigned(__builtin_ctz(~word_bits));
-      if (high_bits & ((1u << n) - 1)) high = 0x80;
+    const WordBytes w = word_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    if (w.word != 0xFFFF) {
+      unsigned n = unsigned(__builtin_ctz(~w.word));
+      if (w.high & ((1u << n) - 1)) high = 0x80;
       return q + n;
     }
-    if (high_bits) high = 0x80;
+    if (w.high) high = 0x80;
     q += 16;
   }
 #endif
@@ -148,6 +161,44 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
   const char* q = word_run(p, e, high);
   if (lookup && !(high & 0x80)) return {q, word_token(start, q, text_end)};
   return {q, pack(TokenKind::Ident)};
+}
+
+#if defined(__SSE2__)
+// A word from the ASCII letter at `start`, with at least sixteen bytes left
+// in the range: the load that finds its end also gives its folded text for
+// the keyword lookup.
+[[gnu::always_inline]] inline Scan letter_word16(const char* start, const char* e) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const WordBytes w = word_bytes(v);
+  if (w.word == 0xFFFF) {
+    // Too long for a keyword.
+    u8 high = w.high ? 0x80 : 0;
+    return {word_run(start + 16, e, high), pack(TokenKind::Ident)};
+  }
+  const unsigned n = unsigned(__builtin_ctz(~w.word));
+  const char* q = start + n;
+  if ((w.high & ((1u << n) - 1)) || n < 2 || n > detail::kLongestKeyword || !detail::may_be_keyword(*start, n)) {
+    return {q, pack(TokenKind::Ident)};
+  }
+  // Letters get bit 5 (fold8's folding); the bytes past the word are cleared.
+  const __m128i inside =
+      _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i folded = _mm_and_si128(_mm_or_si128(v, _mm_and_si128(w.letter, _mm_set1_epi8(0x20))), inside);
+  detail::FoldedWord<2> k;
+  k.w[0] = std::uint64_t(_mm_cvtsi128_si64(folded));
+  k.w[1] = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+  k.len = static_cast<std::uint8_t>(n);
+  if (std::uint16_t token = detail::kKeywordSlots.find(k)) return {q, token};
+  return {q, pack(TokenKind::Ident)};
+}
+#endif
+
+// A word from the ASCII letter at `start`.
+[[gnu::always_inline]] inline Scan letter_word(const char* start, const char* e, const char* text_end) {
+#if defined(__SSE2__)
+  if (e - start >= 16) return letter_word16(start, e);
+#endif
+  return scan_word(start, start + 1, e, text_end, true);
 }
 
 inline Scan decimal_number(const char* p, const char* e) {
@@ -340,11 +391,12 @@ bool Lexer::skip_past(std::string_view closing) {
   return true;
 }
 
-namespace detail {
+namespace {
 
-std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
-  const char* const start = lexer.text_ + lexer.cursor_;
-  const char* const e = lexer.text_ + lexer.end_;
+// The token at `start`, before the range end `e`; `text_end` is the end of
+// the whole text.
+[[gnu::always_inline]] inline Scan scan_at(const char* const start, const char* const e, const char* const text_end,
+                                           LexMode mode) {
   const char* p = start;
   Packed token;
   auto take = [&](Scan s) {
@@ -365,11 +417,11 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       break;
     case 'A' ... 'Z':
     case 'a' ... 'z':
-      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, true));
+      take(letter_word(start, e, text_end));
       break;
     case '_':
     case 0x80 ... 0xFF:
-      take(scan_word(start, p + 1, e, lexer.text_ + lexer.len_, false));
+      take(scan_word(start, p + 1, e, text_end, false));
       break;
     case '0' ... '9':
       take(mode == LexMode::Assembler ? assembler_number(p + 1, e) : decimal_number(p + 1, e));
@@ -484,8 +536,82 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
       token = one(p, TokenKind::Illegal);
       break;
   }
-  lexer.cursor_ = static_cast<std::uint32_t>(p - lexer.text_);
-  return token;
+  return {p, token};
+}
+
+// Bytes that are a token whatever follows, in every mode, with its kind;
+// 0 (Whitespace, never one byte's kind here) for the rest.
+constexpr std::array<std::uint8_t, 256> kOneByteToken = [] {
+  std::array<std::uint8_t, 256> t{};
+  const std::pair<char, TokenKind> ones[] = {
+      {';', TokenKind::Semicolon}, {',', TokenKind::Comma},        {')', TokenKind::CloseParen},
+      {'[', TokenKind::OpenBracket}, {']', TokenKind::CloseBracket}, {'=', TokenKind::Equal},
+      {'+', TokenKind::Plus},      {'-', TokenKind::Minus},        {'*', TokenKind::Multiply},
+  };
+  for (auto [c, kind] : ones) t[u8(c)] = static_cast<std::uint8_t>(kind);
+  return t;
+}();
+
+// Past the bytes 0x00 to 0x20 from p: most runs are a byte or two, longer
+// ones (indentation) are passed sixteen bytes at a time.
+[[gnu::always_inline]] inline const char* pass_blanks(const char* p, const char* e) {
+  if (p == e || u8(*p) > 0x20) return p;
+  ++p;
+  if (p == e || u8(*p) > 0x20) return p;
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v)));
+    if (blank != 0xFFFF) return p + __builtin_ctz(~blank);
+    p += 16;
+  }
+#endif
+  while (p < e && u8(*p) <= 0x20) ++p;
+  return p;
+}
+
+// The token at p as scan_significant gives it, the cursor set past it.
+[[gnu::noinline]] std::uint64_t scan_placed(const char* text, const char* p, const char* e, const char* text_end,
+                                            LexMode mode, std::uint32_t& cursor) {
+  const Scan s = scan_at(p, e, text_end, mode);
+  cursor = static_cast<std::uint32_t>(s.end - text);
+  return s.token | std::uint64_t(p - text) << 32;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
+  const Scan s = scan_at(lexer.text_ + lexer.cursor_, lexer.text_ + lexer.end_, lexer.text_ + lexer.len_, mode);
+  lexer.cursor_ = static_cast<std::uint32_t>(s.end - lexer.text_);
+  return s.token;
+}
+
+std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {
+  const char* const text = lexer.text_;
+  const char* const e = text + lexer.end_;
+  const char* p = pass_blanks(text + lexer.cursor_, e);
+  const std::uint64_t at = std::uint64_t(p - text) << 32;
+  // Words and one-byte tokens are read here, in a function that calls no
+  // other; the rest in scan_placed.
+  if (p == e) {
+    lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+    return pack(TokenKind::EndOfFile) | at;
+  }
+  const u8 b = u8(*p);
+#if defined(__SSE2__)
+  if (is(b, kLetter) && e - p >= 16) {
+    const Scan s = letter_word16(p, e);
+    lexer.cursor_ = static_cast<std::uint32_t>(s.end - text);
+    return s.token | at;
+  }
+#endif
+  if (const std::uint8_t kind = kOneByteToken[b]) {
+    lexer.cursor_ = static_cast<std::uint32_t>(p + 1 - text);
+    return kind | at;
+  }
+  return scan_placed(text, p, e, text + lexer.len_, mode, lexer.cursor_);
 }
 
 namespace {

@@ -9,31 +9,59 @@
 namespace parser {
 namespace {
 
-// One token of the lexer, classified by range end, mode and conditional state.
-[[gnu::always_inline]] inline ParserToken next_classified(Parser& p) {
-  std::uint32_t offset = p.lexer.position().cursor;
+// One raw token of the lexer and its extent, of kind EndOfFile at the range
+// end. `blanks`: passed before it, in the same call (blanks are trivia that
+// only a tree keeps).
+[[gnu::always_inline]] inline ParserToken next_raw(Parser& p, bool blanks) {
+  std::uint32_t offset;
+  std::uint32_t packed;
+  if (blanks) {
+    const std::uint64_t r = lexer::detail::scan_significant(p.lexer, p.lex_mode);
+    offset = static_cast<std::uint32_t>(r >> 32);
+    packed = static_cast<std::uint32_t>(r);
+  } else {
+    offset = p.lexer.position().cursor;
+    packed = p.lexer.at_end() ? static_cast<std::uint32_t>(TokenKind::EndOfFile)
+                              : lexer::detail::scan_token(p.lexer, p.lex_mode);
+  }
   ParserToken t;
   t.start = source::pos_at_offset(p.base, offset);
   t.offset = offset;
-  std::optional<lexer::Token> raw = lexer::next_raw_token(p.lexer, p.lex_mode);
-  if (!raw) {
+  t.length = p.lexer.position().cursor - offset;
+  t.kind = static_cast<TokenKind>(packed & 0xFF);
+  t.payload = static_cast<std::uint8_t>(packed >> 8);
+  return t;
+}
+
+// A raw token the grammar takes as it is: neither trivia nor the range end,
+// read where the text is active (the kinds between them are all others).
+inline bool plain_token(const Parser& p, TokenKind kind) {
+  static_assert(static_cast<int>(TokenKind::EndOfFile) == lexer::kTokenKindCount - 1);
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) - 8) <
+             static_cast<std::uint8_t>(lexer::kTokenKindCount - 1 - 8) &&
+         p.active;
+}
+
+// A raw token classified by range end, mode and conditional state.
+ParserToken classify(Parser& p, ParserToken t) {
+  if (t.kind == TokenKind::EndOfFile) {
     // A directive cut at the cursor ends there too, in the code-insight token.
     bool cut = p.cursor.active() && p.cursor.file == p.file;
-    if (p.lex_mode == lexer::LexMode::DirectiveBody && !(cut && offset == p.cursor.offset)) {
+    if (p.lex_mode == lexer::LexMode::DirectiveBody && !(cut && t.offset == p.cursor.offset)) {
       t.kind = TokenKind::EndOfDirective;
     } else {
       t.kind = cut ? TokenKind::Kibitz : TokenKind::EndOfFile;
     }
     return t;
   }
-  t.length = p.lexer.position().cursor - offset;
-  t.payload = raw->payload;
-  TokenKind k = raw->kind;
+  TokenKind k = t.kind;
   bool keep = k == TokenKind::LineComment || k == TokenKind::DocComment || k == TokenKind::BlockComment ||
               p.lex_mode == lexer::LexMode::DirectiveBody || p.active;
   t.kind = keep || k == TokenKind::CompilerDirective ? k : TokenKind::DisabledText;
   return t;
 }
+
+ParserToken next_classified(Parser& p) { return classify(p, next_raw(p, false)); }
 
 void keep_trivia(Parser& p, const ParserToken& t) {
   if (p.tree) p.trivia.push_back({t.start, t.length, t.kind, t.payload});
@@ -87,11 +115,9 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
   if (comment) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::None));
 }
 
-// Blanks are trivia that only a tree keeps: without one the lexer passes
-// them here rather than token by token.
+// The next token past the blanks that only a tree keeps.
 [[gnu::always_inline]] inline ParserToken next_significant(Parser& p) {
-  if (!p.tree) p.lexer.skip_blanks();
-  return next_classified(p);
+  return classify(p, next_raw(p, !p.tree));
 }
 
 // From a token that is trivia or the end of a file to the next one the
@@ -124,10 +150,10 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
 }
 
 [[gnu::always_inline]] inline ParserToken next_token(Parser& p) {
-  ParserToken t = next_significant(p);
+  ParserToken t = next_raw(p, !p.tree);
   // Most tokens need nothing more; handed back at once they stay in registers.
-  if (!is_trivia(t.kind) && t.kind != TokenKind::EndOfFile) return t;
-  return advance_from(p, t);
+  if (plain_token(p, t.kind)) return t;
+  return advance_from(p, classify(p, t));
 }
 
 void bump_into_tree(Parser& p);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "lex_helpers.h"
@@ -346,6 +347,73 @@ TEST(LexerRandom, WordsEndAtTheFirstNonWordByte) {
     }
   }
   EXPECT_GT(keywords, 10000u);
+}
+
+// The reading past blanks gives each token as passing the blanks and then
+// scanning one does, in every mode: over words (keywords in random case among
+// them), blank runs, punctuation and random bytes, in ranges that end at
+// every distance from a token, so that the reads near a range end are tried.
+TEST(LexerRandom, SignificantReadingAgreesWithBlanksThenAToken) {
+  std::mt19937 rng(20261217);
+  std::string text;
+  const std::string_view kBlanks = " \t\n\r\x01";
+  const std::string_view kPunct = ";,)[]=+-*(.:<>/{}'#^\"@&$%!";
+  while (text.size() < (1u << 17)) {
+    unsigned r = rng();
+    switch (r % 6) {
+      case 0: {
+        std::string word(keyword_table[(r >> 3) % keyword_table.size()].text);
+        for (char& c : word) {
+          if (rng() % 2) c = static_cast<char>(c ^ 0x20);
+        }
+        text += word;
+        break;
+      }
+      case 1:
+        for (std::size_t n = 1 + (r >> 3) % 20; n-- > 0;) text += "aZq_09\x80"[rng() % 7];
+        break;
+      case 2:
+        for (std::size_t n = 1 + ((r >> 3) % 4 == 0 ? (r >> 5) % 40 : (r >> 5) % 3); n-- > 0;) {
+          text += kBlanks[rng() % kBlanks.size()];
+        }
+        break;
+      case 3:
+      case 4: text += kPunct[(r >> 3) % kPunct.size()]; break;
+      default: text += static_cast<char>(r >> 8); break;
+    }
+  }
+  const auto len = static_cast<std::uint32_t>(text.size());
+  for (int mode = 0; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    std::size_t tokens = 0;
+    for (int round = 0; round < 3000; ++round) {
+      std::uint32_t start = round == 0 ? 0 : rng() % len;
+      std::uint32_t end = round == 0 ? len : std::min(len, start + static_cast<std::uint32_t>(rng() % 48));
+      Lexer want(text);
+      Lexer got(text);
+      want.set_range(start, end);
+      got.set_range(start, end);
+      for (;;) {
+        want.skip_blanks();
+        const std::uint64_t at = std::uint64_t(want.position().cursor) << 32;
+        const std::uint64_t token = want.at_end() ? std::uint64_t(K::EndOfFile)
+                                                  : detail::scan_token(want, static_cast<LexMode>(mode));
+        ASSERT_EQ(detail::scan_significant(got, static_cast<LexMode>(mode)), token | at) << start << " " << end;
+        ASSERT_EQ(got.position(), want.position());
+        if (token == std::uint64_t(K::EndOfFile)) break;
+        ++tokens;
+        // A word from a letter has the kind of the table's own lookup.
+        const std::string_view word = std::string_view(text).substr(at >> 32, want.position().cursor - (at >> 32));
+        if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+          std::optional<KeywordMatch> match = lookup_keyword(word);
+          ASSERT_EQ(token, match ? std::uint64_t(match->kind) | std::uint64_t(match->directive) << 8
+                                 : std::uint64_t(K::Ident))
+              << word;
+        }
+      }
+    }
+    EXPECT_GT(tokens, std::size_t(1) << 13);
+  }
 }
 
 }  // namespace
