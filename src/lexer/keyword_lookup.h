@@ -70,19 +70,21 @@ constexpr KeywordSlots make_keyword_slots() {
 
 inline constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
 
-// Per word length, a bit for each first letter (folded, low five bits) that
-// some keyword of that length starts with: most names are passed on this
-// alone.
+// Per word length and first letter (folded, low five bits), a bit for each
+// second letter (the same) that some keyword of that length starts with:
+// most names are passed on this alone.
 inline constexpr auto kKeywordShapes = [] {
-  std::array<std::uint32_t, kLongestKeyword + 1> shapes{};
-  for (const KeywordEntry& e : kKeywordEntries) shapes[e.text.size()] |= std::uint32_t(1) << (e.text[0] & 0x1F);
+  std::array<std::array<std::uint32_t, 32>, kLongestKeyword + 1> shapes{};
+  for (const KeywordEntry& e : kKeywordEntries) {
+    shapes[e.text.size()][e.text[0] & 0x1F] |= std::uint32_t(1) << (e.text[1] & 0x1F);
+  }
   return shapes;
 }();
 
 // Whether a word of `len` bytes (2 to kLongestKeyword) starting with the
-// letter `first` may be a keyword.
-constexpr bool may_be_keyword(char first, std::size_t len) {
-  return (kKeywordShapes[len] >> (first & 0x1F)) & 1;
+// letter `first` and the byte `second` may be a keyword.
+constexpr bool may_be_keyword(char first, char second, std::size_t len) {
+  return (kKeywordShapes[len][first & 0x1F] >> (second & 0x1F)) & 1;
 }
 
 }  // namespace lexer::detail

@@ -130,7 +130,7 @@ inline const char* word_run(const char* q, const char* e, u8& high) {
 // The kind of the word [start, q) of ASCII bytes: a keyword's, else Ident.
 inline Packed word_token(const char* start, const char* q, const char* text_end) {
   std::size_t len = std::size_t(q - start);
-  if (len >= 2 && len <= detail::kLongestKeyword && detail::may_be_keyword(*start, len)) {
+  if (len >= 2 && len <= detail::kLongestKeyword && detail::may_be_keyword(start[0], start[1], len)) {
     detail::FoldedWord<2> k;
     if (text_end - start >= 16) {
       // Enough text behind the word for two plain loads; mask off the tail.
@@ -177,7 +177,7 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
   }
   const unsigned n = unsigned(__builtin_ctz(~w.word));
   const char* q = start + n;
-  if ((w.high & ((1u << n) - 1)) || n < 2 || n > detail::kLongestKeyword || !detail::may_be_keyword(*start, n)) {
+  if ((w.high & ((1u << n) - 1)) || n < 2 || n > detail::kLongestKeyword || !detail::may_be_keyword(start[0], start[1], n)) {
     return {q, pack(TokenKind::Ident)};
   }
   // Letters get bit 5 (fold8's folding); the bytes past the word are cleared.

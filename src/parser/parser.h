@@ -185,7 +185,15 @@ const ParserToken& peek_token(Parser& p);
 // A token's text: straight from the text being read when the token lies in
 // it, else (a token read before an include began or ended) through the
 // source map.
-std::string_view token_text(Parser& p, const ParserToken& t);
+std::string_view mapped_token_text(Parser& p, const ParserToken& t);
+inline std::string_view token_text(Parser& p, const ParserToken& t) {
+  // A token's start less its offset is the base of the text it was read
+  // from, and every text being read has a base of its own.
+  if (t.start.value - t.offset == p.base && std::uint64_t(t.offset) + t.length <= p.lexer.text_len()) {
+    return {p.lexer.text().data() + t.offset, t.length};
+  }
+  return mapped_token_text(p, t);
+}
 // Turns `current` into a token of another kind (the tree records the new kind).
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.

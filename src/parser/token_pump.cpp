@@ -213,12 +213,7 @@ const ParserToken& peek_token(Parser& p) {
   return p.peeked;
 }
 
-std::string_view token_text(Parser& p, const ParserToken& t) {
-  // A token's start less its offset is the base of the text it was read
-  // from, and every text being read has a base of its own.
-  if (t.start.value - t.offset == p.base && std::uint64_t(t.offset) + t.length <= p.lexer.text_len()) {
-    return p.lexer.text().substr(t.offset, t.length);
-  }
+std::string_view mapped_token_text(Parser& p, const ParserToken& t) {
   return sema::token_text(p.sema, t.start, t.length);
 }
 
