@@ -539,16 +539,25 @@ namespace {
   return {p, token};
 }
 
-// Bytes that are a token whatever follows, in every mode, with its kind;
-// 0 (Whitespace, never one byte's kind here) for the rest.
-constexpr std::array<std::uint8_t, 256> kOneByteToken = [] {
-  std::array<std::uint8_t, 256> t{};
-  const std::pair<char, TokenKind> ones[] = {
-      {';', TokenKind::Semicolon}, {',', TokenKind::Comma},        {')', TokenKind::CloseParen},
-      {'[', TokenKind::OpenBracket}, {']', TokenKind::CloseBracket}, {'=', TokenKind::Equal},
-      {'+', TokenKind::Plus},      {'-', TokenKind::Minus},        {'*', TokenKind::Multiply},
+// Bytes that are a token of one byte in every mode unless the next byte is
+// one of the two that join them: its kind and those bytes (NUL for none,
+// which a NUL byte next only sends to the full scan). Kind 0 (Whitespace,
+// never one byte's here) for the rest.
+struct OneByteToken {
+  std::uint8_t kind = 0;
+  char join[2] = {};
+};
+constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
+  std::array<OneByteToken, 256> t{};
+  const std::pair<char, OneByteToken> ones[] = {
+      {';', {std::uint8_t(TokenKind::Semicolon)}},          {',', {std::uint8_t(TokenKind::Comma)}},
+      {')', {std::uint8_t(TokenKind::CloseParen)}},         {'[', {std::uint8_t(TokenKind::OpenBracket)}},
+      {']', {std::uint8_t(TokenKind::CloseBracket)}},       {'=', {std::uint8_t(TokenKind::Equal)}},
+      {'+', {std::uint8_t(TokenKind::Plus)}},               {'-', {std::uint8_t(TokenKind::Minus)}},
+      {'*', {std::uint8_t(TokenKind::Multiply)}},           {':', {std::uint8_t(TokenKind::Colon), {'=', '='}}},
+      {'(', {std::uint8_t(TokenKind::OpenParen), {'.', '*'}}}, {'.', {std::uint8_t(TokenKind::Dot), {')', '.'}}},
   };
-  for (auto [c, kind] : ones) t[u8(c)] = static_cast<std::uint8_t>(kind);
+  for (auto [c, token] : ones) t[u8(c)] = token;
   return t;
 }();
 
@@ -607,9 +616,10 @@ std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {
     return s.token | at;
   }
 #endif
-  if (const std::uint8_t kind = kOneByteToken[b]) {
+  const OneByteToken& one = kOneByteToken[b];
+  if (one.kind && (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1]))) {
     lexer.cursor_ = static_cast<std::uint32_t>(p + 1 - text);
-    return kind | at;
+    return one.kind | at;
   }
   return scan_placed(text, p, e, text + lexer.len_, mode, lexer.cursor_);
 }

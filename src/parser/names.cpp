@@ -27,17 +27,20 @@ sema::ExpectedItem mode_item(IdentMode mode) {
 }  // namespace
 
 Ident parse_ident(Parser& p, IdentMode mode) {
-  if (!accepts(mode, p.current.kind)) {
-    Ident empty;
-    empty.start = p.current.start;
-    empty.kibitz = at(p, TokenKind::Kibitz);
-    if (!empty.kibitz) report_expected(p, mode_item(mode));
-    return empty;
+  const bool accepted = accepts(mode, p.current.kind);
+  std::string_view text;
+  if (accepted) {
+    text = token_text(p, p.current);
+    if (at(p, TokenKind::EscapedIdent)) text.remove_prefix(1);
+    else if (!at(p, TokenKind::Ident)) retag_current(p, TokenKind::Ident);
   }
-  std::string_view text = token_text(p, p.current);
-  if (at(p, TokenKind::EscapedIdent)) text.remove_prefix(1);
-  else if (!at(p, TokenKind::Ident)) retag_current(p, TokenKind::Ident);
-  Ident id{runestr::RuneStr(text), p.current.start, p.current.length};
+  // One record on every path, built where the caller receives it.
+  Ident id{runestr::RuneStr(text), p.current.start, accepted ? p.current.length : 0};
+  if (!accepted) {
+    id.kibitz = at(p, TokenKind::Kibitz);
+    if (!id.kibitz) report_expected(p, mode_item(mode));
+    return id;
+  }
   bump(p);
   if (at(p, TokenKind::Kibitz) && p.current.start.value == id.start.value + id.length) {
     id.kibitz = true;
