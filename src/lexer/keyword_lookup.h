@@ -20,9 +20,13 @@ inline constexpr std::size_t kLongestKeyword = 14;
 // A word's shape: its length, its first three and its last folded bytes.
 // No two keywords share one, so the shape alone picks the one keyword a word
 // may be, and a single compare of the folded word decides.
+// `last` is the folded last byte.
+constexpr std::uint64_t keyword_shape(const FoldedWord<2>& k, std::uint8_t last) {
+  return (k.w[0] & 0xFFFFFF) | (std::uint64_t(k.len) << 24) | (std::uint64_t(last) << 32);
+}
 constexpr std::uint64_t keyword_shape(const FoldedWord<2>& k) {
   const std::uint64_t last = k.len <= 8 ? k.w[0] >> (8 * (k.len - 1)) : k.w[1] >> (8 * (k.len - 9));
-  return (k.w[0] & 0xFFFFFF) | (std::uint64_t(k.len) << 24) | ((last & 0xFF) << 32);
+  return keyword_shape(k, static_cast<std::uint8_t>(last));
 }
 
 // The keywords in 2^kKeywordSlotBits one-byte slots, placed by a
@@ -43,8 +47,11 @@ struct KeywordSlots {
   }
   // The packed token of the keyword, or 0. `k` holds 1 to kLongestKeyword
   // bytes, none of them NUL, so its zero padding tells its length.
-  constexpr std::uint16_t find(const FoldedWord<2>& k) const {
-    const std::array<std::uint64_t, 2>& e = keys[slots[slot(keyword_shape(k), seed)]];
+  constexpr std::uint16_t find(const FoldedWord<2>& k) const { return find_shaped(k, keyword_shape(k)); }
+  // As find, with the shape given. Its last byte may be the word's as read
+  // with bit 5 set: that folds a letter, and every keyword ends in one.
+  constexpr std::uint16_t find_shaped(const FoldedWord<2>& k, std::uint64_t shape) const {
+    const std::array<std::uint64_t, 2>& e = keys[slots[slot(shape, seed)]];
     if (e[0] != k.w[0] || (e[1] & kKeywordTextBits) != k.w[1]) return 0;
     return static_cast<std::uint16_t>(e[1] >> 48);
   }

@@ -164,6 +164,10 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
 }
 
 #if defined(__SSE2__)
+// Sixteen bytes from kFirstBytes + 16 - n keep the first n bytes of a load.
+constexpr std::array<std::uint8_t, 32> kFirstBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // A word from the ASCII letter at `start`, with at least sixteen bytes left
 // in the range: the load that finds its end also gives its folded text for
 // the keyword lookup.
@@ -181,14 +185,14 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
     return {q, pack(TokenKind::Ident)};
   }
   // Letters get bit 5 (fold8's folding); the bytes past the word are cleared.
-  const __m128i inside =
-      _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes.data() + 16 - n));
   const __m128i folded = _mm_and_si128(_mm_or_si128(v, _mm_and_si128(w.letter, _mm_set1_epi8(0x20))), inside);
   detail::FoldedWord<2> k;
   k.w[0] = std::uint64_t(_mm_cvtsi128_si64(folded));
   k.w[1] = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
   k.len = static_cast<std::uint8_t>(n);
-  if (std::uint16_t token = detail::kKeywordSlots.find(k)) return {q, token};
+  const auto last = static_cast<std::uint8_t>(u8(q[-1]) | 0x20);
+  if (std::uint16_t token = detail::kKeywordSlots.find_shaped(k, detail::keyword_shape(k, last))) return {q, token};
   return {q, pack(TokenKind::Ident)};
 }
 #endif
