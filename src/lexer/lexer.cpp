@@ -172,6 +172,8 @@ constexpr std::array<std::uint8_t, 32> kFirstBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0x
 // in the range: the load that finds its end also gives its folded text for
 // the keyword lookup.
 [[gnu::always_inline]] inline Scan letter_word16(const char* start, const char* e) {
+  // A name of one letter is common and never a keyword.
+  if (!is(u8(start[1]), kWord)) return {start + 1, pack(TokenKind::Ident)};
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
   const WordBytes w = word_bytes(v);
   if (w.word == 0xFFFF) {

@@ -201,8 +201,17 @@ void widen_past_cursor(Parser& p);
 
 inline bool at(const Parser& p, TokenKind kind) { return p.current.kind == kind; }
 bool at_directive(const Parser& p, lexer::DirectiveKind kind);
+// The rest of expect_token when `current` is not the token: stops at the
+// cursor, else E2029 and false.
+bool missed_token(Parser& p, TokenKind kind, std::uint8_t payload);
 // Consumes `current` when it is that token; stops at the cursor; else E2029.
-bool expect_token(Parser& p, TokenKind kind, std::uint8_t payload = 0);
+inline bool expect_token(Parser& p, TokenKind kind, std::uint8_t payload = 0) {
+  if (at(p, kind) && (!lexer::has_payload(kind) || p.current.payload == payload)) {
+    bump(p);
+    return true;
+  }
+  return missed_token(p, kind, payload);
+}
 bool expect_directive(Parser& p, lexer::DirectiveKind kind);
 
 // Errors.

@@ -14,12 +14,7 @@ bool at_directive(const Parser& p, lexer::DirectiveKind kind) {
   return lexer::token_is_directive(p.current.kind, p.current.payload, kind);
 }
 
-bool expect_token(Parser& p, TokenKind kind, std::uint8_t payload) {
-  bool payload_matters = lexer::has_payload(kind);
-  if (at(p, kind) && (!payload_matters || p.current.payload == payload)) {
-    bump(p);
-    return true;
-  }
+bool missed_token(Parser& p, TokenKind kind, std::uint8_t payload) {
   if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
   report_expected(p, sema::expected_token(kind), payload);
   return false;
