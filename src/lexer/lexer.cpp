@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "lexer/keyword_lookup.h"
+#include "lexer/significant_scan.h"
 #include "utils/ascii.h"
 #include "utils/panic.h"
 
@@ -82,30 +82,7 @@ constexpr Packed pack(TokenKind kind, std::uint8_t payload = 0) {
 }
 constexpr Packed pack(Token t) { return pack(t.kind, t.payload); }
 
-struct Scan {
-  const char* end;  // where the token ends
-  Packed token;
-};
-
-#if defined(__SSE2__)
-// Sixteen bytes read as words: a bit per word byte (letters, digits, "_",
-// 0x80-0xFF), a bit per byte 0x80-0xFF, and the letters as a byte mask.
-struct WordBytes {
-  unsigned word;
-  unsigned high;
-  __m128i letter;
-};
-inline WordBytes word_bytes(__m128i v) {
-  __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
-  __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-  __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
-  unsigned high = unsigned(_mm_movemask_epi8(v));
-  unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under))) | high;
-  return {word, high, letter};
-}
-#endif
+using detail::Scan;
 
 // The end of a run of word bytes from q; `high` gets bit 7 set when a byte
 // 0x80-0xFF occurs in it.
@@ -113,7 +90,7 @@ inline const char* word_run(const char* q, const char* e, u8& high) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time while the range holds them.
   while (e - q >= 16) {
-    const WordBytes w = word_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    const detail::WordBytes w = detail::word_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
     if (w.word != 0xFFFF) {
       unsigned n = unsigned(__builtin_ctz(~w.word));
       if (w.high & ((1u << n) - 1)) high = 0x80;
@@ -163,46 +140,15 @@ inline Scan scan_word(const char* start, const char* p, const char* e, const cha
   return {q, pack(TokenKind::Ident)};
 }
 
-#if defined(__SSE2__)
-// Sixteen bytes from kFirstBytes + 16 - n keep the first n bytes of a load.
-constexpr std::array<std::uint8_t, 32> kFirstBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// A word from the ASCII letter at `start`, with at least sixteen bytes left
-// in the range: the load that finds its end also gives its folded text for
-// the keyword lookup.
-[[gnu::always_inline]] inline Scan letter_word16(const char* start, const char* e) {
-  // A name of one letter is common and never a keyword.
-  if (!is(u8(start[1]), kWord)) return {start + 1, pack(TokenKind::Ident)};
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-  const WordBytes w = word_bytes(v);
-  if (w.word == 0xFFFF) {
-    // Too long for a keyword.
-    u8 high = w.high ? 0x80 : 0;
-    return {word_run(start + 16, e, high), pack(TokenKind::Ident)};
-  }
-  const unsigned n = unsigned(__builtin_ctz(~w.word));
-  const char* q = start + n;
-  if ((w.high & ((1u << n) - 1)) || n < 2 || n > detail::kLongestKeyword || !detail::may_be_keyword(start[0], start[1], n)) {
-    return {q, pack(TokenKind::Ident)};
-  }
-  // Letters get bit 5 (fold8's folding); the bytes past the word are cleared.
-  const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes.data() + 16 - n));
-  const __m128i folded = _mm_and_si128(_mm_or_si128(v, _mm_and_si128(w.letter, _mm_set1_epi8(0x20))), inside);
-  detail::FoldedWord<2> k;
-  k.w[0] = std::uint64_t(_mm_cvtsi128_si64(folded));
-  k.w[1] = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
-  k.len = static_cast<std::uint8_t>(n);
-  const auto last = static_cast<std::uint8_t>(u8(q[-1]) | 0x20);
-  if (std::uint16_t token = detail::kKeywordSlots.find_shaped(k, detail::keyword_shape(k, last))) return {q, token};
-  return {q, pack(TokenKind::Ident)};
-}
-#endif
-
 // A word from the ASCII letter at `start`.
 [[gnu::always_inline]] inline Scan letter_word(const char* start, const char* e, const char* text_end) {
 #if defined(__SSE2__)
-  if (e - start >= 16) return letter_word16(start, e);
+  if (e - start >= 16) {
+    const Scan s = detail::letter_word16(start);
+    if (s.end) return s;
+    u8 high = 0;
+    return {word_run(start + 16, e, high), pack(TokenKind::Ident)};
+  }
 #endif
   return scan_word(start, start + 1, e, text_end, true);
 }
@@ -545,89 +491,21 @@ namespace {
   return {p, token};
 }
 
-// Bytes that are a token of one byte in every mode unless the next byte is
-// one of the two that join them: its kind and those bytes (NUL for none,
-// which a NUL byte next only sends to the full scan). Kind 0 (Whitespace,
-// never one byte's here) for the rest.
-struct OneByteToken {
-  std::uint8_t kind = 0;
-  char join[2] = {};
-};
-constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
-  std::array<OneByteToken, 256> t{};
-  const std::pair<char, OneByteToken> ones[] = {
-      {';', {std::uint8_t(TokenKind::Semicolon)}},          {',', {std::uint8_t(TokenKind::Comma)}},
-      {')', {std::uint8_t(TokenKind::CloseParen)}},         {'[', {std::uint8_t(TokenKind::OpenBracket)}},
-      {']', {std::uint8_t(TokenKind::CloseBracket)}},       {'=', {std::uint8_t(TokenKind::Equal)}},
-      {'+', {std::uint8_t(TokenKind::Plus)}},               {'-', {std::uint8_t(TokenKind::Minus)}},
-      {'*', {std::uint8_t(TokenKind::Multiply)}},           {':', {std::uint8_t(TokenKind::Colon), {'=', '='}}},
-      {'(', {std::uint8_t(TokenKind::OpenParen), {'.', '*'}}}, {'.', {std::uint8_t(TokenKind::Dot), {')', '.'}}},
-  };
-  for (auto [c, token] : ones) t[u8(c)] = token;
-  return t;
-}();
-
-// Past the bytes 0x00 to 0x20 from p: most runs are a byte or two, longer
-// ones (indentation) are passed sixteen bytes at a time.
-[[gnu::always_inline]] inline const char* pass_blanks(const char* p, const char* e) {
-  if (p == e || u8(*p) > 0x20) return p;
-  ++p;
-  if (p == e || u8(*p) > 0x20) return p;
-#if defined(__SSE2__)
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v)));
-    if (blank != 0xFFFF) return p + __builtin_ctz(~blank);
-    p += 16;
-  }
-#endif
-  while (p < e && u8(*p) <= 0x20) ++p;
-  return p;
-}
-
-// The token at p as scan_significant gives it, the cursor set past it.
-[[gnu::noinline]] std::uint64_t scan_placed(const char* text, const char* p, const char* e, const char* text_end,
-                                            LexMode mode, std::uint32_t& cursor) {
-  const Scan s = scan_at(p, e, text_end, mode);
-  cursor = static_cast<std::uint32_t>(s.end - text);
-  return s.token | std::uint64_t(p - text) << 32;
-}
-
 }  // namespace
 
 namespace detail {
+
+std::uint64_t scan_placed(const char* text, const char* p, const char* e, LexMode mode, std::uint32_t& cursor) {
+  // The range end stands for the text's: it only tells how far a word may be loaded.
+  const Scan s = scan_at(p, e, e, mode);
+  cursor = static_cast<std::uint32_t>(s.end - text);
+  return s.token | std::uint64_t(p - text) << 32;
+}
 
 std::uint32_t scan_token(Lexer& lexer, LexMode mode) {
   const Scan s = scan_at(lexer.text_ + lexer.cursor_, lexer.text_ + lexer.end_, lexer.text_ + lexer.len_, mode);
   lexer.cursor_ = static_cast<std::uint32_t>(s.end - lexer.text_);
   return s.token;
-}
-
-std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {
-  const char* const text = lexer.text_;
-  const char* const e = text + lexer.end_;
-  const char* p = pass_blanks(text + lexer.cursor_, e);
-  const std::uint64_t at = std::uint64_t(p - text) << 32;
-  // Words and one-byte tokens are read here, in a function that calls no
-  // other; the rest in scan_placed.
-  if (p == e) {
-    lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-    return pack(TokenKind::EndOfFile) | at;
-  }
-  const u8 b = u8(*p);
-#if defined(__SSE2__)
-  if (is(b, kLetter) && e - p >= 16) {
-    const Scan s = letter_word16(p, e);
-    lexer.cursor_ = static_cast<std::uint32_t>(s.end - text);
-    return s.token | at;
-  }
-#endif
-  const OneByteToken& one = kOneByteToken[b];
-  if (one.kind && (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1]))) {
-    lexer.cursor_ = static_cast<std::uint32_t>(p + 1 - text);
-    return one.kind | at;
-  }
-  return scan_placed(text, p, e, text + lexer.len_, mode, lexer.cursor_);
 }
 
 namespace {

@@ -29,8 +29,9 @@ namespace detail {
 std::uint32_t scan_token(Lexer& lexer, LexMode mode);
 // Passes the blanks (bytes 0x00 to 0x20) at the cursor, then scans a token
 // as scan_token does; gives the token as scan_token does with its start
-// offset in the high 32 bits, or EndOfFile when the blanks reach the range end.
-std::uint64_t scan_significant(Lexer& lexer, LexMode mode);
+// offset in the high 32 bits, or EndOfFile when the blanks reach the range
+// end. Defined in lexer/significant_scan.h, to be inlined in its caller.
+inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode);
 // As scan_token in normal mode, except that a word is Ident unless it is one
 // of "begin", "end", "case", "record", "try" and "asm", and words carry no
 // payload: the reading of a pass that only counts block depth.
@@ -118,7 +119,7 @@ class Lexer {
 
  private:
   friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
-  friend std::uint64_t detail::scan_significant(Lexer& lexer, LexMode mode);
+  friend inline std::uint64_t detail::scan_significant(Lexer& lexer, LexMode mode);
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
   friend SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
   friend SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);

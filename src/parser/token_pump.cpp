@@ -1,6 +1,7 @@
 // The token pump: raw tokens get their positions, trivia is kept aside for
 // the tree, runs of documentation comments wait for the next declaration, and
 // the end of a cut range becomes the code-insight token.
+#include "lexer/significant_scan.h"
 #include "parser/directives.h"
 #include "parser/parser.h"
 

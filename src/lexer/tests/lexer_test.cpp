@@ -6,6 +6,7 @@
 #include "lex_helpers.h"
 #include "lexer/keyword_table.h"
 #include "lexer/lexer.h"
+#include "lexer/significant_scan.h"
 #include "utils/panic_testing.h"
 
 namespace lexer {

@@ -1,0 +1,153 @@
+// The token pump's reading of one token past its blanks, inline in its
+// caller: words and the common punctuation here, the rest in scan_placed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "lexer/keyword_lookup.h"
+#include "lexer/lexer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lexer::detail {
+
+struct Scan {
+  const char* end;      // where the token ends
+  std::uint32_t token;  // kind, then payload
+};
+
+// The token at p, which lies before the range end e, with the cursor set
+// past it and its offset in the high 32 bits.
+std::uint64_t scan_placed(const char* text, const char* p, const char* e, LexMode mode, std::uint32_t& cursor);
+
+// Letters, digits, "_" and 0x80-0xFF: the bytes of a name after its first.
+inline constexpr auto kWordByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+  }
+  return t;
+}();
+
+#if defined(__SSE2__)
+// Sixteen bytes read as words: a bit per word byte (letters, digits, "_",
+// 0x80-0xFF), a bit per byte 0x80-0xFF, and the letters as a byte mask.
+struct WordBytes {
+  unsigned word;
+  unsigned high;
+  __m128i letter;
+};
+inline WordBytes word_bytes(__m128i v) {
+  __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+  __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+  unsigned high = unsigned(_mm_movemask_epi8(v));
+  unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under))) | high;
+  return {word, high, letter};
+}
+
+// Sixteen bytes from kFirstBytes + 16 - n keep the first n bytes of a load.
+inline constexpr std::array<std::uint8_t, 32> kFirstBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// A word from the ASCII letter at `start`, with at least sixteen bytes left
+// in the range: the load that finds its end also gives its folded text for
+// the keyword lookup. The end is null for sixteen word bytes or more, a name
+// too long for a keyword.
+[[gnu::always_inline]] inline Scan letter_word16(const char* start) {
+  constexpr auto kIdent = static_cast<std::uint32_t>(TokenKind::Ident);
+  // A name of one letter is common and never a keyword.
+  if (!kWordByte[static_cast<unsigned char>(start[1])]) return {start + 1, kIdent};
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  const WordBytes w = word_bytes(v);
+  if (w.word == 0xFFFF) return {nullptr, kIdent};
+  const unsigned n = unsigned(__builtin_ctz(~w.word));
+  const char* q = start + n;
+  if ((w.high & ((1u << n) - 1)) || n > kLongestKeyword || !may_be_keyword(start[0], start[1], n)) return {q, kIdent};
+  // Letters get bit 5 (fold8's folding); the bytes past the word are cleared.
+  const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes.data() + 16 - n));
+  const __m128i folded = _mm_and_si128(_mm_or_si128(v, _mm_and_si128(w.letter, _mm_set1_epi8(0x20))), inside);
+  FoldedWord<2> k;
+  k.w[0] = std::uint64_t(_mm_cvtsi128_si64(folded));
+  k.w[1] = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+  k.len = static_cast<std::uint8_t>(n);
+  const auto last = static_cast<std::uint8_t>(static_cast<unsigned char>(q[-1]) | 0x20);
+  if (std::uint16_t token = kKeywordSlots.find_shaped(k, keyword_shape(k, last))) return {q, token};
+  return {q, kIdent};
+}
+#endif
+
+// Bytes that are a token of one byte in every mode unless the next byte is
+// one of the two that join them: its kind and those bytes (NUL for none,
+// which a NUL byte next only sends to the full scan). Kind 0 (Whitespace,
+// never one byte's here) for the rest.
+struct OneByteToken {
+  std::uint8_t kind = 0;
+  char join[2] = {};
+};
+inline constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
+  std::array<OneByteToken, 256> t{};
+  const std::pair<char, OneByteToken> ones[] = {
+      {';', {std::uint8_t(TokenKind::Semicolon)}},          {',', {std::uint8_t(TokenKind::Comma)}},
+      {')', {std::uint8_t(TokenKind::CloseParen)}},         {'[', {std::uint8_t(TokenKind::OpenBracket)}},
+      {']', {std::uint8_t(TokenKind::CloseBracket)}},       {'=', {std::uint8_t(TokenKind::Equal)}},
+      {'+', {std::uint8_t(TokenKind::Plus)}},               {'-', {std::uint8_t(TokenKind::Minus)}},
+      {'*', {std::uint8_t(TokenKind::Multiply)}},           {':', {std::uint8_t(TokenKind::Colon), {'=', '='}}},
+      {'(', {std::uint8_t(TokenKind::OpenParen), {'.', '*'}}}, {'.', {std::uint8_t(TokenKind::Dot), {')', '.'}}},
+  };
+  for (auto [c, token] : ones) t[static_cast<unsigned char>(c)] = token;
+  return t;
+}();
+
+// Past the bytes 0x00 to 0x20 from p: most runs are a byte or two, longer
+// ones (indentation) are passed sixteen bytes at a time.
+[[gnu::always_inline]] inline const char* pass_blanks(const char* p, const char* e) {
+  if (p == e || static_cast<unsigned char>(*p) > 0x20) return p;
+  ++p;
+  if (p == e || static_cast<unsigned char>(*p) > 0x20) return p;
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v)));
+    if (blank != 0xFFFF) return p + __builtin_ctz(~blank);
+    p += 16;
+  }
+#endif
+  while (p < e && static_cast<unsigned char>(*p) <= 0x20) ++p;
+  return p;
+}
+
+[[gnu::always_inline]] inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {
+  const char* const text = lexer.text_;
+  const char* const e = text + lexer.end_;
+  const char* p = pass_blanks(text + lexer.cursor_, e);
+  const std::uint64_t at = std::uint64_t(p - text) << 32;
+  if (p == e) {
+    lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+    return static_cast<std::uint32_t>(TokenKind::EndOfFile) | at;
+  }
+  const auto b = static_cast<unsigned char>(*p);
+#if defined(__SSE2__)
+  if (static_cast<unsigned char>((b | 0x20) - 'a') < 26 && e - p >= 16) {
+    const Scan s = letter_word16(p);
+    if (s.end) {
+      lexer.cursor_ = static_cast<std::uint32_t>(s.end - text);
+      return s.token | at;
+    }
+  }
+#endif
+  const OneByteToken& one = kOneByteToken[b];
+  if (one.kind && (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1]))) {
+    lexer.cursor_ = static_cast<std::uint32_t>(p + 1 - text);
+    return one.kind | at;
+  }
+  return scan_placed(text, p, e, mode, lexer.cursor_);
+}
+
+}  // namespace lexer::detail
