@@ -77,8 +77,8 @@ constexpr KeywordSlots make_keyword_slots() {
 
 inline constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
 
-// Per word length and first letter (folded, low five bits), a bit for each
-// second letter (the same) that some keyword of that length starts with:
+// Per word length and first letter (low five bits), a bit per second byte
+// (low five bits) that some keyword of that length has after that letter:
 // most names are passed on this alone.
 inline constexpr auto kKeywordShapes = [] {
   std::array<std::array<std::uint32_t, 32>, kLongestKeyword + 1> shapes{};
