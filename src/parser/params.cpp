@@ -90,7 +90,8 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
 
 std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ParameterList);
-  std::vector<ParamEntry> list;
+  std::vector<ParamEntry> list = std::move(p.spare_params);
+  list.clear();
   if (expect_token(p, TokenKind::OpenParen)) {
     while (true) {
       check_cancelled(p);
@@ -109,6 +110,10 @@ std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
   }
   close_node(p, node);
   return list;
+}
+
+void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
+  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params = std::move(*params);
 }
 
 }  // namespace parser
