@@ -385,8 +385,8 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
     Ty ty = db.Sym_data(found.sym).ty;
     if (ty && arity == 0) return ty;
   }
-  types::TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args}};
-  return Ty::create(db, found.sym, std::move(data), scope::current_container(state));
+  return Ty::create(db, found.sym, types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args},
+                    scope::current_container(state));
 }
 
 Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
