@@ -25,18 +25,18 @@ types::ConstValue parse_default_value(Parser& p) {
   return value.value.value_or(types::ConstValue::error());
 }
 
-ParamEntry parse_parameter_name(Parser& p, types::ParamModifier modifier) {
+// Into its place in the list: an entry returned and then pushed is read
+// back whole before the stores that built it have landed.
+void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
   Checkpoint node = open_node(p, NodeKind::ParameterName);
   p.pending_doc.start = {};
   skip_attributes(p);
   Ident id = parse_ident(p, IdentMode::Plain);
   close_node(p, node);
-  ParamEntry entry;
-  entry.name = id.value_text;
+  entry.name = std::move(id.value_text);
   entry.name_start = id.start;
   entry.name_len = id.length;
   entry.modifier = modifier;
-  return entry;
 }
 
 types::ParamModifier parse_modifier(Parser& p) {
@@ -73,7 +73,7 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
   while (true) {
     check_cancelled(p);
     if (at(p, terminator) && list.size() > first) break;
-    list.push_back(parse_parameter_name(p, modifier));
+    parse_parameter_name(p, modifier, list.emplace_back());
     if (!at(p, TokenKind::Comma)) break;
     bump(p);
   }
@@ -90,7 +90,8 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
 
 std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ParameterList);
-  std::vector<ParamEntry> list;
+  std::vector<ParamEntry> list = std::move(p.spare_params);
+  list.clear();
   if (expect_token(p, TokenKind::OpenParen)) {
     while (true) {
       check_cancelled(p);
@@ -109,6 +110,10 @@ std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
   }
   close_node(p, node);
   return list;
+}
+
+void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
+  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params = std::move(*params);
 }
 
 }  // namespace parser

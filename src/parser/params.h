@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "parser/parser.h"
@@ -13,6 +14,8 @@ namespace parser {
 
 // "(" groups separated by ";" ")"; "()" gives an empty list.
 std::vector<sema::decl::ParamEntry> parse_formal_parameters(Parser& p);
+// Keeps a declared heading's list storage for the next parse_formal_parameters.
+void release_params(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>>& params);
 // One group ("const A, B: Integer = 0"), appended to `list`; `terminator` is
 // ")" for formal parameters and "]" for property index parameters.
 void parse_parameter_group(Parser& p, std::vector<sema::decl::ParamEntry>& list, TokenKind terminator);

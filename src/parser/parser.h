@@ -12,6 +12,7 @@
 #include "lexer/lexer.h"
 #include "lexer/token_kind.h"
 #include "runestr/rune_str.h"
+#include "sema/decl.h"
 #include "sema/diagnostic.h"
 #include "sema/expr.h"
 #include "sema/kibitz.h"
@@ -145,6 +146,9 @@ struct Parser {
   std::uint32_t headings_skimmed = 0;
   // Arguments of the calls being read, one flat stack across nesting.
   std::vector<sema::expr::Operand> operands;
+  // A parameter list's storage, handed back once its heading is declared, so
+  // that the next heading's list does not allocate.
+  std::vector<sema::decl::ParamEntry> spare_params;
 };
 
 // The parser saved after an interface part.

@@ -626,6 +626,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   }
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Method, site, *kind);
   sema::decl::declare_routine(p.sema, sym, heading);
+  release_params(p, heading.params);
   if (!type_params.empty()) sema::scope::pop_scope(p.sema);
   source::SourcePos end = heading_semicolon(p, heading);
   bool interface_like = site == static_cast<KibitzSite>(types::ObjectKind::Interface) ||

@@ -18,22 +18,23 @@ using types::Ty;
 
 namespace {
 
-types::SymKind sym_kind(DeclKind kind, std::uint8_t extra) {
-  using types::SymKind;
+// `make` called with the kind's alternative, which it moves once into the new symbol.
+template <class Make>
+Sym with_sym_kind(DeclKind kind, std::uint8_t extra, Make&& make) {
   switch (kind) {
-    case DeclKind::Var: return SymKind{types::SymVar{}};
-    case DeclKind::ThreadVar: return SymKind{types::SymThreadVar{}};
+    case DeclKind::Var: return make(types::SymVar{});
+    case DeclKind::ThreadVar: return make(types::SymThreadVar{});
     case DeclKind::Constant:
-    case DeclKind::EnumMember: return SymKind{types::SymConstant{types::ConstValue::error()}};
-    case DeclKind::TypedConstant: return SymKind{types::SymTypedConstant{}};
-    case DeclKind::ResourceString: return SymKind{types::SymResourceString{types::ConstValue::error()}};
-    case DeclKind::Type: return SymKind{types::SymType{}};
-    case DeclKind::Field: return SymKind{types::SymField{extra != 0}};
-    case DeclKind::Method: return SymKind{types::SymMethod{static_cast<types::RoutineKind>(extra), {}}};
-    case DeclKind::Property: return SymKind{types::SymProperty{extra != 0, {}}};
-    case DeclKind::Param: return SymKind{types::SymParam{static_cast<types::ParamModifier>(extra), std::nullopt}};
-    case DeclKind::TypeParam: return SymKind{types::SymTypeParam{extra}};
-    case DeclKind::Label: return SymKind{types::SymLabel{}};
+    case DeclKind::EnumMember: return make(types::SymConstant{types::ConstValue::error()});
+    case DeclKind::TypedConstant: return make(types::SymTypedConstant{});
+    case DeclKind::ResourceString: return make(types::SymResourceString{types::ConstValue::error()});
+    case DeclKind::Type: return make(types::SymType{});
+    case DeclKind::Field: return make(types::SymField{extra != 0});
+    case DeclKind::Method: return make(types::SymMethod{static_cast<types::RoutineKind>(extra), {}});
+    case DeclKind::Property: return make(types::SymProperty{extra != 0, {}});
+    case DeclKind::Param: return make(types::SymParam{static_cast<types::ParamModifier>(extra), std::nullopt});
+    case DeclKind::TypeParam: return make(types::SymTypeParam{extra});
+    case DeclKind::Label: return make(types::SymLabel{});
   }
   utils::panic("unknown declaration kind");
 }
@@ -74,7 +75,10 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;
   Ty container = scope::current_container(state);
   Sym parent = container ? db.Ty_data(container).sym : Sym{};
-  Sym sym = Sym::create(db, state.names.intern(db, text), sym_kind(kind, extra), vis, flags, {}, parent);
+  types::SymName entered = state.names.intern(db, text);
+  Sym sym = with_sym_kind(kind, extra, [&](auto&& alt) {
+    return Sym::create(db, entered, std::forward<decltype(alt)>(alt), vis, flags, {}, parent);
+  });
   if (info.doc_start.value) {
     db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};
   }
@@ -266,8 +270,10 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
     counts.total = static_cast<std::uint8_t>(heading.params->size());
     counts.required = static_cast<std::uint8_t>(required);
   }
-  types::ProcDefData def;
-  if (heading.params) def.params = declare_parameters(state, sym, *heading.params);
+  // The list is made in its place: one returned and then moved in is read
+  // back whole before the stores that built it have landed.
+  types::ProcDefData def{.params = heading.params ? declare_parameters(state, sym, *heading.params)
+                                                  : std::vector<Sym>{}};
   def.result = heading.result;
   def.flags = routine_flags;
   def.counts = counts;
@@ -276,7 +282,7 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   auto [args, outer] = ty::type_args_of(state, sym);
   def.outer_arg_count = outer;
   types::ProcDef proc = types::ProcDef::create(db, std::move(def));
-  Ty ty = Ty::create(db, sym, types::TyData{types::TyProc{args, proc}}, scope::current_container(state));
+  Ty ty = Ty::create(db, sym, types::TyProc{args, proc}, scope::current_container(state));
   if (sym) sym.set_ty(db, ty);
   return ty;
 }
@@ -294,7 +300,7 @@ Sym declare_parameter(SemaState& state, Sym routine, const ParamEntry& entry) {
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
   Sym sym = Sym::create(db, state.names.intern(db, entry.name),
-                        types::SymKind{types::SymParam{entry.modifier, entry.default_value}},
+                        types::SymParam{entry.modifier, entry.default_value},
                         types::Visibility::Public, flags, ty, routine);
   record_location(state, sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},
                   entry.name_start, entry.name_len);

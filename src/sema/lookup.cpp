@@ -385,8 +385,8 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
     Ty ty = db.Sym_data(found.sym).ty;
     if (ty && arity == 0) return ty;
   }
-  types::TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args}};
-  return Ty::create(db, found.sym, std::move(data), scope::current_container(state));
+  return Ty::create(db, found.sym, types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args},
+                    scope::current_container(state));
 }
 
 Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
@@ -410,23 +410,24 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
                           std::uint16_t flags) {
   using namespace lookup;
   if (state.scopes.size() > 0xFFFFFF00u) utils::panic("scope count out of range");
-  LookupRequest r{.db = state.db, .scopes = &state.scopes, .scope_count = state.scopes.size(), .name = name,
-                  .arity = arity};
-  // Walks through the scopes that stay inside this unit's analysis are cached.
+  // Walks through the scopes that stay inside this unit's analysis are cached;
+  // a cached answer is returned before the walk's request is built.
   const bool cached = !qualifier && !(flags & (FullSearch | AttributeRef));
+  std::uint32_t name_hash = 0;
   LookupCache::Stamp before;
   std::optional<ResolvedName> kept;
   if (cached) {
-    r.name_hash = types::name_key_hash(name, arity);
-    r.hashed = 1;
-    if (const LookupCache::Answer* a = state.lookup_cache.find(r.scope_count, name, arity, flags, r.name_hash)) {
+    name_hash = types::name_key_hash(name, arity);
+    if (const LookupCache::Answer* a = state.lookup_cache.find(state.scopes.size(), name, arity, flags, name_hash)) {
       ResolvedName answer{a->container, a->sym, static_cast<Origin>(a->origin)};
       if (!lookup_cache_check().verify) return answer;
       ++lookup_cache_check().hits;
       kept = answer;
     }
-    before = LookupCache::stamp(r.name_hash);
+    before = LookupCache::stamp(name_hash);
   }
+  LookupRequest r{.db = state.db, .scopes = &state.scopes, .scope_count = state.scopes.size(), .name = name,
+                  .arity = arity, .name_hash = name_hash, .hashed = static_cast<std::uint8_t>(cached ? 1 : 0)};
   if (flags & AttributeRef) {
     if (!lookup_name(r, qualifier, flags | TypesOnly | AttributeSuffix)) {
       lookup_name(r, qualifier, static_cast<std::uint16_t>((flags & ~AttributeSuffix) | TypesOnly));

@@ -26,7 +26,9 @@ enum LookupFlag : std::uint16_t {
   FromUsedUnit = 0x200,
 };
 
-enum class Origin : std::uint8_t { Found = 0, UsedUnit = 1, NotFound = 2 };
+// A whole word: a ResolvedName is returned in registers, and one built with a
+// one-byte origin is read back as a word before the byte's store has landed.
+enum class Origin : std::uint32_t { Found = 0, UsedUnit = 1, NotFound = 2 };
 
 struct LookupRequest {
   types::Db* db = nullptr;

@@ -4,10 +4,9 @@ namespace sema {
 
 namespace {
 
-std::size_t pending_hash(std::uint32_t value) {
-  // Fibonacci hashing: consecutive ids spread over the table.
-  return static_cast<std::size_t>((std::uint64_t{value} * 0x9E3779B97F4A7C15ull) >> 32);
-}
+// By the symbol's own number: the routines of a type are declared in a run,
+// so their slots share cache lines; the shifted bits spread ids a power of two apart.
+std::size_t pending_hash(std::uint32_t value) { return value ^ (value >> 4); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -110,6 +111,11 @@ struct Sym : IdBase<Sym> {
 
   static Sym create(Db& db, SymName name, SymKind kind, Visibility visibility, SymFlags flags,
                     Ty ty, Sym parent);
+  // From one alternative of the kind (SymParam, ...), moved once into the
+  // new record; in types/db.h.
+  template <class Alt>
+    requires(!std::is_same_v<std::remove_cvref_t<Alt>, SymKind>)
+  static Sym create(Db& db, SymName name, Alt&& kind, Visibility visibility, SymFlags flags, Ty ty, Sym parent);
   const SymData& data(Db& db) const;
   SymName name(Db& db) const;
   std::string_view name_text(Db& db) const;
@@ -203,6 +209,11 @@ struct GenericInstanceRef;
 struct Ty : IdBase<Ty> {
   static constexpr std::string_view kKind = "Ty";
   static Ty create(Db& db, Sym sym, TyData data, Ty owner);
+  // From one alternative of the data (TyProc, ...): it is moved once into
+  // the new record instead of through a TyData of its own; in types/db.h.
+  template <class Alt>
+    requires(!std::is_same_v<std::remove_cvref_t<Alt>, TyData>)
+  static Ty create(Db& db, Sym sym, Alt&& alt, Ty owner);
   const TyData& data(Db& db) const;
   Sym sym(Db& db) const;
   Ty owner(Db& db) const;

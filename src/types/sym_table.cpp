@@ -49,6 +49,9 @@ void SymTable::rebuild_index() {
 }
 
 void SymTable::append(NameKey key, Sym value, uint32_t hash) {
+  // Room for the scanned entries at once: a table that gets a second entry
+  // mostly gets several (a type's members, a routine's locals).
+  if (entries_.size() == 1) entries_.reserve(kScanLimit);
   entries_.push_back(Entry{std::move(key), value, hash});
   const std::size_t n = entries_.size();
   if (n <= kScanLimit) return;

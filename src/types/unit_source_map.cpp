@@ -16,9 +16,10 @@ namespace {
 
 constexpr uint32_t kNoDecl = ~0u;
 
-std::size_t home_slot(Sym sym, std::size_t mask) {
-  return static_cast<std::size_t>((uint64_t{sym.value} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
+// Symbols are numbered as they are made and a unit declares most of its own
+// in runs: sixteen consecutive symbols take the slots of one cache line
+// instead of a line each. The shifted bits spread ids a power of two apart.
+std::size_t home_slot(Sym sym, std::size_t mask) { return (sym.value ^ (sym.value >> 4)) & mask; }
 
 }  // namespace
 
@@ -57,7 +58,16 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
 
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
                               source::SourcePos name_start, uint32_t name_len) {
-  uint32_t i = append(Span{start, end, name_start, name_len, sym});
+  // Written field by field into its place: a span built on the stack and
+  // passed on is read back whole before its narrow stores have landed.
+  if (spans_.size() >= kMaxIdIndex) id_index_overflow();
+  Span& span = spans_.emplace_back();
+  span.start = start;
+  span.end = end;
+  span.name_start = name_start;
+  span.name_len = name_len;
+  span.sym = sym;
+  const auto i = static_cast<uint32_t>(spans_.size());
   // One probe finds the entry or the free slot a new one takes.
   if (!decl_index_.empty()) {
     const std::size_t mask = decl_index_.size() - 1;

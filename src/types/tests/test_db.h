@@ -42,9 +42,9 @@ class KeyIndex {
     }
   }
   void add(std::uint32_t hash, std::uint32_t id) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if ((hashes_.size() + 1) * 2 > slots_.size()) grow();
     place(hash, id);
-    ++count_;
+    hashes_.push_back(hash);
   }
 
   std::size_t indexed = 0;
@@ -56,18 +56,15 @@ class KeyIndex {
     while (slots_[i].id != 0) i = (i + 1) & mask;
     slots_[i] = Slot{hash, id};
   }
-  // Re-entered in id order (the index holds ids 1 to count_), so equal keys
-  // keep their order along a probe sequence.
+  // Re-entered in id order (the index holds ids 1 to hashes_.size()), so
+  // equal keys keep their order along a probe sequence.
   void grow() {
-    std::vector<std::uint32_t> hashes(count_);
-    for (const Slot& s : slots_)
-      if (s.id != 0) hashes[s.id - 1] = s.hash;
     slots_.assign(slots_.empty() ? 256 : slots_.size() * 2, Slot{});
-    for (std::size_t i = 0; i < count_; ++i) place(hashes[i], static_cast<std::uint32_t>(i + 1));
+    for (std::size_t i = 0; i < hashes_.size(); ++i) place(hashes_[i], static_cast<std::uint32_t>(i + 1));
   }
 
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::vector<std::uint32_t> hashes_;  // by id - 1
 };
 
 // A table's rows in chunks of a fixed size: one allocation per chunk, rows
@@ -204,7 +201,8 @@ class TestDb : public Db {
   }
   template <class V, class Id>
   static V& at(Rows<V>& v, Id id) {
-    if (id.value == 0 || id.value > v.size()) utils::panic("TestDb: bad id");
+    // One compare: id 0 wraps past every size.
+    if (std::size_t{id.value - 1u} >= v.size()) utils::panic("TestDb: bad id");
     return v[id.value - 1];
   }
 

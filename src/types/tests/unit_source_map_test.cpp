@@ -41,32 +41,47 @@ TEST(UnitSourceMap, FirstAndLastDeclarations) {
   EXPECT_PANIC(map.get(5), "index out of range: the len is 4 but the index is 5");
 }
 
-// Thousands of symbols with scattered ids: each keeps its own first and last
-// declaration through every growth of the index, absent ones are not found,
-// and maps with the same declarations compare equal.
+// Thousands of symbols, with ids scattered, consecutive (as a parse makes
+// them), a power of two apart, and in two runs far apart: each keeps its own
+// first and last declaration through every growth of the index, absent ones
+// are not found, and maps with the same declarations compare equal.
 TEST(UnitSourceMap, ManySymbolsGrowTheIndex) {
-  auto build = [](UnitSourceMap& map, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) declare(map, Sym::from_value(i * 7919 + 1), 10 * i);
-    for (uint32_t i = 0; i < count; i += 3) declare(map, Sym::from_value(i * 7919 + 1), 100000 + i);
+  using IdOf = uint32_t (*)(uint32_t);
+  const struct {
+    const char* shape;
+    IdOf id_of;
+  } kShapes[] = {
+      {"scattered", [](uint32_t i) { return i * 7919 + 1; }},
+      {"consecutive", [](uint32_t i) { return i + 1; }},
+      {"power-of-two stride", [](uint32_t i) { return i * 4096 + 1; }},
+      {"two far runs", [](uint32_t i) { return i % 2 ? i + 1 : (1u << 24) + i; }},
   };
   constexpr uint32_t kCount = 3000;
-  UnitSourceMap map;
-  build(map, kCount);
-  for (uint32_t i = 0; i < kCount; ++i) {
-    const DeclEntry* e = map.find(Sym::from_value(i * 7919 + 1));
-    ASSERT_NE(e, nullptr) << i;
-    uint32_t first_span = i + 1;
-    EXPECT_EQ(map.get(e->first ? e->first : e->last).start.value, 10 * i) << i;
-    EXPECT_EQ(e->first ? e->first : e->last, first_span) << i;
-    if (i % 3 == 0) EXPECT_EQ(map.get(e->last).start.value, 100000 + i) << i;
-    else EXPECT_EQ(e->first, 0u) << i;
-    EXPECT_EQ(map.find(Sym::from_value(i * 7919 + 2)), nullptr) << i;
+  for (const auto& shape : kShapes) {
+    SCOPED_TRACE(shape.shape);
+    auto build = [&](UnitSourceMap& map, uint32_t count) {
+      for (uint32_t i = 0; i < count; ++i) declare(map, Sym::from_value(shape.id_of(i)), 10 * i);
+      for (uint32_t i = 0; i < count; i += 3) declare(map, Sym::from_value(shape.id_of(i)), 100000 + i);
+    };
+    UnitSourceMap map;
+    build(map, kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const DeclEntry* e = map.find(Sym::from_value(shape.id_of(i)));
+      ASSERT_NE(e, nullptr) << i;
+      uint32_t first_span = i + 1;
+      EXPECT_EQ(map.get(e->first ? e->first : e->last).start.value, 10 * i) << i;
+      EXPECT_EQ(e->first ? e->first : e->last, first_span) << i;
+      if (i % 3 == 0) EXPECT_EQ(map.get(e->last).start.value, 100000 + i) << i;
+      else EXPECT_EQ(e->first, 0u) << i;
+      EXPECT_EQ(map.find(Sym::from_value(shape.id_of(i) + (1u << 28))), nullptr) << i;
+    }
+    EXPECT_EQ(map.find(Sym::from_value(shape.id_of(kCount))), nullptr);
+    UnitSourceMap same, shorter;
+    build(same, kCount);
+    build(shorter, kCount - 1);
+    EXPECT_EQ(map, same);
+    EXPECT_FALSE(map == shorter);
   }
-  UnitSourceMap same, shorter;
-  build(same, kCount);
-  build(shorter, kCount - 1);
-  EXPECT_EQ(map, same);
-  EXPECT_FALSE(map == shorter);
 }
 
 TEST(UnitSourceMap, ItemsAndAliases) {
