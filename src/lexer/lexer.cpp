@@ -787,13 +787,25 @@ template <class Wide, class Read>
   return false;
 }
 
-template <class Path>
-[[gnu::always_inline]] inline SkimStop skim_block_with(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
+// The passes of the skims: a block, local declarations, or local
+// declarations and, when they end at "begin", the block after it.
+enum class SkimPass : std::uint8_t { Block, Locals, LocalsThenBlock };
+
+// A block's reading passed "begin" at the offset `kSwitched ^ offset`.
+constexpr std::uint32_t kSwitched = std::uint32_t(1) << 31;
+
+template <class Path, SkimPass kPass>
+[[gnu::always_inline]] inline SkimStop skim_with(Lexer& lexer, const SkimStops& stops, BlockSkim& state,
+                                                 SemicolonHook on_semicolon, bool& in_block) {
   const SkimText t(lexer);
   const char* const e = t.end;
+  const char* const text_end = t.text + lexer.text_len();
   const char* p = t.cursor();
+  bool locals = kPass != SkimPass::Block;
   std::uint32_t depth = state.depth;
   bool after_dot = state.after_dot;
+
+  // ---- The block: the depth rule.
   // The ";" at p.
   auto semicolon = [&]() __attribute__((always_inline)) {
     ++p;
@@ -814,7 +826,7 @@ template <class Path>
     return true;
   };
   // Reads the token at p, which starts one; false when the skim stops before it.
-  auto token = [&]() __attribute__((always_inline)) -> bool {
+  auto block_token = [&]() __attribute__((always_inline)) -> bool {
     switch (kSkimClass[u8(*p)]) {
       case kSkimBlank:
         ++p;
@@ -892,10 +904,9 @@ template <class Path>
     }
   };
   // Blocks of plain text are passed whole; only the tokens that the depth
-  // rule or the lexer's state needs are read. True when the skim stops
-  // before a token.
-  auto read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
-                  __attribute__((always_inline)) -> std::uint32_t {
+  // rule or the lexer's state needs are read, from byte `from` on.
+  auto block_read = [&](const char* base, const BlockClasses& c, std::uint64_t starts, std::uint32_t from)
+                        __attribute__((always_inline)) -> std::uint32_t {
     // Words of three to six bytes, and words that may run on past the block.
     const std::uint64_t sized =
         ((c.word >> 1) & (c.word >> 2) & ~((c.word >> 3) & (c.word >> 4) & (c.word >> 5) & (c.word >> 6))) |
@@ -906,8 +917,8 @@ template <class Path>
     const std::uint64_t numbers = c.digit & (((c.word | c.dot) >> 1) | kLastByte);
     const std::uint64_t startable = c.digit | depth_starts;
     const std::uint64_t nonblank = ~c.blank;
-    std::uint64_t todo = ~c.plain | (starts & (numbers | depth_starts));
-    std::uint32_t done = 0;  // bytes of the block passed
+    std::uint64_t todo = (~c.plain | (starts & (numbers | depth_starts))) & (~std::uint64_t(0) << from);
+    std::uint32_t done = from;  // bytes of the block passed
     while (todo) {
       auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
       if (after_dot && ((nonblank >> done) & low_bits(i - done))) after_dot = false;
@@ -930,7 +941,7 @@ template <class Path>
         todo &= todo - 1;
         continue;
       }
-      if (!token()) return kBlockStop;
+      if (!block_token()) return kBlockStop;
       done = static_cast<std::uint32_t>(p - base);
       if (done >= kBlockBytes) return done;
       // A word right after the token starts a token of its own.
@@ -939,24 +950,19 @@ template <class Path>
     if (done < kBlockBytes && after_dot && (nonblank >> done)) after_dot = false;
     return done;
   };
-  bool stopped = false;
-  if constexpr (Path::kBlocks) stopped = pass_blocks<Path>(p, e, read);
-  while (!stopped && p < e) stopped = !token();
-  t.move_to(p);
-  state.depth = depth;
-  state.after_dot = after_dot;
-  return stopped ? SkimStop::Token : SkimStop::RangeEnd;
-}
 
-template <class Path>
-[[gnu::always_inline]] inline SkimStop skim_until_with(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon) {
-  const SkimText t(lexer);
-  const char* const e = t.end;
-  const char* const text_end = t.text + lexer.text_len();
-  const char* p = t.cursor();
-  // The token at p, of kind k, ending at q: false when the skim stops before it.
+  // ---- The local declarations: stops.
+  // The token at p, of kind k, ending at q: false when the skim stops before
+  // it. The pass into the block passes "begin" and goes on in the block.
   auto pass = [&](TokenKind k, const char* q) __attribute__((always_inline)) -> bool {
-    if (is_pump_token(k) || (!is_trivia(k) && stops.kinds.has(k))) return false;
+    if (is_pump_token(k) || (!is_trivia(k) && stops.kinds.has(k))) {
+      if (kPass != SkimPass::LocalsThenBlock || k != TokenKind::Begin) return false;
+      p = q;
+      locals = false;
+      depth = 1;
+      after_dot = false;
+      return true;
+    }
     p = q;
     if (k == TokenKind::Semicolon) {
       t.move_to(p);
@@ -971,7 +977,7 @@ template <class Path>
     return static_cast<TokenKind>(word_token(p, q, text_end) & 0xFF);
   };
   // Reads the token at p, which starts one; false when the skim stops before it.
-  auto token = [&]() __attribute__((always_inline)) -> bool {
+  auto locals_token = [&]() __attribute__((always_inline)) -> bool {
     const u8 b = u8(*p);
     if (b <= 0x20) {
       ++p;
@@ -990,9 +996,10 @@ template <class Path>
     TokenKind k = t.scan(q);
     return pass(k, q);
   };
-  // As in the block skim; only words and the tokens that may stop are read.
-  auto read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
-                  __attribute__((always_inline)) -> std::uint32_t {
+  // As the block's reading; only words and the tokens that may stop are
+  // read. After "begin" into the block, kSwitched with the offset after it.
+  auto locals_read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
+                         __attribute__((always_inline)) -> std::uint32_t {
     // Words of two letters or more, and words that may run on past the block.
     const std::uint64_t keywords = c.letter & ((c.word >> 1) | kLastByte);
     const std::uint64_t numbers = c.digit & (((c.word | c.dot) >> 1) | kLastByte);
@@ -1011,41 +1018,70 @@ template <class Path>
       }
       if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(c.word >> i)))) < kBlockBytes) {
         if (!pass((c.high >> i) & low_bits(len) ? TokenKind::Ident : word_kind(p + len), p + len)) return kBlockStop;
+        if (!locals) return kSwitched ^ (i + len);
         todo &= todo - 1;
         continue;
       }
-      if (!token()) return kBlockStop;
+      if (!locals_token()) return kBlockStop;
       const auto done = static_cast<std::uint32_t>(p - base);
+      if (!locals) return done >= kBlockBytes ? done : kSwitched ^ done;
       if (done >= kBlockBytes) return done;
       todo = (todo | (startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
     }
     return static_cast<std::uint32_t>(p - base);
   };
+
+  auto read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
+                  __attribute__((always_inline)) -> std::uint32_t {
+    std::uint32_t from = 0;
+    if (kPass != SkimPass::Block && locals) {
+      const std::uint32_t done = locals_read(base, c, starts);
+      if (done == kBlockStop || !(done & kSwitched)) return done;
+      from = done ^ kSwitched;
+    }
+    return block_read(base, c, starts, from);
+  };
   bool stopped = false;
-  if constexpr (Path::kBlocks) stopped = stops.classified && pass_blocks<Path>(p, e, read);
-  while (!stopped && p < e) stopped = !token();
+  if constexpr (Path::kBlocks) {
+    if (!locals || stops.classified) stopped = pass_blocks<Path>(p, e, read);
+  }
+  while (!stopped && p < e) stopped = locals ? !locals_token() : !block_token();
   t.move_to(p);
+  if (!locals) {
+    state.depth = depth;
+    state.after_dot = after_dot;
+  }
+  in_block = !locals;
   return stopped ? SkimStop::Token : SkimStop::RangeEnd;
 }
 
-SkimStop block_bytes(Lexer& l, BlockSkim& s, SemicolonHook h) { return skim_block_with<BytePath>(l, s, h); }
-SkimStop until_bytes(Lexer& l, const SkimStops& s, SemicolonHook h) { return skim_until_with<BytePath>(l, s, h); }
+// A path's skims, compiled for its instruction set.
+template <class Path>
+[[gnu::always_inline]] inline SkimStop skim_pass(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
+                                                 SemicolonHook h, bool& in_block) {
+  switch (pass) {
+    case SkimPass::Block: return skim_with<Path, SkimPass::Block>(l, stops, s, h, in_block);
+    case SkimPass::Locals: return skim_with<Path, SkimPass::Locals>(l, stops, s, h, in_block);
+    default: return skim_with<Path, SkimPass::LocalsThenBlock>(l, stops, s, h, in_block);
+  }
+}
+
+SkimStop skim_bytes(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+  return skim_pass<BytePath>(pass, l, stops, s, h, in_block);
+}
 #if defined(__SSE2__)
-SkimStop block_sse2(Lexer& l, BlockSkim& s, SemicolonHook h) { return skim_block_with<Sse2Path>(l, s, h); }
-SkimStop until_sse2(Lexer& l, const SkimStops& s, SemicolonHook h) { return skim_until_with<Sse2Path>(l, s, h); }
+SkimStop skim_sse2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+  return skim_pass<Sse2Path>(pass, l, stops, s, h, in_block);
+}
 #endif
 #if CORVANE_SKIM_WIDE
-[[gnu::target(CORVANE_AVX2)]] SkimStop block_avx2(Lexer& l, BlockSkim& s, SemicolonHook h) {
-  return skim_block_with<Avx2Path>(l, s, h);
+[[gnu::target(CORVANE_AVX2)]] SkimStop skim_avx2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
+                                                 SemicolonHook h, bool& in_block) {
+  return skim_pass<Avx2Path>(pass, l, stops, s, h, in_block);
 }
-[[gnu::target(CORVANE_AVX2)]] SkimStop until_avx2(Lexer& l, const SkimStops& s, SemicolonHook h) {
-  return skim_until_with<Avx2Path>(l, s, h);
-}
-[[gnu::target(CORVANE_AVX512)]] SkimStop block_avx512(Lexer& l, BlockSkim& s, SemicolonHook h) {
-  return skim_block_with<Avx512Path>(l, s, h);
-}
-[[gnu::target(CORVANE_AVX512)]] SkimStop until_avx512(Lexer& l, const SkimStops& s, SemicolonHook h) {
-  return skim_until_with<Avx512Path>(l, s, h);
+[[gnu::target(CORVANE_AVX512)]] SkimStop skim_avx512(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
+                                                     SemicolonHook h, bool& in_block) {
+  return skim_pass<Avx512Path>(pass, l, stops, s, h, in_block);
 }
 #endif
 
@@ -1080,30 +1116,38 @@ bool set_skim_path(SkimPath path) {
 
 }  // namespace detail
 
-SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
+namespace {
+
+SkimStop skim_on_path(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
   switch (detail::skim_path()) {
 #if CORVANE_SKIM_WIDE
-    case SkimPath::Avx512: return block_avx512(lexer, state, on_semicolon);
-    case SkimPath::Avx2: return block_avx2(lexer, state, on_semicolon);
+    case SkimPath::Avx512: return skim_avx512(pass, l, stops, s, h, in_block);
+    case SkimPath::Avx2: return skim_avx2(pass, l, stops, s, h, in_block);
 #endif
 #if defined(__SSE2__)
-    case SkimPath::Sse2: return block_sse2(lexer, state, on_semicolon);
+    case SkimPath::Sse2: return skim_sse2(pass, l, stops, s, h, in_block);
 #endif
-    default: return block_bytes(lexer, state, on_semicolon);
+    default: return skim_bytes(pass, l, stops, s, h, in_block);
   }
 }
 
+}  // namespace
+
+SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
+  static const SkimStops kNoStops{TokenKindSet{}};
+  bool in_block = true;
+  return skim_on_path(SkimPass::Block, lexer, kNoStops, state, on_semicolon, in_block);
+}
+
 SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon) {
-  switch (detail::skim_path()) {
-#if CORVANE_SKIM_WIDE
-    case SkimPath::Avx512: return until_avx512(lexer, stops, on_semicolon);
-    case SkimPath::Avx2: return until_avx2(lexer, stops, on_semicolon);
-#endif
-#if defined(__SSE2__)
-    case SkimPath::Sse2: return until_sse2(lexer, stops, on_semicolon);
-#endif
-    default: return until_bytes(lexer, stops, on_semicolon);
-  }
+  BlockSkim unused;
+  bool in_block = false;
+  return skim_on_path(SkimPass::Locals, lexer, stops, unused, on_semicolon, in_block);
+}
+
+SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
+                                bool& in_block) {
+  return skim_on_path(SkimPass::LocalsThenBlock, lexer, stops, state, on_semicolon, in_block);
 }
 
 bool pass_word(Lexer& lexer, std::string_view lower) {

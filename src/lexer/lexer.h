@@ -92,6 +92,12 @@ struct SkimStops {
 // passed.
 SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
 
+// As skim_tokens_until, except that where it would stop before the word
+// "begin" (a stop), it passes the word and goes on as skim_block_tokens with
+// one level open in `state`; `in_block` says whether it went on.
+SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
+                                bool& in_block);
+
 // At the start of a token: moves the cursor past it and is true when it is
 // the word `lower` (ASCII letters in lower case) in any case, as a whole word.
 bool pass_word(Lexer& lexer, std::string_view lower);

@@ -127,6 +127,33 @@ std::vector<Event> drive_until(std::string_view text, std::uint32_t start, const
   }
 }
 
+// Local declarations and, after a "begin" that ends them, the block: in
+// one skim, or as the parser read them before, a skim to the stops, the
+// word and a block skim. The last event's depth is the block's, or 0.
+template <bool kFused>
+std::vector<Event> then_block(std::string_view text, std::uint32_t start, const TokenKindSet& stops) {
+  Lexer lx(text);
+  lx.set_range(start, static_cast<std::uint32_t>(text.size()));
+  BlockSkim s;
+  std::vector<Event> out;
+  Recorder recorder{&lx, &s, &out};
+  const SkimStops to(stops);
+  bool in_block = false;
+  SkimStop stop;
+  if constexpr (kFused) {
+    stop = skim_tokens_then_block(lx, to, s, recorder.hook(), in_block);
+  } else {
+    stop = skim_tokens_until(lx, to, recorder.hook());
+    if (stop == SkimStop::Token && pass_word(lx, "begin")) {
+      in_block = true;
+      s = {1, false};
+      stop = skim_block_tokens(lx, s, recorder.hook());
+    }
+  }
+  out.push_back({what_of(stop), lx.position().cursor, in_block ? s.depth : 0, in_block && s.after_dot});
+  return out;
+}
+
 // What local declarations may hold: the words that open a level, a routine
 // or a structured type, or end the declarations.
 TokenKindSet declaration_ends() {
@@ -265,6 +292,7 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
         ASSERT_EQ(skimmed, drive_until(text, 0, ends, until_by_tokens));
         std::uint32_t at = first_stop(skimmed);
         ASSERT_EQ(std::string_view(text).substr(at), rest);
+        ASSERT_EQ(then_block<true>(text, 0, ends), then_block<false>(text, 0, ends));
       }
     }
   });
@@ -331,6 +359,7 @@ TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {
     on_every_skim_path([&] {
       ASSERT_EQ(skimmed_block(text, 0, end), block_read_by_tokens(text, 0, end));
       ASSERT_EQ(drive_until(text, 0, ends, skim_tokens_until), drive_until(text, 0, ends, until_by_tokens));
+      ASSERT_EQ(then_block<true>(text, 0, ends), then_block<false>(text, 0, ends));
     });
     if (HasFatalFailure()) return;
   }
@@ -402,8 +431,10 @@ TEST(SkimCorpusSlow, AgreesWithTheTokenReadingOnEveryBlock) {
       } else if (k == K::Var || k == K::Const || k == K::Type || k == K::Label) {
         ++declarations;
         std::vector<Event> read = drive_until(text, after, ends, until_by_tokens);
+        std::vector<Event> parts = then_block<false>(text, after, ends);
         on_every_skim_path([&] {
           ASSERT_EQ(drive_until(text, after, ends, skim_tokens_until), read) << text.substr(after, 200);
+          ASSERT_EQ(then_block<true>(text, after, ends), parts) << text.substr(after, 200);
         });
       }
       if (HasFatalFailure()) return;
