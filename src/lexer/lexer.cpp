@@ -618,8 +618,8 @@ constexpr std::ptrdiff_t kBlockReach = kBlockBytes + 8;
 
 inline std::uint64_t low_bits(std::uint32_t n) { return (std::uint64_t(1) << n) - 1; }
 
-// The byte classes of a block that the skims read. A class that depends on
-// the byte after the block takes the reading that needs the most attention.
+// The byte classes of a block that the skims read; the tests of the byte
+// after the block read the first byte of the next.
 struct BlockClasses {
   std::uint64_t word;     // identifier bytes: letters, digits, "_", 0x80-0xFF
   std::uint64_t letter;   // ASCII letters
@@ -636,35 +636,42 @@ struct BlockClasses {
   std::uint64_t plain;
 };
 
-// A path reads 64 bytes from p for each class test: bytes equal to c, bytes
-// in [lo, lo + count] once or'ed with `fold`, bytes 0x80-0xFF.
+// The bytes b with (b | fold) - lo <= count, unsigned.
+struct ByteRange {
+  char lo;
+  char count = 0;
+  char fold = 0;
+};
+// The bytes `first` followed by `second`.
+struct BytePair {
+  char first;
+  char second;
+};
+
+// A path tests the 64 bytes from p for bytes in any of the ranges, for
+// bytes that start any of the pairs (reading p[64]), and for bytes 0x80-0xFF.
 template <class Path>
 [[gnu::always_inline]] inline BlockClasses classify(const char* p) {
-  const std::uint64_t letter = Path::in(p, 'a', 25, 0x20);
-  const std::uint64_t digit = Path::in(p, '0', 9, 0);
+  using R = ByteRange;
+  using B = BytePair;
+  const std::uint64_t letter = Path::template any<R{'a', 25, 0x20}>(p);
+  const std::uint64_t digit = Path::template any<R{'0', 9}>(p);
   const std::uint64_t high = Path::high(p);
-  const std::uint64_t word = letter | digit | high | Path::eq(p, '_');
-  const std::uint64_t blank = Path::in(p, 0, 0x20, 0);
-  const std::uint64_t dot = Path::eq(p, '.');
-  const std::uint64_t slash = Path::eq(p, '/');
-  const std::uint64_t colon = Path::eq(p, ':');
-  // A test of the next byte reads the last byte of the block as followed by
-  // the byte that needs the most attention.
-  const std::uint64_t paren = Path::eq(p, '(') & ~(((Path::eq(p, '*') | dot) >> 1) | kLastByte);
-  const std::uint64_t divide = slash & ~((slash >> 1) | kLastByte);
-  const std::uint64_t punct = Path::in(p, ')', 4, 0) | colon | Path::in(p, '<', 2, 0) | Path::eq(p, '[') | Path::eq(p, ']');
-  const std::uint64_t initial =
-      letter & (Path::in(p, 'a', 2, 0x20) | Path::in(p, 'e', 0, 0x20) | Path::in(p, 'r', 0, 0x20) | Path::in(p, 't', 0, 0x20));
+  const std::uint64_t word = letter | digit | high | Path::template any<R{'_'}>(p);
+  const std::uint64_t blank = Path::template any<R{0, 0x20}>(p);
+  const std::uint64_t punct =
+      Path::template any<R{')', 4}, R{':'}, R{'<', 2}>(p) | Path::template any<R{'['}, R{']'}, R{'('}, R{'/'}>(p);
+  const std::uint64_t openers = Path::template pairs<B{'(', '*'}, B{'(', '.'}, B{'/', '/'}>(p);
   return {
       .word = word,
       .letter = letter,
       .digit = digit,
       .high = high,
       .blank = blank,
-      .dot = dot,
-      .initial = initial,
-      .assign = colon & ((Path::eq(p, '=') >> 1) | kLastByte),
-      .plain = word | blank | punct | paren | divide,
+      .dot = Path::template any<R{'.'}>(p),
+      .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
+      .assign = Path::template pairs<B{':', '='}>(p),
+      .plain = (word | blank | punct) & ~openers,
   };
 }
 
@@ -678,21 +685,41 @@ struct Sse2Path {
   static constexpr bool kBlocks = true;
   static __m128i at(const char* p, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); }
   static std::uint64_t bits(__m128i m, int k) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); }
-  static std::uint64_t eq(const char* p, char c) {
+  static __m128i in(__m128i v, ByteRange r) {
+    if (r.count == 0 && r.fold == 0) return _mm_cmpeq_epi8(v, _mm_set1_epi8(r.lo));
+    __m128i t = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(r.fold)), _mm_set1_epi8(r.lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(r.count)), t);
+  }
+  static __m128i starts(__m128i v, __m128i next, BytePair b) {
+    return _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(b.first)), _mm_cmpeq_epi8(next, _mm_set1_epi8(b.second)));
+  }
+  template <ByteRange... Ranges>
+  static std::uint64_t any(const char* p) {
     std::uint64_t out = 0;
-    for (int k = 0; k < 4; ++k) out |= bits(_mm_cmpeq_epi8(at(p, k), _mm_set1_epi8(c)), k);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = at(p, k);
+      __m128i m = _mm_setzero_si128();
+      ((m = _mm_or_si128(m, in(v, Ranges))), ...);
+      out |= bits(m, k);
+    }
     return out;
   }
-  static std::uint64_t in(const char* p, char lo, char count, char fold) {
+  template <BytePair... Pairs>
+  static std::uint64_t pairs(const char* p) {
     std::uint64_t out = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-      __m128i t = _mm_sub_epi8(_mm_or_si128(at(p, k), _mm_set1_epi8(fold)), _mm_set1_epi8(lo));
-      out |= bits(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(count)), t), k);
+      const __m128i v = at(p, k), next = at(p + 1, k);
+      __m128i m = _mm_setzero_si128();
+      ((m = _mm_or_si128(m, starts(v, next, Pairs))), ...);
+      out |= bits(m, k);
     }
     return out;
   }
   static std::uint64_t high(const char* p) {
     std::uint64_t out = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) out |= bits(at(p, k), k);
     return out;
   }
@@ -708,30 +735,63 @@ struct Avx2Path {
   [[gnu::target(CORVANE_AVX2)]] static __m256i at(const char* p, int k) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
   }
-  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t bits(__m256i lo, __m256i hi) {
-    return std::uint64_t(unsigned(_mm256_movemask_epi8(lo))) | (std::uint64_t(unsigned(_mm256_movemask_epi8(hi))) << 32);
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t bits(__m256i m, int k) {
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(m))) << (32 * k);
   }
-  [[gnu::target(CORVANE_AVX2)]] static __m256i in_half(__m256i v, char lo, char count, char fold) {
-    __m256i t = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(fold)), _mm256_set1_epi8(lo));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(count)), t);
+  [[gnu::target(CORVANE_AVX2)]] static __m256i in(__m256i v, ByteRange r) {
+    if (r.count == 0 && r.fold == 0) return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(r.lo));
+    __m256i t = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(r.fold)), _mm256_set1_epi8(r.lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(r.count)), t);
   }
-  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t eq(const char* p, char c) {
-    return bits(_mm256_cmpeq_epi8(at(p, 0), _mm256_set1_epi8(c)), _mm256_cmpeq_epi8(at(p, 1), _mm256_set1_epi8(c)));
+  [[gnu::target(CORVANE_AVX2)]] static __m256i starts(__m256i v, __m256i next, BytePair b) {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(b.first)),
+                            _mm256_cmpeq_epi8(next, _mm256_set1_epi8(b.second)));
   }
-  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t in(const char* p, char lo, char count, char fold) {
-    return bits(in_half(at(p, 0), lo, count, fold), in_half(at(p, 1), lo, count, fold));
+  template <ByteRange... Ranges>
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t any(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = at(p, k);
+      __m256i m = _mm256_setzero_si256();
+      ((m = _mm256_or_si256(m, in(v, Ranges))), ...);
+      out |= bits(m, k);
+    }
+    return out;
   }
-  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t high(const char* p) { return bits(at(p, 0), at(p, 1)); }
+  template <BytePair... Pairs>
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t pairs(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = at(p, k), next = at(p + 1, k);
+      __m256i m = _mm256_setzero_si256();
+      ((m = _mm256_or_si256(m, starts(v, next, Pairs))), ...);
+      out |= bits(m, k);
+    }
+    return out;
+  }
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t high(const char* p) { return bits(at(p, 0), 0) | bits(at(p, 1), 1); }
 };
 
 struct Avx512Path {
   static constexpr bool kBlocks = true;
-  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t eq(const char* p, char c) {
-    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(c));
+  [[gnu::target(CORVANE_AVX512)]] static __mmask64 in(__m512i v, ByteRange r) {
+    if (r.count == 0 && r.fold == 0) return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(r.lo));
+    __m512i t = _mm512_sub_epi8(_mm512_or_si512(v, _mm512_set1_epi8(r.fold)), _mm512_set1_epi8(r.lo));
+    return _mm512_cmple_epu8_mask(t, _mm512_set1_epi8(r.count));
   }
-  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t in(const char* p, char lo, char count, char fold) {
-    __m512i t = _mm512_sub_epi8(_mm512_or_si512(_mm512_loadu_si512(p), _mm512_set1_epi8(fold)), _mm512_set1_epi8(lo));
-    return _mm512_cmple_epu8_mask(t, _mm512_set1_epi8(count));
+  template <ByteRange... Ranges>
+  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t any(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return (in(v, Ranges) | ...);
+  }
+  template <BytePair... Pairs>
+  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t pairs(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p), next = _mm512_loadu_si512(p + 1);
+    return ((_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(Pairs.first)) &
+             _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(Pairs.second))) |
+            ...);
   }
   [[gnu::target(CORVANE_AVX512)]] static std::uint64_t high(const char* p) { return _mm512_movepi8_mask(_mm512_loadu_si512(p)); }
 };
