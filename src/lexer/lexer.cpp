@@ -582,6 +582,11 @@ constexpr std::array<std::uint8_t, 256> kSkimClass = make_skim_classes();
 
 inline bool is_pump_token(TokenKind k) { return k == TokenKind::CompilerDirective || k == TokenKind::DocComment; }
 
+// The end of the number whose digit run starts at p, out of line: the
+// skims meet few numbers that need reading, and scan_token keeps its own
+// copy of the rule inline.
+[[gnu::noinline]] const char* number_end(const char* p, const char* e) { return decimal_number(p, e).end; }
+
 // The depth words start with six different letters: a word is a depth word
 // only as the one its first letter names.
 struct DepthInitial {
@@ -923,7 +928,7 @@ template <class Path, SkimPass kPass>
         }
         return true;
       case kSkimDigit:
-        p = decimal_number(p + 1, e).end;
+        p = number_end(p + 1, e);
         after_dot = false;
         return true;
       case kSkimQuote:
