@@ -582,9 +582,9 @@ constexpr std::array<std::uint8_t, 256> kSkimClass = make_skim_classes();
 
 inline bool is_pump_token(TokenKind k) { return k == TokenKind::CompilerDirective || k == TokenKind::DocComment; }
 
-// The end of the number whose digit run starts at p, out of line: the
-// skims meet few numbers that need reading, and scan_token keeps its own
-// copy of the rule inline.
+// The end of the number whose digit run starts at p. Out of line: the skims
+// meet few numbers that need reading, and scan_token, the rule's other
+// caller, keeps it inline.
 [[gnu::noinline]] const char* number_end(const char* p, const char* e) { return decimal_number(p, e).end; }
 
 // The depth words start with six different letters: a word is a depth word
@@ -617,8 +617,9 @@ inline TokenKind depth_word_at(const char* p, std::uint32_t len) {
 // Bit i of a mask stands for byte i of a block of 64.
 constexpr std::uint32_t kBlockBytes = 64;
 constexpr std::uint64_t kLastByte = std::uint64_t(1) << 63;
-// Bytes that must lie in the range for one block: the block and the eight
-// bytes that depth_word_at may load from its last word.
+// Bytes that must lie in the range for one block: the block, the byte after
+// it that the pair tests read, and the eight bytes that depth_word_at may
+// load from the block's last word.
 constexpr std::ptrdiff_t kBlockReach = kBlockBytes + 8;
 
 inline std::uint64_t low_bits(std::uint32_t n) { return (std::uint64_t(1) << n) - 1; }
