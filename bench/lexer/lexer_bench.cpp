@@ -139,9 +139,19 @@ void skim_files(benchmark::State& state, bool by_tokens) {
   state.SetBytesProcessed(std::int64_t(c.bytes) * state.iterations());
   state.SetLabel(c.where + ", " + std::to_string(c.files.size()) + " files");
 }
-void BM_SkimBlock(benchmark::State& state) { skim_files(state, false); }
+// The argument is the skim path (lexer::SkimPath: 0 bytes, 1 SSE2, 2 AVX2,
+// 3 AVX-512); a path the CPU lacks is skipped.
+void BM_SkimBlock(benchmark::State& state) {
+  const lexer::SkimPath widest = lexer::detail::skim_path();
+  if (!lexer::detail::set_skim_path(static_cast<lexer::SkimPath>(state.range(0)))) {
+    state.SkipWithError("the CPU lacks this skim path");
+    return;
+  }
+  skim_files(state, false);
+  lexer::detail::set_skim_path(widest);
+}
 void BM_DepthTokens(benchmark::State& state) { skim_files(state, true); }
-BENCHMARK(BM_SkimBlock)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SkimBlock)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DepthTokens)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_KeywordLookup(benchmark::State& state) {

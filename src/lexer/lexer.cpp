@@ -1,6 +1,7 @@
 #include "lexer/lexer.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,13 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The skims' wider classifications, chosen at run time.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define CORVANE_SKIM_WIDE 1
+#include <immintrin.h>
+#else
+#define CORVANE_SKIM_WIDE 0
 #endif
 
 namespace lexer {
@@ -532,7 +540,7 @@ constexpr DepthWord kDepthWords[] = {
 inline TokenKind depth_word(const char* start, std::size_t len) {
   if (len < 3 || len > 6) return TokenKind::Ident;
   const std::uint64_t w = utils::ascii::fold8(utils::ascii::load_padded(start, len));
-  for (const DepthWord& d : kDepthWords) {
+  for (const detail::DepthWord& d : detail::kDepthWords) {
     if (d.len == len && d.folded == w) return d.kind;
   }
   return TokenKind::Ident;
@@ -594,112 +602,317 @@ constexpr std::array<std::uint8_t, 256> kSkimClass = make_skim_classes();
 
 inline bool is_pump_token(TokenKind k) { return k == TokenKind::CompilerDirective || k == TokenKind::DocComment; }
 
-}  // namespace
+// The end of the number whose digit run starts at p. Out of line: the skims
+// meet few numbers that need reading, and scan_token, the rule's other
+// caller, keeps it inline.
+[[gnu::noinline]] const char* number_end(const char* p, const char* e) { return decimal_number(p, e).end; }
+
+// The depth words start with six different letters: a word is a depth word
+// only as the one its first letter names.
+struct DepthInitial {
+  std::uint64_t folded;
+  std::uint32_t len;  // 0: no depth word starts with the letter
+  TokenKind kind;
+};
+constexpr std::array<DepthInitial, 32> kDepthByInitial = [] {
+  std::array<DepthInitial, 32> t{};
+  for (const detail::DepthWord& d : detail::kDepthWords) {
+    DepthInitial& slot = t[d.folded & 0x1F];
+    if (slot.len != 0) throw "two depth words with one first letter";
+    slot = {d.folded, static_cast<std::uint32_t>(d.len), d.kind};
+  }
+  return t;
+}();
+
+// The depth word that the word of `len` bytes at p is, else Ident; p starts
+// with a letter and the eight bytes from p lie in the text. A byte 0x80-0xFF
+// never folds to a letter, so a word holding one is a name.
+inline TokenKind depth_word_at(const char* p, std::uint32_t len) {
+  const DepthInitial& d = kDepthByInitial[u8(*p) & 0x1F];
+  if (d.len != len) return TokenKind::Ident;
+  const std::uint64_t bytes = utils::ascii::load8(p) | (0x20 * utils::ascii::kByteOnes);
+  return (bytes & ((std::uint64_t(1) << (8 * len)) - 1)) == d.folded ? d.kind : TokenKind::Ident;
+}
+
+// Bit i of a mask stands for byte i of a block of 64.
+constexpr std::uint32_t kBlockBytes = 64;
+constexpr std::uint64_t kLastByte = std::uint64_t(1) << 63;
+// Bytes that must lie in the range for one block: the block, the byte after
+// it that the pair tests read, and the eight bytes that depth_word_at may
+// load from the block's last word.
+constexpr std::ptrdiff_t kBlockReach = kBlockBytes + 8;
+
+inline std::uint64_t low_bits(std::uint32_t n) { return (std::uint64_t(1) << n) - 1; }
+
+// The byte classes of a block that the skims read; the tests of the byte
+// after the block read the first byte of the next.
+struct BlockClasses {
+  std::uint64_t word;     // identifier bytes: letters, digits, "_", 0x80-0xFF
+  std::uint64_t letter;   // ASCII letters
+  std::uint64_t digit;
+  std::uint64_t high;     // 0x80-0xFF
+  std::uint64_t blank;    // 0x00-0x20
+  std::uint64_t dot;
+  std::uint64_t initial;  // first letters of the depth words: a, b, c, e, r, t
+  std::uint64_t assign;   // the ":" of ":="
+  // Bytes of tokens in which no other token hides and that leave the skims'
+  // state alone but for the last token not being ".": words, blanks, the
+  // punctuation ")*+,-", ":", "<=>", "[", "]", and "(" and "/" unless they
+  // start "(*", "(." or "//".
+  std::uint64_t plain;
+};
+
+// The bytes b with (b | fold) - lo <= count, unsigned.
+struct ByteRange {
+  char lo;
+  char count = 0;
+  char fold = 0;
+};
+// The bytes `first` followed by `second`.
+struct BytePair {
+  char first;
+  char second;
+};
+
+// A path tests the 64 bytes from p for bytes in any of the ranges, for
+// bytes that start any of the pairs (reading p[64]), and for bytes 0x80-0xFF.
+template <class Path>
+[[gnu::always_inline]] inline BlockClasses classify(const char* p) {
+  using R = ByteRange;
+  using B = BytePair;
+  const std::uint64_t letter = Path::template any<R{'a', 25, 0x20}>(p);
+  const std::uint64_t digit = Path::template any<R{'0', 9}>(p);
+  const std::uint64_t high = Path::high(p);
+  const std::uint64_t word = letter | digit | high | Path::template any<R{'_'}>(p);
+  const std::uint64_t blank = Path::template any<R{0, 0x20}>(p);
+  const std::uint64_t punct =
+      Path::template any<R{')', 4}, R{':'}, R{'<', 2}>(p) | Path::template any<R{'['}, R{']'}, R{'('}, R{'/'}>(p);
+  const std::uint64_t openers = Path::template pairs<B{'(', '*'}, B{'(', '.'}, B{'/', '/'}>(p);
+  return {
+      .word = word,
+      .letter = letter,
+      .digit = digit,
+      .high = high,
+      .blank = blank,
+      .dot = Path::template any<R{'.'}>(p),
+      .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
+      .assign = Path::template pairs<B{':', '='}>(p),
+      .plain = (word | blank | punct) & ~openers,
+  };
+}
+
+// The path of a byte at a time: no blocks.
+struct BytePath {
+  static constexpr bool kBlocks = false;
+};
 
 #if defined(__SSE2__)
-namespace {
-
-// Which of 56 bytes need the block skim's attention, from 64 classified
-// bytes (the last 8 are look-ahead: a token start at byte i needs the
-// classes of bytes i + 1 to i + 6). Bit i stands for byte i.
-struct SkimBlock {
-  std::uint64_t word;      // identifier bytes
-  std::uint64_t nonblank;  // bytes above 0x20
-  std::uint64_t special;   // token starts that are read one by one
-  std::uint64_t startable;  // word bytes that need reading when a token starts there
-  std::uint64_t high;      // bytes 0x80-0xFF
-};
-constexpr std::uint32_t kSkimBlockBytes = 56;
-// Bytes that must lie in the range for one block: 64 and one of look-ahead.
-constexpr std::ptrdiff_t kSkimBlockReach = 65;
-
-inline __m128i bytes_in(__m128i v, char lo, char count) {
-  __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(lo));
-  return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(count)), t);
-}
-inline __m128i bytes_eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
-
-// `carry`: the byte before p is part of a word that continues at p.
-inline SkimBlock classify_block(const char* p, bool carry) {
-  std::uint64_t word = 0, blank = 0, plain = 0, digit = 0, dot = 0, initial = 0, high = 0;
-  for (int k = 0; k < 4; ++k) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-    __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    __m128i d = bytes_in(v, '0', 9);
-    __m128i w = _mm_or_si128(_mm_or_si128(bytes_in(folded, 'a', 25), d),
-                             _mm_or_si128(bytes_eq(v, '_'), _mm_cmplt_epi8(v, _mm_setzero_si128())));
-    __m128i b = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
-    // One-byte tokens and the two-byte ":=", "<=", "<>", ">=": ")*+,-", ":", "<=>", "[", "]";
-    // "(" and "/" unless they start "(*", "(." or "//".
-    __m128i punct = _mm_or_si128(_mm_or_si128(bytes_in(v, ')', 4), bytes_eq(v, ':')),
-                                 _mm_or_si128(bytes_in(v, '<', 2), _mm_or_si128(bytes_eq(v, '['), bytes_eq(v, ']'))));
-    __m128i paren = _mm_andnot_si128(_mm_or_si128(bytes_eq(next, '*'), bytes_eq(next, '.')), bytes_eq(v, '('));
-    __m128i slash = _mm_andnot_si128(bytes_eq(next, '/'), bytes_eq(v, '/'));
-    __m128i p_all = _mm_or_si128(_mm_or_si128(w, b), _mm_or_si128(punct, _mm_or_si128(paren, slash)));
-    // First letters of the depth words: a, b, c, e, r, t.
-    __m128i first = _mm_or_si128(bytes_in(folded, 'a', 2),
-                                 _mm_or_si128(bytes_eq(folded, 'e'), _mm_or_si128(bytes_eq(folded, 'r'), bytes_eq(folded, 't'))));
-    first = _mm_and_si128(first, w);
-    const int at = 16 * k;
-    word |= std::uint64_t(unsigned(_mm_movemask_epi8(w))) << at;
-    blank |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << at;
-    plain |= std::uint64_t(unsigned(_mm_movemask_epi8(p_all))) << at;
-    digit |= std::uint64_t(unsigned(_mm_movemask_epi8(d))) << at;
-    initial |= std::uint64_t(unsigned(_mm_movemask_epi8(first))) << at;
-    dot |= std::uint64_t(unsigned(_mm_movemask_epi8(bytes_eq(v, '.')))) << at;
-    high |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << at;
+struct Sse2Path {
+  static constexpr bool kBlocks = true;
+  static __m128i at(const char* p, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); }
+  static std::uint64_t bits(__m128i m, int k) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); }
+  static __m128i in(__m128i v, ByteRange r) {
+    if (r.count == 0 && r.fold == 0) return _mm_cmpeq_epi8(v, _mm_set1_epi8(r.lo));
+    __m128i t = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(r.fold)), _mm_set1_epi8(r.lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(r.count)), t);
   }
-  constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kSkimBlockBytes) - 1;
-  // Words of three to six bytes.
-  std::uint64_t sized = (word >> 1) & (word >> 2) & ~((word >> 3) & (word >> 4) & (word >> 5) & (word >> 6));
-  std::uint64_t startable = digit | (initial & sized);
-  // A lone digit before a byte that is neither a word byte nor "." is a
-  // number of one byte, which reads as a name would.
-  std::uint64_t numbers = digit & ((word | dot) >> 1);
-  std::uint64_t starts = word & ~((word << 1) | std::uint64_t(carry));
-  return {word, ~blank, (~plain | (starts & (numbers | (initial & sized)))) & kBlockMask, startable, high};
-}
-
-// Bits [from, to) of a block.
-inline std::uint64_t bit_span(std::uint32_t from, std::uint32_t to) {
-  return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1);
-}
-
-}  // namespace
+  static __m128i starts(__m128i v, __m128i next, BytePair b) {
+    return _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(b.first)), _mm_cmpeq_epi8(next, _mm_set1_epi8(b.second)));
+  }
+  template <ByteRange... Ranges>
+  static std::uint64_t any(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = at(p, k);
+      __m128i m = _mm_setzero_si128();
+      ((m = _mm_or_si128(m, in(v, Ranges))), ...);
+      out |= bits(m, k);
+    }
+    return out;
+  }
+  template <BytePair... Pairs>
+  static std::uint64_t pairs(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = at(p, k), next = at(p + 1, k);
+      __m128i m = _mm_setzero_si128();
+      ((m = _mm_or_si128(m, starts(v, next, Pairs))), ...);
+      out |= bits(m, k);
+    }
+    return out;
+  }
+  static std::uint64_t high(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) out |= bits(at(p, k), k);
+    return out;
+  }
+};
 #endif
 
-SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
-  const char* const text = lexer.text_;
-  const char* const e = text + lexer.end_;
-  const char* p = text + lexer.cursor_;
+#if CORVANE_SKIM_WIDE
+#define CORVANE_AVX2 "avx2,bmi,bmi2"
+#define CORVANE_AVX512 "avx512f,avx512bw,bmi,bmi2"
+
+struct Avx2Path {
+  static constexpr bool kBlocks = true;
+  [[gnu::target(CORVANE_AVX2)]] static __m256i at(const char* p, int k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+  }
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t bits(__m256i m, int k) {
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(m))) << (32 * k);
+  }
+  [[gnu::target(CORVANE_AVX2)]] static __m256i in(__m256i v, ByteRange r) {
+    if (r.count == 0 && r.fold == 0) return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(r.lo));
+    __m256i t = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(r.fold)), _mm256_set1_epi8(r.lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(r.count)), t);
+  }
+  [[gnu::target(CORVANE_AVX2)]] static __m256i starts(__m256i v, __m256i next, BytePair b) {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(b.first)),
+                            _mm256_cmpeq_epi8(next, _mm256_set1_epi8(b.second)));
+  }
+  template <ByteRange... Ranges>
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t any(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = at(p, k);
+      __m256i m = _mm256_setzero_si256();
+      ((m = _mm256_or_si256(m, in(v, Ranges))), ...);
+      out |= bits(m, k);
+    }
+    return out;
+  }
+  template <BytePair... Pairs>
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t pairs(const char* p) {
+    std::uint64_t out = 0;
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = at(p, k), next = at(p + 1, k);
+      __m256i m = _mm256_setzero_si256();
+      ((m = _mm256_or_si256(m, starts(v, next, Pairs))), ...);
+      out |= bits(m, k);
+    }
+    return out;
+  }
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t high(const char* p) { return bits(at(p, 0), 0) | bits(at(p, 1), 1); }
+};
+
+struct Avx512Path {
+  static constexpr bool kBlocks = true;
+  [[gnu::target(CORVANE_AVX512)]] static __mmask64 in(__m512i v, ByteRange r) {
+    if (r.count == 0 && r.fold == 0) return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(r.lo));
+    __m512i t = _mm512_sub_epi8(_mm512_or_si512(v, _mm512_set1_epi8(r.fold)), _mm512_set1_epi8(r.lo));
+    return _mm512_cmple_epu8_mask(t, _mm512_set1_epi8(r.count));
+  }
+  template <ByteRange... Ranges>
+  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t any(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return (in(v, Ranges) | ...);
+  }
+  template <BytePair... Pairs>
+  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t pairs(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p), next = _mm512_loadu_si512(p + 1);
+    return ((_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(Pairs.first)) &
+             _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(Pairs.second))) |
+            ...);
+  }
+  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t high(const char* p) { return _mm512_movepi8_mask(_mm512_loadu_si512(p)); }
+};
+#endif
+
+}  // namespace
+
+// The lexer's text from its cursor to its range end.
+struct detail::SkimText {
+  Lexer& lexer;
+  const char* text;
+  const char* end;
+  explicit SkimText(Lexer& l) : lexer(l), text(l.text_), end(l.text_ + l.end_) {}
+  const char* cursor() const { return text + lexer.cursor_; }
+  void move_to(const char* p) const { lexer.cursor_ = static_cast<std::uint32_t>(p - text); }
+  // Reads the token at p with the lexer and moves p past it.
+  TokenKind scan(const char*& p) const {
+    move_to(p);
+    auto k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
+    p = cursor();
+    return k;
+  }
+};
+
+namespace {
+
+using detail::SkimText;
+
+// A block's reading stopped before a token.
+constexpr std::uint32_t kBlockStop = ~std::uint32_t(0);
+
+// Passes blocks of 64 bytes from p while the range holds them, and then the
+// rest of a word that the last one passed; true when a block's reading
+// stopped. `read(base, classes, starts)` reads the tokens of the block at
+// base that need reading (`starts`: the bytes that start a word) and gives
+// the end of the last one when it reaches the block's end (p is there too),
+// else a smaller offset, or kBlockStop with p before the token.
+template <class Wide, class Read>
+[[gnu::always_inline]] inline bool pass_blocks(const char*& p, const char* e, Read read) {
+  bool carry = false;  // the byte before p is part of a word that continues at p
+  while (e - p >= kBlockReach) {
+    const char* const base = p;
+    const BlockClasses c = classify<Wide>(base);
+    const std::uint32_t done = read(base, c, c.word & ~((c.word << 1) | std::uint64_t(carry)));
+    if (done == kBlockStop) return true;
+    carry = done < kBlockBytes && (c.word >> 63);
+    p = done < kBlockBytes ? base + kBlockBytes : base + done;
+  }
+  if (carry) {
+    u8 high = 0;
+    p = word_run(p, e, high);
+  }
+  return false;
+}
+
+// The passes of the skims: a block, local declarations, or local
+// declarations and, when they end at "begin", the block after it.
+enum class SkimPass : std::uint8_t { Block, Locals, LocalsThenBlock };
+
+// A block's reading passed "begin" at the offset `kSwitched ^ offset`.
+constexpr std::uint32_t kSwitched = std::uint32_t(1) << 31;
+
+template <class Path, SkimPass kPass>
+[[gnu::always_inline]] inline SkimStop skim_with(Lexer& lexer, const SkimStops& stops, BlockSkim& state,
+                                                 SemicolonHook on_semicolon, bool& in_block) {
+  const SkimText t(lexer);
+  const char* const e = t.end;
+  const char* const text_end = t.text + lexer.text_len();
+  const char* p = t.cursor();
+  bool locals = kPass != SkimPass::Block;
   std::uint32_t depth = state.depth;
   bool after_dot = state.after_dot;
+
+  // ---- The block: the depth rule.
   // The ";" at p.
   auto semicolon = [&]() __attribute__((always_inline)) {
     ++p;
     if (!after_dot) {
-      lexer.cursor_ = static_cast<std::uint32_t>(p - text);
+      t.move_to(p);
       state.depth = depth;
       state.after_dot = false;
       on_semicolon.call(on_semicolon.context);
     }
     after_dot = false;
   };
-  // The word [p, q), `high` when a byte 0x80-0xFF occurs in it: counts its
-  // level; false when the skim stops before it.
-  auto depth_word = [&](const char* q, bool high) __attribute__((always_inline)) -> bool {
-    if (!after_dot && !high) {
-      TokenKind k = detail::depth_word(p, std::size_t(q - p));
-      if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
-      if (k == TokenKind::End) --depth;
-      else if (k != TokenKind::Ident) ++depth;
-    }
-    after_dot = false;
+  // A word of kind k, not right after ".": counts its level; false when the
+  // skim stops before it.
+  auto count = [&](TokenKind k) __attribute__((always_inline)) -> bool {
+    if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
+    if (k == TokenKind::End) --depth;
+    else if (k != TokenKind::Ident) ++depth;
     return true;
   };
   // Reads the token at p, which starts one; false when the skim stops before it.
-  auto token = [&]() __attribute__((always_inline)) -> bool {
+  auto block_token = [&]() __attribute__((always_inline)) -> bool {
     switch (kSkimClass[u8(*p)]) {
       case kSkimBlank:
         ++p;
@@ -715,7 +928,8 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
       case kSkimLetter: {
         u8 high = 0;
         const char* q = word_run(p + 1, e, high);
-        if (!depth_word(q, high & 0x80)) return false;
+        if (!after_dot && !(high & 0x80) && !count(detail::depth_word(p, std::size_t(q - p)))) return false;
+        after_dot = false;
         p = q;
         return true;
       }
@@ -735,7 +949,7 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
         }
         return true;
       case kSkimDigit:
-        p = decimal_number(p + 1, e).end;
+        p = number_end(p + 1, e);
         after_dot = false;
         return true;
       case kSkimQuote:
@@ -766,78 +980,260 @@ SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semi
         }
         return true;
       default: {
-        lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-        auto k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
+        const char* q = p;
+        TokenKind k = t.scan(q);
         if (is_pump_token(k)) return false;
-        p = text + lexer.cursor_;
+        p = q;
         if (!is_trivia(k)) after_dot = k == TokenKind::Dot;
         return true;
       }
     }
   };
-  SkimStop stop = SkimStop::RangeEnd;
-#if defined(__SSE2__)
-  // Blocks of plain text (blanks, names, one-byte punctuation) are passed
-  // whole; only the tokens that the depth rule or the lexer's state needs
-  // are read.
-  bool in_word = false;
-  while (e - p >= kSkimBlockReach) {
-    const char* const base = p;
-    SkimBlock block = classify_block(base, in_word);
-    std::uint64_t todo = block.special;
-    std::uint32_t done = 0;  // bytes of the block passed
+  // Blocks of plain text are passed whole; only the tokens that the depth
+  // rule or the lexer's state needs are read, from byte `from` on.
+  auto block_read = [&](const char* base, const BlockClasses& c, std::uint64_t starts, std::uint32_t from)
+                        __attribute__((always_inline)) -> std::uint32_t {
+    // Words of three to six bytes, and words that may run on past the block.
+    const std::uint64_t sized =
+        ((c.word >> 1) & (c.word >> 2) & ~((c.word >> 3) & (c.word >> 4) & (c.word >> 5) & (c.word >> 6))) |
+        ~low_bits(kBlockBytes - 6);
+    const std::uint64_t depth_starts = c.initial & sized;
+    // A lone digit before a byte that is neither a word byte nor "." is a
+    // number of one byte, which reads as a name would.
+    const std::uint64_t numbers = c.digit & (((c.word | c.dot) >> 1) | kLastByte);
+    const std::uint64_t startable = c.digit | depth_starts;
+    const std::uint64_t nonblank = ~c.blank;
+    std::uint64_t todo = (~c.plain | (starts & (numbers | depth_starts))) & (~std::uint64_t(0) << from);
+    std::uint32_t done = from;  // bytes of the block passed
     while (todo) {
       auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
-      if (block.nonblank & bit_span(done, i)) after_dot = false;
+      if (after_dot && ((nonblank >> done) & low_bits(i - done))) after_dot = false;
       p = base + i;
-      // The usual tokens, ";" and a word that ends in the block, are read
-      // here from the block's classes.
+      const u8 b = u8(*p);
+      std::uint32_t len = 0;
+      // A ";" and a word that ends in the block end before a byte that is
+      // no word byte: the next token there is in `todo` if it needs reading.
+      if (b == ';') {
+        semicolon();
+        done = i + 1;
+        todo &= todo - 1;
+        continue;
+      }
+      if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(c.word >> i)))) < kBlockBytes) {
+        // A word that ends in the block has eight bytes of text from p.
+        if (!after_dot && !count(depth_word_at(p, len))) return kBlockStop;
+        after_dot = false;
+        done = i + len;
+        todo &= todo - 1;
+        continue;
+      }
+      if (!block_token()) return kBlockStop;
+      done = static_cast<std::uint32_t>(p - base);
+      if (done >= kBlockBytes) return done;
+      // A word right after the token starts a token of its own.
+      todo = (todo | (startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
+    }
+    if (done < kBlockBytes && after_dot && (nonblank >> done)) after_dot = false;
+    return done;
+  };
+
+  // ---- The local declarations: stops.
+  // The token at p, of kind k, ending at q: false when the skim stops before
+  // it. The pass into the block passes "begin" and goes on in the block.
+  auto pass = [&](TokenKind k, const char* q) __attribute__((always_inline)) -> bool {
+    if (is_pump_token(k) || (!is_trivia(k) && stops.kinds.has(k))) {
+      if (kPass != SkimPass::LocalsThenBlock || k != TokenKind::Begin) return false;
+      p = q;
+      locals = false;
+      depth = 1;
+      after_dot = false;
+      return true;
+    }
+    p = q;
+    if (k == TokenKind::Semicolon) {
+      t.move_to(p);
+      on_semicolon.call(on_semicolon.context);
+    }
+    return true;
+  };
+  // The kind of the word [p, q) of ASCII letters and digits; only a word of
+  // a stop's shape needs it.
+  auto word_kind = [&](const char* q) __attribute__((always_inline)) -> TokenKind {
+    if (!stops.may_stop(*p, std::size_t(q - p))) return TokenKind::Ident;
+    return static_cast<TokenKind>(word_token(p, q, text_end) & 0xFF);
+  };
+  // Reads the token at p, which starts one; false when the skim stops before it.
+  auto locals_token = [&]() __attribute__((always_inline)) -> bool {
+    const u8 b = u8(*p);
+    if (b <= 0x20) {
+      ++p;
+      return true;
+    }
+    if (is(b, kLetter)) {
+      u8 high = 0;
+      const char* q = word_run(p + 1, e, high);
+      return pass((high & 0x80) ? TokenKind::Ident : word_kind(q), q);
+    }
+    if (b == ';' || b == ',' || b == '=' || (b == ':' && !at(p + 1, e, '='))) {
+      TokenKind k = b == ';' ? TokenKind::Semicolon : b == ',' ? TokenKind::Comma : b == '=' ? TokenKind::Equal : TokenKind::Colon;
+      return pass(k, p + 1);
+    }
+    const char* q = p;
+    TokenKind k = t.scan(q);
+    return pass(k, q);
+  };
+  // As the block's reading; only words and the tokens that may stop are
+  // read. After "begin" into the block, kSwitched with the offset after it.
+  auto locals_read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
+                         __attribute__((always_inline)) -> std::uint32_t {
+    // Words of two letters or more, and words that may run on past the block.
+    const std::uint64_t keywords = c.letter & ((c.word >> 1) | kLastByte);
+    const std::uint64_t numbers = c.digit & (((c.word | c.dot) >> 1) | kLastByte);
+    const std::uint64_t startable = c.digit | keywords;
+    // A "." stops nothing here.
+    std::uint64_t todo = ~(c.plain | c.dot) | c.assign | (starts & (numbers | keywords));
+    while (todo) {
+      auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
+      p = base + i;
       const u8 b = u8(*p);
       std::uint32_t len = 0;
       if (b == ';') {
-        semicolon();
-      } else if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(block.word >> i)))) < 64) {
-        if (!depth_word(p + len, (block.high >> i) & ((std::uint64_t(1) << len) - 1))) {
-          stop = SkimStop::Token;
-          goto out;
-        }
-        p += len;
-      } else if (!token()) {
-        stop = SkimStop::Token;
-        goto out;
+        if (!pass(TokenKind::Semicolon, p + 1)) return kBlockStop;
+        todo &= todo - 1;
+        continue;
       }
-      done = static_cast<std::uint32_t>(p - base);
-      if (done >= kSkimBlockBytes) break;
-      // A word right after the token starts a token of its own.
-      todo = (todo | (block.startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
+      if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(c.word >> i)))) < kBlockBytes) {
+        if (!pass((c.high >> i) & low_bits(len) ? TokenKind::Ident : word_kind(p + len), p + len)) return kBlockStop;
+        if (!locals) return kSwitched ^ (i + len);
+        todo &= todo - 1;
+        continue;
+      }
+      if (!locals_token()) return kBlockStop;
+      const auto done = static_cast<std::uint32_t>(p - base);
+      if (!locals) return done >= kBlockBytes ? done : kSwitched ^ done;
+      if (done >= kBlockBytes) return done;
+      todo = (todo | (startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
     }
-    if (done >= kSkimBlockBytes) {
-      in_word = false;
-      continue;
+    return static_cast<std::uint32_t>(p - base);
+  };
+
+  auto read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
+                  __attribute__((always_inline)) -> std::uint32_t {
+    std::uint32_t from = 0;
+    if (kPass != SkimPass::Block && locals) {
+      const std::uint32_t done = locals_read(base, c, starts);
+      if (done == kBlockStop || !(done & kSwitched)) return done;
+      from = done ^ kSwitched;
     }
-    if (block.nonblank & bit_span(done, kSkimBlockBytes)) after_dot = false;
-    p = base + kSkimBlockBytes;
-    in_word = (block.word >> (kSkimBlockBytes - 1)) & 1;
+    return block_read(base, c, starts, from);
+  };
+  bool stopped = false;
+  if constexpr (Path::kBlocks) {
+    if (!locals || stops.classified) stopped = pass_blocks<Path>(p, e, read);
   }
-  // The rest of a word that the last block passed.
-  if (in_word) {
-    u8 high = 0;
-    p = word_run(p, e, high);
+  while (!stopped && p < e) stopped = locals ? !locals_token() : !block_token();
+  t.move_to(p);
+  if (!locals) {
+    state.depth = depth;
+    state.after_dot = after_dot;
   }
-#endif
-  while (p < e) {
-    if (!token()) {
-      stop = SkimStop::Token;
-      break;
-    }
+  in_block = !locals;
+  return stopped ? SkimStop::Token : SkimStop::RangeEnd;
+}
+
+// A path's skims, compiled for its instruction set.
+template <class Path>
+[[gnu::always_inline]] inline SkimStop skim_pass(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
+                                                 SemicolonHook h, bool& in_block) {
+  switch (pass) {
+    case SkimPass::Block: return skim_with<Path, SkimPass::Block>(l, stops, s, h, in_block);
+    case SkimPass::Locals: return skim_with<Path, SkimPass::Locals>(l, stops, s, h, in_block);
+    default: return skim_with<Path, SkimPass::LocalsThenBlock>(l, stops, s, h, in_block);
   }
+}
+
+SkimStop skim_bytes(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+  return skim_pass<BytePath>(pass, l, stops, s, h, in_block);
+}
 #if defined(__SSE2__)
-out:
+SkimStop skim_sse2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+  return skim_pass<Sse2Path>(pass, l, stops, s, h, in_block);
+}
 #endif
-  lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-  state.depth = depth;
-  state.after_dot = after_dot;
-  return stop;
+#if CORVANE_SKIM_WIDE
+[[gnu::target(CORVANE_AVX2)]] SkimStop skim_avx2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
+                                                 SemicolonHook h, bool& in_block) {
+  return skim_pass<Avx2Path>(pass, l, stops, s, h, in_block);
+}
+[[gnu::target(CORVANE_AVX512)]] SkimStop skim_avx512(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
+                                                     SemicolonHook h, bool& in_block) {
+  return skim_pass<Avx512Path>(pass, l, stops, s, h, in_block);
+}
+#endif
+
+SkimPath widest_skim_path() {
+#if CORVANE_SKIM_WIDE
+  __builtin_cpu_init();
+  const bool bmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  if (bmi && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SkimPath::Avx512;
+  if (bmi && __builtin_cpu_supports("avx2")) return SkimPath::Avx2;
+#endif
+#if defined(__SSE2__)
+  return SkimPath::Sse2;
+#else
+  return SkimPath::Bytes;
+#endif
+}
+
+const SkimPath kWidestSkimPath = widest_skim_path();
+std::atomic<SkimPath> g_skim_path{kWidestSkimPath};
+
+}  // namespace
+
+namespace detail {
+
+SkimPath skim_path() { return g_skim_path.load(std::memory_order_relaxed); }
+
+bool set_skim_path(SkimPath path) {
+  if (path > kWidestSkimPath) return false;
+  g_skim_path.store(path, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+SkimStop skim_on_path(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+  switch (detail::skim_path()) {
+#if CORVANE_SKIM_WIDE
+    case SkimPath::Avx512: return skim_avx512(pass, l, stops, s, h, in_block);
+    case SkimPath::Avx2: return skim_avx2(pass, l, stops, s, h, in_block);
+#endif
+#if defined(__SSE2__)
+    case SkimPath::Sse2: return skim_sse2(pass, l, stops, s, h, in_block);
+#endif
+    default: return skim_bytes(pass, l, stops, s, h, in_block);
+  }
+}
+
+}  // namespace
+
+SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
+  static const SkimStops kNoStops{TokenKindSet{}};
+  bool in_block = true;
+  return skim_on_path(SkimPass::Block, lexer, kNoStops, state, on_semicolon, in_block);
+}
+
+SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon) {
+  BlockSkim unused;
+  bool in_block = false;
+  return skim_on_path(SkimPass::Locals, lexer, stops, unused, on_semicolon, in_block);
+}
+
+SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
+                                bool& in_block) {
+  return skim_on_path(SkimPass::LocalsThenBlock, lexer, stops, state, on_semicolon, in_block);
 }
 
 bool pass_word(Lexer& lexer, std::string_view lower) {
@@ -858,49 +1254,14 @@ SkimStops::SkimStops(const TokenKindSet& set) : kinds(set) {
   for (const KeywordEntry& e : detail::kKeywordEntries) {
     if (set.has(e.kind)) shapes[e.text.size()] |= std::uint32_t(1) << (e.text[0] & 0x1F);
   }
-}
-
-SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon) {
-  const char* const text = lexer.text_;
-  const char* const e = text + lexer.end_;
-  const char* p = text + lexer.cursor_;
-  SkimStop stop = SkimStop::RangeEnd;
-  while (p < e) {
-    const u8 b = u8(*p);
-    if (b <= 0x20) {
-      ++p;
-      continue;
-    }
-    TokenKind k;
-    const char* q;
-    if (is(b, kLetter)) {
-      u8 high = 0;
-      q = word_run(p + 1, e, high);
-      k = TokenKind::Ident;
-      // Only a word of a stop's shape needs its kind.
-      if (!(high & 0x80) && stops.may_stop(char(b), std::size_t(q - p))) {
-        k = static_cast<TokenKind>(word_token(p, q, text + lexer.len_) & 0xFF);
-      }
-    } else if (b == ';' || b == ',' || b == '=' || (b == ':' && !at(p + 1, e, '='))) {
-      k = b == ';' ? TokenKind::Semicolon : b == ',' ? TokenKind::Comma : b == '=' ? TokenKind::Equal : TokenKind::Colon;
-      q = p + 1;
-    } else {
-      lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-      k = static_cast<TokenKind>(detail::scan_token(lexer, LexMode::Normal) & 0xFF);
-      q = text + lexer.cursor_;
-    }
-    if (is_pump_token(k) || (!is_trivia(k) && stops.kinds.has(k))) {
-      stop = SkimStop::Token;
-      break;
-    }
-    p = q;
-    if (k == TokenKind::Semicolon) {
-      lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-      on_semicolon.call(on_semicolon.context);
-    }
+  // The kinds of the tokens that a classified block passes unread.
+  using K = TokenKind;
+  classified = !names;
+  for (K k : {K::Comma, K::Colon, K::OpenParen, K::CloseParen, K::OpenBracket, K::CloseBracket, K::Dot, K::DotDot,
+              K::Plus, K::Minus, K::Multiply, K::Divide, K::Equal, K::NotEqual, K::GreaterThan,
+              K::GreaterThanOrEqual, K::LessThan, K::LessThanOrEqual, K::IntegerLiteral}) {
+    if (set.has(k)) classified = false;
   }
-  lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-  return stop;
 }
 
 }  // namespace lexer

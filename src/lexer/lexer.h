@@ -36,11 +36,24 @@ inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode);
 // of "begin", "end", "case", "record", "try" and "asm", and words carry no
 // payload: the reading of a pass that only counts block depth.
 std::uint32_t scan_depth_token(Lexer& lexer);
+// The skims' view of a lexer's text and cursor.
+struct SkimText;
 }  // namespace detail
 
 // Skimming: passing tokens, read as in normal mode, without handing them out.
 // A skim ends before a token the caller reads itself, or at the range end.
 enum class SkimStop : std::uint8_t { Token, RangeEnd };
+
+// How the skims read text: a token at a time, or in blocks of 64 bytes
+// classified 16, 32 or 64 bytes at a time. Each reads as the one before.
+enum class SkimPath : std::uint8_t { Bytes, Sse2, Avx2, Avx512 };
+namespace detail {
+// The widest path the CPU has, unless set_skim_path chose another.
+SkimPath skim_path();
+// False, with nothing changed, when the CPU lacks the path. For tests and
+// benchmarks: the path is the whole process's.
+bool set_skim_path(SkimPath path);
+}  // namespace detail
 
 // Called with the lexer just past each ";" a skim passes, where the caller
 // checks for cancellation; it may throw.
@@ -74,12 +87,21 @@ struct SkimStops {
   bool may_stop(char first, std::size_t len) const {
     return len < 15 ? (shapes[len] >> (first & 0x1F)) & 1 : kinds.has(TokenKind::Ident);
   }
+  // Whether the skim may pass classified blocks: names stop nothing, and of
+  // the tokens of punctuation and digits only ";" and ":=" may stop.
+  bool classified = false;
 };
 
 // Stops before a token other than trivia whose kind is in `stops`, and before
 // a compiler directive or a documentation comment; the hook sees every ";"
 // passed.
 SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
+
+// As skim_tokens_until, except that where it would stop before the word
+// "begin" (a stop), it passes the word and goes on as skim_block_tokens with
+// one level open in `state`; `in_block` says whether it went on.
+SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
+                                bool& in_block);
 
 // At the start of a token: moves the cursor past it and is true when it is
 // the word `lower` (ASCII letters in lower case) in any case, as a whole word.
@@ -121,9 +143,8 @@ class Lexer {
   friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
   friend inline std::uint64_t detail::scan_significant(Lexer& lexer, LexMode mode);
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
-  friend SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
-  friend SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
   friend bool pass_word(Lexer& lexer, std::string_view lower);
+  friend struct detail::SkimText;
 
   // The end of the run of bytes 0x00 to 0x20 from `from`, at most the range end.
   std::uint32_t blanks_end(std::uint32_t from) const;

@@ -196,16 +196,20 @@ constexpr lexer::TokenKindSet kLocalsEnd = [] {
 }();
 
 // The raw pass over plain local declarations. When they end at "begin" it
-// goes on through the body as pass_block would, and is true with the body's
-// depth count (`closed`: its last "end" is passed too).
+// goes on through the body as pass_block would, in the same lexer skim, and
+// is true with the body's depth count (`closed`: its last "end" is passed
+// too).
 bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& closed) {
   if (!skims_raw(p)) return false;
   static const lexer::SkimStops stops(kLocalsEnd);
-  lexer::SkimStop stop = lexer::skim_tokens_until(p.lexer, stops, cancel_hook(p));
-  if (stop != lexer::SkimStop::Token || !lexer::pass_word(p.lexer, "begin")) return false;
-  depth = 1;
-  after_dot = false;
-  closed = pass_plain_tokens(p, depth, after_dot);
+  lexer::BlockSkim state;
+  bool in_body = false;
+  lexer::SkimStop stop = lexer::skim_tokens_then_block(p.lexer, stops, state, cancel_hook(p), in_body);
+  if (!in_body) return false;
+  depth = state.depth;
+  after_dot = state.after_dot;
+  // As in pass_plain_tokens: the skim stops before no other "end" than the closing one.
+  closed = stop == lexer::SkimStop::Token && lexer::pass_word(p.lexer, "end");
   return true;
 }
 

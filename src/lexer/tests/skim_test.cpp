@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "lexer/tests/skim_paths.h"
 #include "utils/fs.h"
 
 namespace lexer {
 namespace {
 
 using K = TokenKind;
+using testing::on_every_skim_path;
 
 bool is_pump(K k) { return k == K::CompilerDirective || k == K::DocComment; }
 
@@ -125,6 +127,33 @@ std::vector<Event> drive_until(std::string_view text, std::uint32_t start, const
   }
 }
 
+// Local declarations and, after a "begin" that ends them, the block: in
+// one skim, or as the parser read them before, a skim to the stops, the
+// word and a block skim. The last event's depth is the block's, or 0.
+template <bool kFused>
+std::vector<Event> then_block(std::string_view text, std::uint32_t start, const TokenKindSet& stops) {
+  Lexer lx(text);
+  lx.set_range(start, static_cast<std::uint32_t>(text.size()));
+  BlockSkim s;
+  std::vector<Event> out;
+  Recorder recorder{&lx, &s, &out};
+  const SkimStops to(stops);
+  bool in_block = false;
+  SkimStop stop;
+  if constexpr (kFused) {
+    stop = skim_tokens_then_block(lx, to, s, recorder.hook(), in_block);
+  } else {
+    stop = skim_tokens_until(lx, to, recorder.hook());
+    if (stop == SkimStop::Token && pass_word(lx, "begin")) {
+      in_block = true;
+      s = {1, false};
+      stop = skim_block_tokens(lx, s, recorder.hook());
+    }
+  }
+  out.push_back({what_of(stop), lx.position().cursor, in_block ? s.depth : 0, in_block && s.after_dot});
+  return out;
+}
+
 // What local declarations may hold: the words that open a level, a routine
 // or a structured type, or end the declarations.
 TokenKindSet declaration_ends() {
@@ -197,20 +226,22 @@ TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
   std::string plain;
   while (plain.size() < 160) plain += "  Name := Other[1] + Fn(X) - 2;\n";
   const std::string after = "\n" + plain;
-  for (const BlockCase& c : cases) {
-    for (std::size_t pad = 0; pad < plain.size(); pad += 7) {
-      std::string text = "begin " + plain.substr(0, pad) + " " + std::string(c.body);
-      auto end = static_cast<std::uint32_t>(text.size() - c.cut);
-      if (c.cut == 0) end += static_cast<std::uint32_t>(after.size());
-      text += after;
-      SCOPED_TRACE(text.substr(0, end));
-      std::vector<Event> skimmed = skimmed_block(text, 5, end);
-      EXPECT_EQ(skimmed, block_read_by_tokens(text, 5, end));
-      std::uint32_t at = first_stop(skimmed);
-      std::string_view rest = std::string_view(text).substr(at, end - at);
-      EXPECT_EQ(rest, c.rest.empty() || c.cut ? std::string(c.rest) : std::string(c.rest) + after);
+  on_every_skim_path([&] {
+    for (const BlockCase& c : cases) {
+      for (std::size_t pad = 0; pad < plain.size(); ++pad) {
+        std::string text = "begin " + plain.substr(0, pad) + " " + std::string(c.body);
+        auto end = static_cast<std::uint32_t>(text.size() - c.cut);
+        if (c.cut == 0) end += static_cast<std::uint32_t>(after.size());
+        text += after;
+        SCOPED_TRACE(text.substr(0, end));
+        std::vector<Event> skimmed = skimmed_block(text, 5, end);
+        ASSERT_EQ(skimmed, block_read_by_tokens(text, 5, end));
+        std::uint32_t at = first_stop(skimmed);
+        std::string_view rest = std::string_view(text).substr(at, end - at);
+        ASSERT_EQ(rest, c.rest.empty() || c.cut ? std::string(c.rest) : std::string(c.rest) + after);
+      }
     }
-  }
+  });
 }
 
 TEST(Skim, SemicolonsAfterADotAreNotCounted) {
@@ -247,14 +278,37 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
       {"var L: Longint", ""},
   };
+  // Plain declarations before each case put its tokens at every place of
+  // the skim's blocks of text.
+  std::string plain;
+  while (plain.size() < 160) plain += "  Name: Integer; Other: array[0..1] of Byte = (1, 2);\n";
   const TokenKindSet ends = declaration_ends();
-  for (const auto& [text, rest] : cases) {
-    SCOPED_TRACE(text);
-    std::vector<Event> skimmed = drive_until(text, 0, ends, skim_tokens_until);
-    EXPECT_EQ(skimmed, drive_until(text, 0, ends, until_by_tokens));
-    std::uint32_t at = first_stop(skimmed);
-    EXPECT_EQ(text.substr(at), rest);
+  on_every_skim_path([&] {
+    for (const auto& [body, rest] : cases) {
+      for (std::size_t pad = 0; pad < plain.size(); ++pad) {
+        std::string text = plain.substr(0, pad) + " " + std::string(body);
+        SCOPED_TRACE(text);
+        std::vector<Event> skimmed = drive_until(text, 0, ends, skim_tokens_until);
+        ASSERT_EQ(skimmed, drive_until(text, 0, ends, until_by_tokens));
+        std::uint32_t at = first_stop(skimmed);
+        ASSERT_EQ(std::string_view(text).substr(at), rest);
+        ASSERT_EQ(then_block<true>(text, 0, ends), then_block<false>(text, 0, ends));
+      }
+    }
+  });
+}
+
+// The byte path is always there; a path is taken once chosen, and one the
+// CPU lacks leaves the choice as it was.
+TEST(Skim, PathsAreChosenWhereTheCpuHasThem) {
+  const SkimPath widest = detail::skim_path();
+  for (SkimPath path : {SkimPath::Bytes, SkimPath::Sse2, SkimPath::Avx2, SkimPath::Avx512}) {
+    ASSERT_TRUE(detail::set_skim_path(SkimPath::Bytes));
+    bool taken = detail::set_skim_path(path);
+    EXPECT_EQ(taken, path <= widest) << int(path);
+    EXPECT_EQ(detail::skim_path(), taken ? path : SkimPath::Bytes) << int(path);
   }
+  EXPECT_TRUE(detail::set_skim_path(widest));
 }
 
 // A word passed at a token's start is the keyword the token reading gives there.
@@ -302,8 +356,12 @@ TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {
     SCOPED_TRACE(text);
     auto size = static_cast<std::uint32_t>(text.size());
     std::uint32_t end = size - static_cast<std::uint32_t>(rng() % std::min<std::uint32_t>(size, 4));
-    ASSERT_EQ(skimmed_block(text, 0, end), block_read_by_tokens(text, 0, end));
-    ASSERT_EQ(drive_until(text, 0, ends, skim_tokens_until), drive_until(text, 0, ends, until_by_tokens));
+    on_every_skim_path([&] {
+      ASSERT_EQ(skimmed_block(text, 0, end), block_read_by_tokens(text, 0, end));
+      ASSERT_EQ(drive_until(text, 0, ends, skim_tokens_until), drive_until(text, 0, ends, until_by_tokens));
+      ASSERT_EQ(then_block<true>(text, 0, ends), then_block<false>(text, 0, ends));
+    });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -329,9 +387,12 @@ TEST(SkimRandom, AgreesForStopsOfEveryKind) {
     int n = 1 + round % 60;
     for (int i = 0; i < n; ++i) text += pieces[pick(rng)];
     SCOPED_TRACE(text);
-    for (const TokenKindSet& stops : sets) {
-      ASSERT_EQ(drive_until(text, 0, stops, skim_tokens_until), drive_until(text, 0, stops, until_by_tokens));
-    }
+    on_every_skim_path([&] {
+      for (const TokenKindSet& stops : sets) {
+        ASSERT_EQ(drive_until(text, 0, stops, skim_tokens_until), drive_until(text, 0, stops, until_by_tokens));
+      }
+    });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -365,13 +426,18 @@ TEST(SkimCorpusSlow, AgreesWithTheTokenReadingOnEveryBlock) {
       std::uint32_t after = lx.position().cursor;
       if (k == K::Begin && prev != K::Dot) {
         ++blocks;
-        std::vector<Event> skimmed = skimmed_block(text, after, size);
-        ASSERT_EQ(skimmed, block_read_by_tokens(text, after, size)) << text.substr(after, 200);
+        std::vector<Event> read = block_read_by_tokens(text, after, size);
+        on_every_skim_path([&] { ASSERT_EQ(skimmed_block(text, after, size), read) << text.substr(after, 200); });
       } else if (k == K::Var || k == K::Const || k == K::Type || k == K::Label) {
         ++declarations;
-        ASSERT_EQ(drive_until(text, after, ends, skim_tokens_until), drive_until(text, after, ends, until_by_tokens))
-            << text.substr(after, 200);
+        std::vector<Event> read = drive_until(text, after, ends, until_by_tokens);
+        std::vector<Event> parts = then_block<false>(text, after, ends);
+        on_every_skim_path([&] {
+          ASSERT_EQ(drive_until(text, after, ends, skim_tokens_until), read) << text.substr(after, 200);
+          ASSERT_EQ(then_block<true>(text, after, ends), parts) << text.substr(after, 200);
+        });
       }
+      if (HasFatalFailure()) return;
       if (!is_trivia(k)) prev = k;
     }
   }

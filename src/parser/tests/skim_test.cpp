@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "lexer/tests/skim_paths.h"
 #include "parser/directives.h"
 #include "parser/skim.h"
 #include "parser/tests/test_support.h"
@@ -214,11 +215,20 @@ TEST(Skim, RawBlockPassEndsWhereTheTokenReadingEnds) {
       "begin A; begin",
       "begin X.end",
   };
-  for (const char* c : cases) {
-    SCOPED_TRACE(c);
-    SkimEnd raw = skim_end(c, skim_cursor(false), skim_block);
-    EXPECT_EQ(raw, skim_end(c, skim_cursor(true), skim_block));
-  }
+  // Words after the "begin" put the rest at every place of the lexer's
+  // blocks of text.
+  std::string words;
+  while (words.size() < 80) words += "Name ";
+  lexer::testing::on_every_skim_path([&] {
+    for (const std::string c : cases) {
+      for (std::size_t pad = 0; pad < words.size(); ++pad) {
+        std::string text = "begin " + words.substr(0, pad) + c.substr(5);
+        SCOPED_TRACE(text);
+        SkimEnd raw = skim_end(text, skim_cursor(false), skim_block);
+        ASSERT_EQ(raw, skim_end(text, skim_cursor(true), skim_block));
+      }
+    }
+  });
 }
 
 // A code-insight skim of a routine's locals and body against the token
@@ -249,22 +259,31 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
       {"var I: Integer; begin A; begin", false, "var", 2},
       {"var I: Integer; beg", false, "var", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string text = c.text;
-    // The cursor at the end of the text.
-    ParseCursor cursor = test::cursor_at(static_cast<std::uint32_t>(text.size()), KibitzMode::Hover);
-    SkimEnd raw = skim_end(text, cursor, skim_routine_rest);
-    EXPECT_EQ(raw.passed, c.passed);
-    EXPECT_EQ(raw.checks, c.checks);
-    // The token reading: bumped to the token after the skim.
-    testing::FrontEndDb db(test::default_options());
-    Parser p = parser_with_include(db, text, cursor);
-    while (p.current.offset < raw.current.offset && !at(p, TokenKind::Kibitz)) bump(p);
-    EXPECT_EQ(raw.current, p.current);
-    EXPECT_EQ(raw.lexer, p.lexer.position());
-    EXPECT_EQ(token_text(p, p.current), c.next);
-  }
+  // Words after the first one put the rest at every place of the lexer's
+  // blocks of text.
+  std::string words;
+  while (words.size() < 80) words += "Name ";
+  lexer::testing::on_every_skim_path([&] {
+    for (const Case& c : cases) {
+      const std::string_view head(c.text, std::string_view(c.text).find(' ') + 1);
+      for (std::size_t pad = 0; pad < words.size(); ++pad) {
+        std::string text = std::string(head) + words.substr(0, pad) + (c.text + head.size());
+        SCOPED_TRACE(text);
+        // The cursor at the end of the text.
+        ParseCursor cursor = test::cursor_at(static_cast<std::uint32_t>(text.size()), KibitzMode::Hover);
+        SkimEnd raw = skim_end(text, cursor, skim_routine_rest);
+        ASSERT_EQ(raw.passed, c.passed);
+        ASSERT_EQ(raw.checks, c.checks);
+        // The token reading: bumped to the token after the skim.
+        testing::FrontEndDb db(test::default_options());
+        Parser p = parser_with_include(db, text, cursor);
+        while (p.current.offset < raw.current.offset && !at(p, TokenKind::Kibitz)) bump(p);
+        ASSERT_EQ(raw.current, p.current);
+        ASSERT_EQ(raw.lexer, p.lexer.position());
+        ASSERT_EQ(token_text(p, p.current), c.next);
+      }
+    }
+  });
 }
 
 // The code-insight parse of a large unit analyses only the body with the cursor.
@@ -279,12 +298,14 @@ TEST(Skim, CursorInTheLastRoutineOfALargeUnit) {
   EXPECT_GE(lines, 20000u);
   std::uint32_t offset = static_cast<std::uint32_t>(text.rfind("Inc(I)"));
   text += "end.\n";
-  Counted run = count_bodies(text, test::cursor_at(offset, KibitzMode::Hover));
-  ASSERT_TRUE(run.stop);
-  EXPECT_EQ(*run.stop, KibitzMode::Hover);
-  EXPECT_EQ(run.skimmed, static_cast<std::uint32_t>(routines - 1));
-  EXPECT_EQ(run.read, 1u);
-  EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+  lexer::testing::on_every_skim_path([&] {
+    Counted run = count_bodies(text, test::cursor_at(offset, KibitzMode::Hover));
+    ASSERT_TRUE(run.stop);
+    EXPECT_EQ(*run.stop, KibitzMode::Hover);
+    EXPECT_EQ(run.skimmed, static_cast<std::uint32_t>(routines - 1));
+    EXPECT_EQ(run.read, 1u);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+  });
 }
 
 // Routines before the last one, with local declarations of each shape: plain
