@@ -90,10 +90,12 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
 
 Ty sole_method_declaration(SemaState& state, Sym candidate) {
   types::Db& db = state.database();
-  if (!candidate || is_overloaded(db, candidate)) return {};
+  if (!candidate) return {};
+  // The symbol's record read once: is_overloaded's test on it, then its type.
   const types::SymData& data = db.Sym_data(candidate);
-  if (!data.kind.is_method() || !data.ty || !proc_data(db, data.ty)) return {};
-  return data.ty;
+  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
+  if (!method || method->next_overload || data.flags.has(types::SymFlag::Overload) || !data.ty) return {};
+  return proc_data(db, data.ty) ? data.ty : Ty{};
 }
 
 void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
