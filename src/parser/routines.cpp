@@ -148,6 +148,23 @@ types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id,
   return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity, kOwn);
 }
 
+// A qualifying name of a heading, as resolve_method_name resolves it. A
+// code-insight run that skims headings keeps the lookup cache's answer for
+// the first name at hand: the next heading most often names the same type.
+types::Sym resolve_qualifier(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity) {
+  std::string_view name = id.value_text.view();
+  if (container || arity != 0 || !p.cursor.active() || (p.cursor.skim & kReadEveryHeading)) {
+    return sema::lookup::resolve_method_name(p.sema, container, name, arity);
+  }
+  std::size_t depth = p.sema.scopes.size();
+  if (const sema::LookupCache::Answer* a = p.sema.lookup_cache.find_kept(p.heading_qualifier, depth, name, 0, 0)) {
+    return a->sym;
+  }
+  types::Sym sym = sema::lookup::resolve_method_name(p.sema, {}, name, 0);
+  p.heading_qualifier = p.sema.lookup_cache.keep(depth, name, 0, 0);
+  return sym;
+}
+
 RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
   IdentMode mode = kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain;
   RoutineName r;
@@ -172,8 +189,7 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     bump(p);
     r.qualified = true;
     types::Sym segment =
-        r.name.ok() ? sema::lookup::resolve_method_name(p.sema, r.container, r.name.value_text.view(), arity)
-                    : types::Sym{};
+        r.name.ok() ? resolve_qualifier(p, r.container, r.name, arity) : types::Sym{};
     if (types::Ty object = sema::lookup::object_type_sym(p.sema, segment)) {
       r.container = object;
       if (r.name.kibitz) p.sema.code_insight.sym = segment;
