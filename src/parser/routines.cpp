@@ -212,9 +212,12 @@ struct SkimmedHeading {
   };
   static constexpr std::size_t kMaxParams = 16;
 
-  SkimmedHeading(types::Ty container, types::Ty declared) : container(container), declared(declared) {}
+  SkimmedHeading(types::Ty container, types::Ty declared)
+      : scope(sema::scope::ScopeKind::container(container)), declared(declared) {}
 
-  types::Ty container;
+  // The container's scope, built well ahead of its push: a kind built just
+  // before the call is stored and at once loaded back whole, which stalls.
+  sema::scope::ScopeKind scope;
   types::Ty declared;  // the sole declaration's type
   std::uint8_t param_count = 0;
   std::uint8_t group_count = 0;
@@ -267,8 +270,12 @@ bool pass_heading_tokens(Parser& p, SkimmedHeading& h) {
       while (true) {
         p.pending_doc.start = {};
         if (!at(p, TokenKind::Ident) || h.param_count == SkimmedHeading::kMaxParams) return false;
+        // Set field by field: a record built whole is stored and loaded back, which stalls.
         h.modifiers[h.param_count] = modifier;
-        h.params[h.param_count++] = {token_text(p, p.current), p.current.start, p.current.length, {}};
+        sema::decl::ImplementationParam& param = h.params[h.param_count++];
+        param.name = token_text(p, p.current);
+        param.start = p.current.start;
+        param.length = p.current.length;
         bump(p);
         if (!at(p, TokenKind::Comma)) break;
         bump(p);
@@ -303,7 +310,7 @@ bool pass_plain_heading(Parser& p, void* context) {
   try {
     return pass_heading_tokens(p, h);
   } catch (const sema::KibitzStop&) {
-    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(h.container));
+    sema::scope::push_scope(p.sema, h.scope);
     throw;
   }
 }
@@ -363,12 +370,10 @@ types::Ty skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind 
 // What reading the skimmed heading would have declared: the symbol it implements.
 types::Sym declare_skimmed(Parser& p, SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
                            const sema::decl::DeclInfo& info) {
-  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
+  sema::scope::push_scope(p.sema, h.scope);
   types::Ty result = resolve_skimmed_types(p, h);
   types::Sym sym;
-  std::optional<std::span<const sema::decl::ImplementationParam>> params;
-  if (h.parens) params.emplace(h.params.data(), h.param_count);
-  if (sema::decl::implement_sole_declaration(p.sema, h.declared, params)) {
+  if (sema::decl::implement_sole_declaration(p.sema, h.declared, h.parens, {h.params.data(), h.param_count})) {
     sym = p.sema.database().Ty_data(h.declared).sym;
   } else {
     CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",

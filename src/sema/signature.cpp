@@ -109,17 +109,17 @@ void match_implementation_params(SemaState& state, Ty declaration, const std::ve
   }
 }
 
-bool implement_sole_declaration(SemaState& state, Ty declaration,
-                                std::optional<std::span<const ImplementationParam>> params) {
+bool implement_sole_declaration(SemaState& state, Ty declaration, bool parens,
+                                std::span<const ImplementationParam> params) {
   types::Db& db = state.database();
   const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
   if (!def) return false;
-  if (!params) return true;
-  if (def->params.size() != params->size()) return false;
-  for (std::size_t i = 0; i < params->size(); ++i) {
-    if (!same_param_type(state, def->params[i], (*params)[i].ty)) return false;
+  if (!parens) return true;
+  if (def->params.size() != params.size()) return false;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (!same_param_type(state, def->params[i], params[i].ty)) return false;
   }
-  for (const ImplementationParam& param : *params) {
+  for (const ImplementationParam& param : params) {
     if (Sym declared = declared_param_named(db, *def, param.name)) {
       record_param_place(state, declared, param.start, param.length);
     }

@@ -35,12 +35,12 @@ struct ImplementationParam {
   std::uint32_t length = 0;
   types::Ty ty;
 };
-// Whether a heading of an ordinary method with these parameters (none: no
-// parentheses) implements `declaration`, a sole one, as find_method_declaration
-// decides; if so, each parameter's place is recorded as
-// match_implementation_params records it.
-bool implement_sole_declaration(SemaState& state, types::Ty declaration,
-                                std::optional<std::span<const ImplementationParam>> params);
+// Whether a heading of an ordinary method with these parameters (in
+// parentheses, or none without) implements `declaration`, a sole one, as
+// find_method_declaration decides; if so, each parameter's place is recorded
+// as match_implementation_params records it.
+bool implement_sole_declaration(SemaState& state, types::Ty declaration, bool parens,
+                                std::span<const ImplementationParam> params);
 // An indexed property's signature: a function of the index parameters
 // returning `ty`, set as the property's type.
 types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,
