@@ -23,8 +23,17 @@ void LookupCache::push_typed(std::uint8_t kind, std::uint32_t value) {
     return;
   }
   std::uint64_t key = (std::uint64_t{parent} << 36) | (std::uint64_t{kind & 0xFu} << 32) | value;
+  // Ids are never dropped, so the last key's id stands: a scope opened
+  // again and again over the same stack (a class's container for each of
+  // its method headings) is found without the map.
+  if (last_typed_id_ != 0 && key == last_typed_key_) {
+    stack_.push_back(last_typed_id_);
+    return;
+  }
   auto [it, added] = typed_ids_.try_emplace(key, 0);
   if (added) it->second = next_id();
+  last_typed_key_ = key;
+  last_typed_id_ = it->second;
   stack_.push_back(it->second);
 }
 

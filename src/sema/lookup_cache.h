@@ -89,6 +89,8 @@ class LookupCache {
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
+  std::uint64_t last_typed_key_ = 0;
+  std::uint32_t last_typed_id_ = 0;  // 0: none kept
   std::uint32_t last_id_ = 0;
   std::unique_ptr<Entry[]> entries_;  // made on first store
   // The thread whose generations the entries were stamped with.
