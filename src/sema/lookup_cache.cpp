@@ -64,8 +64,9 @@ LookupCache::Entry& LookupCache::slot(std::uint32_t stack, std::uint32_t hash, s
   return entries_[slot_index(stack, hash, flags, arity)];
 }
 
-inline const LookupCache::Answer* LookupCache::answer_of(const Entry& e, std::uint32_t hash, std::string_view name,
-                                                  std::uint8_t arity, std::uint16_t flags) const {
+inline const LookupCache::Answer* LookupCache::answer_of(const Entry& e, std::uint32_t hash,
+                                                         std::string_view name, std::uint8_t arity,
+                                                         std::uint16_t flags) const {
   if (e.stack != stack_.back() || e.hash != hash || e.flags != flags || e.arity != arity) return nullptr;
   if (!utils::ascii::eq_ignore_case(e.name, name)) return nullptr;
   Stamp now = stamp(hash);
