@@ -144,6 +144,9 @@ struct Parser {
   std::uint32_t bodies_read = 0;
   // Implementation headings passed with their skimmed body, unread.
   std::uint32_t headings_skimmed = 0;
+  // Where the lookup cache keeps what the type named first by the last
+  // such heading resolves to.
+  sema::LookupCache::Kept heading_qualifier;
   // Arguments of the calls being read, one flat stack across nesting.
   std::vector<sema::expr::Operand> operands;
   // A parameter list's storage, handed back once its heading is declared, so

@@ -148,6 +148,23 @@ types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id,
   return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity, kOwn);
 }
 
+// A qualifying name of a heading, as resolve_method_name resolves it. A
+// code-insight run that skims headings keeps the lookup cache's answer for
+// the first name at hand: the next heading most often names the same type.
+types::Sym resolve_qualifier(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity) {
+  std::string_view name = id.value_text.view();
+  if (container || arity != 0 || !p.cursor.active() || (p.cursor.skim & kReadEveryHeading)) {
+    return sema::lookup::resolve_method_name(p.sema, container, name, arity);
+  }
+  std::size_t depth = p.sema.scopes.size();
+  if (const sema::LookupCache::Answer* a = p.sema.lookup_cache.find_kept(p.heading_qualifier, depth, name, 0, 0)) {
+    return a->sym;
+  }
+  types::Sym sym = sema::lookup::resolve_method_name(p.sema, {}, name, 0);
+  p.heading_qualifier = p.sema.lookup_cache.keep(depth, name, 0, 0);
+  return sym;
+}
+
 RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
   IdentMode mode = kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain;
   RoutineName r;
@@ -172,8 +189,7 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     bump(p);
     r.qualified = true;
     types::Sym segment =
-        r.name.ok() ? sema::lookup::resolve_method_name(p.sema, r.container, r.name.value_text.view(), arity)
-                    : types::Sym{};
+        r.name.ok() ? resolve_qualifier(p, r.container, r.name, arity) : types::Sym{};
     if (types::Ty object = sema::lookup::object_type_sym(p.sema, segment)) {
       r.container = object;
       if (r.name.kibitz) p.sema.code_insight.sym = segment;
@@ -186,31 +202,39 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
 // its heading as tokens of the plain shape "(A, B: T; const C: U): R;", and
 // the types are resolved only once the body is passed.
 struct SkimmedHeading {
-  struct Param {
-    std::string_view name;
-    source::SourcePos start;
-    std::uint32_t length = 0;
-    types::ParamModifier modifier = types::ParamModifier::None;
-  };
   // One word: an identifier or "string".
   struct TypeWord {
     std::string_view name;  // empty: "string"
   };
   struct Group {
     TypeWord type;
-    std::uint8_t end = 0;  // one past its last parameter
+    std::uint8_t end;  // one past its last parameter
   };
   static constexpr std::size_t kMaxParams = 16;
 
-  types::Ty container;
+  SkimmedHeading(types::Ty container, types::Ty declared)
+      : scope(sema::scope::ScopeKind::container(container)), declared(declared) {}
+
+  // The container's scope, built well ahead of its push: a kind built just
+  // before the call is stored and at once loaded back whole, which stalls.
+  sema::scope::ScopeKind scope;
   types::Ty declared;  // the sole declaration's type
-  std::array<Param, kMaxParams> params{};
-  std::array<Group, kMaxParams> groups{};
   std::uint8_t param_count = 0;
   std::uint8_t group_count = 0;
   bool parens = false;
   std::optional<TypeWord> result;
   source::SourcePos semicolon;
+  // Set up to the counts only: a heading has a parameter or two, and clearing
+  // every slot cost more than the rest of the setup.
+  union {
+    std::array<sema::decl::ImplementationParam, kMaxParams> params;  // types set by resolve_skimmed_types
+  };
+  union {
+    std::array<types::ParamModifier, kMaxParams> modifiers;
+  };
+  union {
+    std::array<Group, kMaxParams> groups;
+  };
 };
 
 bool pass_type_word(Parser& p, SkimmedHeading::TypeWord& word) {
@@ -246,7 +270,12 @@ bool pass_heading_tokens(Parser& p, SkimmedHeading& h) {
       while (true) {
         p.pending_doc.start = {};
         if (!at(p, TokenKind::Ident) || h.param_count == SkimmedHeading::kMaxParams) return false;
-        h.params[h.param_count++] = {token_text(p, p.current), p.current.start, p.current.length, modifier};
+        // Set field by field: a record built whole is stored and loaded back, which stalls.
+        h.modifiers[h.param_count] = modifier;
+        sema::decl::ImplementationParam& param = h.params[h.param_count++];
+        param.name = token_text(p, p.current);
+        param.start = p.current.start;
+        param.length = p.current.length;
         bump(p);
         if (!at(p, TokenKind::Comma)) break;
         bump(p);
@@ -281,7 +310,7 @@ bool pass_plain_heading(Parser& p, void* context) {
   try {
     return pass_heading_tokens(p, h);
   } catch (const sema::KibitzStop&) {
-    sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(h.container));
+    sema::scope::push_scope(p.sema, h.scope);
     throw;
   }
 }
@@ -294,42 +323,35 @@ types::Ty resolve_type_word(Parser& p, const SkimmedHeading::TypeWord& word) {
 
 // The types of a skimmed heading, resolved in the order the parse resolves
 // them: each parameter's (its group's), then the result's.
-struct SkimmedTypes {
-  std::array<types::Ty, SkimmedHeading::kMaxParams> params{};
-  types::Ty result;
-};
-
-SkimmedTypes resolve_skimmed_types(Parser& p, const SkimmedHeading& h) {
-  SkimmedTypes out;
+types::Ty resolve_skimmed_types(Parser& p, SkimmedHeading& h) {
   std::uint8_t first = 0;
   for (std::uint8_t g = 0; g < h.group_count; ++g) {
     types::Ty ty = resolve_type_word(p, h.groups[g].type);
-    for (std::uint8_t i = first; i < h.groups[g].end; ++i) out.params[i] = ty;
+    for (std::uint8_t i = first; i < h.groups[g].end; ++i) h.params[i].ty = ty;
     first = h.groups[g].end;
   }
-  if (h.result) out.result = resolve_type_word(p, *h.result);
-  return out;
+  return h.result ? resolve_type_word(p, *h.result) : types::Ty{};
 }
 
 // The heading the parse would have read.
-RoutineHeading skimmed_heading(const SkimmedHeading& h, const SkimmedTypes& types, RoutineKind kind) {
+RoutineHeading skimmed_heading(const SkimmedHeading& h, types::Ty result, RoutineKind kind) {
   RoutineHeading heading;
   heading.kind = kind;
   if (h.parens) {
     std::vector<sema::decl::ParamEntry>& list = heading.params.emplace();
     list.reserve(h.param_count);
     for (std::uint8_t i = 0; i < h.param_count; ++i) {
-      const SkimmedHeading::Param& param = h.params[i];
+      const sema::decl::ImplementationParam& param = h.params[i];
       sema::decl::ParamEntry entry;
       entry.name = runestr::RuneStr(param.name);
       entry.name_start = param.start;
       entry.name_len = param.length;
-      entry.modifier = param.modifier;
-      entry.ty = types.params[i];
+      entry.modifier = h.modifiers[i];
+      entry.ty = param.ty;
       list.push_back(std::move(entry));
     }
   }
-  heading.result = types.result;
+  heading.result = result;
   return heading;
 }
 
@@ -346,25 +368,18 @@ types::Ty skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind 
 }
 
 // What reading the skimmed heading would have declared: the symbol it implements.
-types::Sym declare_skimmed(Parser& p, const SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
+types::Sym declare_skimmed(Parser& p, SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
                            const sema::decl::DeclInfo& info) {
-  sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));
-  SkimmedTypes types = resolve_skimmed_types(p, h);
+  sema::scope::push_scope(p.sema, h.scope);
+  types::Ty result = resolve_skimmed_types(p, h);
   types::Sym sym;
-  types::Ty declared = h.declared;
-  std::optional<std::span<const types::Ty>> param_types;
-  if (h.parens) param_types.emplace(types.params.data(), h.param_count);
-  if (sema::decl::implements_declaration(p.sema, declared, param_types)) {
-    for (std::uint8_t i = 0; i < h.param_count; ++i) {
-      const SkimmedHeading::Param& param = h.params[i];
-      sema::decl::match_implementation_param(p.sema, declared, param.name, param.start, param.length);
-    }
-    sym = p.sema.database().Ty_data(declared).sym;
+  if (sema::decl::implement_sole_declaration(p.sema, h.declared, h.parens, {h.params.data(), h.param_count})) {
+    sym = p.sema.database().Ty_data(h.declared).sym;
   } else {
     CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
                 name.name.value_text.view());
     sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), kind, name.container);
-    sema::decl::declare_routine(p.sema, sym, skimmed_heading(h, types, kind));
+    sema::decl::declare_routine(p.sema, sym, skimmed_heading(h, result, kind));
   }
   sema::scope::pop_scope(p.sema);
   return sym;
@@ -374,7 +389,7 @@ types::Sym declare_skimmed(Parser& p, const SkimmedHeading& h, const RoutineName
 // stop at the cursor in the body finds what the heading declared.
 bool implement_skimmed(Parser& p, types::Ty declared, const RoutineName& name, RoutineKind kind,
                        const sema::decl::DeclInfo& info, Checkpoint& node, source::SourcePos start) {
-  SkimmedHeading h{.container = name.container, .declared = declared};
+  SkimmedHeading h(name.container, declared);
   bool passed = false;
   try {
     passed = skim_heading_and_rest(p, HeadingPass{pass_plain_heading, &h});

@@ -396,6 +396,13 @@ Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::
 
 Sym resolve_method_name(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity,
                         std::uint16_t flags) {
+  // Searching no helper, a member walk over an object type finds its own members first.
+  if (qualifier && flags == NoHelpers) {
+    types::Db& db = state.database();
+    if (const auto* obj = db.Ty_data(qualifier).data.get<types::TyObject>()) {
+      if (Sym own = db.ObjectDef_data(obj->def).members.get(name, arity)) return own;
+    }
+  }
   scope::ResolvedName found = scope::resolve_name(state, qualifier, name, arity, flags);
   if (found.sym || arity == 0) return found.sym;
   found = scope::resolve_name(state, qualifier, name, 0, flags);

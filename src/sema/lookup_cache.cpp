@@ -1,5 +1,6 @@
 #include "sema/lookup_cache.h"
 
+#include "types/sym_table.h"
 #include "utils/ascii.h"
 
 namespace sema {
@@ -22,8 +23,17 @@ void LookupCache::push_typed(std::uint8_t kind, std::uint32_t value) {
     return;
   }
   std::uint64_t key = (std::uint64_t{parent} << 36) | (std::uint64_t{kind & 0xFu} << 32) | value;
+  // Ids are never dropped, so the last key's id stands: a scope opened
+  // again and again over the same stack (a class's container for each of
+  // its method headings) is found without the map.
+  if (last_typed_id_ != 0 && key == last_typed_key_) {
+    stack_.push_back(last_typed_id_);
+    return;
+  }
   auto [it, added] = typed_ids_.try_emplace(key, 0);
   if (added) it->second = next_id();
+  last_typed_key_ = key;
+  last_typed_id_ = it->second;
   stack_.push_back(it->second);
 }
 
@@ -42,11 +52,29 @@ bool LookupCache::usable(std::size_t depth) const {
   return !stack_.empty() && stack_.size() == depth && stack_.back() != 0;
 }
 
-LookupCache::Entry& LookupCache::slot(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags,
-                                      std::uint8_t arity) {
+std::uint32_t LookupCache::slot_index(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags,
+                                      std::uint8_t arity) const {
   std::uint64_t h = (std::uint64_t{hash} ^ (std::uint64_t{stack} << 32) ^ (std::uint64_t{flags} << 8) ^ arity) *
                     0x9E3779B97F4A7C15ull;
-  return entries_[(h >> 32) & (kEntries - 1)];
+  return static_cast<std::uint32_t>((h >> 32) & (kEntries - 1));
+}
+
+LookupCache::Entry& LookupCache::slot(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags,
+                                      std::uint8_t arity) {
+  return entries_[slot_index(stack, hash, flags, arity)];
+}
+
+inline const LookupCache::Answer* LookupCache::answer_of(const Entry& e, std::uint32_t hash,
+                                                         std::string_view name, std::uint8_t arity,
+                                                         std::uint16_t flags) const {
+  if (e.stack != stack_.back() || e.hash != hash || e.flags != flags || e.arity != arity) return nullptr;
+  if (!utils::ascii::eq_ignore_case(e.name, name)) return nullptr;
+  Stamp now = stamp(hash);
+  if (e.stamp.structure != now.structure || e.stamp.bucket != now.bucket) {
+    if (tls_check.verify) ++tls_check.stale;
+    return nullptr;
+  }
+  return &e.answer;
 }
 
 const LookupCache::Answer* LookupCache::find(std::size_t depth, std::string_view name, std::uint8_t arity,
@@ -57,15 +85,25 @@ const LookupCache::Answer* LookupCache::find(std::size_t depth, std::string_view
     entries_.reset();
     return nullptr;
   }
-  const Entry& e = slot(stack_.back(), hash, flags, arity);
-  if (e.stack != stack_.back() || e.hash != hash || e.flags != flags || e.arity != arity) return nullptr;
-  if (!utils::ascii::eq_ignore_case(e.name, name)) return nullptr;
-  Stamp now = stamp(hash);
-  if (e.stamp.structure != now.structure || e.stamp.bucket != now.bucket) {
-    if (tls_check.verify) ++tls_check.stale;
+  return answer_of(slot(stack_.back(), hash, flags, arity), hash, name, arity, flags);
+}
+
+LookupCache::Kept LookupCache::keep(std::size_t depth, std::string_view name, std::uint8_t arity,
+                                    std::uint16_t flags) {
+  if (tls_check.verify) return {};
+  std::uint32_t hash = types::name_key_hash(name, arity);
+  if (!find(depth, name, arity, flags, hash)) return {};
+  return {slot_index(stack_.back(), hash, flags, arity), hash, true};
+}
+
+// The slot holds the entry find() reads: one of this stack, hash, flags and
+// arity is stored nowhere else.
+const LookupCache::Answer* LookupCache::find_kept(Kept kept, std::size_t depth, std::string_view name,
+                                                  std::uint8_t arity, std::uint16_t flags) {
+  if (!kept.held || tls_check.verify || !entries_ || !usable(depth) || owner_ != &types::table_generations()) {
     return nullptr;
   }
-  return &e.answer;
+  return answer_of(entries_[kept.slot], kept.hash, name, arity, flags);
 }
 
 void LookupCache::store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags,

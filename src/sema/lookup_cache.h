@@ -52,6 +52,19 @@ class LookupCache {
   void store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
              Stamp before, Answer answer);
 
+  // Where the answer find() gives for a walk is kept, for a caller that asks
+  // for one name again and again with other walks in between (the type named
+  // in every method heading): find_kept answers as find() would, without
+  // hashing the name. While the cache's check runs it answers nothing.
+  struct Kept {
+    std::uint32_t slot = 0;
+    std::uint32_t hash = 0;
+    bool held = false;
+  };
+  Kept keep(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags);
+  const Answer* find_kept(Kept kept, std::size_t depth, std::string_view name, std::uint8_t arity,
+                          std::uint16_t flags);
+
  private:
   struct Entry {
     std::uint32_t stack = 0;  // 0: empty
@@ -67,11 +80,17 @@ class LookupCache {
   static constexpr std::uint32_t kMaxStackId = (1u << 28) - 1;
 
   bool usable(std::size_t depth) const;
+  std::uint32_t slot_index(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags, std::uint8_t arity) const;
   Entry& slot(std::uint32_t stack, std::uint32_t hash, std::uint16_t flags, std::uint8_t arity);
+  // The entry's answer for the walk when its generations stand, else nullptr.
+  const Answer* answer_of(const Entry& e, std::uint32_t hash, std::string_view name, std::uint8_t arity,
+                          std::uint16_t flags) const;
   std::uint32_t next_id();
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
+  std::uint64_t last_typed_key_ = 0;
+  std::uint32_t last_typed_id_ = 0;  // 0: none kept
   std::uint32_t last_id_ = 0;
   std::unique_ptr<Entry[]> entries_;  // made on first store
   // The thread whose generations the entries were stamped with.

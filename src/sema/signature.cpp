@@ -42,6 +42,18 @@ bool same_param_types(SemaState& state, const types::ProcDefData& declared, cons
   return true;
 }
 
+// The first declared parameter of the name, or 0.
+Sym declared_param_named(types::Db& db, const types::ProcDefData& def, std::string_view name) {
+  for (Sym declared : def.params) {
+    if (utils::ascii::eq_ignore_case(declared.name_text(db), name)) return declared;
+  }
+  return {};
+}
+
+void record_param_place(SemaState& state, Sym declared, source::SourcePos start, std::uint32_t length) {
+  record_location(state, declared, start, source::SourcePos{start.value + length}, start, length);
+}
+
 bool is_overloaded(types::Db& db, Sym sym) {
   const auto* method = std::get_if<types::SymMethod>(&db.Sym_data(sym).kind.v);
   return db.Sym_data(sym).flags.has(types::SymFlag::Overload) || (method && method->next_overload);
@@ -78,41 +90,41 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
 
 Ty sole_method_declaration(SemaState& state, Sym candidate) {
   types::Db& db = state.database();
-  if (!candidate || is_overloaded(db, candidate)) return {};
+  if (!candidate) return {};
+  // The symbol's record read once: is_overloaded's test on it, then its type.
   const types::SymData& data = db.Sym_data(candidate);
-  if (!data.kind.is_method() || !data.ty || !proc_data(db, data.ty)) return {};
-  return data.ty;
-}
-
-bool implements_declaration(SemaState& state, Ty declaration, std::optional<std::span<const Ty>> param_types) {
-  types::Db& db = state.database();
-  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
-  if (!def) return false;
-  if (!param_types) return true;
-  if (def->params.size() != param_types->size()) return false;
-  for (std::size_t i = 0; i < param_types->size(); ++i) {
-    if (!same_param_type(state, def->params[i], (*param_types)[i])) return false;
-  }
-  return true;
+  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
+  if (!method || method->next_overload || data.flags.has(types::SymFlag::Overload) || !data.ty) return {};
+  return proc_data(db, data.ty) ? data.ty : Ty{};
 }
 
 void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
+  types::Db& db = state.database();
+  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
+  if (!def) return;
   for (const ParamEntry& entry : params) {
-    match_implementation_param(state, declaration, entry.name.view(), entry.name_start, entry.name_len);
+    if (Sym declared = declared_param_named(db, *def, entry.name.view())) {
+      record_param_place(state, declared, entry.name_start, entry.name_len);
+    }
   }
 }
 
-void match_implementation_param(SemaState& state, Ty declaration, std::string_view name,
-                                source::SourcePos name_start, std::uint32_t name_len) {
+bool implement_sole_declaration(SemaState& state, Ty declaration, bool parens,
+                                std::span<const ImplementationParam> params) {
   types::Db& db = state.database();
-  if (!declaration) return;
-  const types::ProcDefData* def = proc_data(db, declaration);
-  if (!def) return;
-  for (Sym declared : def->params) {
-    if (!utils::ascii::eq_ignore_case(declared.name_text(db), name)) continue;
-    record_location(state, declared, name_start, source::SourcePos{name_start.value + name_len}, name_start, name_len);
-    return;
+  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
+  if (!def) return false;
+  if (!parens) return true;
+  if (def->params.size() != params.size()) return false;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (!same_param_type(state, def->params[i], params[i].ty)) return false;
   }
+  for (const ImplementationParam& param : params) {
+    if (Sym declared = declared_param_named(db, *def, param.name)) {
+      record_param_place(state, declared, param.start, param.length);
+    }
+  }
+  return true;
 }
 
 Ty declare_property(SemaState& state, Sym property, const std::vector<ParamEntry>& index_params, Ty ty) {

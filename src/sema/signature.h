@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,18 +23,24 @@ types::Ty find_method_declaration(SemaState& state, types::Sym candidate, const 
 // Records each implementation parameter's place for the declared parameter
 // of the same name.
 void match_implementation_params(SemaState& state, types::Ty declaration, const std::vector<ParamEntry>& params);
-// The same for one implementation parameter.
-void match_implementation_param(SemaState& state, types::Ty declaration, std::string_view name,
-                                source::SourcePos name_start, std::uint32_t name_len);
 // The one declaration of its name, with a procedural type, that an
 // implementation heading of the name implements whatever its parameters:
 // none when the name is overloaded.
 types::Ty sole_method_declaration(SemaState& state, types::Sym candidate);
-// Whether a heading of an ordinary method with these parameter types (none:
-// no parentheses) implements `declaration`, a sole one, as
-// find_method_declaration decides.
-bool implements_declaration(SemaState& state, types::Ty declaration,
-                            std::optional<std::span<const types::Ty>> param_types);
+
+// A parameter of an implementation heading: its name, the name's place, its type.
+struct ImplementationParam {
+  std::string_view name;
+  source::SourcePos start;
+  std::uint32_t length = 0;
+  types::Ty ty;
+};
+// Whether a heading of an ordinary method with these parameters (in
+// parentheses, or none without) implements `declaration`, a sole one, as
+// find_method_declaration decides; if so, each parameter's place is recorded
+// as match_implementation_params records it.
+bool implement_sole_declaration(SemaState& state, types::Ty declaration, bool parens,
+                                std::span<const ImplementationParam> params);
 // An indexed property's signature: a function of the index parameters
 // returning `ty`, set as the property's type.
 types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,

@@ -198,6 +198,19 @@ const HeadingUnit kHeadingUnits[] = {
      "procedure Last; var B: TBox<Integer>; O: TOuter; begin B.Put(1); O.Use(nil); end;\n"
      "end.\n",
      4},
+    {"a type named by headings in turn, in another case, and declared again between them",
+     "unit U; interface type\n"
+     "TFoo = class procedure A; procedure B; procedure C(X: Integer); end;\n"
+     "TBar = class procedure A; end;\n"
+     "implementation\n"
+     "procedure TBar.A; begin end;\n"
+     "procedure TFoo.A; begin end;\n"
+     "procedure tfoo.B; begin end;\n"
+     "type TFoo = class procedure C(Y: Integer); end;\n"
+     "procedure TFoo.C(Y: Integer); begin end;\n"
+     "procedure Last; var F: TFoo; begin F.C(1); end;\n"
+     "end.\n",
+     4},
     {"comments and directives inside headings",
      "unit U; interface type TFoo = class\n"
      "  procedure A(X: Integer);\n"
