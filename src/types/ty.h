@@ -15,6 +15,7 @@
 #include "runestr/rune_str.h"
 #include "types/ids.h"
 #include "types/sym.h"
+#include "types/sym_list.h"
 #include "types/sym_table.h"
 
 namespace types {
@@ -194,7 +195,7 @@ struct ParamCounts {
 };
 
 struct ProcDefData {
-  std::vector<Sym> params;
+  SymList params;
   Ty result;
   uint16_t flags = 0;  // RoutineFlag bits
   ParamCounts counts;
