@@ -274,7 +274,7 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   // The list is made in its place: one returned and then moved in is read
   // back whole before the stores that built it have landed.
   types::ProcDefData def{.params = heading.params ? declare_parameters(state, sym, *heading.params)
-                                                  : types::SymList{}};
+                                                  : std::vector<Sym>{}};
   def.result = heading.result;
   def.flags = routine_flags;
   def.counts = counts;
@@ -290,8 +290,8 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   return ty;
 }
 
-types::SymList declare_parameters(SemaState& state, Sym routine, const std::vector<ParamEntry>& params) {
-  types::SymList out;
+std::vector<Sym> declare_parameters(SemaState& state, Sym routine, const std::vector<ParamEntry>& params) {
+  std::vector<Sym> out;
   out.reserve(params.size());
   for (const ParamEntry& p : params) out.push_back(declare_parameter(state, routine, p));
   return out;

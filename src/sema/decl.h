@@ -103,7 +103,8 @@ bool pending_set_contains(const SemaState& state, types::Sym sym);
 
 // The procedural type of a heading; with a symbol, also its type.
 types::Ty declare_routine(SemaState& state, types::Sym sym, const RoutineHeading& heading);
-types::SymList declare_parameters(SemaState& state, types::Sym routine, const std::vector<ParamEntry>& params);
+std::vector<types::Sym> declare_parameters(SemaState& state, types::Sym routine,
+                                           const std::vector<ParamEntry>& params);
 types::Sym declare_parameter(SemaState& state, types::Sym routine, const ParamEntry& entry);
 
 }  // namespace sema::decl

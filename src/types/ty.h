@@ -15,7 +15,6 @@
 #include "runestr/rune_str.h"
 #include "types/ids.h"
 #include "types/sym.h"
-#include "types/sym_list.h"
 #include "types/sym_table.h"
 
 namespace types {
@@ -195,7 +194,7 @@ struct ParamCounts {
 };
 
 struct ProcDefData {
-  SymList params;
+  std::vector<Sym> params;
   Ty result;
   uint16_t flags = 0;  // RoutineFlag bits
   ParamCounts counts;

@@ -109,7 +109,7 @@ TEST(RoutineImplementations, ParametersOfTheDeclarationGainTheImplementationsPla
   ASSERT_EQ(declared.size(), 1u);
   const auto* proc = t.db.Ty_data(t.db.Sym_data(declared[0]).ty).data.get<types::TyProc>();
   ASSERT_TRUE(proc);
-  const types::SymList& params = t.db.ProcDef_data(proc->def).params;
+  const std::vector<types::Sym>& params = t.db.ProcDef_data(proc->def).params;
   ASSERT_EQ(params.size(), 1u);
   EXPECT_EQ(t.name_offsets(params[0]), std::make_pair(t.at("A:"), t.impl_at("A:")));
 }
