@@ -640,6 +640,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
     if (sym) sym.set_type_params(p.sema.database(), std::move(params));
   }
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Method, site, *kind);
+  if (type_params.empty()) heading.heading_flags |= sema::decl::kNoOwnTypeParams;
   sema::decl::declare_routine(p.sema, sym, heading);
   release_params(p, heading.params);
   if (!type_params.empty()) sema::scope::pop_scope(p.sema);

@@ -5,6 +5,7 @@
 #include "sema/lookup.h"
 #include "sema/scope.h"
 #include "sema/signature.h"
+#include "sema/type_build.h"
 #include "types/table_generations.h"
 #include "utils/ascii.h"
 #include "types/operator_kind.h"
@@ -279,10 +280,12 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   def.counts = counts;
   def.calling_convention = heading.calling_convention;
   def.routine_kind = heading.kind;
-  auto [args, outer] = ty::type_args_of(state, sym);
+  Ty container = scope::current_container(state);
+  auto [args, outer] = heading.heading_flags & kNoOwnTypeParams ? ty::instantiate_type_args(db, container, {})
+                                                                : ty::type_args_of(state, sym);
   def.outer_arg_count = outer;
   types::ProcDef proc = types::ProcDef::create(db, std::move(def));
-  Ty ty = Ty::create(db, sym, types::TyProc{args, proc}, scope::current_container(state));
+  Ty ty = Ty::create(db, sym, types::TyProc{args, proc}, container);
   if (sym) sym.set_ty(db, ty);
   return ty;
 }

@@ -33,8 +33,11 @@ struct RoutineHeading {
   std::uint16_t hint_flags = 0;     // SymFlag bits of the hint directives
   types::CallingConvention calling_convention = types::CallingConvention::Register;
   types::RoutineKind kind = types::RoutineKind::Procedure;
-  std::uint8_t heading_flags = 0;  // bit 0: no body follows; bit 1: a directive stood after a ";"
+  // bit 0: no body follows; bit 1: a directive stood after a ";"; bit 2 (kNoOwnTypeParams): the
+  // routine's name declares no type parameters, so only its container's are asked for.
+  std::uint8_t heading_flags = 0;
 };
+inline constexpr std::uint8_t kNoOwnTypeParams = 4;
 
 // What the parser declares; the extra byte of `declare` is the generic arity
 // (Type), the class flag (Field, Property), the RoutineKind (Method), the

@@ -50,12 +50,18 @@ void SymTable::rebuild_index() {
 
 void SymTable::append(NameKey key, Sym value, uint32_t hash) {
   // Room for the scanned entries at once: a table that gets a second entry
-  // mostly gets several (a type's members, a routine's locals).
+  // mostly gets several (a type's members, a routine's locals). One that
+  // outgrows them mostly keeps growing (a class's members): room, and index
+  // slots, for four times as many before the next move.
   if (entries_.size() == 1) entries_.reserve(kScanLimit);
+  if (entries_.size() == kScanLimit) entries_.reserve(kScanLimit * 4);
   entries_.push_back(Entry{std::move(key), value, hash});
   const std::size_t n = entries_.size();
   if (n <= kScanLimit) return;
-  if (index_.empty() || n * 2 > index_.size()) {
+  if (index_.empty()) {
+    index_.assign(kScanLimit * 8, 0);
+    for (uint32_t i = 0; i < n; ++i) index_insert(entries_[i].hash, i);
+  } else if (n * 2 > index_.size()) {
     rebuild_index();
   } else {
     index_insert(hash, static_cast<uint32_t>(n - 1));
