@@ -7,6 +7,9 @@
 
 #include "utils/panic.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace parser {
 namespace {
 
@@ -159,6 +162,28 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
 
 void bump_into_tree(Parser& p);
 
+// The look-ahead becomes the current token. peek_token stores it as the two
+// 8-byte halves it is returned in; read as one 16-byte record it would wait
+// for both stores to land instead of taking their data forwarded, so each
+// half is read as it was written and the two are joined in registers.
+[[gnu::always_inline]] inline void take_peeked(Parser& p) {
+  static_assert(sizeof(ParserToken) == 16 && std::is_trivially_copyable_v<ParserToken>);
+  const char* from = reinterpret_cast<const char*>(&p.peeked);
+  std::uint64_t lo;
+  std::uint64_t hi;
+  std::memcpy(&lo, from, 8);
+  std::memcpy(&hi, from + 8, 8);
+#if defined(__SSE2__)
+  const __m128i v = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lo)),
+                                       _mm_cvtsi64_si128(static_cast<long long>(hi)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&p.current), v);
+#else
+  std::memcpy(reinterpret_cast<char*>(&p.current), &lo, 8);
+  std::memcpy(reinterpret_cast<char*>(&p.current) + 8, &hi, 8);
+#endif
+  p.peeked.kind = kNoToken;
+}
+
 }  // namespace
 
 ParserToken advance_token(Parser& p) { return next_token(p); }
@@ -168,8 +193,7 @@ void bump(Parser& p) {
   if (p.tree) {
     bump_into_tree(p);
   } else if (p.peeked.kind != kNoToken) {
-    p.current = p.peeked;
-    p.peeked.kind = kNoToken;
+    take_peeked(p);
   } else {
     p.current = next_token(p);
   }
@@ -188,8 +212,7 @@ namespace {
   p.peeked_trivia = 0;
   tree.add_token(p.current.kind, p.current.payload, p.current.start, p.current.length);
   if (p.peeked.kind != kNoToken) {
-    p.current = p.peeked;
-    p.peeked.kind = kNoToken;
+    take_peeked(p);
   } else {
     p.current = advance_token(p);
   }
