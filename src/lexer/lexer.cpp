@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -1019,7 +1020,7 @@ template <class Path, SkimPass kPass>
         todo &= todo - 1;
         continue;
       }
-      if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(c.word >> i)))) < kBlockBytes) {
+      if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
         // A word that ends in the block has eight bytes of text from p.
         if (!after_dot && !count(depth_word_at(p, len))) return kBlockStop;
         after_dot = false;
@@ -1102,7 +1103,7 @@ template <class Path, SkimPass kPass>
         todo &= todo - 1;
         continue;
       }
-      if (is(b, kLetter) && i + (len = unsigned(__builtin_ctzll(~(c.word >> i)))) < kBlockBytes) {
+      if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
         if (!pass((c.high >> i) & low_bits(len) ? TokenKind::Ident : word_kind(p + len), p + len)) return kBlockStop;
         if (!locals) return kSwitched ^ (i + len);
         todo &= todo - 1;

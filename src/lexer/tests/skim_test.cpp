@@ -220,6 +220,10 @@ TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
       {"A; // en", "", 1},
       {"A := B; en", "", 1},
       {"\"x\" ! ? @A ^B end", "end"},
+      // Names longer than a block of the skim, so that one fills a whole block.
+      {"LongName_____________________________________________________________________1 := "
+       "B_____________________________________________________________________________begin; end",
+       "end"},
   };
   // Plain statements around the body put its tokens at every place of the
   // skim's blocks of text.
@@ -277,6 +281,9 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var S: string; // class\n { end } (* try *) &Class: Byte; BEGIN", "BEGIN"},
       {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
       {"var L: Longint", ""},
+      {"var LongName____________________________________________________________________1: "
+       "T_____________________________________________________________________________Record; begin",
+       "begin"},
   };
   // Plain declarations before each case put its tokens at every place of
   // the skim's blocks of text.
