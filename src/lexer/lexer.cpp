@@ -328,18 +328,7 @@ void Lexer::advance_to(std::uint32_t offset) {
 }
 
 std::uint32_t Lexer::blanks_end(std::uint32_t from) const {
-  const char* p = text_ + from;
-  const char* const e = text_ + end_;
-#if defined(__SSE2__)
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v)));
-    if (blank != 0xFFFF) return static_cast<std::uint32_t>(p - text_) + unsigned(__builtin_ctz(~blank));
-    p += 16;
-  }
-#endif
-  while (p < e && u8(*p) <= 0x20) ++p;
-  return static_cast<std::uint32_t>(p - text_);
+  return static_cast<std::uint32_t>(detail::blank_run_end(text_ + from, text_ + end_) - text_);
 }
 
 bool Lexer::skip_past(std::string_view closing) {

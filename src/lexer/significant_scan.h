@@ -105,12 +105,8 @@ inline constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
   return t;
 }();
 
-// Past the bytes 0x00 to 0x20 from p: most runs are a byte or two, longer
-// ones (indentation) are passed sixteen bytes at a time.
-[[gnu::always_inline]] inline const char* pass_blanks(const char* p, const char* e) {
-  if (p == e || static_cast<unsigned char>(*p) > 0x20) return p;
-  ++p;
-  if (p == e || static_cast<unsigned char>(*p) > 0x20) return p;
+// The end of the run of bytes 0x00 to 0x20 from p, sixteen at a time.
+[[gnu::always_inline]] inline const char* blank_run_end(const char* p, const char* e) {
 #if defined(__SSE2__)
   while (e - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -121,6 +117,15 @@ inline constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
 #endif
   while (p < e && static_cast<unsigned char>(*p) <= 0x20) ++p;
   return p;
+}
+
+// Past the bytes 0x00 to 0x20 from p: most runs are a byte or two, longer
+// ones (indentation) go to blank_run_end.
+[[gnu::always_inline]] inline const char* pass_blanks(const char* p, const char* e) {
+  if (p == e || static_cast<unsigned char>(*p) > 0x20) return p;
+  ++p;
+  if (p == e || static_cast<unsigned char>(*p) > 0x20) return p;
+  return blank_run_end(p, e);
 }
 
 [[gnu::always_inline]] inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {

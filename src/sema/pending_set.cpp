@@ -2,18 +2,10 @@
 
 namespace sema {
 
-namespace {
-
-// By the symbol's own number: the routines of a type are declared in a run,
-// so their slots share cache lines; the shifted bits spread ids a power of two apart.
-std::size_t pending_hash(std::uint32_t value) { return value ^ (value >> 4); }
-
-}  // namespace
-
 // The slot holding `value`, else the free slot that ends its probe run.
 std::size_t PendingSet::slot_of(std::uint32_t value) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = pending_hash(value) & mask;
+  std::size_t i = types::id_home_slot(value) & mask;
   while (slots_[i] != 0 && slots_[i] != value) i = (i + 1) & mask;
   return i;
 }
@@ -44,7 +36,7 @@ bool PendingSet::erase(types::Sym sym) {
   --count_;
   // Moves back every later entry of the run whose home lies at or before the hole.
   for (std::size_t j = (hole + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
-    std::size_t home = pending_hash(slots_[j]) & mask;
+    std::size_t home = types::id_home_slot(slots_[j]) & mask;
     if (((j - home) & mask) >= ((j - hole) & mask)) {
       slots_[hole] = slots_[j];
       slots_[j] = 0;

@@ -54,9 +54,9 @@ void record_param_place(SemaState& state, Sym declared, source::SourcePos start,
   record_location(state, declared, start, source::SourcePos{start.value + length}, start, length);
 }
 
-bool is_overloaded(types::Db& db, Sym sym) {
-  const auto* method = std::get_if<types::SymMethod>(&db.Sym_data(sym).kind.v);
-  return db.Sym_data(sym).flags.has(types::SymFlag::Overload) || (method && method->next_overload);
+bool is_overloaded(const types::SymData& data) {
+  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
+  return data.flags.has(types::SymFlag::Overload) || (method && method->next_overload);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
   bool conversion =
       heading.kind == types::RoutineKind::ClassOperator && is_conversion_operator(candidate.name_text(db));
   // A heading without parameters implements the one declaration of its name.
-  bool any_params = !heading.params && !conversion && !is_overloaded(db, candidate);
+  bool any_params = !heading.params && !conversion && !is_overloaded(db.Sym_data(candidate));
   std::size_t count = heading.params ? heading.params->size() : 0;
   for (std::uint32_t guard = 0; candidate && guard < types::kMaxIdIndex; ++guard) {
     const types::SymData& data = db.Sym_data(candidate);
@@ -91,10 +91,9 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
 Ty sole_method_declaration(SemaState& state, Sym candidate) {
   types::Db& db = state.database();
   if (!candidate) return {};
-  // The symbol's record read once: is_overloaded's test on it, then its type.
+  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
   const types::SymData& data = db.Sym_data(candidate);
-  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
-  if (!method || method->next_overload || data.flags.has(types::SymFlag::Overload) || !data.ty) return {};
+  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
   return proc_data(db, data.ty) ? data.ty : Ty{};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,12 @@ namespace types {
 inline constexpr uint32_t kMaxIdIndex = 0xFFFFFF00u;
 
 [[noreturn]] void id_index_overflow();
+
+// The home slot of an id in an open-addressed table (before the mask): by the
+// id's own number, since entities are made and entered in runs and sixteen
+// consecutive ids then share the slots of one cache line; the shifted bits
+// spread ids a power of two apart.
+constexpr std::size_t id_home_slot(uint32_t value) { return value ^ (value >> 4); }
 
 // The shared shape of every id: `value` is index + 1, 0 is none.
 template <class Self>

@@ -1,5 +1,7 @@
 #include "types/sym_table.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -40,11 +42,11 @@ void SymTable::index_insert(uint32_t hash, uint32_t pos) {
   index_[slot] = (uint64_t{hash} << 32) | (pos + 1);
 }
 
-void SymTable::rebuild_index() {
+void SymTable::rebuild_index(std::size_t min_slots) {
   index_.clear();
   if (entries_.size() <= kScanLimit) return;
   // Load factor at most one half.
-  index_.assign(std::bit_ceil(entries_.size() * 2), 0);
+  index_.assign(std::max(std::bit_ceil(entries_.size() * 2), min_slots), 0);
   for (uint32_t i = 0; i < entries_.size(); ++i) index_insert(entries_[i].hash, i);
 }
 
@@ -58,11 +60,8 @@ void SymTable::append(NameKey key, Sym value, uint32_t hash) {
   entries_.push_back(Entry{std::move(key), value, hash});
   const std::size_t n = entries_.size();
   if (n <= kScanLimit) return;
-  if (index_.empty()) {
-    index_.assign(kScanLimit * 8, 0);
-    for (uint32_t i = 0; i < n; ++i) index_insert(entries_[i].hash, i);
-  } else if (n * 2 > index_.size()) {
-    rebuild_index();
+  if (index_.empty() || n * 2 > index_.size()) {
+    rebuild_index(kScanLimit * 8);
   } else {
     index_insert(hash, static_cast<uint32_t>(n - 1));
   }

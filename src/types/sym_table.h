@@ -134,7 +134,8 @@ class SymTable {
   }
   void append(NameKey key, Sym value, uint32_t hash);
   void index_insert(uint32_t hash, uint32_t pos);
-  void rebuild_index();
+  // At least `min_slots` slots when it builds one.
+  void rebuild_index(std::size_t min_slots = 0);
 
   std::vector<Entry> entries_;
   // Slots hold the entry's hash in the high half and its position + 1 in

@@ -16,10 +16,7 @@ namespace {
 
 constexpr uint32_t kNoDecl = ~0u;
 
-// Symbols are numbered as they are made and a unit declares most of its own
-// in runs: sixteen consecutive symbols take the slots of one cache line
-// instead of a line each. The shifted bits spread ids a power of two apart.
-std::size_t home_slot(Sym sym, std::size_t mask) { return (sym.value ^ (sym.value >> 4)) & mask; }
+std::size_t home_slot(Sym sym, std::size_t mask) { return id_home_slot(sym.value) & mask; }
 
 }  // namespace
 
