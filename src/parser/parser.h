@@ -147,6 +147,9 @@ struct Parser {
   // Where the lookup cache keeps what the type named first by the last
   // such heading resolves to.
   sema::LookupCache::Kept heading_qualifier;
+  // The place in its type's members after the method the last qualified
+  // heading implemented: the place the next heading's is looked for first.
+  std::uint32_t next_member = 0;
   // Arguments of the calls being read, one flat stack across nesting.
   std::vector<sema::expr::Operand> operands;
   // A parameter list's storage, handed back once its heading is declared, so

@@ -19,6 +19,7 @@
 #include "sema/lookup.h"
 #include "sema/scope.h"
 #include "sema/signature.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 #include "utils/panic.h"
 
@@ -134,6 +135,30 @@ struct RoutineName {
   bool qualified = false;
 };
 
+// What resolve_method_name finds first for a name of arity 0 in an object
+// type without helpers: the type's own member of the name, or 0. Methods are
+// most often implemented in the order they are declared, so the member after
+// the last heading's is compared first; a key is in a table only once, so
+// the entry of the name there is the one a lookup finds.
+types::Sym own_member(Parser& p, types::Ty container, std::string_view name) {
+  types::Db& db = p.sema.database();
+  const auto* object = db.Ty_data(container).data.get<types::TyObject>();
+  if (!object) return {};
+  const types::SymTable& members = db.ObjectDef_data(object->def).members;
+  std::span<const types::SymTable::Entry> entries = members.iter();
+  if (p.next_member < entries.size()) {
+    const types::SymTable::Entry& next = entries[p.next_member];
+    if (next.key.arity == 0 && next.value && utils::ascii::eq_ignore_case(next.key.name, name)) {
+      ++p.next_member;
+      return next.value;
+    }
+  }
+  const types::SymTable::Entry* found = members.find_entry(name, 0);
+  if (!found || !found->value) return {};
+  p.next_member = static_cast<std::uint32_t>(found - entries.data()) + 1;
+  return found->value;
+}
+
 // A method implemented under its type's name is that type's own: a helper's
 // method of the same name is implemented under the helper's name.
 types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity,
@@ -144,6 +169,8 @@ types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id,
     if (auto special = types::sym::special_member_name(group, id.value_text.view())) {
       if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity, kOwn)) return s;
     }
+  } else if (arity == 0) {
+    if (types::Sym s = own_member(p, container, id.value_text.view())) return s;
   }
   return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity, kOwn);
 }

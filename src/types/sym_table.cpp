@@ -127,10 +127,15 @@ void SymTable::Slot::set(Sym value) {
   pos_ = static_cast<uint32_t>(table_->entries_.size() - 1);
 }
 
-const Sym* SymTable::find(std::string_view name, uint8_t arity) const {
+const SymTable::Entry* SymTable::find_entry(std::string_view name, uint8_t arity) const {
   // Small tables (one entry included) compare directly and never hash.
   uint32_t pos = index_.empty() ? scan(name, arity) : find_hashed(name, arity, name_key_hash(name, arity));
-  return pos == kNone ? nullptr : &entries_[pos].value;
+  return pos == kNone ? nullptr : &entries_[pos];
+}
+
+const Sym* SymTable::find(std::string_view name, uint8_t arity) const {
+  const Entry* e = find_entry(name, arity);
+  return e ? &e->value : nullptr;
 }
 
 namespace {

@@ -73,6 +73,8 @@ class SymTable {
 
   // The entry's symbol for {name, arity}, or nullptr.
   const Sym* find(std::string_view name, uint8_t arity) const;
+  // The entry itself, at its place in iter(), or nullptr.
+  const Entry* find_entry(std::string_view name, uint8_t arity) const;
   // The same with the key's name_key_hash computed once by the caller, for
   // walks that probe many tables with one name.
   const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const {

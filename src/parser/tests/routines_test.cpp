@@ -377,6 +377,74 @@ TEST(RoutineHeadings, ClassPrefixWithoutHeadingIsDangling) {
   EXPECT_NE(std::find(dangling, kinds.end(), syntax::NodeKind::VarSection), kinds.end());
 }
 
+// Each heading implements the declaration of its own name and parameter,
+// whatever order the headings come in, read or skimmed.
+TEST(RoutineHeadings, ImplementationsInAnyOrderTakeTheirOwnDeclaration) {
+  struct Heading {
+    const char* type;
+    const char* name;
+    const char* param;  // the parameter's type, "" for none
+  };
+  struct Case {
+    const char* what;
+    const char* interface_part;
+    std::vector<Heading> headings;
+  };
+  const std::string three = "type TFoo = class procedure Alpha; procedure Beta; procedure Gamma; end;";
+  const std::string two = "type TFoo = class procedure Alpha; procedure Beta; end;"
+                          " TBar = class procedure Alpha; procedure Beta; end;";
+  const Case cases[] = {
+      {"in declared order", three.c_str(), {{"TFoo", "Alpha", ""}, {"TFoo", "Beta", ""}, {"TFoo", "Gamma", ""}}},
+      {"one passed over", three.c_str(), {{"TFoo", "Alpha", ""}, {"TFoo", "Gamma", ""}, {"TFoo", "Beta", ""}}},
+      {"backwards", three.c_str(), {{"TFoo", "Gamma", ""}, {"TFoo", "Beta", ""}, {"TFoo", "Alpha", ""}}},
+      {"in other cases", three.c_str(), {{"tfoo", "ALPHA", ""}, {"TFOO", "beta", ""}, {"TFoo", "gamma", ""}}},
+      {"fields between", "type TFoo = class FA: Integer; procedure Alpha; Beta2: Integer; procedure Beta; end;",
+       {{"TFoo", "Alpha", ""}, {"TFoo", "Beta", ""}}},
+      {"two types in turn", two.c_str(),
+       {{"TFoo", "Alpha", ""}, {"TBar", "Beta", ""}, {"TFoo", "Beta", ""}, {"TBar", "Alpha", ""}}},
+      {"overloads",
+       "type TFoo = class procedure Alpha(X: Integer); overload; procedure Alpha(X: string); overload;"
+       " procedure Beta(X: Integer); end;",
+       {{"TFoo", "Alpha", "string"}, {"TFoo", "Alpha", "Integer"}, {"TFoo", "Beta", "Integer"}}},
+  };
+  for (const Case& c : cases) {
+    std::string text = "unit U; interface " + std::string(c.interface_part) + " implementation ";
+    std::vector<std::size_t> name_at;
+    for (const Heading& h : c.headings) {
+      text += "procedure " + std::string(h.type) + ".";
+      name_at.push_back(text.size());
+      text += h.name;
+      if (*h.param) text += "(X: " + std::string(h.param) + ")";
+      text += "; var I: Integer; begin I := 0; end; ";
+    }
+    text += "procedure Last; begin  end; end.";
+    const std::size_t in_last = text.rfind("begin") + 6;
+    for (ParseCursor cursor : {ParseCursor{}, test::cursor_at(static_cast<std::uint32_t>(in_last), sema::KibitzMode::Hover)}) {
+      testing::FrontEndDb db(test::default_options());
+      auto run = parse_text(db, "U.pas", text, cursor);
+      EXPECT_TRUE(run.messages.empty()) << c.what << ": " << run.messages.front();
+      const types::loc::UnitSourceMap& map = db.Unit_data(run.parsed.unit).decl_map;
+      for (std::size_t i = 0; i < c.headings.size(); ++i) {
+        const Heading& h = c.headings[i];
+        types::Ty type = db.Sym_data(own_sym(db, run.parsed.unit, h.type)).ty;
+        types::ObjectDef def = db.Ty_data(type).data.get<types::TyObject>()->def;
+        types::Sym expected;
+        for (types::Sym s : overloads(db, db.ObjectDef_data(def).members.get(h.name, 0))) {
+          const std::vector<types::Sym>& params = proc_of(db, s).params;
+          std::string param = params.empty() ? "" : types::fmt::display_ty_text(db, db.Sym_data(params[0]).ty);
+          if (param == h.param) expected = s;
+        }
+        ASSERT_TRUE(expected) << c.what << ": " << h.name;
+        types::Sym implemented;
+        for (std::uint32_t span : map.iter()) {
+          if (map.get(span).name_start.value == source::kMainFileBase + name_at[i]) implemented = map.get(span).sym;
+        }
+        EXPECT_EQ(implemented, expected) << c.what << ": heading " << i << " " << h.type << "." << h.name;
+      }
+    }
+  }
+}
+
 // Object types made by hand, their bodies' method headings read as the
 // object-body reader reads them, then implementations.
 class MethodImplementations : public ::testing::Test {
