@@ -239,13 +239,13 @@ struct SkimmedHeading {
   };
   static constexpr std::size_t kMaxParams = 16;
 
-  SkimmedHeading(types::Ty container, types::Ty declared)
+  SkimmedHeading(types::Ty container, const sema::decl::SoleDeclaration& declared)
       : scope(sema::scope::ScopeKind::container(container)), declared(declared) {}
 
   // The container's scope, built well ahead of its push: a kind built just
   // before the call is stored and at once loaded back whole, which stalls.
   sema::scope::ScopeKind scope;
-  types::Ty declared;  // the sole declaration's type
+  sema::decl::SoleDeclaration declared;
   std::uint8_t param_count = 0;
   std::uint8_t group_count = 0;
   bool parens = false;
@@ -385,7 +385,8 @@ RoutineHeading skimmed_heading(const SkimmedHeading& h, types::Ty result, Routin
 // The declaration a heading implements when it may be passed by
 // pass_plain_heading: a plain method of a type that declares one routine of
 // the name, read by a code-insight run that does not read every heading.
-types::Ty skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind kind, KibitzSite site) {
+sema::decl::SoleDeclaration skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind kind,
+                                                  KibitzSite site) {
   if (!p.cursor.active() || (p.cursor.skim & kReadEveryHeading) || !body_may_follow(site)) return {};
   if (!name.qualified || !name.container || !name.name.ok() || name.name.kibitz || !name.type_params.empty()) {
     return {};
@@ -397,25 +398,31 @@ types::Ty skimmable_declaration(Parser& p, const RoutineName& name, RoutineKind 
 // What reading the skimmed heading would have declared: the symbol it implements.
 types::Sym declare_skimmed(Parser& p, SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
                            const sema::decl::DeclInfo& info) {
-  sema::scope::push_scope(p.sema, h.scope);
-  types::Ty result = resolve_skimmed_types(p, h);
+  // Only the lookups of the types read the container's scope: a heading
+  // without types opens none.
+  types::Ty result;
+  if (h.group_count != 0 || h.result) {
+    sema::scope::push_scope(p.sema, h.scope);
+    result = resolve_skimmed_types(p, h);
+    sema::scope::pop_scope(p.sema);
+  }
   types::Sym sym;
   if (sema::decl::implement_sole_declaration(p.sema, h.declared, h.parens, {h.params.data(), h.param_count})) {
-    sym = p.sema.database().Ty_data(h.declared).sym;
+    sym = h.declared.sym;
   } else {
     CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
                 name.name.value_text.view());
     sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), kind, name.container);
     sema::decl::declare_routine(p.sema, sym, skimmed_heading(h, result, kind));
   }
-  sema::scope::pop_scope(p.sema);
   return sym;
 }
 
 // The heading, the local declarations and the body passed by one skim; a
 // stop at the cursor in the body finds what the heading declared.
-bool implement_skimmed(Parser& p, types::Ty declared, const RoutineName& name, RoutineKind kind,
-                       const sema::decl::DeclInfo& info, Checkpoint& node, source::SourcePos start) {
+bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, const RoutineName& name,
+                       RoutineKind kind, const sema::decl::DeclInfo& info, Checkpoint& node,
+                       source::SourcePos start) {
   SkimmedHeading h(name.container, declared);
   bool passed = false;
   try {
@@ -581,8 +588,8 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   set_node_kind(p, node, NodeKind::RoutineDeclaration);
   bump(p);
   RoutineName name = parse_routine_name(p, *kind);
-  if (types::Ty declared = skimmable_declaration(p, name, *kind, site);
-      declared && implement_skimmed(p, declared, name, *kind, info, node, start)) {
+  if (sema::decl::SoleDeclaration declared = skimmable_declaration(p, name, *kind, site);
+      declared.ty && implement_skimmed(p, declared, name, *kind, info, node, start)) {
     return;
   }
   if (name.container) sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(name.container));

@@ -88,13 +88,16 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
   return {};
 }
 
-Ty sole_method_declaration(SemaState& state, Sym candidate) {
+SoleDeclaration sole_method_declaration(SemaState& state, Sym candidate) {
   types::Db& db = state.database();
   if (!candidate) return {};
   // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
   const types::SymData& data = db.Sym_data(candidate);
   if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
-  return proc_data(db, data.ty) ? data.ty : Ty{};
+  const types::TyRecord& record = db.Ty_data(data.ty);
+  const auto* proc = record.data.get<types::TyProc>();
+  if (!proc || !proc->def) return {};
+  return {data.ty, record.sym, proc->def};
 }
 
 void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
@@ -108,12 +111,12 @@ void match_implementation_params(SemaState& state, Ty declaration, const std::ve
   }
 }
 
-bool implement_sole_declaration(SemaState& state, Ty declaration, bool parens,
+bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,
                                 std::span<const ImplementationParam> params) {
   types::Db& db = state.database();
-  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
-  if (!def) return false;
+  if (!declaration.def) return false;
   if (!parens) return true;
+  const types::ProcDefData* def = &db.ProcDef_data(declaration.def);
   if (def->params.size() != params.size()) return false;
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (!same_param_type(state, def->params[i], params[i].ty)) return false;

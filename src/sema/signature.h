@@ -25,8 +25,13 @@ types::Ty find_method_declaration(SemaState& state, types::Sym candidate, const 
 void match_implementation_params(SemaState& state, types::Ty declaration, const std::vector<ParamEntry>& params);
 // The one declaration of its name, with a procedural type, that an
 // implementation heading of the name implements whatever its parameters:
-// none when the name is overloaded.
-types::Ty sole_method_declaration(SemaState& state, types::Sym candidate);
+// none when the name is overloaded. Read once, for the heading's declaring.
+struct SoleDeclaration {
+  types::Ty ty;       // 0: none
+  types::Sym sym;     // the one the type belongs to, which an implementation takes
+  types::ProcDef def;
+};
+SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate);
 
 // A parameter of an implementation heading: its name, the name's place, its type.
 struct ImplementationParam {
@@ -39,7 +44,7 @@ struct ImplementationParam {
 // parentheses, or none without) implements `declaration`, a sole one, as
 // find_method_declaration decides; if so, each parameter's place is recorded
 // as match_implementation_params records it.
-bool implement_sole_declaration(SemaState& state, types::Ty declaration, bool parens,
+bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,
                                 std::span<const ImplementationParam> params);
 // An indexed property's signature: a function of the index parameters
 // returning `ty`, set as the property's type.
