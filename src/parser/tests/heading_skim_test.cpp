@@ -189,15 +189,19 @@ const HeadingUnit kHeadingUnits[] = {
      "TOuter = class\n"
      "  type TInner = class procedure Run(N: Integer); end;\n"
      "  procedure Use(I: TInner);\n"
+     "  function Make: TInner;\n"
+     "  function Name: string;\n"
      "end;\n"
      "implementation\n"
      "procedure TBox<T>.Put(V: T); begin end;\n"
      "function TBox<T>.Get: T; begin end;\n"
      "procedure TOuter.TInner.Run(N: Integer); begin end;\n"
      "procedure TOuter.Use(I: TInner); begin I.Run(1); end;\n"
-     "procedure Last; var B: TBox<Integer>; O: TOuter; begin B.Put(1); O.Use(nil); end;\n"
+     "function TOuter.Make: TInner; begin end;\n"
+     "function TOuter.Name: string; begin end;\n"
+     "procedure Last; var B: TBox<Integer>; O: TOuter; begin B.Put(1); O.Use(O.Make); end;\n"
      "end.\n",
-     4},
+     6},
     {"a type named by headings in turn, in another case, and declared again between them",
      "unit U; interface type\n"
      "TFoo = class procedure A; procedure B; procedure C(X: Integer); end;\n"
