@@ -38,7 +38,7 @@ ConstOperand read_const(Parser& p) {
 
 // Whether the name at `current` begins a subrange: ".." follows, or "(" or
 // ".." follows a run of identifiers and dots.
-bool name_starts_subrange(Parser& p) {
+[[gnu::always_inline]] inline bool name_starts_subrange(Parser& p) {
   if (peek_token(p).kind == TokenKind::DotDot) return true;
   lexer::Lexer scan = p.lexer;
   scan.set_range(p.current.offset, scan.position().end);
@@ -313,6 +313,16 @@ FormResult parse_form(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   }
 }
 
+// Where a name that no subrange continues, or "string" without a length,
+// begins the type: parse_type reads it as parse_type_reference does (no other
+// form, no stop can start at such a word), so a site of any type form takes
+// that route. Nesting that parse_type would refuse is left to it.
+bool takes_reference_route(Parser& p) {
+  if (p.nesting >= sema::kMaxNesting) return false;
+  if (at(p, TokenKind::String)) return peek_token(p).kind != TokenKind::OpenBracket;
+  return is_ident_like(p.current.kind) && !name_starts_subrange(p);
+}
+
 }  // namespace
 
 sema::CompletionContext KibitzTypeSite::completion() const {
@@ -350,7 +360,16 @@ types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site) {
   if (at(p, TokenKind::Kibitz)) completion_stop_at(p, site.completion());
   Ty ty;
   switch (site.tag) {
-    case KibitzTypeSite::Tag::Type: ty = parse_type(p, site); break;
+    case KibitzTypeSite::Tag::Type:
+      if (!takes_reference_route(p)) {
+        ty = parse_type(p, site);
+        break;
+      }
+      // parse_type's nesting, in force while type arguments are read.
+      ++p.nesting;
+      ty = parse_type_reference(p, TypeRefKind::unspecified());
+      --p.nesting;
+      break;
     case KibitzTypeSite::Tag::ParamType:
       if (at(p, TokenKind::Array)) {
         Checkpoint array = open_node(p, NodeKind::None);

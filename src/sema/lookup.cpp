@@ -376,19 +376,6 @@ Ty object_type_sym(SemaState& state, Sym sym) {
   return ty && state.database().Ty_data(ty).data.tag() == TyTag::Object ? ty : Ty{};
 }
 
-Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute,
-                    types::TypeArgs args) {
-  types::Db& db = state.database();
-  scope::ResolvedName found =
-      scope::resolve_name(state, qualifier, name, arity, TypesOnly | (attribute ? AttributeRef : 0));
-  if (found.sym) {
-    Ty ty = db.Sym_data(found.sym).ty;
-    if (ty && arity == 0) return ty;
-  }
-  return Ty::create(db, found.sym, types::TyGenericInstance{std::nullopt, state.names.intern(db, name), args},
-                    scope::current_container(state));
-}
-
 Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
   std::uint16_t flags = FullSearch | TypesOnly | (attribute ? AttributeRef : 0);
   return scope::resolve_name(state, qualifier, name, arity, flags).sym;
@@ -413,10 +400,26 @@ Sym resolve_method_name(SemaState& state, Ty qualifier, std::string_view name, s
 
 namespace sema::scope {
 
-ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
-                          std::uint16_t flags) {
-  using namespace lookup;
+namespace {
+
+using namespace lookup;
+
+void check_scope_count(const SemaState& state) {
   if (state.scopes.size() > 0xFFFFFF00u) utils::panic("scope count out of range");
+}
+
+// For a walk the lookup cache keeps: whether the cache holds its answer, and
+// under which hash of the name.
+struct Held {
+  std::uint32_t hash = 0;
+  bool held = false;
+};
+
+// The work of resolve_name, which `held`, when given, follows.
+[[gnu::always_inline]] inline ResolvedName resolve_name_in(SemaState& state, types::Ty qualifier,
+                                                           std::string_view name, std::uint8_t arity,
+                                                           std::uint16_t flags, Held* held) {
+  check_scope_count(state);
   // Walks through the scopes that stay inside this unit's analysis are cached;
   // a cached answer is returned before the walk's request is built.
   const bool cached = !qualifier && !(flags & (FullSearch | AttributeRef));
@@ -427,7 +430,10 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
     name_hash = types::name_key_hash(name, arity);
     if (const LookupCache::Answer* a = state.lookup_cache.find(state.scopes.size(), name, arity, flags, name_hash)) {
       ResolvedName answer{a->container, a->sym, static_cast<Origin>(a->origin)};
-      if (!lookup_cache_check().verify) return answer;
+      if (!lookup_cache_check().verify) {
+        if (held) *held = {name_hash, true};
+        return answer;
+      }
       ++lookup_cache_check().hits;
       kept = answer;
     }
@@ -448,8 +454,9 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
       ++lookup_cache_check().mismatches;
     }
     if (!r.read_unit && walked.origin != Origin::UsedUnit) {
-      state.lookup_cache.store(r.scope_count, name, arity, flags, r.name_hash, before,
-                               {walked.container, walked.sym, static_cast<std::uint8_t>(walked.origin)});
+      bool stored = state.lookup_cache.store(r.scope_count, name, arity, flags, r.name_hash, before,
+                                             {walked.container, walked.sym, static_cast<std::uint8_t>(walked.origin)});
+      if (held) *held = {r.name_hash, stored};
     }
   }
   if (!r.found) return {};
@@ -465,9 +472,76 @@ ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_vie
   return {r.container, r.sym, r.origin};
 }
 
+// A plain type name's lookup, for resolve_type_ref to hold its answer.
+[[gnu::noinline]] ResolvedName resolve_type_name(SemaState& state, std::string_view name, std::uint8_t arity,
+                                                 Held& held) {
+  return resolve_name_in(state, {}, name, arity, TypesOnly, &held);
+}
+
+}  // namespace
+
+ResolvedName resolve_name(SemaState& state, types::Ty qualifier, std::string_view name, std::uint8_t arity,
+                          std::uint16_t flags) {
+  return resolve_name_in(state, qualifier, name, arity, flags, nullptr);
+}
+
 }  // namespace sema::scope
 
 namespace sema::lookup {
+
+namespace {
+
+bool same_answer(const LookupCache::Answer& a, const scope::ResolvedName& b) {
+  return a.container == b.container && a.sym == b.sym && static_cast<Origin>(a.origin) == b.origin;
+}
+
+}  // namespace
+
+Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute,
+                    types::TypeArgs args) {
+  types::Db& db = state.database();
+  scope::ResolvedName found;
+  // A plain name asked again at once takes the last answer, and the name
+  // interned for its placeholder, whole. While the cache's check runs, what
+  // it holds is compared with the walk's answer and the interned name.
+  LookupCache::Recent* recent = nullptr;
+  std::optional<LookupCache::Recent> checked;
+  if (!qualifier && !attribute) {
+    scope::check_scope_count(state);
+    recent = state.lookup_cache.recent(state.scopes.size(), name, arity, TypesOnly);
+    if (recent && !lookup_cache_check().verify) {
+      found = {recent->answer.container, recent->answer.sym, static_cast<Origin>(recent->answer.origin)};
+    } else {
+      if (recent) checked = *recent;
+      scope::Held held;
+      found = scope::resolve_type_name(state, name, arity, held);
+      if (checked) {
+        ++lookup_cache_check().hits;
+        if (!same_answer(checked->answer, found)) ++lookup_cache_check().mismatches;
+      }
+      recent = held.held ? state.lookup_cache.hold_recent(name, arity, TypesOnly, held.hash,
+                                                          {found.container, found.sym,
+                                                           static_cast<std::uint8_t>(found.origin)})
+                         : nullptr;
+    }
+  } else {
+    found = scope::resolve_name(state, qualifier, name, arity, TypesOnly | (attribute ? AttributeRef : 0));
+  }
+  if (found.sym) {
+    Ty ty = db.Sym_data(found.sym).ty;
+    if (ty && arity == 0) return ty;
+  }
+  types::SymName interned;
+  if (recent && recent->name) {
+    interned = recent->name;
+  } else {
+    interned = state.names.intern(db, name);
+    if (recent) recent->name = interned;
+    if (checked && checked->name && checked->name != interned) ++lookup_cache_check().mismatches;
+  }
+  return Ty::create(db, found.sym, types::TyGenericInstance{std::nullopt, interned, args},
+                    scope::current_container(state));
+}
 
 bool is_declared(SemaState& state, std::string_view name) {
   return static_cast<bool>(scope::resolve_name(state, {}, name, 0, FullSearch).sym);

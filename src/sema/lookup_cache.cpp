@@ -5,12 +5,6 @@
 
 namespace sema {
 
-namespace {
-thread_local LookupCacheCheck tls_check;
-}  // namespace
-
-LookupCacheCheck& lookup_cache_check() { return tls_check; }
-
 std::uint32_t LookupCache::next_id() {
   // Past the last id every scope gets 0, which find() never answers for.
   return last_id_ < kMaxStackId ? ++last_id_ : 0;
@@ -71,7 +65,7 @@ inline const LookupCache::Answer* LookupCache::answer_of(const Entry& e, std::ui
   if (!utils::ascii::eq_ignore_case(e.name, name)) return nullptr;
   Stamp now = stamp(hash);
   if (e.stamp.structure != now.structure || e.stamp.bucket != now.bucket) {
-    if (tls_check.verify) ++tls_check.stale;
+    if (tls_lookup_cache_check.verify) ++tls_lookup_cache_check.stale;
     return nullptr;
   }
   return &e.answer;
@@ -90,7 +84,7 @@ const LookupCache::Answer* LookupCache::find(std::size_t depth, std::string_view
 
 LookupCache::Kept LookupCache::keep(std::size_t depth, std::string_view name, std::uint8_t arity,
                                     std::uint16_t flags) {
-  if (tls_check.verify) return {};
+  if (tls_lookup_cache_check.verify) return {};
   std::uint32_t hash = types::name_key_hash(name, arity);
   if (!find(depth, name, arity, flags, hash)) return {};
   return {slot_index(stack_.back(), hash, flags, arity), hash, true};
@@ -100,18 +94,19 @@ LookupCache::Kept LookupCache::keep(std::size_t depth, std::string_view name, st
 // arity is stored nowhere else.
 const LookupCache::Answer* LookupCache::find_kept(Kept kept, std::size_t depth, std::string_view name,
                                                   std::uint8_t arity, std::uint16_t flags) {
-  if (!kept.held || tls_check.verify || !entries_ || !usable(depth) || owner_ != &types::table_generations()) {
+  if (!kept.held || tls_lookup_cache_check.verify || !entries_ || !usable(depth) ||
+      owner_ != &types::table_generations()) {
     return nullptr;
   }
   return answer_of(entries_[kept.slot], kept.hash, name, arity, flags);
 }
 
-void LookupCache::store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags,
+bool LookupCache::store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags,
                         std::uint32_t hash, Stamp before, Answer answer) {
-  if (!usable(depth)) return;
+  if (!usable(depth)) return false;
   Stamp now = stamp(hash);
   // Something the walk read may have changed while it ran.
-  if (now.structure != before.structure || now.bucket != before.bucket) return;
+  if (now.structure != before.structure || now.bucket != before.bucket) return false;
   if (!entries_ || owner_ != &types::table_generations()) {
     entries_ = std::make_unique<Entry[]>(kEntries);
     owner_ = &types::table_generations();
@@ -124,6 +119,29 @@ void LookupCache::store(std::size_t depth, std::string_view name, std::uint8_t a
   e.answer = answer;
   e.stamp = now;
   e.name = runestr::RuneStr(name);
+  return true;
+}
+
+// The stack is usable and the entries are this thread's: find() or store()
+// has just answered for it.
+LookupCache::Recent* LookupCache::hold_recent(std::string_view name, std::uint8_t arity, std::uint16_t flags,
+                                              std::uint32_t hash, Answer answer) {
+  Recent& r = recent_;
+  r.stack = 0;
+  if (stack_.empty() || name.size() > kMaxRecentLength) return nullptr;
+  r.words = {};
+  const std::size_t whole = name.size() & ~std::size_t(7);
+  for (std::size_t i = 0; i < whole; i += 8) r.words[i / 8] = utils::ascii::load8(name.data() + i);
+  if (const std::size_t n = name.size() - whole) r.words[whole / 8] = utils::ascii::tail_word(name, n);
+  r.length = static_cast<std::uint8_t>(name.size());
+  r.hash = hash;
+  r.flags = flags;
+  r.arity = arity;
+  r.answer = answer;
+  r.name = {};
+  r.stamp = stamp(hash);
+  r.stack = stack_.back();
+  return &r;
 }
 
 }  // namespace sema

@@ -6,6 +6,7 @@
 // where they stood when the walk ran.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "runestr/rune_str.h"
 #include "types/ids.h"
 #include "types/table_generations.h"
+#include "utils/ascii.h"
 
 namespace sema {
 
@@ -49,8 +51,32 @@ class LookupCache {
     const types::TableGenerations& g = types::table_generations();
     return {g.structure, g.bucket(hash)};
   }
-  void store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
+  // False when the answer is not kept (the generations moved, or the stack
+  // is not one the cache follows).
+  bool store(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
              Stamp before, Answer answer);
+
+  // The last answer held for a type name, kept whole for the same name asked
+  // again at once (the type of every parameter in a run of headings):
+  // recent() answers as find() would, comparing the name's bytes instead of
+  // hashing it.
+  struct Recent {
+    std::uint32_t stack = 0;  // 0: none held
+    std::uint32_t hash = 0;
+    std::uint16_t flags = 0;
+    std::uint8_t arity = 0;
+    std::uint8_t length = 0;
+    std::array<std::uint64_t, 3> words{};  // the name's bytes, zero past `length`
+    Answer answer;
+    types::SymName name;  // the name interned, once a caller did
+    Stamp stamp;
+  };
+  static constexpr std::size_t kMaxRecentLength = 24;
+  Recent* recent(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags);
+  // Holds an answer find() gave or store() kept just now for the walk; null
+  // for a name too long to be held.
+  Recent* hold_recent(std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
+                      Answer answer);
 
   // Where the answer find() gives for a walk is kept, for a caller that asks
   // for one name again and again with other walks in between (the type named
@@ -86,6 +112,7 @@ class LookupCache {
   const Answer* answer_of(const Entry& e, std::uint32_t hash, std::string_view name, std::uint8_t arity,
                           std::uint16_t flags) const;
   std::uint32_t next_id();
+  static bool same_bytes(const Recent& r, std::string_view name);
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
@@ -95,6 +122,7 @@ class LookupCache {
   std::unique_ptr<Entry[]> entries_;  // made on first store
   // The thread whose generations the entries were stamped with.
   const types::TableGenerations* owner_ = nullptr;
+  Recent recent_;
 };
 
 // A check of the cache for tests: while `verify` is set, every answer the
@@ -106,6 +134,31 @@ struct LookupCacheCheck {
   std::uint64_t mismatches = 0;
   std::uint64_t stale = 0;
 };
-LookupCacheCheck& lookup_cache_check();  // this thread's
+inline constinit thread_local LookupCacheCheck tls_lookup_cache_check{};
+inline LookupCacheCheck& lookup_cache_check() { return tls_lookup_cache_check; }  // this thread's
+
+// Word by word, reading `name` only inside its bytes.
+inline bool LookupCache::same_bytes(const Recent& r, std::string_view name) {
+  if (r.length != name.size()) return false;
+  const std::size_t whole = name.size() & ~std::size_t(7);
+  for (std::size_t i = 0; i < whole; i += 8)
+    if (r.words[i / 8] != utils::ascii::load8(name.data() + i)) return false;
+  const std::size_t n = name.size() - whole;
+  return n == 0 || r.words[whole / 8] == utils::ascii::tail_word(name, n);
+}
+
+inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
+                                                std::uint16_t flags) {
+  Recent& r = recent_;
+  if (r.stack == 0 || stack_.empty() || stack_.size() != depth || stack_.back() != r.stack || r.flags != flags ||
+      r.arity != arity || !same_bytes(r, name)) {
+    return nullptr;
+  }
+  const types::TableGenerations& g = types::table_generations();
+  if (owner_ != &g || g.structure != r.stamp.structure || g.bucket(r.hash) != r.stamp.bucket) {
+    return nullptr;
+  }
+  return &r;
+}
 
 }  // namespace sema

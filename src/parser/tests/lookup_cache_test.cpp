@@ -7,6 +7,7 @@
 
 #include "parser/tests/test_support.h"
 #include "sema/lookup_cache.h"
+#include "types/display.h"
 #include "types/sym.h"
 #include "types/ty.h"
 
@@ -106,6 +107,95 @@ TEST(LookupCache, ALaterDeclarationShadowsANameResolvedBefore) {
     EXPECT_EQ(check.mismatches(), 0u);
     if (*c.checked) {
       EXPECT_EQ(type_holder(db, member(db, run.parsed.unit, c.type, c.checked)), c.holder);
+    }
+  }
+}
+
+// Each parameter type of the unit's routines and of its classes' methods, as
+// its display, its placeholder name and arguments when it is one, and its owner.
+std::vector<std::string> parameter_types(testing::FrontEndDb& db, types::Unit unit) {
+  std::vector<std::string> out;
+  auto describe_routine = [&](Sym sym) {
+    Ty ty = db.Sym_data(sym).ty;
+    if (!ty || !db.Sym_data(sym).kind.is_method()) return;
+    for (Sym param : db.ProcDef_data(ty.proc_def_id(db)).params) {
+      Ty param_ty = db.Sym_data(param).ty;
+      std::string text = std::string(sym.name_text(db)) + "." + std::string(param.name_text(db)) + ": ";
+      if (!param_ty) {
+        out.push_back(text + "none");
+        continue;
+      }
+      const types::TyRecord& record = db.Ty_data(param_ty);
+      text += types::fmt::display_ty_text(db, param_ty);
+      if (const auto* g = record.data.get<types::TyGenericInstance>()) {
+        text += " placeholder " + std::string(g->name.text(db)) + "/" +
+                std::to_string(g->args ? g->args.len(db) : 0);
+      }
+      Sym owner = record.owner ? db.Ty_data(record.owner).sym : Sym{};
+      out.push_back(text + " in " + (owner ? std::string(owner.name_text(db)) : std::string("-")));
+    }
+  };
+  for (const types::SymTable::Entry& e : db.Unit_data(unit).symbols.iter()) {
+    describe_routine(e.value);
+    Ty ty = db.Sym_data(e.value).ty;
+    const auto* obj = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr;
+    if (!obj) continue;
+    for (const types::SymTable::Entry& m : db.ObjectDef_data(obj->def).members.iter()) describe_routine(m.value);
+  }
+  return out;
+}
+
+// A plain type name asked again at once takes the last answer, and the name
+// interned for its placeholder, whole: checked against the walk, and the
+// parse's types against those of a parse where the walk answers every name;
+// also in a code-insight parse, whose headings before the cursor are skimmed.
+TEST(LookupCache, ATypeNameAskedAgainAnswersAsTheWalk) {
+  struct Case {
+    const char* what;
+    std::string interface_part;
+    std::string implementation_part;  // a last body is added for the cursor
+  };
+  const Case cases[] = {
+      {"same name", "type TX = record end; procedure P(A: TX); procedure Q(A: TX);"},
+      {"same length, other name",
+       "type TX = record end; TY = record end; procedure P(A: TX); procedure Q(A: TY); procedure R(A: TY);"},
+      {"other spelling", "type TX = record end; procedure P(A: TX); procedure Q(A: tx); procedure R(A: tx);"},
+      {"unresolved names", "procedure P(A: TFoo); procedure Q(A: TFoo); procedure R(A: TFOO); procedure S(A: TFoo);"},
+      {"declared after its use",
+       "type TC = class procedure P(A: TLater); procedure Q(A: TLater); end; "
+       "TLater = record end; procedure R(A: TLater); procedure S(A: TLater);"},
+      {"type arguments", "procedure P(A: TList<Byte>); procedure Q(A: TList<Word>); procedure R(A: TList<Word>);"},
+      {"generic and plain",
+       "type TList<T> = record end; TList = record end; "
+       "procedure P(A: TList<Byte>); procedure Q(A: TList); procedure R(A: TList<Byte>);"},
+      {"longer than held",
+       "procedure P(A: TTypeNameOfThirtyOneBytesInAll); procedure Q(A: TTypeNameOfThirtyOneBytesInAll);"},
+      {"other scope",
+       "type TX = record end; TC = class public type TX = record F: Byte; end; "
+       "procedure P(A: TX); procedure Q(A: TX); end; procedure R(A: TX);"},
+      {"implementation headings",
+       "type TC = class procedure P(A: TX); procedure Q(A: TX); procedure R(A: TX); end; TX = record end;",
+       "procedure TC.P(A: TX); begin end; procedure TC.Q(A: TX); begin end; "
+       "procedure TC.R(A: TX); var B: TX; begin end;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = test::unit_text(c.interface_part, c.implementation_part + " procedure Z; begin end;");
+    ParseCursor insight = test::cursor_at(static_cast<std::uint32_t>(text.rfind("begin")), sema::KibitzMode::Hover);
+    for (ParseCursor cursor : {ParseCursor{}, insight}) {
+      std::vector<std::string> walked;
+      {
+        CheckedLookups check;
+        testing::FrontEndDb db(test::default_options());
+        test::Run run = test::parse_text(db, "U.pas", text, cursor);
+        EXPECT_GT(check.hits(), 0u);
+        EXPECT_EQ(check.mismatches(), 0u);
+        walked = parameter_types(db, run.parsed.unit);
+      }
+      testing::FrontEndDb db(test::default_options());
+      test::Run run = test::parse_text(db, "U.pas", text, cursor);
+      EXPECT_EQ(parameter_types(db, run.parsed.unit), walked);
+      EXPECT_FALSE(walked.empty());
     }
   }
 }

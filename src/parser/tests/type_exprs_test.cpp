@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "parser/decls.h"
 #include "parser/tests/test_support.h"
+#include "parser/type_exprs.h"
 #include "parser/type_names.h"
 #include "sema/scope.h"
 #include "sema/type_size.h"
@@ -305,6 +307,131 @@ TEST(TypeExpressions, ErrorsKeepTheSymbolTyped) {
     types::Sym s = u.sym(std::string_view(c.text).starts_with("var") ? "V" : (std::string_view(c.text).find("TRef") != std::string_view::npos ? "TRef" : "T"));
     ASSERT_TRUE(s) << c.text;
     EXPECT_TRUE(u.db.Sym_data(s).ty) << c.text;
+  }
+}
+
+// What reading «: T;» at a field's site leaves: the type, the tree, the
+// diagnostics, where the parse stands, whether code insight stopped and what
+// it found.
+struct FieldTypeRead {
+  std::string type;
+  std::optional<syntax::TreeBuilder> tree;
+  std::vector<std::string> messages;
+  ParserToken current;
+  int nesting = 0;
+  bool stopped = false;
+  sema::KibitzContext insight;
+  friend bool operator==(const FieldTypeRead&, const FieldTypeRead&) = default;
+};
+
+// Types to name, then `text` ("F: T;") where the field's type is read.
+std::string field_source(const std::string& text) {
+  return "type TX = record type TInner = Byte; end; TList<T> = class end; TE = (A, B); begin " + text + " end.";
+}
+
+// `general`: the annotation read through parse_type, as parse_type_annotation
+// read every type at this site before the short route.
+FieldTypeRead read_field_type(const std::string& text, ParseCursor cursor, bool general) {
+  testing::FrontEndDb db(test::default_options());
+  testing::DiagnosticList list;
+  Parser p = testing::parser_over(db, "U.pas", field_source(text), cursor);
+  p.sema.observer = &list;
+  parse_declaration_sections(p, sema::KibitzSite::Interface);
+  while (!at(p, TokenKind::Colon) && !at(p, TokenKind::EndOfFile)) bump(p);
+  FieldTypeRead read;
+  KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::Type);
+  types::Ty ty;
+  try {
+    if (general) {
+      Checkpoint node = open_node(p, syntax::NodeKind::TypeAnnotation);
+      expect_token(p, TokenKind::Colon);
+      if (at(p, TokenKind::Kibitz)) completion_stop_at(p, site.completion());
+      ty = parse_type(p, site);
+      close_node(p, node);
+    } else {
+      ty = parse_type_annotation(p, site);
+    }
+  } catch (const sema::KibitzStop&) {
+    read.stopped = true;
+  }
+  if (ty) {
+    const types::TyRecord& record = db.Ty_data(ty);
+    read.type = std::to_string(static_cast<int>(record.data.tag())) + " " + types::fmt::display_ty_text(db, ty);
+    if (const auto* g = record.data.get<types::TyGenericInstance>()) read.type += " " + std::string(g->name.text(db));
+  }
+  if (p.tree) read.tree = *p.tree;
+  read.messages = list.messages();
+  read.current = p.current;
+  read.nesting = p.nesting;
+  read.insight = p.sema.code_insight;
+  return read;
+}
+
+// A field's type that a name or "string" begins takes the route of a
+// parameter's type: everything it leaves is what parse_type leaves, in a
+// tree-building parse and with the cursor on the type.
+TEST(TypeExprs, AFieldTypeReadByTheShortRouteIsReadAsByParseType) {
+  const char* const texts[] = {
+      "F: Integer;",
+      "F: TX;",
+      "F: tx ;",
+      "F: TE {note};",
+      "F: TX.TInner;",
+      "F: TX.TMissing;",
+      "F: TList<TX>;",
+      "F: TE..B;",
+      "F: A..B;",
+      "F: Integer ;",
+      "F: Integer {note};",
+      "F: TMissing;",
+      "F: System.Integer;",
+      "F: System.TMissing;",
+      "F: TList<Integer>;",
+      "F: TList<System.Byte, string>.TInner;",
+      "F: string;",
+      "F: string[10];",
+      "F: string deprecated;",
+      "F: file;",
+      "F: array of Byte;",
+      "F: packed array[0..1] of Byte;",
+      "F: set of Byte;",
+      "F: ^Integer;",
+      "F: 1..5;",
+      "F: Low(Byte)..High(Byte);",
+      "F: System.A..B;",
+      "F: Byte{$IFDEF NEVER}..5{$ENDIF};",
+      "F: reference;",
+      "F: record G: Byte; end;",
+      "F: procedure(A: Integer);",
+      "F: Integer",
+      "F: ;",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string source = field_source(text);
+    std::size_t type_at = source.find(':') + 2;
+    std::vector<ParseCursor> cursors{ParseCursor{}, test::tree_cursor()};
+    // On the type's first word, inside it and at its end, for each kind of run.
+    std::size_t word_end = type_at;
+    while (word_end < source.size() && std::isalnum(static_cast<unsigned char>(source[word_end]))) ++word_end;
+    for (std::size_t at : {type_at, type_at + 1, word_end}) {
+      for (sema::KibitzMode mode : {sema::KibitzMode::Hover, sema::KibitzMode::Definition,
+                                    sema::KibitzMode::Completion}) {
+        cursors.push_back(test::cursor_at(static_cast<std::uint32_t>(at), mode));
+      }
+    }
+    for (const ParseCursor& cursor : cursors) {
+      SCOPED_TRACE(std::to_string(cursor.offset) + " mode " + std::to_string(cursor.mode));
+      FieldTypeRead general = read_field_type(text, cursor, true);
+      FieldTypeRead read = read_field_type(text, cursor, false);
+      EXPECT_EQ(read.type, general.type);
+      EXPECT_EQ(read.tree, general.tree);
+      EXPECT_EQ(read.messages, general.messages);
+      EXPECT_EQ(read.current, general.current);
+      EXPECT_EQ(read.nesting, general.nesting);
+      EXPECT_EQ(read.stopped, general.stopped);
+      EXPECT_TRUE(read.insight == general.insight);
+    }
   }
 }
 
