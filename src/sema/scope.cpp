@@ -177,15 +177,26 @@ void pop_scope(SemaState& state) {
   while (below > 0 && below <= state.scopes.size() && is_transparent(state.scopes[below - 1])) --below;
   if (below == 0 || below > state.scopes.size()) utils::panic("no declaration scope below the popped scope");
   state.decl_scope = below;
+  state.decl_container_at = 0;
 }
 
-Ty current_container(SemaState& state) {
+namespace {
+Ty container_of(SemaState& state) {
   types::Scope& s = scope_at(state, state.decl_scope);
   if (auto* u = std::get_if<types::UnitScope>(&s)) return state.database().Unit_ty(u->unit);
   if (auto* o = std::get_if<types::ObjectScope>(&s)) return o->ty;
   if (auto* e = std::get_if<types::EnumScope>(&s)) return e->ty;
   if (auto* l = std::get_if<types::LocalScopeEntry>(&s)) return l->scope.proc_ty;
   utils::panic("internal error: entered unreachable code: WithTypeParams/WithContainer is not container scope");
+}
+}  // namespace
+
+Ty current_container(SemaState& state) {
+  if (state.decl_container_at != state.decl_scope) {
+    state.decl_container = container_of(state);
+    state.decl_container_at = state.decl_scope;
+  }
+  return state.decl_container;
 }
 
 Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity) {
