@@ -49,6 +49,26 @@ types::ParamModifier parse_modifier(Parser& p) {
   return m;
 }
 
+// ": T" of a group: read past the general reader when T is one identifier
+// before the group's end, ";" or "=", and resolved as parse_type_name
+// resolves such a name. The look-ahead that tells it is the token the
+// reader's bump past T reads, so the names and stops come in the same order.
+// The tree holds the annotation's nodes: with one, the general reader.
+types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
+  const KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType);
+  if (p.tree) return parse_type_annotation(p, site);
+  bump(p);
+  if (at(p, TokenKind::Ident)) {
+    TokenKind next = peek_token(p).kind;
+    if (next == terminator || next == TokenKind::Semicolon || next == TokenKind::Equal) {
+      types::Ty ty = sema::lookup::resolve_type_ref(p.sema, {}, token_text(p, p.current), 0, false);
+      bump(p);
+      return ty;
+    }
+  }
+  return parse_annotated_type(p, site);
+}
+
 }  // namespace
 
 std::uint8_t skip_type_args(Parser& p) {
@@ -78,7 +98,7 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
     bump(p);
   }
   types::Ty ty;
-  if (at(p, TokenKind::Colon)) ty = parse_type_annotation(p, KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType));
+  if (at(p, TokenKind::Colon)) ty = parse_parameter_type(p, terminator);
   std::optional<types::ConstValue> value;
   if (at(p, TokenKind::Equal)) value = parse_default_value(p);
   for (std::size_t i = first; i < list.size(); ++i) {

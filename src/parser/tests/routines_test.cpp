@@ -167,6 +167,59 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
   EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
 }
 
+// Without a tree a parameter type of one identifier is resolved past the
+// reader of type annotations; with one the reader reads every annotation.
+// Both runs must make the same symbols and types, id by id, and report alike.
+TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
+  struct Made {
+    std::vector<std::string> syms;  // name, kind, type, parent, flags
+    std::vector<std::string> tys;   // text, symbol, owner
+    std::vector<std::string> messages;
+  };
+  auto made = [](const std::string& text, ParseCursor cursor) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", text, cursor);
+    Made m;
+    for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
+      const types::SymData& d = db.Sym_data(types::Sym::from_value(id));
+      m.syms.push_back(std::string(db.SymName_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
+                       std::to_string(d.ty.value) + " " + std::to_string(d.parent.value) + " " +
+                       std::to_string(d.flags.bits));
+    }
+    for (std::uint32_t id = 1; id <= db.Ty_rows.size(); ++id) {
+      types::Ty ty = types::Ty::from_value(id);
+      const types::TyRecord& r = db.Ty_data(ty);
+      m.tys.push_back(types::fmt::display_ty_text(db, ty) + " " + std::to_string(r.sym.value) + " " +
+                      std::to_string(r.owner.value));
+    }
+    m.messages = run.messages;
+    return m;
+  };
+  const char* const lists[] = {
+      "(A: Integer)",
+      "(A, B: TFoo; const C: Integer = 3; var D: Unknown)",
+      "(A: string; out B: Unknown; C: Cardinal)",
+      "(A: TList<Integer>; B: System.Integer; C: U.TFoo)",
+      "(A: array of Integer; var B; C: array of const)",
+      "(A: ; B: Integer)",
+      "(A: Integer B: Integer)",
+      "(A: Integer.)",
+      "(A: TFoo = nil)",
+      "(A: Index; B: Name)",
+  };
+  for (const char* list : lists) {
+    std::string text = unit_text(std::string("type TFoo = class procedure M") + list +
+                                 "; function F" + list + ": TFoo; property Items[I: Integer; J: TFoo]: TFoo read F; end; " +
+                                 "TList<T> = class end; procedure P" + list + ";");
+    Made plain = made(text, {});
+    Made read = made(text, test::tree_cursor());
+    EXPECT_EQ(plain.syms, read.syms) << list;
+    EXPECT_EQ(plain.tys, read.tys) << list;
+    EXPECT_EQ(plain.messages, read.messages) << list;
+    EXPECT_GT(plain.syms.size(), 8u) << list;
+  }
+}
+
 TEST(RoutineHeadings, DirectivesSetFlagsConventionsAndHints) {
   struct Case {
     const char* text;
