@@ -30,13 +30,23 @@ types::ConstValue parse_default_value(Parser& p) {
 void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
   Checkpoint node = open_node(p, NodeKind::ParameterName);
   p.pending_doc.start = {};
+  entry.modifier = modifier;
+  // A plain identifier is read as parse_ident reads it; the list keeps no
+  // mark of the cursor behind a name.
+  if (at(p, TokenKind::Ident)) {
+    entry.name = runestr::RuneStr(token_text(p, p.current));
+    entry.name_start = p.current.start;
+    entry.name_len = p.current.length;
+    bump(p);
+    close_node(p, node);
+    return;
+  }
   skip_attributes(p);
   Ident id = parse_ident(p, IdentMode::Plain);
   close_node(p, node);
   entry.name = std::move(id.value_text);
   entry.name_start = id.start;
   entry.name_len = id.length;
-  entry.modifier = modifier;
 }
 
 types::ParamModifier parse_modifier(Parser& p) {
@@ -133,7 +143,7 @@ std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
 }
 
 void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
-  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params = std::move(*params);
+  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params.swap(*params);
 }
 
 }  // namespace parser

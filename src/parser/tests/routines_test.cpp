@@ -81,6 +81,35 @@ TEST(Parameters, EntriesCarryModifiersTypesAndDefaults) {
   EXPECT_EQ(types::fmt::display_ty_text(db, f.result), "Integer");
 }
 
+// Plain names are read past parse_ident; escaped ones and directive words
+// through it. Each parameter's declaration is its written name.
+TEST(Parameters, NamesKeepTheirWrittenSpans) {
+  const std::string text = unit_text("procedure P(A, &Begin: Integer; Index, Name: Cardinal; var Bc; const Dd: string);");
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", text);
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  struct Expected {
+    const char* name;
+    const char* written;  // unique in the text, followed by one more byte
+  };
+  const Expected expected[] = {{"A", "A,"},          {"Begin", "&Begin:"}, {"Index", "Index,"},
+                               {"Name", "Name:"},    {"Bc", "Bc;"},        {"Dd", "Dd:"}};
+  const types::ProcDefData& p = proc_of(db, own_sym(db, run.parsed.unit, "P"));
+  ASSERT_EQ(p.params.size(), std::size(expected));
+  const types::loc::UnitSourceMap& decls = db.Unit_data(run.parsed.unit).decl_map;
+  for (std::size_t i = 0; i < p.params.size(); ++i) {
+    const std::string_view written = expected[i].written;
+    EXPECT_EQ(p.params[i].name_text(db), expected[i].name);
+    const types::loc::DeclEntry* entry = decls.find(p.params[i]);
+    ASSERT_NE(entry, nullptr) << expected[i].name;
+    const types::loc::Span& span = decls.get(entry->last);
+    EXPECT_EQ(span.name_start.value - 1, text.find(written)) << expected[i].name;
+    EXPECT_EQ(span.name_len, written.size() - 1) << expected[i].name;
+    EXPECT_EQ(span.start, span.name_start) << expected[i].name;
+    EXPECT_EQ(span.end.value, span.name_start.value + span.name_len) << expected[i].name;
+  }
+}
+
 TEST(Parameters, DefaultsAreConstantExpressions) {
   testing::FrontEndDb db(test::default_options());
   auto run = parse_text(db, "U.pas",
