@@ -92,8 +92,7 @@ void read_attributes(Parser& p) {
   while (at(p, TokenKind::OpenBracket)) read_attribute_list(p);
 }
 
-void attach_attributes(Parser& p, std::span<const types::Sym> syms) {
-  if (p.pending_attributes.empty()) return;
+void attach_pending_attributes(Parser& p, std::span<const types::Sym> syms) {
   for (types::Sym sym : syms) {
     if (sym) sym.set_attrs(p.sema.database(), p.pending_attributes);
   }

@@ -12,7 +12,12 @@ namespace parser {
 
 // Reads attribute lists while `current` is "[".
 void read_attributes(Parser& p);
+// attach_attributes with attributes pending.
+void attach_pending_attributes(Parser& p, std::span<const types::Sym> syms);
 // Gives each symbol (0s skipped) the pending attributes, which are then gone.
-void attach_attributes(Parser& p, std::span<const types::Sym> syms);
+// Inline: every declaration asks, and most have none.
+inline void attach_attributes(Parser& p, std::span<const types::Sym> syms) {
+  if (!p.pending_attributes.empty()) attach_pending_attributes(p, syms);
+}
 
 }  // namespace parser

@@ -347,10 +347,6 @@ std::uint16_t parse_hints(Parser& p) {
   return bits;
 }
 
-sema::decl::DeclName decl_name(const Ident& id) {
-  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
-}
-
 sema::decl::DeclInfo take_decl_info(Parser& p) {
   sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
   p.pending_doc.start = {};

@@ -26,7 +26,10 @@ void parse_const_section(Parser& p, sema::KibitzSite site);
 // "A, B, C" up to the ":"; a name at the cursor is read past it.
 std::vector<Ident> parse_name_list(Parser& p);
 std::uint16_t parse_hints(Parser& p);
-sema::decl::DeclName decl_name(const Ident& id);
+// Inline: every declaration passes here.
+inline sema::decl::DeclName decl_name(const Ident& id) {
+  return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
+}
 // "cdecl;" and the like after the ";" of a procedural type, passed over; a
 // word that a "=", ":" or "," follows starts the next declaration.
 void skip_trailing_conventions(Parser& p, bool in_var);

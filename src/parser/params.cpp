@@ -30,13 +30,23 @@ types::ConstValue parse_default_value(Parser& p) {
 void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
   Checkpoint node = open_node(p, NodeKind::ParameterName);
   p.pending_doc.start = {};
+  entry.modifier = modifier;
+  // A plain identifier is read as parse_ident reads it; the list keeps no
+  // mark of the cursor behind a name.
+  if (at(p, TokenKind::Ident)) {
+    entry.name = runestr::RuneStr(token_text(p, p.current));
+    entry.name_start = p.current.start;
+    entry.name_len = p.current.length;
+    bump(p);
+    close_node(p, node);
+    return;
+  }
   skip_attributes(p);
   Ident id = parse_ident(p, IdentMode::Plain);
   close_node(p, node);
   entry.name = std::move(id.value_text);
   entry.name_start = id.start;
   entry.name_len = id.length;
-  entry.modifier = modifier;
 }
 
 types::ParamModifier parse_modifier(Parser& p) {
@@ -47,6 +57,26 @@ types::ParamModifier parse_modifier(Parser& p) {
   else if (at_directive(p, lexer::DirectiveKind::Out)) m = types::ParamModifier::Out;
   if (m != types::ParamModifier::None) bump(p);
   return m;
+}
+
+// ": T" of a group: read past the general reader when T is one identifier
+// before the group's end, ";" or "=", and resolved as parse_type_name
+// resolves such a name. The look-ahead that tells it is the token the
+// reader's bump past T reads, so the names and stops come in the same order.
+// The tree holds the annotation's nodes: with one, the general reader.
+types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
+  const KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType);
+  if (p.tree) return parse_type_annotation(p, site);
+  bump(p);
+  if (at(p, TokenKind::Ident)) {
+    TokenKind next = peek_token(p).kind;
+    if (next == terminator || next == TokenKind::Semicolon || next == TokenKind::Equal) {
+      types::Ty ty = sema::lookup::resolve_type_ref(p.sema, {}, token_text(p, p.current), 0, false);
+      bump(p);
+      return ty;
+    }
+  }
+  return parse_annotated_type(p, site);
 }
 
 }  // namespace
@@ -78,7 +108,7 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
     bump(p);
   }
   types::Ty ty;
-  if (at(p, TokenKind::Colon)) ty = parse_type_annotation(p, KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType));
+  if (at(p, TokenKind::Colon)) ty = parse_parameter_type(p, terminator);
   std::optional<types::ConstValue> value;
   if (at(p, TokenKind::Equal)) value = parse_default_value(p);
   for (std::size_t i = first; i < list.size(); ++i) {
@@ -113,7 +143,7 @@ std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
 }
 
 void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
-  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params = std::move(*params);
+  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params.swap(*params);
 }
 
 }  // namespace parser

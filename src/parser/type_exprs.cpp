@@ -356,6 +356,12 @@ types::Ty parse_type(Parser& p, KibitzTypeSite site) {
 types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site) {
   Checkpoint node = open_node(p, NodeKind::TypeAnnotation);
   expect_token(p, TokenKind::Colon);
+  Ty ty = parse_annotated_type(p, site);
+  close_node(p, node);
+  return ty;
+}
+
+types::Ty parse_annotated_type(Parser& p, KibitzTypeSite site) {
   // The context is built only where a stop can happen.
   if (at(p, TokenKind::Kibitz)) completion_stop_at(p, site.completion());
   Ty ty;
@@ -394,7 +400,6 @@ types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site) {
       utils::panic("internal error: entered unreachable code: site " + std::to_string(static_cast<int>(site.tag)) +
                    " is unreachable on this path");
   }
-  close_node(p, node);
   return ty;
 }
 

@@ -33,6 +33,8 @@ struct KibitzTypeSite {
 
 // «: Type» of a variable, field, constant, property or parameter.
 types::Ty parse_type_annotation(Parser& p, KibitzTypeSite site);
+// The annotation's type, after its ":".
+types::Ty parse_annotated_type(Parser& p, KibitzTypeSite site);
 // Any type form allowed at the site; the error type when none can be read.
 types::Ty parse_type(Parser& p, KibitzTypeSite site);
 

@@ -95,7 +95,9 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   } else {
     if (state.decl_scope == 0 || state.decl_scope > state.scopes.size()) utils::panic("declaration scope out of range");
     std::uint8_t arity = kind == DeclKind::Type ? extra : 0;
-    replaced = scope::insert_into_scope(state.scopes[state.decl_scope - 1], db, text, arity, sym);
+    // The written name is the key as it is; a name entered otherwise is copied.
+    replaced = scope::insert_into_scope(state.scopes[state.decl_scope - 1], db,
+                                        text.data() == name.text.data() ? name.text : runestr::RuneStr(text), arity, sym);
   }
   if (!replaced) return sym;
   const types::SymKind& old_kind = db.Sym_data(replaced).kind;

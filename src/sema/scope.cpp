@@ -177,15 +177,26 @@ void pop_scope(SemaState& state) {
   while (below > 0 && below <= state.scopes.size() && is_transparent(state.scopes[below - 1])) --below;
   if (below == 0 || below > state.scopes.size()) utils::panic("no declaration scope below the popped scope");
   state.decl_scope = below;
+  state.decl_container_at = 0;
 }
 
-Ty current_container(SemaState& state) {
+namespace {
+Ty container_of(SemaState& state) {
   types::Scope& s = scope_at(state, state.decl_scope);
   if (auto* u = std::get_if<types::UnitScope>(&s)) return state.database().Unit_ty(u->unit);
   if (auto* o = std::get_if<types::ObjectScope>(&s)) return o->ty;
   if (auto* e = std::get_if<types::EnumScope>(&s)) return e->ty;
   if (auto* l = std::get_if<types::LocalScopeEntry>(&s)) return l->scope.proc_ty;
   utils::panic("internal error: entered unreachable code: WithTypeParams/WithContainer is not container scope");
+}
+}  // namespace
+
+Ty current_container(SemaState& state) {
+  if (state.decl_container_at != state.decl_scope) {
+    state.decl_container = container_of(state);
+    state.decl_container_at = state.decl_scope;
+  }
+  return state.decl_container;
 }
 
 Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity) {
@@ -206,19 +217,19 @@ Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t
   return intf && intf != u->unit ? db.Unit_data(intf).symbols.get(name, arity) : Sym{};
 }
 
-Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name, std::uint8_t arity,
+Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name, std::uint8_t arity,
                       Sym sym) {
   if (auto* u = std::get_if<types::UnitScope>(&scope))
-    return db.Unit_data_mut(u->unit).symbols.insert({runestr::RuneStr(name), arity}, sym);
+    return db.Unit_data_mut(u->unit).symbols.insert({std::move(name), arity}, sym);
   if (auto* o = std::get_if<types::ObjectScope>(&scope))
-    return db.ObjectDef_data_mut(o->def).members.insert({runestr::RuneStr(name), arity}, sym);
+    return db.ObjectDef_data_mut(o->def).members.insert({std::move(name), arity}, sym);
   if (auto* e = std::get_if<types::EnumScope>(&scope))
-    return db.EnumDef_data_mut(e->def).members.insert({runestr::RuneStr(name), arity}, sym);
-  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, name, sym);
+    return db.EnumDef_data_mut(e->def).members.insert({std::move(name), arity}, sym);
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, std::move(name), sym);
   utils::panic("internal error: entered unreachable code");
 }
 
-Sym insert_local(types::LocalScope& scope, std::string_view name, Sym sym) {
+Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, Sym sym) {
   auto entries = scope.symbols.iter();
   std::size_t old_pos = entries.size();
   runestr::RuneStr old_name;
@@ -229,7 +240,7 @@ Sym insert_local(types::LocalScope& scope, std::string_view name, Sym sym) {
       break;
     }
   }
-  Sym old = scope.symbols.insert_as_last({runestr::RuneStr(name), 0}, sym);
+  Sym old = scope.symbols.insert_as_last({std::move(name), 0}, sym);
   if (old_pos < scope.symbol_depths.size()) {
     std::uint32_t old_depth = scope.symbol_depths[old_pos];
     scope.symbol_depths.erase(scope.symbol_depths.begin() + static_cast<std::ptrdiff_t>(old_pos));

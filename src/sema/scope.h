@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runestr/rune_str.h"
 #include "sema/state.h"
 #include "types/ids.h"
 
@@ -41,12 +42,12 @@ types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8
 // {name, arity} in the interface table of the unit whose implementation part
 // is the declaration scope; 0 in any other scope or when absent.
 types::Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t arity);
-// Returns the symbol replaced, or 0.
-types::Sym insert_into_scope(types::Scope& scope, types::Db& db, std::string_view name,
+// Returns the symbol replaced, or 0. `name` becomes the key of a table entry.
+types::Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name,
                              std::uint8_t arity, types::Sym sym);
 // A name of an enclosing block or with level is hidden until this level
 // closes, and counts as no replacement.
-types::Sym insert_local(types::LocalScope& scope, std::string_view name, types::Sym sym);
+types::Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, types::Sym sym);
 bool top_is_local(const SemaState& state);
 // Whether the declaration point lies inside the body of sym's type: an Object
 // scope of that type reached from decl_scope down through Object and

@@ -108,6 +108,10 @@ struct SemaState {
   std::optional<types::TextMap<types::SpecialType>> special_type_names;
   types::Unit unit;
   std::uint32_t decl_scope = 1;  // 1-based index into scopes
+  // What scope::current_container answered for the declaration scope at
+  // `decl_container_at` (0: nothing kept); dropped when pop_scope takes that scope.
+  types::Ty decl_container;
+  std::uint32_t decl_container_at = 0;
   bool in_implementation = false;
   types::Visibility visibility = types::Visibility::Public;
   // Optional receiver of every reported diagnostic; not owned.

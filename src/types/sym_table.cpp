@@ -50,14 +50,14 @@ void SymTable::rebuild_index(std::size_t min_slots) {
   for (uint32_t i = 0; i < entries_.size(); ++i) index_insert(entries_[i].hash, i);
 }
 
-void SymTable::append(NameKey key, Sym value, uint32_t hash) {
+void SymTable::append(NameKey&& key, Sym value, uint32_t hash) {
   // Room for the scanned entries at once: a table that gets a second entry
   // mostly gets several (a type's members, a routine's locals). One that
   // outgrows them mostly keeps growing (a class's members): room, and index
   // slots, for four times as many before the next move.
   if (entries_.size() == 1) entries_.reserve(kScanLimit);
   if (entries_.size() == kScanLimit) entries_.reserve(kScanLimit * 4);
-  entries_.push_back(Entry{std::move(key), value, hash});
+  entries_.emplace_back(std::move(key), value, hash);
   const std::size_t n = entries_.size();
   if (n <= kScanLimit) return;
   if (index_.empty() || n * 2 > index_.size()) {
@@ -123,7 +123,7 @@ void SymTable::Slot::set(Sym value) {
     table_->entries_[pos_].value = value;
     return;
   }
-  table_->append(key_, value, hash_);
+  table_->append(NameKey(key_), value, hash_);
   pos_ = static_cast<uint32_t>(table_->entries_.size() - 1);
 }
 

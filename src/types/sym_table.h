@@ -134,7 +134,8 @@ class SymTable {
       if (match(entries_[pos].key)) return pos;
     }
   }
-  void append(NameKey key, Sym value, uint32_t hash);
+  // Builds the entry in its place: a key passed on by value moves once more per call.
+  void append(NameKey&& key, Sym value, uint32_t hash);
   void index_insert(uint32_t hash, uint32_t pos);
   // At least `min_slots` slots when it builds one.
   void rebuild_index(std::size_t min_slots = 0);

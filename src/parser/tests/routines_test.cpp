@@ -81,6 +81,35 @@ TEST(Parameters, EntriesCarryModifiersTypesAndDefaults) {
   EXPECT_EQ(types::fmt::display_ty_text(db, f.result), "Integer");
 }
 
+// Plain names are read past parse_ident; escaped ones and directive words
+// through it. Each parameter's declaration is its written name.
+TEST(Parameters, NamesKeepTheirWrittenSpans) {
+  const std::string text = unit_text("procedure P(A, &Begin: Integer; Index, Name: Cardinal; var Bc; const Dd: string);");
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas", text);
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  struct Expected {
+    const char* name;
+    const char* written;  // unique in the text, followed by one more byte
+  };
+  const Expected expected[] = {{"A", "A,"},          {"Begin", "&Begin:"}, {"Index", "Index,"},
+                               {"Name", "Name:"},    {"Bc", "Bc;"},        {"Dd", "Dd:"}};
+  const types::ProcDefData& p = proc_of(db, own_sym(db, run.parsed.unit, "P"));
+  ASSERT_EQ(p.params.size(), std::size(expected));
+  const types::loc::UnitSourceMap& decls = db.Unit_data(run.parsed.unit).decl_map;
+  for (std::size_t i = 0; i < p.params.size(); ++i) {
+    const std::string_view written = expected[i].written;
+    EXPECT_EQ(p.params[i].name_text(db), expected[i].name);
+    const types::loc::DeclEntry* entry = decls.find(p.params[i]);
+    ASSERT_NE(entry, nullptr) << expected[i].name;
+    const types::loc::Span& span = decls.get(entry->last);
+    EXPECT_EQ(span.name_start.value - 1, text.find(written)) << expected[i].name;
+    EXPECT_EQ(span.name_len, written.size() - 1) << expected[i].name;
+    EXPECT_EQ(span.start, span.name_start) << expected[i].name;
+    EXPECT_EQ(span.end.value, span.name_start.value + span.name_len) << expected[i].name;
+  }
+}
+
 TEST(Parameters, DefaultsAreConstantExpressions) {
   testing::FrontEndDb db(test::default_options());
   auto run = parse_text(db, "U.pas",
@@ -165,6 +194,59 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
   ASSERT_EQ(def.params.size(), 3u);
   for (types::Sym param : def.params) EXPECT_EQ(db.Sym_data(param).parent, items);
   EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
+}
+
+// Without a tree a parameter type of one identifier is resolved past the
+// reader of type annotations; with one the reader reads every annotation.
+// Both runs must make the same symbols and types, id by id, and report alike.
+TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
+  struct Made {
+    std::vector<std::string> syms;  // name, kind, type, parent, flags
+    std::vector<std::string> tys;   // text, symbol, owner
+    std::vector<std::string> messages;
+  };
+  auto made = [](const std::string& text, ParseCursor cursor) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", text, cursor);
+    Made m;
+    for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
+      const types::SymData& d = db.Sym_data(types::Sym::from_value(id));
+      m.syms.push_back(std::string(db.SymName_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
+                       std::to_string(d.ty.value) + " " + std::to_string(d.parent.value) + " " +
+                       std::to_string(d.flags.bits));
+    }
+    for (std::uint32_t id = 1; id <= db.Ty_rows.size(); ++id) {
+      types::Ty ty = types::Ty::from_value(id);
+      const types::TyRecord& r = db.Ty_data(ty);
+      m.tys.push_back(types::fmt::display_ty_text(db, ty) + " " + std::to_string(r.sym.value) + " " +
+                      std::to_string(r.owner.value));
+    }
+    m.messages = run.messages;
+    return m;
+  };
+  const char* const lists[] = {
+      "(A: Integer)",
+      "(A, B: TFoo; const C: Integer = 3; var D: Unknown)",
+      "(A: string; out B: Unknown; C: Cardinal)",
+      "(A: TList<Integer>; B: System.Integer; C: U.TFoo)",
+      "(A: array of Integer; var B; C: array of const)",
+      "(A: ; B: Integer)",
+      "(A: Integer B: Integer)",
+      "(A: Integer.)",
+      "(A: TFoo = nil)",
+      "(A: Index; B: Name)",
+  };
+  for (const char* list : lists) {
+    std::string text = unit_text(std::string("type TFoo = class procedure M") + list +
+                                 "; function F" + list + ": TFoo; property Items[I: Integer; J: TFoo]: TFoo read F; end; " +
+                                 "TList<T> = class end; procedure P" + list + ";");
+    Made plain = made(text, {});
+    Made read = made(text, test::tree_cursor());
+    EXPECT_EQ(plain.syms, read.syms) << list;
+    EXPECT_EQ(plain.tys, read.tys) << list;
+    EXPECT_EQ(plain.messages, read.messages) << list;
+    EXPECT_GT(plain.syms.size(), 8u) << list;
+  }
 }
 
 TEST(RoutineHeadings, DirectivesSetFlagsConventionsAndHints) {

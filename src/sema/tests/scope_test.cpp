@@ -187,6 +187,41 @@ TEST_F(ScopeTest, TransparentScopesKeepTheDeclarationScope) {
   scope::pop_scope(state);
 }
 
+TEST_F(ScopeTest, CurrentContainerFollowsTheDeclarationScope) {
+  Ty first = object_type(types::ObjectKind::Class, "TFirst");
+  Ty second = object_type(types::ObjectKind::Record, "TSecond");
+  Ty proc = decl::declare_routine(state, method("P"), decl::RoutineHeading{});
+  const Ty unit_ty = db.Unit_ty(unit);
+  enum class Op { Check, PushObject, PushSecond, PushTypeParams, PushRoutine, PushBlock, Pop };
+  struct Step {
+    Op op;
+    Ty expected;  // 0: not asked after this step
+  };
+  // The second object's scope takes the index the first one had, asked
+  // for with no question in between.
+  const Step steps[] = {
+      {Op::Check, unit_ty},  {Op::PushObject, first},  {Op::PushTypeParams, first}, {Op::Pop, first},
+      {Op::Pop, {}},         {Op::PushSecond, second}, {Op::Pop, unit_ty},          {Op::PushRoutine, proc},
+      {Op::PushBlock, proc}, {Op::PushObject, first},  {Op::Pop, proc},             {Op::Pop, proc},
+      {Op::Pop, unit_ty},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    switch (steps[i].op) {
+      case Op::Check: break;
+      case Op::PushObject: scope::push_scope(state, scope::ScopeKind::object(first)); break;
+      case Op::PushSecond: scope::push_scope(state, scope::ScopeKind::object(second)); break;
+      case Op::PushTypeParams: scope::push_scope(state, scope::ScopeKind::type_params()); break;
+      case Op::PushRoutine: scope::push_scope(state, scope::ScopeKind::routine(proc)); break;
+      case Op::PushBlock: scope::push_scope(state, scope::ScopeKind::block()); break;
+      case Op::Pop: scope::pop_scope(state); break;
+    }
+    if (steps[i].expected) {
+      EXPECT_EQ(scope::current_container(state), steps[i].expected) << "step " << i;
+    }
+  }
+  EXPECT_EQ(state.scopes.size(), 1u);
+}
+
 TEST_F(ScopeTest, RoutineSignatureCountsAndUntypedParameters) {
   decl::RoutineHeading heading;
   heading.kind = types::RoutineKind::Function;
