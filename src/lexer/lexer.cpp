@@ -664,31 +664,141 @@ struct BytePair {
   char second;
 };
 
+// Classes of bytes looked up by nibble: byte b is in the classes whose bits
+// are set in both lo[b & 0xF] and hi[b >> 4] of a table, so that each bit
+// stands for the bytes of a rectangle of high and low nibbles. Bytes
+// 0x80-0xFF are in none.
+struct NibbleTable {
+  std::array<std::uint8_t, 16> lo{};
+  std::array<std::uint8_t, 16> hi{};
+};
+enum class NibbleTableId : std::uint8_t { Shapes, Pairs };
+struct NibbleClass {
+  NibbleTableId table;
+  std::uint8_t bit;
+  std::string_view bytes;  // ASCII
+};
+
+// The shapes of words, and the punctuation that leaves the skims' state
+// alone (the classes without a name). The depth words' first letters a, b,
+// c, e, r and t share a rectangle with d, q, s and u, which only makes the
+// skim try a few more words.
+enum : std::uint8_t {
+  kNibbleInitial = 0x80,
+  kNibbleDigit = 0x40,
+  kNibbleLetterAO = 0x20,
+  kNibbleLetterPZ = 0x10,
+  kNibbleUnderscore = 0x08,
+};
+constexpr std::uint8_t kNibbleLetter = kNibbleLetterAO | kNibbleLetterPZ;
+constexpr std::uint8_t kNibbleWord = kNibbleLetter | kNibbleDigit | kNibbleUnderscore;
+// The bytes of the pairs that the skims tell apart: "(*", "(." and "//"
+// open a comment or a bracket, ":=" assigns. A pair's bytes are tested
+// apart, so "(/", "/*", "/.", "::", "==" and "=:" count as pairs too: their
+// first bytes start tokens that the skims read without harm.
+enum : std::uint8_t {
+  kNibbleDot = 0x80,
+  kNibbleOpener = 0x40,
+  kNibbleOpened = 0x20,
+  kNibbleColonEqual = 0x10,
+};
+
+constexpr NibbleClass kNibbleClasses[] = {
+    {NibbleTableId::Shapes, kNibbleInitial, "ABCDEQRSTUabcdeqrstu"},
+    {NibbleTableId::Shapes, kNibbleDigit, "0123456789"},
+    {NibbleTableId::Shapes, kNibbleLetterAO, "ABCDEFGHIJKLMNOabcdefghijklmno"},
+    {NibbleTableId::Shapes, kNibbleLetterPZ, "PQRSTUVWXYZpqrstuvwxyz"},
+    {NibbleTableId::Shapes, kNibbleUnderscore, "_"},
+    {NibbleTableId::Shapes, 0x04, "[]"},
+    {NibbleTableId::Shapes, 0x02, " ()*+,-/"},
+    {NibbleTableId::Shapes, 0x01, ":<=>"},
+    {NibbleTableId::Pairs, kNibbleDot, "."},
+    {NibbleTableId::Pairs, kNibbleOpener, "(/"},
+    {NibbleTableId::Pairs, kNibbleOpened, "*./"},
+    {NibbleTableId::Pairs, kNibbleColonEqual, ":="},
+};
+
+// Fails to compile when a class is not a rectangle.
+constexpr NibbleTable nibble_table(NibbleTableId id) {
+  NibbleTable t;
+  for (const NibbleClass& c : kNibbleClasses) {
+    if (c.table != id) continue;
+    for (char b : c.bytes) {
+      t.lo[u8(b) & 0xF] |= c.bit;
+      t.hi[u8(b) >> 4] |= c.bit;
+    }
+  }
+  for (const NibbleClass& c : kNibbleClasses) {
+    if (c.table != id) continue;
+    for (int b = 0; b < 0x80; ++b) {
+      const bool in = (t.lo[b & 0xF] & t.hi[b >> 4] & c.bit) != 0;
+      if (in != (c.bytes.find(char(b)) != std::string_view::npos)) throw "a nibble class is not a rectangle";
+    }
+  }
+  return t;
+}
+constexpr NibbleTable kShapeTable = nibble_table(NibbleTableId::Shapes);
+constexpr NibbleTable kPairTable = nibble_table(NibbleTableId::Pairs);
+
+// A table of 16 bytes repeated for each 16-byte lane of a vector.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> repeated(const std::array<std::uint8_t, 16>& t) {
+  std::array<std::uint8_t, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = t[i % 16];
+  return out;
+}
+
+// The bytes of pairs whose second byte `second` has: the one after the block
+// is not known, so a first byte at the block's end counts as a pair.
+inline std::uint64_t pairs_of(std::uint64_t first, std::uint64_t second) {
+  return first & ((second >> 1) | kLastByte);
+}
+
 // A path tests the 64 bytes from p for bytes in any of the ranges, for
-// bytes that start any of the pairs (reading p[64]), and for bytes 0x80-0xFF.
+// bytes that start any of the pairs (reading p[64]), and for bytes 0x80-0xFF;
+// one with nibble lookups (kNibbles) looks bytes up in a table and tests the
+// classes they are in.
 template <class Path>
 [[gnu::always_inline]] inline BlockClasses classify(const char* p) {
   using R = ByteRange;
-  using B = BytePair;
-  const std::uint64_t letter = Path::template any<R{'a', 25, 0x20}>(p);
-  const std::uint64_t digit = Path::template any<R{'0', 9}>(p);
   const std::uint64_t high = Path::high(p);
-  const std::uint64_t word = letter | digit | high | Path::template any<R{'_'}>(p);
   const std::uint64_t blank = Path::template any<R{0, 0x20}>(p);
-  const std::uint64_t punct =
-      Path::template any<R{')', 4}, R{':'}, R{'<', 2}>(p) | Path::template any<R{'['}, R{']'}, R{'('}, R{'/'}>(p);
-  const std::uint64_t openers = Path::template pairs<B{'(', '*'}, B{'(', '.'}, B{'/', '/'}>(p);
-  return {
-      .word = word,
-      .letter = letter,
-      .digit = digit,
-      .high = high,
-      .blank = blank,
-      .dot = Path::template any<R{'.'}>(p),
-      .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
-      .assign = Path::template pairs<B{':', '='}>(p),
-      .plain = (word | blank | punct) & ~openers,
-  };
+  if constexpr (Path::kNibbles) {
+    const auto [word, letter, digit, initial, shaped] =
+        Path::template with<kShapeTable, kNibbleWord, kNibbleLetter, kNibbleDigit, kNibbleInitial, 0xFF>(p);
+    const auto [dot, opener, opened, colon_equal] =
+        Path::template with<kPairTable, kNibbleDot, kNibbleOpener, kNibbleOpened, kNibbleColonEqual>(p);
+    return {
+        .word = word | high,
+        .letter = letter,
+        .digit = digit,
+        .high = high,
+        .blank = blank,
+        .dot = dot,
+        .initial = initial,
+        .assign = pairs_of(colon_equal, colon_equal),
+        .plain = (shaped | blank | high) & ~pairs_of(opener, opened),
+    };
+  } else {
+    using B = BytePair;
+    const std::uint64_t letter = Path::template any<R{'a', 25, 0x20}>(p);
+    const std::uint64_t digit = Path::template any<R{'0', 9}>(p);
+    const std::uint64_t word = letter | digit | high | Path::template any<R{'_'}>(p);
+    const std::uint64_t punct =
+        Path::template any<R{')', 4}, R{':'}, R{'<', 2}>(p) | Path::template any<R{'['}, R{']'}, R{'('}, R{'/'}>(p);
+    const std::uint64_t openers = Path::template pairs<B{'(', '*'}, B{'(', '.'}, B{'/', '/'}>(p);
+    return {
+        .word = word,
+        .letter = letter,
+        .digit = digit,
+        .high = high,
+        .blank = blank,
+        .dot = Path::template any<R{'.'}>(p),
+        .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
+        .assign = Path::template pairs<B{':', '='}>(p),
+        .plain = (word | blank | punct) & ~openers,
+    };
+  }
 }
 
 // The path of a byte at a time: no blocks.
@@ -699,6 +809,7 @@ struct BytePath {
 #if defined(__SSE2__)
 struct Sse2Path {
   static constexpr bool kBlocks = true;
+  static constexpr bool kNibbles = false;
   static __m128i at(const char* p, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); }
   static std::uint64_t bits(__m128i m, int k) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); }
   static __m128i in(__m128i v, ByteRange r) {
@@ -748,6 +859,7 @@ struct Sse2Path {
 
 struct Avx2Path {
   static constexpr bool kBlocks = true;
+  static constexpr bool kNibbles = true;
   [[gnu::target(CORVANE_AVX2)]] static __m256i at(const char* p, int k) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
   }
@@ -775,23 +887,40 @@ struct Avx2Path {
     }
     return out;
   }
-  template <BytePair... Pairs>
-  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t pairs(const char* p) {
-    std::uint64_t out = 0;
+  // For each of `kBits`, the bytes in any of its classes of the table.
+  template <NibbleTable kTable, std::uint8_t... kBits>
+  [[gnu::target(CORVANE_AVX2)]] static std::array<std::uint64_t, sizeof...(kBits)> with(const char* p) {
+    static constexpr auto kLo = repeated<32>(kTable.lo), kHi = repeated<32>(kTable.hi);
+    const __m256i lo = at(reinterpret_cast<const char*>(kLo.data()), 0);
+    const __m256i hi = at(reinterpret_cast<const char*>(kHi.data()), 0);
+    std::array<std::uint64_t, sizeof...(kBits)> out{};
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
-      const __m256i v = at(p, k), next = at(p + 1, k);
-      __m256i m = _mm256_setzero_si256();
-      ((m = _mm256_or_si256(m, starts(v, next, Pairs))), ...);
-      out |= bits(m, k);
+      const __m256i v = at(p, k);
+      // A byte 0x80-0xFF looks up 0 in `lo`.
+      const __m256i nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+      const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(lo, v), _mm256_shuffle_epi8(hi, nibbles));
+      std::size_t i = 0;
+      ((out[i++] |= in_classes<kBits>(c, k)), ...);
     }
+    std::size_t i = 0;
+    ((out[i] = std::has_single_bit(kBits) ? out[i] : ~out[i], ++i), ...);
     return out;
+  }
+  // A single class is tested with its bit moved to the top of each byte;
+  // several give the bytes in none of them.
+  template <std::uint8_t kBits>
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t in_classes(__m256i c, int k) {
+    if constexpr (std::has_single_bit(kBits)) return bits(_mm256_slli_epi16(c, 7 - std::countr_zero(kBits)), k);
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_set1_epi8(char(kBits))), _mm256_setzero_si256());
+    return bits(none, k);
   }
   [[gnu::target(CORVANE_AVX2)]] static std::uint64_t high(const char* p) { return bits(at(p, 0), 0) | bits(at(p, 1), 1); }
 };
 
 struct Avx512Path {
   static constexpr bool kBlocks = true;
+  static constexpr bool kNibbles = true;
   [[gnu::target(CORVANE_AVX512)]] static __mmask64 in(__m512i v, ByteRange r) {
     if (r.count == 0 && r.fold == 0) return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(r.lo));
     __m512i t = _mm512_sub_epi8(_mm512_or_si512(v, _mm512_set1_epi8(r.fold)), _mm512_set1_epi8(r.lo));
@@ -802,12 +931,15 @@ struct Avx512Path {
     const __m512i v = _mm512_loadu_si512(p);
     return (in(v, Ranges) | ...);
   }
-  template <BytePair... Pairs>
-  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t pairs(const char* p) {
-    const __m512i v = _mm512_loadu_si512(p), next = _mm512_loadu_si512(p + 1);
-    return ((_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(Pairs.first)) &
-             _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(Pairs.second))) |
-            ...);
+  template <NibbleTable kTable, std::uint8_t... kBits>
+  [[gnu::target(CORVANE_AVX512)]] static std::array<std::uint64_t, sizeof...(kBits)> with(const char* p) {
+    static constexpr auto kLo = repeated<64>(kTable.lo), kHi = repeated<64>(kTable.hi);
+    const __m512i v = _mm512_loadu_si512(p);
+    // A byte 0x80-0xFF looks up 0 in `lo`.
+    const __m512i nibbles = _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F));
+    const __m512i c = _mm512_and_si512(_mm512_shuffle_epi8(_mm512_loadu_si512(kLo.data()), v),
+                                       _mm512_shuffle_epi8(_mm512_loadu_si512(kHi.data()), nibbles));
+    return {_mm512_test_epi8_mask(c, _mm512_set1_epi8(char(kBits)))...};
   }
   [[gnu::target(CORVANE_AVX512)]] static std::uint64_t high(const char* p) { return _mm512_movepi8_mask(_mm512_loadu_si512(p)); }
 };

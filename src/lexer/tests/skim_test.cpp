@@ -220,6 +220,9 @@ TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
       {"A; // en", "", 1},
       {"A := B; en", "", 1},
       {"\"x\" ! ? @A ^B end", "end"},
+      // Bytes that look like the first of a pair: "(/", "/*" and "/." open nothing.
+      {"A := B(/C/*D/.end; E := (.1.); end", "end"},
+      {"Dos := Quit + Sub(Used); end", "end"},
       // Names longer than a block of the skim, so that one fills a whole block.
       {"LongName_____________________________________________________________________1 := "
        "B_____________________________________________________________________________begin; end",
@@ -281,6 +284,8 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var S: string; // class\n { end } (* try *) &Class: Byte; BEGIN", "BEGIN"},
       {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
       {"var L: Longint", ""},
+      {"const C = A==B; D = (/E/*F) / G; var X ::= 1;", ":= 1;"},
+      {"const C = A =:= B;", ":= B;"},
       {"var LongName____________________________________________________________________1: "
        "T_____________________________________________________________________________Record; begin",
        "begin"},
