@@ -1116,9 +1116,9 @@ template <class Path, SkimPass kPass>
   auto block_read = [&](const char* base, const BlockClasses& c, std::uint64_t starts, std::uint32_t from)
                         __attribute__((always_inline)) -> std::uint32_t {
     // Words of three to six bytes, and words that may run on past the block.
-    const std::uint64_t sized =
-        ((c.word >> 1) & (c.word >> 2) & ~((c.word >> 3) & (c.word >> 4) & (c.word >> 5) & (c.word >> 6))) |
-        ~low_bits(kBlockBytes - 6);
+    const std::uint64_t pairs = c.word & (c.word >> 1);  // word bytes followed by one
+    const std::uint64_t fours = pairs & (pairs >> 2);
+    const std::uint64_t sized = ((pairs >> 1) & ~(fours >> 3)) | ~low_bits(kBlockBytes - 6);
     const std::uint64_t depth_starts = c.initial & sized;
     // A lone digit before a byte that is neither a word byte nor "." is a
     // number of one byte, which reads as a name would.
@@ -1225,9 +1225,14 @@ template <class Path, SkimPass kPass>
         continue;
       }
       if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
-        if (!pass((c.high >> i) & low_bits(len) ? TokenKind::Ident : word_kind(p + len), p + len)) return kBlockStop;
-        if (!locals) return kSwitched ^ (i + len);
         todo &= todo - 1;
+        // A name stops nothing in a classified block.
+        if (((c.high >> i) & low_bits(len)) || !stops.may_stop(char(b), len)) continue;
+        // The "begin" before a block is told apart as a depth word, without a keyword lookup.
+        TokenKind k = kPass == SkimPass::LocalsThenBlock ? depth_word_at(p, len) : TokenKind::Ident;
+        if (k != TokenKind::Begin) k = static_cast<TokenKind>(word_token(p, p + len, text_end) & 0xFF);
+        if (!pass(k, p + len)) return kBlockStop;
+        if (!locals) return kSwitched ^ (i + len);
         continue;
       }
       if (!locals_token()) return kBlockStop;

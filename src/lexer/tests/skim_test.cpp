@@ -286,6 +286,7 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var L: Longint", ""},
       {"const C = A==B; D = (/E/*F) / G; var X ::= 1;", ":= 1;"},
       {"const C = A =:= B;", ":= B;"},
+      {"var Bytes: TBytes; Begun: Boolean; bEgIn", "bEgIn"},  // words of the shape of "begin"
       {"var LongName____________________________________________________________________1: "
        "T_____________________________________________________________________________Record; begin",
        "begin"},
