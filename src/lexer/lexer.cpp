@@ -1012,16 +1012,23 @@ template <class Path, SkimPass kPass>
   bool locals = kPass != SkimPass::Block;
   std::uint32_t depth = state.depth;
   bool after_dot = state.after_dot;
+  // The ";"s passed that a hook with a count has yet to be told of.
+  std::uint32_t semicolons = 0;
+  const bool counted = on_semicolon.count != nullptr;
 
   // ---- The block: the depth rule.
   // The ";" at p.
   auto semicolon = [&]() __attribute__((always_inline)) {
     ++p;
     if (!after_dot) {
-      t.move_to(p);
-      state.depth = depth;
-      state.after_dot = false;
-      on_semicolon.call(on_semicolon.context);
+      if (counted) {
+        ++semicolons;
+      } else {
+        t.move_to(p);
+        state.depth = depth;
+        state.after_dot = false;
+        on_semicolon.call(on_semicolon.context);
+      }
     }
     after_dot = false;
   };
@@ -1173,8 +1180,12 @@ template <class Path, SkimPass kPass>
     }
     p = q;
     if (k == TokenKind::Semicolon) {
-      t.move_to(p);
-      on_semicolon.call(on_semicolon.context);
+      if (counted) {
+        ++semicolons;
+      } else {
+        t.move_to(p);
+        on_semicolon.call(on_semicolon.context);
+      }
     }
     return true;
   };
@@ -1265,6 +1276,7 @@ template <class Path, SkimPass kPass>
     state.after_dot = after_dot;
   }
   in_block = !locals;
+  if (semicolons) on_semicolon.count(on_semicolon.context, semicolons);
   return stopped ? SkimStop::Token : SkimStop::RangeEnd;
 }
 
