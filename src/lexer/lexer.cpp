@@ -754,10 +754,10 @@ inline std::uint64_t pairs_of(std::uint64_t first, std::uint64_t second) {
   return first & ((second >> 1) | kLastByte);
 }
 
-// A path tests the 64 bytes from p for bytes in any of the ranges, for
-// bytes that start any of the pairs (reading p[64]), and for bytes 0x80-0xFF;
-// one with nibble lookups (kNibbles) looks bytes up in a table and tests the
-// classes they are in.
+// A path tests the 64 bytes from p for bytes in any of the ranges (`any`)
+// and for bytes 0x80-0xFF (`high`). One with nibble lookups (kNibbles) gives
+// for each set of a table's classes the bytes in any of them (`with`); the
+// others test for bytes that start any of the pairs (`pairs`, reading p[64]).
 template <class Path>
 [[gnu::always_inline]] inline BlockClasses classify(const char* p) {
   using R = ByteRange;
@@ -870,10 +870,6 @@ struct Avx2Path {
     if (r.count == 0 && r.fold == 0) return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(r.lo));
     __m256i t = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(r.fold)), _mm256_set1_epi8(r.lo));
     return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(r.count)), t);
-  }
-  [[gnu::target(CORVANE_AVX2)]] static __m256i starts(__m256i v, __m256i next, BytePair b) {
-    return _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(b.first)),
-                            _mm256_cmpeq_epi8(next, _mm256_set1_epi8(b.second)));
   }
   template <ByteRange... Ranges>
   [[gnu::target(CORVANE_AVX2)]] static std::uint64_t any(const char* p) {
