@@ -680,11 +680,10 @@ struct NibbleClass {
 };
 
 // The shapes of words, and the punctuation that leaves the skims' state
-// alone (the classes without a name). The depth words' first letters a, b,
-// c, e, r and t share a rectangle with d, q, s and u, which only makes the
-// skim try a few more words.
+// alone (the classes without a name). The depth words' first letters take
+// two rectangles: a, b, c and e here, r and t among the pairs' classes.
 enum : std::uint8_t {
-  kNibbleInitial = 0x80,
+  kNibbleInitialABCE = 0x80,
   kNibbleDigit = 0x40,
   kNibbleLetterAO = 0x20,
   kNibbleLetterPZ = 0x10,
@@ -695,16 +694,18 @@ constexpr std::uint8_t kNibbleWord = kNibbleLetter | kNibbleDigit | kNibbleUnder
 // The bytes of the pairs that the skims tell apart: "(*", "(." and "//"
 // open a comment or a bracket, ":=" assigns. A pair's bytes are tested
 // apart, so "(/", "/*", "/.", "::", "==" and "=:" count as pairs too: their
-// first bytes start tokens that the skims read without harm.
+// first bytes start tokens that the skims read without harm. The initials r
+// and t, for which the shapes have no bit left, are here too.
 enum : std::uint8_t {
   kNibbleDot = 0x80,
   kNibbleOpener = 0x40,
   kNibbleOpened = 0x20,
   kNibbleColonEqual = 0x10,
+  kNibbleInitialRT = 0x08,
 };
 
 constexpr NibbleClass kNibbleClasses[] = {
-    {NibbleTableId::Shapes, kNibbleInitial, "ABCDEQRSTUabcdeqrstu"},
+    {NibbleTableId::Shapes, kNibbleInitialABCE, "ABCEabce"},
     {NibbleTableId::Shapes, kNibbleDigit, "0123456789"},
     {NibbleTableId::Shapes, kNibbleLetterAO, "ABCDEFGHIJKLMNOabcdefghijklmno"},
     {NibbleTableId::Shapes, kNibbleLetterPZ, "PQRSTUVWXYZpqrstuvwxyz"},
@@ -716,6 +717,7 @@ constexpr NibbleClass kNibbleClasses[] = {
     {NibbleTableId::Pairs, kNibbleOpener, "(/"},
     {NibbleTableId::Pairs, kNibbleOpened, "*./"},
     {NibbleTableId::Pairs, kNibbleColonEqual, ":="},
+    {NibbleTableId::Pairs, kNibbleInitialRT, "RTrt"},
 };
 
 // Fails to compile when a class is not a rectangle.
@@ -765,9 +767,9 @@ template <class Path>
   const std::uint64_t blank = Path::template any<R{0, 0x20}>(p);
   if constexpr (Path::kNibbles) {
     const auto [word, letter, digit, initial, shaped] =
-        Path::template with<kShapeTable, kNibbleWord, kNibbleLetter, kNibbleDigit, kNibbleInitial, 0xFF>(p);
-    const auto [dot, opener, opened, colon_equal] =
-        Path::template with<kPairTable, kNibbleDot, kNibbleOpener, kNibbleOpened, kNibbleColonEqual>(p);
+        Path::template with<kShapeTable, kNibbleWord, kNibbleLetter, kNibbleDigit, kNibbleInitialABCE, 0xFF>(p);
+    const auto [dot, opener, opened, colon_equal, initial_rt] = Path::template with<
+        kPairTable, kNibbleDot, kNibbleOpener, kNibbleOpened, kNibbleColonEqual, kNibbleInitialRT>(p);
     return {
         .word = word | high,
         .letter = letter,
@@ -775,7 +777,7 @@ template <class Path>
         .high = high,
         .blank = blank,
         .dot = dot,
-        .initial = initial,
+        .initial = initial | initial_rt,
         .assign = pairs_of(colon_equal, colon_equal),
         .plain = (shaped | blank | high) & ~pairs_of(opener, opened),
     };
