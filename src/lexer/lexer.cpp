@@ -664,31 +664,143 @@ struct BytePair {
   char second;
 };
 
-// A path tests the 64 bytes from p for bytes in any of the ranges, for
-// bytes that start any of the pairs (reading p[64]), and for bytes 0x80-0xFF.
+// Classes of bytes looked up by nibble: byte b is in the classes whose bits
+// are set in both lo[b & 0xF] and hi[b >> 4] of a table, so that each bit
+// stands for the bytes of a rectangle of high and low nibbles. Bytes
+// 0x80-0xFF are in none.
+struct NibbleTable {
+  std::array<std::uint8_t, 16> lo{};
+  std::array<std::uint8_t, 16> hi{};
+};
+enum class NibbleTableId : std::uint8_t { Shapes, Pairs };
+struct NibbleClass {
+  NibbleTableId table;
+  std::uint8_t bit;
+  std::string_view bytes;  // ASCII
+};
+
+// The shapes of words, and the punctuation that leaves the skims' state
+// alone (the classes without a name). The depth words' first letters take
+// two rectangles: a, b, c and e here, r and t among the pairs' classes.
+enum : std::uint8_t {
+  kNibbleInitialABCE = 0x80,
+  kNibbleDigit = 0x40,
+  kNibbleLetterAO = 0x20,
+  kNibbleLetterPZ = 0x10,
+  kNibbleUnderscore = 0x08,
+};
+constexpr std::uint8_t kNibbleLetter = kNibbleLetterAO | kNibbleLetterPZ;
+constexpr std::uint8_t kNibbleWord = kNibbleLetter | kNibbleDigit | kNibbleUnderscore;
+// The bytes of the pairs that the skims tell apart: "(*", "(." and "//"
+// open a comment or a bracket, ":=" assigns. A pair's bytes are tested
+// apart, so "(/", "/*", "/.", "::", "==" and "=:" count as pairs too: their
+// first bytes start tokens that the skims read without harm. The initials r
+// and t, for which the shapes have no bit left, are here too.
+enum : std::uint8_t {
+  kNibbleDot = 0x80,
+  kNibbleOpener = 0x40,
+  kNibbleOpened = 0x20,
+  kNibbleColonEqual = 0x10,
+  kNibbleInitialRT = 0x08,
+};
+
+constexpr NibbleClass kNibbleClasses[] = {
+    {NibbleTableId::Shapes, kNibbleInitialABCE, "ABCEabce"},
+    {NibbleTableId::Shapes, kNibbleDigit, "0123456789"},
+    {NibbleTableId::Shapes, kNibbleLetterAO, "ABCDEFGHIJKLMNOabcdefghijklmno"},
+    {NibbleTableId::Shapes, kNibbleLetterPZ, "PQRSTUVWXYZpqrstuvwxyz"},
+    {NibbleTableId::Shapes, kNibbleUnderscore, "_"},
+    {NibbleTableId::Shapes, 0x04, "[]"},
+    {NibbleTableId::Shapes, 0x02, " ()*+,-/"},
+    {NibbleTableId::Shapes, 0x01, ":<=>"},
+    {NibbleTableId::Pairs, kNibbleDot, "."},
+    {NibbleTableId::Pairs, kNibbleOpener, "(/"},
+    {NibbleTableId::Pairs, kNibbleOpened, "*./"},
+    {NibbleTableId::Pairs, kNibbleColonEqual, ":="},
+    {NibbleTableId::Pairs, kNibbleInitialRT, "RTrt"},
+};
+
+// Fails to compile when a class is not a rectangle.
+constexpr NibbleTable nibble_table(NibbleTableId id) {
+  NibbleTable t;
+  for (const NibbleClass& c : kNibbleClasses) {
+    if (c.table != id) continue;
+    for (char b : c.bytes) {
+      t.lo[u8(b) & 0xF] |= c.bit;
+      t.hi[u8(b) >> 4] |= c.bit;
+    }
+  }
+  for (const NibbleClass& c : kNibbleClasses) {
+    if (c.table != id) continue;
+    for (int b = 0; b < 0x80; ++b) {
+      const bool in = (t.lo[b & 0xF] & t.hi[b >> 4] & c.bit) != 0;
+      if (in != (c.bytes.find(char(b)) != std::string_view::npos)) throw "a nibble class is not a rectangle";
+    }
+  }
+  return t;
+}
+constexpr NibbleTable kShapeTable = nibble_table(NibbleTableId::Shapes);
+constexpr NibbleTable kPairTable = nibble_table(NibbleTableId::Pairs);
+
+// A table of 16 bytes repeated for each 16-byte lane of a vector.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> repeated(const std::array<std::uint8_t, 16>& t) {
+  std::array<std::uint8_t, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = t[i % 16];
+  return out;
+}
+
+// The bytes of pairs whose second byte `second` has: the one after the block
+// is not known, so a first byte at the block's end counts as a pair.
+inline std::uint64_t pairs_of(std::uint64_t first, std::uint64_t second) {
+  return first & ((second >> 1) | kLastByte);
+}
+
+// A path tests the 64 bytes from p for bytes in any of the ranges (`any`)
+// and for bytes 0x80-0xFF (`high`). One with nibble lookups (kNibbles) gives
+// for each set of a table's classes the bytes in any of them (`with`); the
+// others test for bytes that start any of the pairs (`pairs`, reading p[64]).
 template <class Path>
 [[gnu::always_inline]] inline BlockClasses classify(const char* p) {
   using R = ByteRange;
-  using B = BytePair;
-  const std::uint64_t letter = Path::template any<R{'a', 25, 0x20}>(p);
-  const std::uint64_t digit = Path::template any<R{'0', 9}>(p);
   const std::uint64_t high = Path::high(p);
-  const std::uint64_t word = letter | digit | high | Path::template any<R{'_'}>(p);
   const std::uint64_t blank = Path::template any<R{0, 0x20}>(p);
-  const std::uint64_t punct =
-      Path::template any<R{')', 4}, R{':'}, R{'<', 2}>(p) | Path::template any<R{'['}, R{']'}, R{'('}, R{'/'}>(p);
-  const std::uint64_t openers = Path::template pairs<B{'(', '*'}, B{'(', '.'}, B{'/', '/'}>(p);
-  return {
-      .word = word,
-      .letter = letter,
-      .digit = digit,
-      .high = high,
-      .blank = blank,
-      .dot = Path::template any<R{'.'}>(p),
-      .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
-      .assign = Path::template pairs<B{':', '='}>(p),
-      .plain = (word | blank | punct) & ~openers,
-  };
+  if constexpr (Path::kNibbles) {
+    const auto [word, letter, digit, initial, shaped] =
+        Path::template with<kShapeTable, kNibbleWord, kNibbleLetter, kNibbleDigit, kNibbleInitialABCE, 0xFF>(p);
+    const auto [dot, opener, opened, colon_equal, initial_rt] = Path::template with<
+        kPairTable, kNibbleDot, kNibbleOpener, kNibbleOpened, kNibbleColonEqual, kNibbleInitialRT>(p);
+    return {
+        .word = word | high,
+        .letter = letter,
+        .digit = digit,
+        .high = high,
+        .blank = blank,
+        .dot = dot,
+        .initial = initial | initial_rt,
+        .assign = pairs_of(colon_equal, colon_equal),
+        .plain = (shaped | blank | high) & ~pairs_of(opener, opened),
+    };
+  } else {
+    using B = BytePair;
+    const std::uint64_t letter = Path::template any<R{'a', 25, 0x20}>(p);
+    const std::uint64_t digit = Path::template any<R{'0', 9}>(p);
+    const std::uint64_t word = letter | digit | high | Path::template any<R{'_'}>(p);
+    const std::uint64_t punct =
+        Path::template any<R{')', 4}, R{':'}, R{'<', 2}>(p) | Path::template any<R{'['}, R{']'}, R{'('}, R{'/'}>(p);
+    const std::uint64_t openers = Path::template pairs<B{'(', '*'}, B{'(', '.'}, B{'/', '/'}>(p);
+    return {
+        .word = word,
+        .letter = letter,
+        .digit = digit,
+        .high = high,
+        .blank = blank,
+        .dot = Path::template any<R{'.'}>(p),
+        .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
+        .assign = Path::template pairs<B{':', '='}>(p),
+        .plain = (word | blank | punct) & ~openers,
+    };
+  }
 }
 
 // The path of a byte at a time: no blocks.
@@ -699,6 +811,7 @@ struct BytePath {
 #if defined(__SSE2__)
 struct Sse2Path {
   static constexpr bool kBlocks = true;
+  static constexpr bool kNibbles = false;
   static __m128i at(const char* p, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); }
   static std::uint64_t bits(__m128i m, int k) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); }
   static __m128i in(__m128i v, ByteRange r) {
@@ -748,6 +861,7 @@ struct Sse2Path {
 
 struct Avx2Path {
   static constexpr bool kBlocks = true;
+  static constexpr bool kNibbles = true;
   [[gnu::target(CORVANE_AVX2)]] static __m256i at(const char* p, int k) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
   }
@@ -758,10 +872,6 @@ struct Avx2Path {
     if (r.count == 0 && r.fold == 0) return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(r.lo));
     __m256i t = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(r.fold)), _mm256_set1_epi8(r.lo));
     return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(r.count)), t);
-  }
-  [[gnu::target(CORVANE_AVX2)]] static __m256i starts(__m256i v, __m256i next, BytePair b) {
-    return _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(b.first)),
-                            _mm256_cmpeq_epi8(next, _mm256_set1_epi8(b.second)));
   }
   template <ByteRange... Ranges>
   [[gnu::target(CORVANE_AVX2)]] static std::uint64_t any(const char* p) {
@@ -775,23 +885,40 @@ struct Avx2Path {
     }
     return out;
   }
-  template <BytePair... Pairs>
-  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t pairs(const char* p) {
-    std::uint64_t out = 0;
+  // For each of `kBits`, the bytes in any of its classes of the table.
+  template <NibbleTable kTable, std::uint8_t... kBits>
+  [[gnu::target(CORVANE_AVX2)]] static std::array<std::uint64_t, sizeof...(kBits)> with(const char* p) {
+    static constexpr auto kLo = repeated<32>(kTable.lo), kHi = repeated<32>(kTable.hi);
+    const __m256i lo = at(reinterpret_cast<const char*>(kLo.data()), 0);
+    const __m256i hi = at(reinterpret_cast<const char*>(kHi.data()), 0);
+    std::array<std::uint64_t, sizeof...(kBits)> out{};
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
-      const __m256i v = at(p, k), next = at(p + 1, k);
-      __m256i m = _mm256_setzero_si256();
-      ((m = _mm256_or_si256(m, starts(v, next, Pairs))), ...);
-      out |= bits(m, k);
+      const __m256i v = at(p, k);
+      // A byte 0x80-0xFF looks up 0 in `lo`.
+      const __m256i nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+      const __m256i c = _mm256_and_si256(_mm256_shuffle_epi8(lo, v), _mm256_shuffle_epi8(hi, nibbles));
+      std::size_t i = 0;
+      ((out[i++] |= in_classes<kBits>(c, k)), ...);
     }
+    std::size_t i = 0;
+    ((out[i] = std::has_single_bit(kBits) ? out[i] : ~out[i], ++i), ...);
     return out;
+  }
+  // A single class is tested with its bit moved to the top of each byte;
+  // several give the bytes in none of them.
+  template <std::uint8_t kBits>
+  [[gnu::target(CORVANE_AVX2)]] static std::uint64_t in_classes(__m256i c, int k) {
+    if constexpr (std::has_single_bit(kBits)) return bits(_mm256_slli_epi16(c, 7 - std::countr_zero(kBits)), k);
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_set1_epi8(char(kBits))), _mm256_setzero_si256());
+    return bits(none, k);
   }
   [[gnu::target(CORVANE_AVX2)]] static std::uint64_t high(const char* p) { return bits(at(p, 0), 0) | bits(at(p, 1), 1); }
 };
 
 struct Avx512Path {
   static constexpr bool kBlocks = true;
+  static constexpr bool kNibbles = true;
   [[gnu::target(CORVANE_AVX512)]] static __mmask64 in(__m512i v, ByteRange r) {
     if (r.count == 0 && r.fold == 0) return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(r.lo));
     __m512i t = _mm512_sub_epi8(_mm512_or_si512(v, _mm512_set1_epi8(r.fold)), _mm512_set1_epi8(r.lo));
@@ -802,12 +929,15 @@ struct Avx512Path {
     const __m512i v = _mm512_loadu_si512(p);
     return (in(v, Ranges) | ...);
   }
-  template <BytePair... Pairs>
-  [[gnu::target(CORVANE_AVX512)]] static std::uint64_t pairs(const char* p) {
-    const __m512i v = _mm512_loadu_si512(p), next = _mm512_loadu_si512(p + 1);
-    return ((_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(Pairs.first)) &
-             _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(Pairs.second))) |
-            ...);
+  template <NibbleTable kTable, std::uint8_t... kBits>
+  [[gnu::target(CORVANE_AVX512)]] static std::array<std::uint64_t, sizeof...(kBits)> with(const char* p) {
+    static constexpr auto kLo = repeated<64>(kTable.lo), kHi = repeated<64>(kTable.hi);
+    const __m512i v = _mm512_loadu_si512(p);
+    // A byte 0x80-0xFF looks up 0 in `lo`.
+    const __m512i nibbles = _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F));
+    const __m512i c = _mm512_and_si512(_mm512_shuffle_epi8(_mm512_loadu_si512(kLo.data()), v),
+                                       _mm512_shuffle_epi8(_mm512_loadu_si512(kHi.data()), nibbles));
+    return {_mm512_test_epi8_mask(c, _mm512_set1_epi8(char(kBits)))...};
   }
   [[gnu::target(CORVANE_AVX512)]] static std::uint64_t high(const char* p) { return _mm512_movepi8_mask(_mm512_loadu_si512(p)); }
 };
@@ -880,16 +1010,23 @@ template <class Path, SkimPass kPass>
   bool locals = kPass != SkimPass::Block;
   std::uint32_t depth = state.depth;
   bool after_dot = state.after_dot;
+  // The ";"s passed that a hook with a count has yet to be told of.
+  std::uint32_t semicolons = 0;
+  const bool counted = on_semicolon.count != nullptr;
 
   // ---- The block: the depth rule.
   // The ";" at p.
   auto semicolon = [&]() __attribute__((always_inline)) {
     ++p;
     if (!after_dot) {
-      t.move_to(p);
-      state.depth = depth;
-      state.after_dot = false;
-      on_semicolon.call(on_semicolon.context);
+      if (counted) {
+        ++semicolons;
+      } else {
+        t.move_to(p);
+        state.depth = depth;
+        state.after_dot = false;
+        on_semicolon.call(on_semicolon.context);
+      }
     }
     after_dot = false;
   };
@@ -984,9 +1121,9 @@ template <class Path, SkimPass kPass>
   auto block_read = [&](const char* base, const BlockClasses& c, std::uint64_t starts, std::uint32_t from)
                         __attribute__((always_inline)) -> std::uint32_t {
     // Words of three to six bytes, and words that may run on past the block.
-    const std::uint64_t sized =
-        ((c.word >> 1) & (c.word >> 2) & ~((c.word >> 3) & (c.word >> 4) & (c.word >> 5) & (c.word >> 6))) |
-        ~low_bits(kBlockBytes - 6);
+    const std::uint64_t pairs = c.word & (c.word >> 1);  // word bytes followed by one
+    const std::uint64_t fours = pairs & (pairs >> 2);
+    const std::uint64_t sized = ((pairs >> 1) & ~(fours >> 3)) | ~low_bits(kBlockBytes - 6);
     const std::uint64_t depth_starts = c.initial & sized;
     // A lone digit before a byte that is neither a word byte nor "." is a
     // number of one byte, which reads as a name would.
@@ -1041,8 +1178,12 @@ template <class Path, SkimPass kPass>
     }
     p = q;
     if (k == TokenKind::Semicolon) {
-      t.move_to(p);
-      on_semicolon.call(on_semicolon.context);
+      if (counted) {
+        ++semicolons;
+      } else {
+        t.move_to(p);
+        on_semicolon.call(on_semicolon.context);
+      }
     }
     return true;
   };
@@ -1093,9 +1234,14 @@ template <class Path, SkimPass kPass>
         continue;
       }
       if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
-        if (!pass((c.high >> i) & low_bits(len) ? TokenKind::Ident : word_kind(p + len), p + len)) return kBlockStop;
-        if (!locals) return kSwitched ^ (i + len);
         todo &= todo - 1;
+        // A name stops nothing in a classified block.
+        if (((c.high >> i) & low_bits(len)) || !stops.may_stop(char(b), len)) continue;
+        // The "begin" before a block is told apart as a depth word, without a keyword lookup.
+        TokenKind k = kPass == SkimPass::LocalsThenBlock ? depth_word_at(p, len) : TokenKind::Ident;
+        if (k != TokenKind::Begin) k = static_cast<TokenKind>(word_token(p, p + len, text_end) & 0xFF);
+        if (!pass(k, p + len)) return kBlockStop;
+        if (!locals) return kSwitched ^ (i + len);
         continue;
       }
       if (!locals_token()) return kBlockStop;
@@ -1128,6 +1274,7 @@ template <class Path, SkimPass kPass>
     state.after_dot = after_dot;
   }
   in_block = !locals;
+  if (semicolons) on_semicolon.count(on_semicolon.context, semicolons);
   return stopped ? SkimStop::Token : SkimStop::RangeEnd;
 }
 

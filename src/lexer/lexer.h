@@ -56,10 +56,14 @@ bool set_skim_path(SkimPath path);
 }  // namespace detail
 
 // Called with the lexer just past each ";" a skim passes, where the caller
-// checks for cancellation; it may throw.
+// checks for cancellation; it may throw. A hook with `count` is instead told
+// once, as the skim ends, how many ";"s it passed (if any), and `call` is
+// not used: for a caller that needs neither the lexer nor the depth count
+// at each ";".
 struct SemicolonHook {
   void (*call)(void* context);
   void* context;
+  void (*count)(void* context, std::uint32_t semicolons) = nullptr;
 };
 
 // The depth count of a block being skimmed.

@@ -44,7 +44,10 @@ class TokenKindSet {
  public:
   constexpr TokenKindSet() = default;
   constexpr void add(TokenKind kind) { bits_[unsigned(kind) / 64] |= std::uint64_t(1) << (unsigned(kind) % 64); }
-  constexpr bool has(TokenKind kind) const { return (bits_[unsigned(kind) / 64] >> (unsigned(kind) % 64)) & 1; }
+  // Inline even in the skims' large loops, where a call would spill vector registers.
+  [[gnu::always_inline]] constexpr bool has(TokenKind kind) const {
+    return (bits_[unsigned(kind) / 64] >> (unsigned(kind) % 64)) & 1;
+  }
 
  private:
   std::uint64_t bits_[2] = {0, 0};

@@ -84,20 +84,37 @@ struct Recorder {
             },
             this};
   }
+  // A hook told the count of ";"s: an event without a place for each.
+  SemicolonHook counting_hook() {
+    return {.call = nullptr, .context = this, .count = [](void* self, std::uint32_t semicolons) {
+              auto& r = *static_cast<Recorder*>(self);
+              r.events->insert(r.events->end(), semicolons, Event{What::Semicolon, 0});
+            }};
+  }
+  SemicolonHook hook(bool counting) { return counting ? counting_hook() : hook(); }
 };
+
+// The events with the places of the ";"s left out, as a counting hook sees them.
+std::vector<Event> counted(std::vector<Event> events) {
+  for (Event& e : events) {
+    if (e.what == What::Semicolon) e = {What::Semicolon, 0};
+  }
+  return events;
+}
 
 // The skim of a block from `start` as the parser drives it: after a stop at
 // a token the token pump reads that token whole, and the block is over at
 // "asm" (assembler text is the pump's) and at the last "end".
 template <class Step>
-std::vector<Event> drive_block(std::string_view text, std::uint32_t start, std::uint32_t end, Step step) {
+std::vector<Event> drive_block(std::string_view text, std::uint32_t start, std::uint32_t end, Step step,
+                               bool counting = false) {
   Lexer lx(text);
   lx.set_range(start, end);
   BlockSkim s;
   std::vector<Event> out;
   Recorder recorder{&lx, &s, &out};
   while (true) {
-    SkimStop stop = step(lx, s, recorder.hook());
+    SkimStop stop = step(lx, s, recorder.hook(counting));
     out.push_back({what_of(stop), lx.position().cursor, s.depth, s.after_dot});
     if (stop == SkimStop::RangeEnd) return out;
     auto k = static_cast<K>(detail::scan_token(lx, LexMode::Normal) & 0xFF);
@@ -105,21 +122,23 @@ std::vector<Event> drive_block(std::string_view text, std::uint32_t start, std::
   }
 }
 
-std::vector<Event> skimmed_block(std::string_view text, std::uint32_t start, std::uint32_t end) {
-  return drive_block(text, start, end, skim_block_tokens);
+std::vector<Event> skimmed_block(std::string_view text, std::uint32_t start, std::uint32_t end,
+                                 bool counting = false) {
+  return drive_block(text, start, end, skim_block_tokens, counting);
 }
 std::vector<Event> block_read_by_tokens(std::string_view text, std::uint32_t start, std::uint32_t end) {
   return drive_block(text, start, end, block_by_tokens);
 }
 
 template <class Step>
-std::vector<Event> drive_until(std::string_view text, std::uint32_t start, const TokenKindSet& stops, Step step) {
+std::vector<Event> drive_until(std::string_view text, std::uint32_t start, const TokenKindSet& stops, Step step,
+                               bool counting = false) {
   Lexer lx(text);
   lx.set_range(start, static_cast<std::uint32_t>(text.size()));
   std::vector<Event> out;
   Recorder recorder{&lx, nullptr, &out};
   while (true) {
-    SkimStop stop = step(lx, stops, recorder.hook());
+    SkimStop stop = step(lx, stops, recorder.hook(counting));
     out.push_back({what_of(stop), lx.position().cursor});
     if (stop == SkimStop::RangeEnd) return out;
     auto k = static_cast<K>(detail::scan_token(lx, LexMode::Normal) & 0xFF);
@@ -131,7 +150,8 @@ std::vector<Event> drive_until(std::string_view text, std::uint32_t start, const
 // one skim, or as the parser read them before, a skim to the stops, the
 // word and a block skim. The last event's depth is the block's, or 0.
 template <bool kFused>
-std::vector<Event> then_block(std::string_view text, std::uint32_t start, const TokenKindSet& stops) {
+std::vector<Event> then_block(std::string_view text, std::uint32_t start, const TokenKindSet& stops,
+                              bool counting = false) {
   Lexer lx(text);
   lx.set_range(start, static_cast<std::uint32_t>(text.size()));
   BlockSkim s;
@@ -141,7 +161,7 @@ std::vector<Event> then_block(std::string_view text, std::uint32_t start, const 
   bool in_block = false;
   SkimStop stop;
   if constexpr (kFused) {
-    stop = skim_tokens_then_block(lx, to, s, recorder.hook(), in_block);
+    stop = skim_tokens_then_block(lx, to, s, recorder.hook(counting), in_block);
   } else {
     stop = skim_tokens_until(lx, to, recorder.hook());
     if (stop == SkimStop::Token && pass_word(lx, "begin")) {
@@ -220,6 +240,9 @@ TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
       {"A; // en", "", 1},
       {"A := B; en", "", 1},
       {"\"x\" ! ? @A ^B end", "end"},
+      // Bytes that look like the first of a pair: "(/", "/*" and "/." open nothing.
+      {"A := B(/C/*D/.end; E := (.1.); end", "end"},
+      {"Dos := Quit + Sub(Used); end", "end"},
       // Names longer than a block of the skim, so that one fills a whole block.
       {"LongName_____________________________________________________________________1 := "
        "B_____________________________________________________________________________begin; end",
@@ -240,6 +263,7 @@ TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
         SCOPED_TRACE(text.substr(0, end));
         std::vector<Event> skimmed = skimmed_block(text, 5, end);
         ASSERT_EQ(skimmed, block_read_by_tokens(text, 5, end));
+        ASSERT_EQ(skimmed_block(text, 5, end, true), counted(skimmed));
         std::uint32_t at = first_stop(skimmed);
         std::string_view rest = std::string_view(text).substr(at, end - at);
         ASSERT_EQ(rest, c.rest.empty() || c.cut ? std::string(c.rest) : std::string(c.rest) + after);
@@ -281,6 +305,9 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var S: string; // class\n { end } (* try *) &Class: Byte; BEGIN", "BEGIN"},
       {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
       {"var L: Longint", ""},
+      {"const C = A==B; D = (/E/*F) / G; var X ::= 1;", ":= 1;"},
+      {"const C = A =:= B;", ":= B;"},
+      {"var Bytes: TBytes; Begun: Boolean; bEgIn", "bEgIn"},  // words of the shape of "begin"
       {"var LongName____________________________________________________________________1: "
        "T_____________________________________________________________________________Record; begin",
        "begin"},
@@ -297,9 +324,11 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
         SCOPED_TRACE(text);
         std::vector<Event> skimmed = drive_until(text, 0, ends, skim_tokens_until);
         ASSERT_EQ(skimmed, drive_until(text, 0, ends, until_by_tokens));
+        ASSERT_EQ(drive_until(text, 0, ends, skim_tokens_until, true), counted(skimmed));
         std::uint32_t at = first_stop(skimmed);
         ASSERT_EQ(std::string_view(text).substr(at), rest);
         ASSERT_EQ(then_block<true>(text, 0, ends), then_block<false>(text, 0, ends));
+        ASSERT_EQ(then_block<true>(text, 0, ends, true), counted(then_block<false>(text, 0, ends)));
       }
     }
   });
@@ -367,6 +396,9 @@ TEST(SkimRandom, AgreesWithTheTokenReadingOnRandomText) {
       ASSERT_EQ(skimmed_block(text, 0, end), block_read_by_tokens(text, 0, end));
       ASSERT_EQ(drive_until(text, 0, ends, skim_tokens_until), drive_until(text, 0, ends, until_by_tokens));
       ASSERT_EQ(then_block<true>(text, 0, ends), then_block<false>(text, 0, ends));
+      // A hook that counts is told of the same ";"s before each stop.
+      ASSERT_EQ(skimmed_block(text, 0, end, true), counted(block_read_by_tokens(text, 0, end)));
+      ASSERT_EQ(then_block<true>(text, 0, ends, true), counted(then_block<false>(text, 0, ends)));
     });
     if (HasFatalFailure()) return;
   }
