@@ -1,6 +1,6 @@
 // A code-insight parse against a full parse of one generated 20 000-line
 // unit, the cursor in its last routine: the code-insight parse skims every
-// other body. Reports lines/s.
+// other body. Only the unit's parse is timed. Reports lines/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "parser/testing/frontend_db.h"
+#include "runestr/rune_str.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void parse_generated(benchmark::State& state, bool code_insight) {
         last.emplace(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
     source::SourceFile file = db.add_text("Big.pas", u.text);
     types::UnitInfo key = db.add_main(file, types::ModuleKind::Unit);
+    // A server builds System once for all its parses: it is built here, untimed.
+    db.unit(db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr("System"), db.package()})));
     parser::ParseCursor cursor;
     cursor.postfix = 1;
     if (code_insight) {
@@ -73,6 +76,11 @@ void parse_generated(benchmark::State& state, bool code_insight) {
     }
     state.ResumeTiming();
     auto parsed = parser::testing::parse_main(db, key, cursor);
+    // The code-insight parse must stop at its cursor, the full one must not.
+    if (parsed.kibitz.has_value() != code_insight) {
+      state.SkipWithError("the parse did not end as its kind must");
+      break;
+    }
     benchmark::DoNotOptimize(parsed.kibitz);
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(u.lines * state.iterations()),
