@@ -79,16 +79,17 @@ inline constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
 
 // Per word length and first letter (low five bits), a bit per second byte
 // (low five bits) that some keyword of that length has after that letter:
-// most names are passed on this alone.
+// most names are passed on this alone. The lengths go up to 15, the longest
+// word that one 16-byte load measures.
 inline constexpr auto kKeywordShapes = [] {
-  std::array<std::array<std::uint32_t, 32>, kLongestKeyword + 1> shapes{};
+  std::array<std::array<std::uint32_t, 32>, 16> shapes{};
   for (const KeywordEntry& e : kKeywordEntries) {
     shapes[e.text.size()][e.text[0] & 0x1F] |= std::uint32_t(1) << (e.text[1] & 0x1F);
   }
   return shapes;
 }();
 
-// Whether a word of `len` bytes (2 to kLongestKeyword) starting with the
+// Whether a word of `len` bytes (2 to 15) starting with the
 // letter `first` and the byte `second` may be a keyword.
 constexpr bool may_be_keyword(char first, char second, std::size_t len) {
   return (kKeywordShapes[len][first & 0x1F] >> (second & 0x1F)) & 1;

@@ -32,6 +32,10 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode);
 // offset in the high 32 bits, or EndOfFile when the blanks reach the range
 // end. Defined in lexer/significant_scan.h, to be inlined in its caller.
 inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode);
+// The part of scan_significant that needs no call (words and one-byte
+// tokens); defined with it.
+struct CommonToken;
+inline CommonToken scan_common(Lexer& lexer);
 // As scan_token in normal mode, except that a word is Ident unless it is one
 // of "begin", "end", "case", "record", "try" and "asm", and words carry no
 // payload: the reading of a pass that only counts block depth.
@@ -146,6 +150,7 @@ class Lexer {
  private:
   friend std::uint32_t detail::scan_token(Lexer& lexer, LexMode mode);
   friend inline std::uint64_t detail::scan_significant(Lexer& lexer, LexMode mode);
+  friend inline detail::CommonToken detail::scan_common(Lexer& lexer);
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
   friend bool pass_word(Lexer& lexer, std::string_view lower);
   friend struct detail::SkimText;

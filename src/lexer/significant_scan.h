@@ -42,10 +42,14 @@ struct WordBytes {
   __m128i letter;
 };
 inline WordBytes word_bytes(__m128i v) {
-  __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
-  __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  // A range of n bytes from `low` moved to the bottom of the signed bytes is
+  // what compares below -128 + n.
+  const auto below = [](__m128i x, char low, char n) {
+    return _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(-128 - low))),
+                          _mm_set1_epi8(static_cast<char>(-128 + n)));
+  };
+  const __m128i letter = below(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digit = below(v, '0', 10);
   __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
   unsigned high = unsigned(_mm_movemask_epi8(v));
   unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under))) | high;
@@ -69,7 +73,8 @@ inline constexpr std::array<std::uint8_t, 32> kFirstBytes = {0xFF, 0xFF, 0xFF, 0
   if (w.word == 0xFFFF) return {nullptr, kIdent};
   const unsigned n = unsigned(__builtin_ctz(~w.word));
   const char* q = start + n;
-  if ((w.high & ((1u << n) - 1)) || n > kLongestKeyword || !may_be_keyword(start[0], start[1], n)) return {q, kIdent};
+  // A byte 0x80-0xFF in the word fails the compare with every keyword.
+  if (!may_be_keyword(start[0], start[1], n)) return {q, kIdent};
   // Letters get bit 5 (fold8's folding); the bytes past the word are cleared.
   const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes.data() + 16 - n));
   const __m128i folded = _mm_and_si128(_mm_or_si128(v, _mm_and_si128(w.letter, _mm_set1_epi8(0x20))), inside);
@@ -128,31 +133,49 @@ inline constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
   return blank_run_end(p, e);
 }
 
-[[gnu::always_inline]] inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {
+// A token read by scan_common.
+struct CommonToken {
+  std::uint32_t offset;  // its start
+  std::uint32_t length;
+  std::uint32_t token;   // kind, then payload; 0 for none
+};
+
+// Passes the blanks at the cursor and reads a word from an ASCII letter with
+// sixteen bytes left in the range, or a one-byte token, moving the cursor
+// past it; at any other token, or at the range end, gives token 0 and leaves
+// the cursor past the blanks.
+[[gnu::always_inline]] inline CommonToken scan_common(Lexer& lexer) {
   const char* const text = lexer.text_;
   const char* const e = text + lexer.end_;
   const char* p = pass_blanks(text + lexer.cursor_, e);
-  const std::uint64_t at = std::uint64_t(p - text) << 32;
-  if (p == e) {
-    lexer.cursor_ = static_cast<std::uint32_t>(p - text);
-    return static_cast<std::uint32_t>(TokenKind::EndOfFile) | at;
-  }
-  const auto b = static_cast<unsigned char>(*p);
+  const auto offset = static_cast<std::uint32_t>(p - text);
+  if (p != e) {
+    const auto b = static_cast<unsigned char>(*p);
 #if defined(__SSE2__)
-  if (static_cast<unsigned char>((b | 0x20) - 'a') < 26 && e - p >= 16) {
-    const Scan s = letter_word16(p);
-    if (s.end) {
-      lexer.cursor_ = static_cast<std::uint32_t>(s.end - text);
-      return s.token | at;
+    if (static_cast<unsigned char>((b | 0x20) - 'a') < 26 && e - p >= 16) {
+      const Scan s = letter_word16(p);
+      if (s.end) {
+        lexer.cursor_ = static_cast<std::uint32_t>(s.end - text);
+        return {offset, static_cast<std::uint32_t>(s.end - p), s.token};
+      }
+    }
+#endif
+    const OneByteToken& one = kOneByteToken[b];
+    if (one.kind && (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1]))) {
+      lexer.cursor_ = offset + 1;
+      return {offset, 1, one.kind};
     }
   }
-#endif
-  const OneByteToken& one = kOneByteToken[b];
-  if (one.kind && (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1]))) {
-    lexer.cursor_ = static_cast<std::uint32_t>(p + 1 - text);
-    return one.kind | at;
-  }
-  return scan_placed(text, p, e, mode, lexer.cursor_);
+  lexer.cursor_ = offset;
+  return {offset, 0, 0};
+}
+
+[[gnu::always_inline]] inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {
+  const CommonToken c = scan_common(lexer);
+  const std::uint64_t at = std::uint64_t(c.offset) << 32;
+  if (c.token) return c.token | at;
+  if (c.offset == lexer.end_) return static_cast<std::uint32_t>(TokenKind::EndOfFile) | at;
+  return scan_placed(lexer.text_, lexer.text_ + c.offset, lexer.text_ + lexer.end_, mode, lexer.cursor_);
 }
 
 }  // namespace lexer::detail

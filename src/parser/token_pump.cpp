@@ -160,6 +160,30 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
   return advance_from(p, classify(p, t));
 }
 
+[[gnu::always_inline]] inline ParserToken common_token(const Parser& p, lexer::detail::CommonToken c) {
+  ParserToken t;
+  t.start = source::pos_at_offset(p.base, c.offset);
+  t.offset = c.offset;
+  t.length = c.length;
+  t.kind = static_cast<TokenKind>(c.token & 0xFF);
+  t.payload = static_cast<std::uint8_t>(c.token >> 8);
+  return t;
+}
+
+// next_token without a tree in active text, where scan_common found no
+// token: the token it stopped at, past the blanks.
+[[gnu::noinline]] ParserToken next_uncommon(Parser& p) {
+  ParserToken t = next_raw(p, false);
+  if (plain_token(p, t.kind)) return t;
+  return advance_from(p, classify(p, t));
+}
+
+// next_token with a tree or in text that is not active.
+[[gnu::noinline]] ParserToken next_other(Parser& p) { return next_token(p); }
+
+[[gnu::noinline]] void bump_uncommon(Parser& p) { p.current = next_uncommon(p); }
+[[gnu::noinline]] void bump_inactive(Parser& p) { p.current = next_other(p); }
+
 void bump_into_tree(Parser& p);
 
 // The look-ahead becomes the current token. peek_token stores it as the two
@@ -186,7 +210,15 @@ void bump_into_tree(Parser& p);
 
 }  // namespace
 
-ParserToken advance_token(Parser& p) { return next_token(p); }
+// Without a tree the common tokens of active text are read with no call:
+// the calls that other tokens need are tail calls, so the common ones pay for
+// no stack frame.
+ParserToken advance_token(Parser& p) {
+  if (p.tree || !p.active) return next_other(p);
+  const lexer::detail::CommonToken c = lexer::detail::scan_common(p.lexer);
+  if (c.token) return common_token(p, c);
+  return next_uncommon(p);
+}
 
 void bump(Parser& p) {
   if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
@@ -194,8 +226,15 @@ void bump(Parser& p) {
     bump_into_tree(p);
   } else if (p.peeked.kind != kNoToken) {
     take_peeked(p);
+  } else if (!p.active) {
+    bump_inactive(p);
   } else {
-    p.current = next_token(p);
+    const lexer::detail::CommonToken c = lexer::detail::scan_common(p.lexer);
+    if (c.token) {
+      p.current = common_token(p, c);
+    } else {
+      bump_uncommon(p);
+    }
   }
 }
 

@@ -136,8 +136,9 @@ std::optional<KeywordMatch> listed_keyword(std::string_view w) {
 
 // Every keyword in four spellings, and words one edit away from each: a
 // changed letter (same length, often the same first and last letters), a
-// letter turned into a digit or "_", a letter less or more. Looked up and
-// lexed, at the end of a text and with text behind the word.
+// letter turned into a digit, "_" or the byte with bit 7 added, a letter
+// less or more. Looked up and lexed, at the end of a text and with text
+// behind the word.
 TEST(KeywordTable, KeywordsAndNearMissesInMixedCase) {
   std::vector<std::string> all = words(kReservedWords);
   for (auto& w : words(kDirectiveWords)) all.push_back(w);
@@ -157,6 +158,8 @@ TEST(KeywordTable, KeywordsAndNearMissesInMixedCase) {
         changed[i] = '_';
         cases.push_back(changed);
         changed[i] = '7';
+        cases.push_back(changed);
+        changed[i] = char(c | 0x80);
         cases.push_back(changed);
       }
     }
