@@ -134,16 +134,19 @@ ExprResult parse_literal(Parser& p) {
 
 // "^" in an operand position starts a control-character literal ("^M").
 ExprResult parse_control_char_literal(Parser& p) {
-  if (p.peeked.kind != kNoToken) {
-    p.trivia.resize(p.trivia.size() - p.peeked_trivia);
-    p.peeked.kind = kNoToken;
-    p.peeked_trivia = 0;
+  // A "^" that ends its text (the look-ahead lies in another) starts no literal.
+  if (lexer_reads_current(p)) {
+    if (p.peeked.kind != kNoToken) {
+      p.trivia.resize(p.trivia.size() - p.peeked_trivia);
+      p.peeked.kind = kNoToken;
+      p.peeked_trivia = 0;
+    }
+    p.lexer.set_range(p.current.offset, p.lexer.position().end);
+    lexer::LexMode saved = p.lex_mode;
+    p.lex_mode = lexer::LexMode::ControlCharacter;
+    p.current = advance_token(p);
+    p.lex_mode = saved;
   }
-  p.lexer.set_range(p.current.offset, p.lexer.position().end);
-  lexer::LexMode saved = p.lex_mode;
-  p.lex_mode = lexer::LexMode::ControlCharacter;
-  p.current = advance_token(p);
-  p.lex_mode = saved;
   if (!at(p, TokenKind::StringLiteral)) {
     ExprResult out{{}, tree_index(p)};
     Checkpoint node = open_node(p, NodeKind::MissingExpression);
@@ -364,6 +367,12 @@ class TypeArgsAhead {
 // At "<" after a name: whether a type-argument list follows (nothing consumed).
 bool type_arguments_follow(const Parser& p) {
   lexer::Lexer copy = p.lexer;
+  if (!lexer_reads_current(p)) {
+    // `current` is the "<"; the list starts at the look-ahead.
+    if (!at(p, TokenKind::LessThan)) return false;
+    copy.set_range(p.peeked.offset, copy.position().end);
+    return TypeArgsAhead(copy).list(0);
+  }
   copy.set_range(p.current.offset, copy.position().end);
   TypeArgsAhead ahead(copy);
   if (ahead.next(p.lex_mode) != TokenKind::LessThan) return false;

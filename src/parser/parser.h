@@ -204,6 +204,11 @@ inline std::string_view token_text(Parser& p, const ParserToken& t) {
   }
   return mapped_token_text(p, t);
 }
+// Whether the lexer reads the text `current` was read from: not after a
+// look-ahead past an include's start or end. Raw look-ahead from `current`'s
+// offset is only sound then; else it starts at the look-ahead, which lies in
+// the lexer's text.
+inline bool lexer_reads_current(const Parser& p) { return p.current.start.value - p.current.offset == p.base; }
 // Turns `current` into a token of another kind (the tree records the new kind).
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.

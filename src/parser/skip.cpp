@@ -16,7 +16,8 @@ bool is_section_keyword(TokenKind k) {
 class RawScanner {
  public:
   explicit RawScanner(const Parser& p) : lexer_(p.lexer.text()) {
-    lexer_.set_range(p.current.offset + p.current.length, p.lexer.position().end);
+    lexer_.set_range(lexer_reads_current(p) ? p.current.offset + p.current.length : p.peeked.offset,
+                     p.lexer.position().end);
   }
   // EndOfFile at the range end.
   TokenKind next(lexer::LexMode mode = lexer::LexMode::Normal) {

@@ -39,9 +39,11 @@ ConstOperand read_const(Parser& p) {
 // Whether the name at `current` begins a subrange: ".." follows, or "(" or
 // ".." follows a run of identifiers and dots.
 [[gnu::always_inline]] inline bool name_starts_subrange(Parser& p) {
-  if (peek_token(p).kind == TokenKind::DotDot) return true;
+  const ParserToken& next = peek_token(p);
+  if (next.kind == TokenKind::DotDot) return true;
   lexer::Lexer scan = p.lexer;
-  scan.set_range(p.current.offset, scan.position().end);
+  // `current` is a name, which the loop passes: the look-ahead serves as well.
+  scan.set_range(lexer_reads_current(p) ? p.current.offset : next.offset, scan.position().end);
   lexer::LexMode mode = p.lex_mode;
   while (auto t = lexer::next_raw_token(scan, mode)) {
     mode = lexer::LexMode::Normal;

@@ -17,8 +17,14 @@ bool is_ident_like(TokenKind k) {
 // From the current token: a run of names joined by "." that a ":" follows.
 bool dotted_field_name_follows(const Parser& p) {
   lexer::Lexer ahead = p.lexer;
-  ahead.set_range(p.current.offset, ahead.position().end);
   bool want_name = true;
+  if (lexer_reads_current(p)) {
+    ahead.set_range(p.current.offset, ahead.position().end);
+  } else {
+    if (!is_ident_like(p.current.kind)) return false;
+    ahead.set_range(p.peeked.offset, ahead.position().end);
+    want_name = false;
+  }
   while (true) {
     std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal);
     if (!t) return false;

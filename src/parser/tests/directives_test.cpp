@@ -5,6 +5,7 @@
 
 #include "parser/directives.h"
 #include "parser/tests/test_support.h"
+#include "types/display.h"
 
 namespace parser {
 namespace {
@@ -217,6 +218,52 @@ TEST(Includes, FailuresAreReported) {
   EXPECT_EQ(r.messages[0], "E2245 Recursive include file 'A.pas'");
   EXPECT_EQ(r.messages[1], "x1026 File not found 'nope.pas'");
   EXPECT_EQ(r.messages[2], "E2245 Recursive include file 'x.inc'");
+}
+
+// Look-ahead that reads raw text past a token (subrange, class body, record
+// constant field, type arguments) where an include ends or
+// begins right after that token. Each include is padded so that offsets in it
+// lie past the end of the including text, and the other way round.
+TEST(Includes, LookAheadAcrossAnIncludeBoundaryReadsTheRightText) {
+  struct Case {
+    std::string interface_part;  // "@" is where the include stands
+    std::string included;        // the include's text
+    std::string name;            // a symbol to compare
+  };
+  const std::vector<Case> cases = {
+      {"type TFoo = Integer; T = @; R = record A: T; end;", "TFoo", "T"},
+      {"type TFoo = Integer; T = TFoo@ R = record A: T; end;", ";", "T"},
+      {"type S = @..5; R = record A: S; end;", "1", "S"},
+      {"type T = @ end;", "class", "T"},
+      {"type T = @ private F: Integer; end;", "class", "T"},
+      {"type R = record A, B: Integer; end; const C: R = (@: 1; B: 2);", "A", "C"},
+      {"type R = record A, B: Integer; end; const C: R = (A: 1; B@ 2);", ":", "C"},
+      {"type TList<T> = class end; V = TList@Integer>;", "<", "V"},
+      {"type TList<T> = class end; V = TList<@>;", "Integer", "V"},
+  };
+  const std::string pad = "{" + std::string(4000, 'x') + "}\n";
+  auto declared = [](testing::FrontEndDb& db, const test::Run& run, const std::string& name) {
+    types::Sym sym = test::own_sym(db, run.parsed.unit, name);
+    if (!sym) return std::string("(none)");
+    return types::fmt::display_ty_text(db, db.Sym_data(sym).ty);
+  };
+  for (const Case& c : cases) {
+    std::string inline_text = c.interface_part;
+    inline_text.replace(inline_text.find('@'), 1, " " + c.included + " ");
+    testing::FrontEndDb plain_db(test::default_options());
+    test::Run plain = test::parse_text(plain_db, "dir/U.pas", test::unit_text(inline_text));
+    for (bool pad_include : {true, false}) {
+      std::string with_include = c.interface_part;
+      with_include.replace(with_include.find('@'), 1, "{$I part.inc}");
+      testing::FrontEndDb db(test::default_options());
+      db.add_text("dir/part.inc", pad_include ? pad + c.included : c.included);
+      std::string text = test::unit_text(with_include);
+      if (!pad_include) text = pad + text;
+      test::Run run = test::parse_text(db, "dir/U.pas", text);
+      EXPECT_EQ(joined(run.messages), joined(plain.messages)) << c.interface_part << " pad " << pad_include;
+      EXPECT_EQ(declared(db, run, c.name), declared(plain_db, plain, c.name)) << c.interface_part;
+    }
+  }
 }
 
 TEST(Includes, PastTheSourceMapsLimitIsAReadError) {
