@@ -49,8 +49,17 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
     index_decl(count - 1);
     return;
   }
-  decl_index_.assign(std::max<std::size_t>(64, decl_index_.size() * 2), 0);
-  for (uint32_t pos = 0; pos < count; ++pos) index_decl(pos);
+  // The whole index is rebuilt in one loop over raw slots: a call per
+  // entry cost more than the probe it made.
+  const std::size_t size = std::max<std::size_t>(64, decl_index_.size() * 2);
+  decl_index_.assign(size, 0);
+  uint32_t* slots = decl_index_.data();
+  const std::size_t mask = size - 1;
+  for (uint32_t pos = 0; pos < count; ++pos) {
+    std::size_t i = home_slot(decls_[pos].first, mask);
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = pos + 1;
+  }
 }
 
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
