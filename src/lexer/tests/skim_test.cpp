@@ -305,6 +305,9 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var S: string; // class\n { end } (* try *) &Class: Byte; BEGIN", "BEGIN"},
       {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
       {"var L: Longint", ""},
+      // ";"s after the stop, in the block of text it stops in.
+      {"var A: Byte; function F: Integer; begin Result := 1; end; procedure P; begin end; var B: Byte;",
+       "function F: Integer; begin Result := 1; end; procedure P; begin end; var B: Byte;"},
       {"const C = A==B; D = (/E/*F) / G; var X ::= 1;", ":= 1;"},
       {"const C = A =:= B;", ":= B;"},
       {"var Bytes: TBytes; Begun: Boolean; bEgIn", "bEgIn"},  // words of the shape of "begin"
