@@ -1047,8 +1047,12 @@ template <class Path, SkimPass kPass>
   };
   // A word of kind k, not right after ".": counts its level; false when the
   // skim stops before it.
+  bool closed = false;  // the skim stops before the "end" that closes the last level
   auto count = [&](TokenKind k) __attribute__((always_inline)) -> bool {
-    if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
+    if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) {
+      closed = k == TokenKind::End;
+      return false;
+    }
     if (k == TokenKind::End) --depth;
     else if (k != TokenKind::Ident) ++depth;
     return true;
@@ -1308,6 +1312,10 @@ template <class Path, SkimPass kPass>
     if (!locals || stops.classified) stopped = pass_blocks<Path>(p, e, read);
   }
   while (!stopped && p < e) stopped = locals ? !locals_token() : !block_token();
+  if (kPass == SkimPass::LocalsThenBlock && closed) {
+    p += 3;  // past the "end"
+    depth = 0;
+  }
   t.move_to(p);
   if (!locals) {
     state.depth = depth;

@@ -168,6 +168,8 @@ std::vector<Event> then_block(std::string_view text, std::uint32_t start, const 
       in_block = true;
       s = {1, false};
       stop = skim_block_tokens(lx, s, recorder.hook());
+      // The skim stops before no other "end" than the one that closes the block.
+      if (stop == SkimStop::Token && pass_word(lx, "end")) s.depth = 0;
     }
   }
   out.push_back({what_of(stop), lx.position().cursor, in_block ? s.depth : 0, in_block && s.after_dot});
