@@ -1167,14 +1167,9 @@ template <class Path, SkimPass kPass>
       p = base + i;
       const u8 b = u8(*p);
       std::uint32_t len = 0;
-      // A ";" and a word that ends in the block end before a byte that is
+      // A word that ends in the block and a ";" end before a byte that is
       // no word byte: the next token there is in `todo` if it needs reading.
-      if (b == ';') {
-        semicolon();
-        done = i + 1;
-        todo &= todo - 1;
-        continue;
-      }
+      // Words first: with a hook that counts, no ";" is in `todo`.
       if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
         // A word that ends in the block has eight bytes of text from p.
         if (!after_dot && !count(depth_word_at(p, len))) {
@@ -1183,6 +1178,12 @@ template <class Path, SkimPass kPass>
         }
         after_dot = false;
         done = i + len;
+        todo &= todo - 1;
+        continue;
+      }
+      if (b == ';') {
+        semicolon();
+        done = i + 1;
         todo &= todo - 1;
         continue;
       }
@@ -1264,15 +1265,10 @@ template <class Path, SkimPass kPass>
       p = base + i;
       const u8 b = u8(*p);
       std::uint32_t len = 0;
-      if (b == ';') {
-        if (!pass(TokenKind::Semicolon, p + 1)) return kBlockStop;
-        todo &= todo - 1;
-        continue;
-      }
       if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
         todo &= todo - 1;
         // A name stops nothing in a classified block.
-        if (((c.high >> i) & low_bits(len)) || !stops.may_stop(char(b), len)) continue;
+        if (!stops.may_stop(char(b), len) || ((c.high >> i) & low_bits(len))) continue;
         // The "begin" before a block is told apart as a depth word, without a keyword lookup.
         TokenKind k = kPass == SkimPass::LocalsThenBlock ? depth_word_at(p, len) : TokenKind::Ident;
         if (k != TokenKind::Begin) k = static_cast<TokenKind>(word_token(p, p + len, text_end) & 0xFF);
@@ -1281,6 +1277,11 @@ template <class Path, SkimPass kPass>
           return kBlockStop;
         }
         if (!locals) return kSwitched ^ (i + len);
+        continue;
+      }
+      if (b == ';') {
+        if (!pass(TokenKind::Semicolon, p + 1)) return kBlockStop;
+        todo &= todo - 1;
         continue;
       }
       if (!locals_token()) {
