@@ -1045,9 +1045,9 @@ template <class Path, SkimPass kPass>
     }
     after_dot = false;
   };
+  bool closed = false;  // the skim stops before the "end" that closes the last level
   // A word of kind k, not right after ".": counts its level; false when the
   // skim stops before it.
-  bool closed = false;  // the skim stops before the "end" that closes the last level
   auto count = [&](TokenKind k) __attribute__((always_inline)) -> bool {
     if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) {
       closed = k == TokenKind::End;
