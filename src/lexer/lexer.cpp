@@ -643,6 +643,7 @@ struct BlockClasses {
   std::uint64_t high;     // 0x80-0xFF
   std::uint64_t blank;    // 0x00-0x20
   std::uint64_t dot;
+  std::uint64_t semicolon;
   std::uint64_t initial;  // first letters of the depth words: a, b, c, e, r, t
   std::uint64_t assign;   // the ":" of ":="
   // Bytes of tokens in which no other token hides and that leave the skims'
@@ -695,13 +696,14 @@ constexpr std::uint8_t kNibbleWord = kNibbleLetter | kNibbleDigit | kNibbleUnder
 // open a comment or a bracket, ":=" assigns. A pair's bytes are tested
 // apart, so "(/", "/*", "/.", "::", "==" and "=:" count as pairs too: their
 // first bytes start tokens that the skims read without harm. The initials r
-// and t, for which the shapes have no bit left, are here too.
+// and t, for which the shapes have no bit left, are here too, and ";".
 enum : std::uint8_t {
   kNibbleDot = 0x80,
   kNibbleOpener = 0x40,
   kNibbleOpened = 0x20,
   kNibbleColonEqual = 0x10,
   kNibbleInitialRT = 0x08,
+  kNibbleSemicolon = 0x04,
 };
 
 constexpr NibbleClass kNibbleClasses[] = {
@@ -718,6 +720,7 @@ constexpr NibbleClass kNibbleClasses[] = {
     {NibbleTableId::Pairs, kNibbleOpened, "*./"},
     {NibbleTableId::Pairs, kNibbleColonEqual, ":="},
     {NibbleTableId::Pairs, kNibbleInitialRT, "RTrt"},
+    {NibbleTableId::Pairs, kNibbleSemicolon, ";"},
 };
 
 // Fails to compile when a class is not a rectangle.
@@ -768,8 +771,9 @@ template <class Path>
   if constexpr (Path::kNibbles) {
     const auto [word, letter, digit, initial, shaped] =
         Path::template with<kShapeTable, kNibbleWord, kNibbleLetter, kNibbleDigit, kNibbleInitialABCE, 0xFF>(p);
-    const auto [dot, opener, opened, colon_equal, initial_rt] = Path::template with<
-        kPairTable, kNibbleDot, kNibbleOpener, kNibbleOpened, kNibbleColonEqual, kNibbleInitialRT>(p);
+    const auto [dot, opener, opened, colon_equal, initial_rt, semicolon] =
+        Path::template with<kPairTable, kNibbleDot, kNibbleOpener, kNibbleOpened, kNibbleColonEqual,
+                            kNibbleInitialRT, kNibbleSemicolon>(p);
     return {
         .word = word | high,
         .letter = letter,
@@ -777,6 +781,7 @@ template <class Path>
         .high = high,
         .blank = blank,
         .dot = dot,
+        .semicolon = semicolon,
         .initial = initial | initial_rt,
         .assign = pairs_of(colon_equal, colon_equal),
         .plain = (shaped | blank | high) & ~pairs_of(opener, opened),
@@ -796,6 +801,7 @@ template <class Path>
         .high = high,
         .blank = blank,
         .dot = Path::template any<R{'.'}>(p),
+        .semicolon = Path::template any<R{';'}>(p),
         .initial = letter & Path::template any<R{'a', 2, 0x20}, R{'e', 0, 0x20}, R{'r', 0, 0x20}, R{'t', 0, 0x20}>(p),
         .assign = Path::template pairs<B{':', '='}>(p),
         .plain = (word | blank | punct) & ~openers,
@@ -1013,6 +1019,15 @@ template <class Path, SkimPass kPass>
   // The ";"s passed that a hook with a count has yet to be told of.
   std::uint32_t semicolons = 0;
   const bool counted = on_semicolon.count != nullptr;
+  // With a count, the ";"s of a classified block that stop nothing are
+  // counted all at once, and the ones a token read holds are taken back.
+  const std::uint64_t bulk = counted && !stops.kinds.has(TokenKind::Semicolon) ? ~std::uint64_t(0) : 0;
+  // The ";"s of the block from byte `from` to the byte before `to` (or the
+  // block's end) that no token of their own is.
+  auto take_back = [&](const BlockClasses& c, std::uint32_t from, std::uint32_t to) __attribute__((always_inline)) {
+    const std::uint64_t held = c.semicolon & bulk & (~std::uint64_t(0) << from);
+    semicolons -= unsigned(std::popcount(to < kBlockBytes ? held & low_bits(to) : held));
+  };
 
   // ---- The block: the depth rule.
   // The ";" at p.
@@ -1030,10 +1045,14 @@ template <class Path, SkimPass kPass>
     }
     after_dot = false;
   };
+  bool closed = false;  // the skim stops before the "end" that closes the last level
   // A word of kind k, not right after ".": counts its level; false when the
   // skim stops before it.
   auto count = [&](TokenKind k) __attribute__((always_inline)) -> bool {
-    if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) return false;
+    if (k == TokenKind::Asm || (k == TokenKind::End && depth == 1)) {
+      closed = k == TokenKind::End;
+      return false;
+    }
     if (k == TokenKind::End) --depth;
     else if (k != TokenKind::Ident) ++depth;
     return true;
@@ -1130,37 +1149,55 @@ template <class Path, SkimPass kPass>
     const std::uint64_t numbers = c.digit & (((c.word | c.dot) >> 1) | kLastByte);
     const std::uint64_t startable = c.digit | depth_starts;
     const std::uint64_t nonblank = ~c.blank;
-    std::uint64_t todo = (~c.plain | (starts & (numbers | depth_starts))) & (~std::uint64_t(0) << from);
+    std::uint64_t todo = (~(c.plain | (c.semicolon & bulk)) | (starts & (numbers | depth_starts))) &
+                         (~std::uint64_t(0) << from);
     std::uint32_t done = from;  // bytes of the block passed
+    // Past the bytes from `done` in `ahead`, unread: a ";" first after "."
+    // counts for nothing.
+    auto pass_unread = [&](std::uint64_t ahead) __attribute__((always_inline)) {
+      if (!after_dot) return;
+      const std::uint64_t seen = nonblank & ahead & (~std::uint64_t(0) << done);
+      if (!seen) return;
+      after_dot = false;
+      if (((c.semicolon & bulk) >> std::countr_zero(seen)) & 1) --semicolons;
+    };
     while (todo) {
       auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
-      if (after_dot && ((nonblank >> done) & low_bits(i - done))) after_dot = false;
+      pass_unread(low_bits(i));
       p = base + i;
       const u8 b = u8(*p);
       std::uint32_t len = 0;
-      // A ";" and a word that ends in the block end before a byte that is
+      // A word that ends in the block and a ";" end before a byte that is
       // no word byte: the next token there is in `todo` if it needs reading.
+      // Words first: with a hook that counts, no ";" is in `todo`.
+      if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
+        // A word that ends in the block has eight bytes of text from p.
+        if (!after_dot && !count(depth_word_at(p, len))) {
+          take_back(c, i, kBlockBytes);
+          return kBlockStop;
+        }
+        after_dot = false;
+        done = i + len;
+        todo &= todo - 1;
+        continue;
+      }
       if (b == ';') {
         semicolon();
         done = i + 1;
         todo &= todo - 1;
         continue;
       }
-      if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
-        // A word that ends in the block has eight bytes of text from p.
-        if (!after_dot && !count(depth_word_at(p, len))) return kBlockStop;
-        after_dot = false;
-        done = i + len;
-        todo &= todo - 1;
-        continue;
+      if (!block_token()) {
+        take_back(c, i, kBlockBytes);
+        return kBlockStop;
       }
-      if (!block_token()) return kBlockStop;
       done = static_cast<std::uint32_t>(p - base);
+      take_back(c, i, done);
       if (done >= kBlockBytes) return done;
       // A word right after the token starts a token of its own.
       todo = (todo | (startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
     }
-    if (done < kBlockBytes && after_dot && (nonblank >> done)) after_dot = false;
+    if (done < kBlockBytes) pass_unread(~std::uint64_t(0));
     return done;
   };
 
@@ -1222,30 +1259,37 @@ template <class Path, SkimPass kPass>
     const std::uint64_t numbers = c.digit & (((c.word | c.dot) >> 1) | kLastByte);
     const std::uint64_t startable = c.digit | keywords;
     // A "." stops nothing here.
-    std::uint64_t todo = ~(c.plain | c.dot) | c.assign | (starts & (numbers | keywords));
+    std::uint64_t todo = ~(c.plain | c.dot | (c.semicolon & bulk)) | c.assign | (starts & (numbers | keywords));
     while (todo) {
       auto i = static_cast<std::uint32_t>(__builtin_ctzll(todo));
       p = base + i;
       const u8 b = u8(*p);
       std::uint32_t len = 0;
+      if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
+        todo &= todo - 1;
+        // A name stops nothing in a classified block.
+        if (!stops.may_stop(char(b), len) || ((c.high >> i) & low_bits(len))) continue;
+        // The "begin" before a block is told apart as a depth word, without a keyword lookup.
+        TokenKind k = kPass == SkimPass::LocalsThenBlock ? depth_word_at(p, len) : TokenKind::Ident;
+        if (k != TokenKind::Begin) k = static_cast<TokenKind>(word_token(p, p + len, text_end) & 0xFF);
+        if (!pass(k, p + len)) {
+          take_back(c, i, kBlockBytes);
+          return kBlockStop;
+        }
+        if (!locals) return kSwitched ^ (i + len);
+        continue;
+      }
       if (b == ';') {
         if (!pass(TokenKind::Semicolon, p + 1)) return kBlockStop;
         todo &= todo - 1;
         continue;
       }
-      if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
-        todo &= todo - 1;
-        // A name stops nothing in a classified block.
-        if (((c.high >> i) & low_bits(len)) || !stops.may_stop(char(b), len)) continue;
-        // The "begin" before a block is told apart as a depth word, without a keyword lookup.
-        TokenKind k = kPass == SkimPass::LocalsThenBlock ? depth_word_at(p, len) : TokenKind::Ident;
-        if (k != TokenKind::Begin) k = static_cast<TokenKind>(word_token(p, p + len, text_end) & 0xFF);
-        if (!pass(k, p + len)) return kBlockStop;
-        if (!locals) return kSwitched ^ (i + len);
-        continue;
+      if (!locals_token()) {
+        take_back(c, i, kBlockBytes);
+        return kBlockStop;
       }
-      if (!locals_token()) return kBlockStop;
       const auto done = static_cast<std::uint32_t>(p - base);
+      take_back(c, i, done);
       if (!locals) return done >= kBlockBytes ? done : kSwitched ^ done;
       if (done >= kBlockBytes) return done;
       todo = (todo | (startable & (std::uint64_t(1) << done))) & (~std::uint64_t(0) << done);
@@ -1256,6 +1300,7 @@ template <class Path, SkimPass kPass>
   auto read = [&](const char* base, const BlockClasses& c, std::uint64_t starts)
                   __attribute__((always_inline)) -> std::uint32_t {
     std::uint32_t from = 0;
+    semicolons += unsigned(std::popcount(c.semicolon & bulk));
     if (kPass != SkimPass::Block && locals) {
       const std::uint32_t done = locals_read(base, c, starts);
       if (done == kBlockStop || !(done & kSwitched)) return done;
@@ -1268,6 +1313,10 @@ template <class Path, SkimPass kPass>
     if (!locals || stops.classified) stopped = pass_blocks<Path>(p, e, read);
   }
   while (!stopped && p < e) stopped = locals ? !locals_token() : !block_token();
+  if (kPass == SkimPass::LocalsThenBlock && closed) {
+    p += 3;  // past the "end"
+    depth = 0;
+  }
   t.move_to(p);
   if (!locals) {
     state.depth = depth;

@@ -107,7 +107,9 @@ SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook o
 
 // As skim_tokens_until, except that where it would stop before the word
 // "begin" (a stop), it passes the word and goes on as skim_block_tokens with
-// one level open in `state`; `in_block` says whether it went on.
+// one level open in `state`; `in_block` says whether it went on. Where that
+// would stop before the "end" that closes the last level, it passes the
+// word too and stops after it with no level open (depth 0).
 SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
                                 bool& in_block);
 

@@ -214,8 +214,7 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& c
   if (!in_body) return false;
   depth = state.depth;
   after_dot = state.after_dot;
-  // As in pass_plain_tokens: the skim stops before no other "end" than the closing one.
-  closed = stop == lexer::SkimStop::Token && lexer::pass_word(p.lexer, "end");
+  closed = stop == lexer::SkimStop::Token && state.depth == 0;
   return true;
 }
 

@@ -168,6 +168,8 @@ std::vector<Event> then_block(std::string_view text, std::uint32_t start, const 
       in_block = true;
       s = {1, false};
       stop = skim_block_tokens(lx, s, recorder.hook());
+      // The skim stops before no other "end" than the one that closes the block.
+      if (stop == SkimStop::Token && pass_word(lx, "end")) s.depth = 0;
     }
   }
   out.push_back({what_of(stop), lx.position().cursor, in_block ? s.depth : 0, in_block && s.after_dot});
@@ -305,6 +307,9 @@ TEST(Skim, DeclarationsEndWhereTheTokenReadingEnds) {
       {"var S: string; // class\n { end } (* try *) &Class: Byte; BEGIN", "BEGIN"},
       {"var S: string = 'begin'#13; B: Byte; begIN", "begIN"},
       {"var L: Longint", ""},
+      // ";"s after the stop, in the block of text it stops in.
+      {"var A: Byte; function F: Integer; begin Result := 1; end; procedure P; begin end; var B: Byte;",
+       "function F: Integer; begin Result := 1; end; procedure P; begin end; var B: Byte;"},
       {"const C = A==B; D = (/E/*F) / G; var X ::= 1;", ":= 1;"},
       {"const C = A =:= B;", ":= B;"},
       {"var Bytes: TBytes; Begun: Boolean; bEgIn", "bEgIn"},  // words of the shape of "begin"
