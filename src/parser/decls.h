@@ -30,6 +30,9 @@ std::uint16_t parse_hints(Parser& p);
 inline sema::decl::DeclName decl_name(const Ident& id) {
   return {id.value_text, id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
 }
+inline sema::decl::DeclName decl_name(const IdentView& id) {
+  return {runestr::RuneStr(id.text), id.start, source::SourcePos{id.start.value + id.length}, id.kibitz};
+}
 // "cdecl;" and the like after the ";" of a procedural type, passed over; a
 // word that a "=", ":" or "," follows starts the next declaration.
 void skip_trailing_conventions(Parser& p, bool in_var);

@@ -26,7 +26,11 @@ sema::ExpectedItem mode_item(IdentMode mode) {
 
 }  // namespace
 
-Ident parse_ident(Parser& p, IdentMode mode) {
+namespace {
+
+// What parse_ident reads, into an Ident or an IdentView.
+template <class Id>
+[[gnu::always_inline]] inline Id read_ident(Parser& p, IdentMode mode) {
   const bool accepted = accepts(mode, p.current.kind);
   std::string_view text;
   if (accepted) {
@@ -35,7 +39,7 @@ Ident parse_ident(Parser& p, IdentMode mode) {
     else if (!at(p, TokenKind::Ident)) retag_current(p, TokenKind::Ident);
   }
   // One record on every path, built where the caller receives it.
-  Ident id{runestr::RuneStr(text), p.current.start, accepted ? p.current.length : 0};
+  Id id{text, p.current.start, accepted ? p.current.length : 0};
   if (!accepted) {
     id.kibitz = at(p, TokenKind::Kibitz);
     if (!id.kibitz) report_expected(p, mode_item(mode));
@@ -44,10 +48,16 @@ Ident parse_ident(Parser& p, IdentMode mode) {
   bump(p);
   if (at(p, TokenKind::Kibitz) && p.current.start.value == id.start.value + id.length) {
     id.kibitz = true;
-    CORVANE_LOG(Debug, "tessit_parser::name", "Kibitz identifier: {}", id.value_text.view());
+    CORVANE_LOG(Debug, "tessit_parser::name", "Kibitz identifier: {}", text);
   }
   return id;
 }
+
+}  // namespace
+
+Ident parse_ident(Parser& p, IdentMode mode) { return read_ident<Ident>(p, mode); }
+
+IdentView parse_ident_view(Parser& p, IdentMode mode) { return read_ident<IdentView>(p, mode); }
 
 QualifiedIdent parse_qualified_name(Parser& p, sema::CompletionContext context) {
   Checkpoint node = open_node(p, syntax::NodeKind::QualifiedName);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "parser/parser.h"
 #include "runestr/rune_str.h"
@@ -25,6 +26,16 @@ struct Ident {
   source::SourcePos start;
   std::uint32_t length = 0;
   bool kibitz = false;  // the code-insight token follows right behind it
+  bool ok() const { return length != 0; }
+};
+
+// An identifier as parse_ident reads it, its text a view of the source: for
+// a caller that needs the text only to look it up.
+struct IdentView {
+  std::string_view text;
+  source::SourcePos start;
+  std::uint32_t length = 0;
+  bool kibitz = false;
   bool ok() const { return length != 0; }
 };
 
@@ -82,6 +93,7 @@ inline void set_node_kind(Parser& p, const Checkpoint& node, syntax::NodeKind ki
 Checkpoint open_name_reference(Parser& p);
 
 Ident parse_ident(Parser& p, IdentMode mode);
+IdentView parse_ident_view(Parser& p, IdentMode mode);
 QualifiedIdent parse_qualified_name(Parser& p, sema::CompletionContext context);
 
 }  // namespace parser

@@ -127,7 +127,7 @@ source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
 // A routine's name: the last segment of a possibly qualified name, the
 // container that the qualification names, and what the name resolves to.
 struct RoutineName {
-  Ident name;
+  IdentView name;
   std::vector<Ident> type_params;
   types::Ty container;
   types::Sym found;
@@ -161,25 +161,24 @@ types::Sym own_member(Parser& p, types::Ty container, std::string_view name) {
 
 // A method implemented under its type's name is that type's own: a helper's
 // method of the same name is implemented under the helper's name.
-types::Sym resolve_in_container(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity,
+types::Sym resolve_in_container(Parser& p, types::Ty container, std::string_view name, std::uint8_t arity,
                                 RoutineKind kind) {
   std::uint8_t group = types::sym::routine_kind_group(kind);
   constexpr std::uint16_t kOwn = sema::lookup::NoHelpers;
   if (group <= 2) {
-    if (auto special = types::sym::special_member_name(group, id.value_text.view())) {
+    if (auto special = types::sym::special_member_name(group, name)) {
       if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity, kOwn)) return s;
     }
   } else if (arity == 0) {
-    if (types::Sym s = own_member(p, container, id.value_text.view())) return s;
+    if (types::Sym s = own_member(p, container, name)) return s;
   }
-  return sema::lookup::resolve_method_name(p.sema, container, id.value_text.view(), arity, kOwn);
+  return sema::lookup::resolve_method_name(p.sema, container, name, arity, kOwn);
 }
 
 // A qualifying name of a heading, as resolve_method_name resolves it. A
 // code-insight run that skims headings keeps the lookup cache's answer for
 // the first name at hand: the next heading most often names the same type.
-types::Sym resolve_qualifier(Parser& p, types::Ty container, const Ident& id, std::uint8_t arity) {
-  std::string_view name = id.value_text.view();
+types::Sym resolve_qualifier(Parser& p, types::Ty container, std::string_view name, std::uint8_t arity) {
   if (container || arity != 0 || !p.cursor.active() || (p.cursor.skim & kReadEveryHeading)) {
     return sema::lookup::resolve_method_name(p.sema, container, name, arity);
   }
@@ -197,7 +196,7 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
   RoutineName r;
   while (true) {
     check_cancelled(p);
-    r.name = parse_ident(p, mode);
+    r.name = parse_ident_view(p, mode);
     if (r.name.kibitz && r.name.ok()) widen_past_cursor(p);
     r.type_params.clear();
     if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_names(p);
@@ -206,17 +205,17 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
       if (!r.name.ok()) return r;
       // Unqualified, a heading implements only a routine of its own scope.
       if (r.container) {
-        r.found = resolve_in_container(p, r.container, r.name, arity, kind);
+        r.found = resolve_in_container(p, r.container, r.name.text, arity, kind);
       } else {
-        r.found = sema::scope::resolve_decl_name(p.sema, r.name.value_text.view(), 0);
-        r.found_in_interface = sema::scope::resolve_interface_name(p.sema, r.name.value_text.view(), 0);
+        r.found = sema::scope::resolve_decl_name(p.sema, r.name.text, 0);
+        r.found_in_interface = sema::scope::resolve_interface_name(p.sema, r.name.text, 0);
       }
       return r;
     }
     bump(p);
     r.qualified = true;
     types::Sym segment =
-        r.name.ok() ? resolve_qualifier(p, r.container, r.name, arity) : types::Sym{};
+        r.name.ok() ? resolve_qualifier(p, r.container, r.name.text, arity) : types::Sym{};
     if (types::Ty object = sema::lookup::object_type_sym(p.sema, segment)) {
       r.container = object;
       if (r.name.kibitz) p.sema.code_insight.sym = segment;
@@ -411,7 +410,7 @@ types::Sym declare_skimmed(Parser& p, SkimmedHeading& h, const RoutineName& name
     sym = h.declared.sym;
   } else {
     CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
-                name.name.value_text.view());
+                name.name.text);
     sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), kind, name.container);
     sema::decl::declare_routine(p.sema, sym, skimmed_heading(h, result, kind));
   }
@@ -611,7 +610,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   if (!sym && name.name.ok()) {
     if (name.qualified) {
       CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
-                  name.name.value_text.view());
+                  name.name.text);
       sym = sema::decl::declare_unmatched_method(p.sema, info, decl_name(name.name), *kind, name.container);
     } else {
       sym = sema::decl::declare(p.sema, info, decl_name(name.name), sema::decl::DeclKind::Method,

@@ -74,6 +74,8 @@ bool same_type_at(Db& db, Ty a, Ty b, int depth) {
           if (resolve_both(db, a, b)) continue;
           return false;
         }
+        // Without arguments on either side the lists match as they are.
+        if (!x.args && !y.args) return x.refs == y.refs;
         std::span<const Ty> xs = x.args.items(db);
         std::span<const Ty> ys = y.args.items(db);
         if (xs.size() != ys.size()) return false;

@@ -35,6 +35,10 @@ TEST(SameType, Table) {
                                               m.type_args({m.integer})}});
   Ty refs_b = m.anon(TyData{TyGenericInstance{std::vector<Ty>{m.string_ty}, m.name("TList"),
                                               m.type_args({m.integer})}});
+  // A type name read before its declaration: an instance without arguments.
+  auto placeholder = [&](std::string_view name, std::optional<std::vector<Ty>> refs = std::nullopt) {
+    return m.anon(TyData{TyGenericInstance{std::move(refs), m.name(name), TypeArgs{}}});
+  };
   struct Row {
     const char* what;
     Ty a, b;
@@ -51,6 +55,11 @@ TEST(SameType, Table) {
       {"nested, other argument", m.instance("TList", {m.instance("TList", {m.integer})}),
        m.instance("TList", {m.instance("TList", {m.string_ty})}), false},
       {"extra lists differ", refs_a, refs_b, false},
+      {"placeholders, case folded", placeholder("TFoo"), placeholder("tfoo"), true},
+      {"placeholders of other names", placeholder("TFoo"), placeholder("TBar"), false},
+      {"placeholders, extra lists differ", placeholder("TFoo", std::vector<Ty>{m.integer}),
+       placeholder("TFoo", std::vector<Ty>{m.string_ty}), false},
+      {"placeholder and an instance of its name", placeholder("TList"), m.instance("TList", {m.integer}), false},
       {"equal contents, two ids", m.integer, other_int, false},
       {"arrays of one index, elements identical", m.array(index, m.instance("TList", {m.integer})),
        m.array(index, m.instance("tlist", {m.integer})), true},
