@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -34,6 +35,8 @@ uint32_t name_key_hash(std::string_view name, uint8_t arity);
 class SymTable {
  public:
   struct Entry {
+    // For emplace_back: not every compiler builds an aggregate from parentheses.
+    Entry(NameKey k, Sym v, uint32_t h) : key(std::move(k)), value(v), hash(h) {}
     NameKey key;
     Sym value;
     uint32_t hash;
