@@ -192,14 +192,16 @@ sema::SourceLocation parser_current_location(Parser& p);
 ParserToken advance_token(Parser& p);
 void bump(Parser& p);
 const ParserToken& peek_token(Parser& p);
+// Whether `t` was read from the text the lexer reads: a token's start less
+// its offset is the base of the text it was read from, and every text being
+// read has a base of its own.
+inline bool read_from_lexer_text(const Parser& p, const ParserToken& t) { return t.start.value - t.offset == p.base; }
 // A token's text: straight from the text being read when the token lies in
 // it, else (a token read before an include began or ended) through the
 // source map.
 std::string_view mapped_token_text(Parser& p, const ParserToken& t);
 inline std::string_view token_text(Parser& p, const ParserToken& t) {
-  // A token's start less its offset is the base of the text it was read
-  // from, and every text being read has a base of its own.
-  if (t.start.value - t.offset == p.base && std::uint64_t(t.offset) + t.length <= p.lexer.text_len()) {
+  if (read_from_lexer_text(p, t) && std::uint64_t(t.offset) + t.length <= p.lexer.text_len()) {
     return {p.lexer.text().data() + t.offset, t.length};
   }
   return mapped_token_text(p, t);
@@ -208,7 +210,7 @@ inline std::string_view token_text(Parser& p, const ParserToken& t) {
 // look-ahead past an include's start or end. Raw look-ahead from `current`'s
 // offset is only sound then; else it starts at the look-ahead, which lies in
 // the lexer's text.
-inline bool lexer_reads_current(const Parser& p) { return p.current.start.value - p.current.offset == p.base; }
+inline bool lexer_reads_current(const Parser& p) { return read_from_lexer_text(p, p.current); }
 // Turns `current` into a token of another kind (the tree records the new kind).
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.

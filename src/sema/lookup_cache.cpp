@@ -129,11 +129,7 @@ LookupCache::Recent* LookupCache::hold_recent(std::string_view name, std::uint8_
   Recent& r = recent_;
   r.stack = 0;
   if (stack_.empty() || name.size() > kMaxRecentLength) return nullptr;
-  r.words = {};
-  const std::size_t whole = name.size() & ~std::size_t(7);
-  for (std::size_t i = 0; i < whole; i += 8) r.words[i / 8] = utils::ascii::load8(name.data() + i);
-  if (const std::size_t n = name.size() - whole) r.words[whole / 8] = utils::ascii::tail_word(name, n);
-  r.length = static_cast<std::uint8_t>(name.size());
+  r.text.assign(name);
   r.hash = hash;
   r.flags = flags;
   r.arity = arity;

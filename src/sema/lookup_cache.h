@@ -6,7 +6,6 @@
 // where they stood when the walk ran.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -65,13 +64,12 @@ class LookupCache {
     std::uint32_t hash = 0;
     std::uint16_t flags = 0;
     std::uint8_t arity = 0;
-    std::uint8_t length = 0;
-    std::array<std::uint64_t, 3> words{};  // the name's bytes, zero past `length`
+    utils::ascii::PackedText<3> text;  // the name's bytes
     Answer answer;
     types::SymName name;  // the name interned, once a caller did
     Stamp stamp;
   };
-  static constexpr std::size_t kMaxRecentLength = 24;
+  static constexpr std::size_t kMaxRecentLength = utils::ascii::PackedText<3>::kMaxLength;
   Recent* recent(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags);
   // Holds an answer find() gave or store() kept just now for the walk; null
   // for a name too long to be held.
@@ -112,7 +110,6 @@ class LookupCache {
   const Answer* answer_of(const Entry& e, std::uint32_t hash, std::string_view name, std::uint8_t arity,
                           std::uint16_t flags) const;
   std::uint32_t next_id();
-  static bool same_bytes(const Recent& r, std::string_view name);
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
@@ -137,21 +134,11 @@ struct LookupCacheCheck {
 inline constinit thread_local LookupCacheCheck tls_lookup_cache_check{};
 inline LookupCacheCheck& lookup_cache_check() { return tls_lookup_cache_check; }  // this thread's
 
-// Word by word, reading `name` only inside its bytes.
-inline bool LookupCache::same_bytes(const Recent& r, std::string_view name) {
-  if (r.length != name.size()) return false;
-  const std::size_t whole = name.size() & ~std::size_t(7);
-  for (std::size_t i = 0; i < whole; i += 8)
-    if (r.words[i / 8] != utils::ascii::load8(name.data() + i)) return false;
-  const std::size_t n = name.size() - whole;
-  return n == 0 || r.words[whole / 8] == utils::ascii::tail_word(name, n);
-}
-
 inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
                                                 std::uint16_t flags) {
   Recent& r = recent_;
   if (r.stack == 0 || stack_.empty() || stack_.size() != depth || stack_.back() != r.stack || r.flags != flags ||
-      r.arity != arity || !same_bytes(r, name)) {
+      r.arity != arity || !r.text.equals(name)) {
     return nullptr;
   }
   const types::TableGenerations& g = types::table_generations();

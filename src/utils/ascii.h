@@ -3,6 +3,7 @@
 // compares exactly. Comparison, hashing, trimming and hex digit values.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +90,32 @@ inline std::uint64_t tail_word(std::string_view text, std::size_t n) noexcept {
   if (text.size() >= 8) return load8(end - 8) >> (8 * (8 - n));
   return load_padded(end - n, n);
 }
+
+// A text of at most 8 * kWords bytes held as words, zero past its length,
+// and compared word by word, reading the other text only inside its bytes.
+template <std::size_t kWords>
+struct PackedText {
+  static constexpr std::size_t kMaxLength = 8 * kWords;
+  std::array<std::uint64_t, kWords> words{};
+  std::uint32_t length = 0;
+
+  // `text` has at most kMaxLength bytes.
+  void assign(std::string_view text) noexcept {
+    words = {};
+    const std::size_t whole = text.size() & ~std::size_t(7);
+    for (std::size_t i = 0; i < whole; i += 8) words[i / 8] = load8(text.data() + i);
+    if (const std::size_t n = text.size() - whole) words[whole / 8] = tail_word(text, n);
+    length = static_cast<std::uint32_t>(text.size());
+  }
+  bool equals(std::string_view text) const noexcept {
+    if (length != text.size()) return false;
+    const std::size_t whole = text.size() & ~std::size_t(7);
+    for (std::size_t i = 0; i < whole; i += 8)
+      if (words[i / 8] != load8(text.data() + i)) return false;
+    const std::size_t n = text.size() - whole;
+    return n == 0 || words[whole / 8] == tail_word(text, n);
+  }
+};
 
 // Hash of the bytes, eight at a time; with `Fold`, of the bytes lowered, so
 // that texts equal under eq_ignore_case hash alike.
