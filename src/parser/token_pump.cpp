@@ -124,6 +124,22 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
   return classify(p, next_raw(p, !p.tree));
 }
 
+// Text that conditional compilation leaves out, without a tree: the lexer's
+// skim passes it raw up to a compiler directive, a documentation comment or
+// the range end, which the pump then reads as it would have. At a cut range
+// the text is read token by token instead, so that a comment holding the
+// cursor is seen.
+void pass_disabled_text(Parser& p) {
+  if (p.tree || p.lex_mode != lexer::LexMode::Normal) return;
+  static const lexer::SkimStops kNoStops{lexer::TokenKindSet{}};
+  const lexer::Lexer before = p.lexer;
+  const lexer::SemicolonHook none{.call = nullptr, .context = nullptr, .count = [](void*, std::uint32_t) {}};
+  if (lexer::skim_tokens_until(p.lexer, kNoStops, none) == lexer::SkimStop::RangeEnd && p.cursor.active() &&
+      p.cursor.file == p.file) {
+    p.lexer = before;
+  }
+}
+
 // From a token that is trivia or the end of a file to the next one the
 // grammar sees.
 [[gnu::noinline]] ParserToken advance_from(Parser& p, ParserToken t) {
@@ -149,6 +165,7 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
       continue;
     }
     keep_trivia(p, t);
+    if (!p.active) pass_disabled_text(p);
     t = next_significant(p);
   }
 }

@@ -68,6 +68,13 @@ TEST(TokenPump, CommonTokensAreReadAsATreeReadsThem) {
       "{$IF DEFINED(NOPE)} A {$IFEND} {$I Inc.inc} {$IFDEF INC} D {$ENDIF} E",
       "// x\n A { b } (* c *) /// doc\n  /// more\n D\n\t\r\n E",
       "A\x01 B\x1F\x20 C",
+      // Text left out by conditional compilation, passed raw without a tree.
+      "{$IFDEF NOPE} 'a{$ENDIF}' x := 'it''s'; // {$ENDIF}\n (* {$ENDIF} *) { (* {$ELSE} } b {$ELSE} F {$ENDIF} G",
+      "{$IFDEF NOPE} {$IFDEF X} a {$ELSE} b {$ENDIF} c; {$ELSE} d {$ENDIF} e",
+      "{$IFNDEF NOPE} A {$ELSE} /// doc\n  /// more\n B (*$ELSE*) C {$ENDIF} D",
+      "{$IFDEF NOPE} \xC3\xA9 '\xC3\xBC' #13 $FF 1.5e3 a.end begin end. {$ENDIF} x y z",
+      "A B C {$IFDEF NOPE} a { never closed",
+      "A B C {$IFDEF NOPE} a // to the end",
   };
   const sema::KibitzMode modes[] = {sema::KibitzMode::Hover, sema::KibitzMode::Completion};
   std::size_t cuts = 0;
