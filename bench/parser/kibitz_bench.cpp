@@ -1,14 +1,20 @@
 // A code-insight parse against a full parse of one generated 20 000-line
-// unit, the cursor in its last routine: the code-insight parse skims every
-// other body. Only the unit's parse is timed. Reports lines/s.
+// unit, and of the largest units of the Delphi corpus, the cursor in the
+// last routine: the code-insight parse skims every other body. Only the
+// unit's parse is timed. Reports lines/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "parser/testing/frontend_db.h"
 #include "runestr/rune_str.h"
+#include "utils/fs.h"
 
 namespace {
 
@@ -53,8 +59,7 @@ const GeneratedUnit& generated_unit() {
   return unit;
 }
 
-void parse_generated(benchmark::State& state, bool code_insight) {
-  const GeneratedUnit& u = generated_unit();
+void parse_unit(benchmark::State& state, const GeneratedUnit& u, const std::string& path, bool code_insight) {
   // The database of the last run is dropped outside the timing.
   std::optional<parser::testing::FrontEndDb> last;
   for (auto _ : state) {
@@ -62,7 +67,7 @@ void parse_generated(benchmark::State& state, bool code_insight) {
     last.reset();
     parser::testing::FrontEndDb& db =
         last.emplace(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
-    source::SourceFile file = db.add_text("Big.pas", u.text);
+    source::SourceFile file = db.add_text(path, u.text);
     types::UnitInfo key = db.add_main(file, types::ModuleKind::Unit);
     // A server builds System once for all its parses: it is built here, untimed.
     db.unit(db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr("System"), db.package()})));
@@ -87,10 +92,57 @@ void parse_generated(benchmark::State& state, bool code_insight) {
                                                  benchmark::Counter::kIsRate);
 }
 
+void parse_generated(benchmark::State& state, bool code_insight) {
+  parse_unit(state, generated_unit(), "Big.pas", code_insight);
+}
+
+// The five largest units of the corpus, the cursor before the last "end;"
+// that starts a line: the end of the last routine.
+struct CorpusUnit {
+  std::string name;
+  GeneratedUnit unit;
+};
+
+const std::vector<CorpusUnit>& largest_corpus_units() {
+  static const std::vector<CorpusUnit> units = [] {
+    std::vector<CorpusUnit> all;
+    for (const auto& path : utils::fs::files_with_extensions(CORVANE_CORPUS_DIR, {".pas"})) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream buf;
+      buf << in.rdbuf();
+      CorpusUnit c{path.filename().string(), {std::move(buf).str(), 0, 0}};
+      const std::size_t end = c.unit.text.rfind("\nend;");
+      if (end == std::string::npos || c.unit.text.find("implementation") == std::string::npos) continue;
+      c.unit.cursor = static_cast<std::uint32_t>(end);
+      c.unit.lines = static_cast<std::size_t>(std::count(c.unit.text.begin(), c.unit.text.end(), '\n'));
+      all.push_back(std::move(c));
+    }
+    std::sort(all.begin(), all.end(), [](const CorpusUnit& a, const CorpusUnit& b) { return a.unit.lines > b.unit.lines; });
+    if (all.size() > 5) all.resize(5);
+    return all;
+  }();
+  return units;
+}
+
+void parse_corpus_unit(benchmark::State& state, bool code_insight) {
+  const auto& units = largest_corpus_units();
+  const auto i = static_cast<std::size_t>(state.range(0));
+  if (i >= units.size()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  state.SetLabel(units[i].name);
+  parse_unit(state, units[i].unit, units[i].name, code_insight);
+}
+
 void BM_FullParseOfLargeUnit(benchmark::State& state) { parse_generated(state, false); }
 void BM_CodeInsightParseOfLargeUnit(benchmark::State& state) { parse_generated(state, true); }
+void BM_FullParseOfCorpusUnit(benchmark::State& state) { parse_corpus_unit(state, false); }
+void BM_CodeInsightParseOfCorpusUnit(benchmark::State& state) { parse_corpus_unit(state, true); }
 
 BENCHMARK(BM_FullParseOfLargeUnit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeInsightParseOfLargeUnit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullParseOfCorpusUnit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeInsightParseOfCorpusUnit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
