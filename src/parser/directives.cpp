@@ -10,6 +10,7 @@
 
 #include "parser/exprs.h"
 #include "parser/skim.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 #include "utils/text_encoding.h"
 
@@ -157,6 +158,17 @@ void user_message(Parser& p, const ParserToken& t) {
 bool condition_matters(const Parser& p, bool is_if) {
   if (is_if) return p.active;
   return !p.conditionals.empty() && p.conditionals.back().parent_active && !p.conditionals.back().taken;
+}
+
+// In text that conditional compilation leaves out only the conditional
+// directives (named from I or E), $DEFINE and $UNDEF are read; a directive
+// named by a word with another first letter changes nothing there. A switch
+// letter is not such a word: a named directive may follow its list.
+bool inert_when_disabled(std::string_view body) {
+  if (body.empty()) return false;
+  char first = utils::ascii::lower(body[0]);
+  if (!utils::ascii::is_letter(first) || first == 'i' || first == 'e' || first == 'd' || first == 'u') return false;
+  return body.size() < 2 || (body[1] != '+' && body[1] != '-' && !utils::ascii::is_digit(body[1]));
 }
 
 bool evaluate_condition(Parser& p) {
@@ -399,6 +411,10 @@ void run_directive(Parser& p, const ParserToken& t) {
     else report_or_hold(p, p.current.start, source::SourcePos{p.current.start.value + p.current.length}, m);
     return;
   }
+  std::uint32_t body = t.offset + 2 + (form ? 1 : 0);
+  std::uint32_t body_end = closed ? t.offset + t.length - (1 + (form ? 1 : 0)) : t.offset + t.length;
+  // A closed directive ends before the cursor: nothing in it stops a completion run.
+  if (!p.active && closed && inert_when_disabled(p.lexer.text().substr(body, std::max(body, body_end) - body))) return;
   note_skim_change(p);
   lexer::LexMode lex_mode = p.lex_mode;
   std::uint8_t type_arg_depth = p.type_arg_depth;
@@ -408,8 +424,6 @@ void run_directive(Parser& p, const ParserToken& t) {
   std::size_t include_depth = p.includes.size();
   p.lex_mode = lexer::LexMode::DirectiveBody;
   p.peeked.kind = kNoToken;
-  std::uint32_t body = t.offset + 2 + (form ? 1 : 0);
-  std::uint32_t body_end = closed ? t.offset + t.length - (1 + (form ? 1 : 0)) : t.offset + t.length;
   p.lexer.set_range(body, std::max(body, body_end));
   p.current = t;
   // The directive's own tokens never reach the tree: it is parked aside.

@@ -73,6 +73,14 @@ TEST(Conditionals, CompiledTextFollowsTheStack) {
       {"{$IFDEF NOPE}{$UNDEF DEBUG}{$ENDIF}{$IFDEF DEBUG} A {$ENDIF}", "A"},
       {"(*$IFDEF NOPE*) A (*$ENDIF*) B", "B"},
       {"{$IFDEF MSWINDOWS} A {$ENDIF}{$IFDEF CPUX64} B {$ENDIF}", "A"},
+      // Left out, other directives change nothing and the conditional ones still nest.
+      {"{$IFDEF NOPE}{$L x.obj}{$LINKLIB 'z'}{$MESSAGE ERROR 'no'}{$R+}{$Q-}{$NOSUCH} A {$ENDIF} B", "B"},
+      {"{$IFDEF NOPE}{$ifdef DEBUG} A {$else} B {$endif} C {$ENDIF} D", "D"},
+      {"{$IFDEF NOPE}{$R+,IFDEF DEBUG} A {$ENDIF} B {$ENDIF} C", "C"},
+      {"{$IFDEF NOPE}(*$IfNDef X*) A (*$EndIf*) B {$ENDIF} C", "C"},
+      {"{$IFDEF NOPE}{$IF DEFINED(DEBUG)} A {$ELSEIF TRUE} B {$IFEND} C {$ENDIF} D", "D"},
+      {"{$IFDEF NOPE}{$Define X}{$ENDIF}{$IFDEF X} A {$ENDIF}{$IFDEF NOPE}{$undef DEBUG}{$ENDIF}{$IFDEF DEBUG} B {$ENDIF}",
+       "B"},
   };
   for (const auto& c : cases) {
     Pumped r = pump(c.text, {"DEBUG"});
