@@ -60,7 +60,13 @@ constexpr std::array<K, kSwitchLetterSpan> make_switch_letters() {
 
 bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(u8 c) { return utils::ascii::is_letter(char(c)); }
-bool is_word_byte(u8 c) { return is_letter(c) || is_digit(c) || c == '_' || c >= 0x80; }
+constexpr std::array<bool, 256> make_word_bytes() {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = is_letter(u8(c)) || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+  return t;
+}
+constexpr std::array<bool, 256> kWordBytes = make_word_bytes();
+bool is_word_byte(u8 c) { return kWordBytes[c]; }
 
 std::uint32_t cursor(const Lexer& lexer) { return lexer.position().cursor; }
 
@@ -89,7 +95,17 @@ std::string_view compiler_directive_name(CompilerDirectiveKind kind) {
 }
 
 CompilerDirectiveKind lookup_compiler_directive(std::string_view name) {
-  int i = kDirectiveWords.find(name);
+  // Most names fit one word (IFDEF, ENDIF, L), folded here at once; fold8
+  // keeps a byte from 0x80 as it is, which no key holds.
+  int i;
+  if (name.size() <= 8) {
+    detail::FoldedWord<3> k;
+    k.w[0] = utils::ascii::fold8(utils::ascii::load_padded(name.data(), name.size()));
+    k.len = static_cast<std::uint8_t>(name.size());
+    i = kDirectiveWords.find_folded(k);
+  } else {
+    i = kDirectiveWords.find(name);
+  }
   return i < 0 ? K::None : kEntries[i].kind;
 }
 

@@ -57,9 +57,40 @@ void apply(Parser& p, conditional_stack::Op op, bool value) {
   p.active = conditional_stack::apply_directive(p.conditionals, p.active, op, value);
 }
 
+// The parse state while the token pump reads a directive's body: its own
+// tokens, with no tree to receive them (the tree is parked aside).
+struct BodyPump {
+  lexer::LexMode lex_mode;
+  std::uint8_t type_arg_depth;
+  ParserToken current;
+  ParserToken peeked;
+  std::optional<syntax::TreeBuilder> tree;
+};
+
+void enter_body_pump(Parser& p, const ParserToken& t, BodyPump& saved) {
+  saved.lex_mode = p.lex_mode;
+  saved.type_arg_depth = p.type_arg_depth;
+  saved.current = p.current;
+  saved.peeked = p.peeked;
+  p.lex_mode = lexer::LexMode::DirectiveBody;
+  p.peeked.kind = kNoToken;
+  p.current = t;
+  saved.tree.swap(p.tree);
+}
+
+void leave_body_pump(Parser& p, BodyPump& saved) {
+  p.tree.swap(saved.tree);
+  p.lex_mode = saved.lex_mode;
+  p.type_arg_depth = saved.type_arg_depth;
+  p.current = saved.current;
+  p.peeked = saved.peeked;
+}
+
 // A completion run whose cursor sits where the directive body is read stops there.
-void stop_at_cursor_in_body(Parser& p) {
+void stop_at_cursor_in_body(Parser& p, const ParserToken& t) {
   if (p.cursor.completion() && p.cursor.file == p.file && p.lexer.position().cursor == p.cursor.offset) {
+    BodyPump saved;
+    enter_body_pump(p, t, saved);
     stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::CompilerDirective));
   }
 }
@@ -171,9 +202,13 @@ bool inert_when_disabled(std::string_view body) {
   return body.size() < 2 || (body[1] != '+' && body[1] != '-' && !utils::ascii::is_digit(body[1]));
 }
 
-bool evaluate_condition(Parser& p) {
+bool evaluate_condition(Parser& p, const ParserToken& t) {
+  BodyPump saved;
+  enter_body_pump(p, t, saved);
   p.current = advance_token(p);
-  return parse_conditional_expression(p);
+  bool value = parse_conditional_expression(p);
+  leave_body_pump(p, saved);
+  return value;
 }
 
 // Steps after the switch letters: a named directive, acted on by kind.
@@ -181,13 +216,13 @@ void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
   using sema::DiagnosticMessage;
   using sema::MessageTag;
   std::string_view name = lexer::read_word(p.lexer);
-  if (!utils::text_encoding::is_valid_utf8(name)) {
-    if (p.active) report_at(p, t, DiagnosticMessage::with_text(MessageTag::InvalidDirective, ""));
-    return;
-  }
+  // Every directive name is ASCII: a name the table holds is valid UTF-8.
   CompilerDirectiveKind kind = lexer::lookup_compiler_directive(name);
   if (kind == CompilerDirectiveKind::None) {
-    if (p.active) report_at(p, t, DiagnosticMessage::with_text(MessageTag::InvalidDirective, std::string(name)));
+    if (p.active) {
+      std::string shown = utils::text_encoding::is_valid_utf8(name) ? std::string(name) : std::string();
+      report_at(p, t, DiagnosticMessage::with_text(MessageTag::InvalidDirective, std::move(shown)));
+    }
     return;
   }
   p.lexer.skip_blanks();
@@ -196,7 +231,7 @@ void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
     case CompilerDirectiveKind::If:
     case CompilerDirectiveKind::ElseIf: {
       bool is_if = kind == CompilerDirectiveKind::If;
-      bool value = condition_matters(p, is_if) && evaluate_condition(p);
+      bool value = condition_matters(p, is_if) && evaluate_condition(p, t);
       apply(p, is_if ? Op::Push : Op::ElseIf, value);
       trace_value(p, t);
       return;
@@ -311,7 +346,7 @@ bool apply_directive(std::vector<ConditionalFrame>& frames, bool active, Op op, 
 
 }  // namespace conditional_stack
 
-bool is_defined(const Parser& p, std::string_view name) { return p.defined.contains(runestr::RuneStr(name)); }
+bool is_defined(const Parser& p, std::string_view name) { return p.defined.contains(name); }
 
 IfOpt eval_ifopt(Parser& p) {
   lexer::SwitchLetter s = lexer::read_switch_letter(p.lexer);
@@ -325,9 +360,8 @@ IfOpt eval_ifopt(Parser& p) {
     if (!field) return IfOpt::False;
     return (p.sema.options.*field) == plus ? IfOpt::True : IfOpt::False;
   }
-  std::string_view name = lexer::read_word(p.lexer);
-  if (!utils::text_encoding::is_valid_utf8(name)) return IfOpt::CannotEvaluate;
-  CompilerDirectiveKind kind = lexer::lookup_compiler_directive(name);
+  // A name that is not valid UTF-8 is none of the table's.
+  CompilerDirectiveKind kind = lexer::lookup_compiler_directive(lexer::read_word(p.lexer));
   if (kind == CompilerDirectiveKind::None) return IfOpt::CannotEvaluate;
   p.lexer.skip_blanks();
   if (kind == CompilerDirectiveKind::Warn) {
@@ -416,19 +450,11 @@ void run_directive(Parser& p, const ParserToken& t) {
   // A closed directive ends before the cursor: nothing in it stops a completion run.
   if (!p.active && closed && inert_when_disabled(p.lexer.text().substr(body, std::max(body, body_end) - body))) return;
   note_skim_change(p);
-  lexer::LexMode lex_mode = p.lex_mode;
-  std::uint8_t type_arg_depth = p.type_arg_depth;
-  ParserToken current = p.current;
-  ParserToken peeked = p.peeked;
+  // The body is read from the lexer; only an $IF condition, read by the
+  // token pump, sets the parse state aside (evaluate_condition).
   lexer::Lexer::Position saved = p.lexer.position();
   std::size_t include_depth = p.includes.size();
-  p.lex_mode = lexer::LexMode::DirectiveBody;
-  p.peeked.kind = kNoToken;
   p.lexer.set_range(body, std::max(body, body_end));
-  p.current = t;
-  // The directive's own tokens never reach the tree: it is parked aside.
-  std::optional<syntax::TreeBuilder> tree;
-  tree.swap(p.tree);
 
   lexer::SwitchLetter s = lexer::read_switch_letter(p.lexer);
   bool named = s.arg == SwitchArg::Invalid;
@@ -437,18 +463,13 @@ void run_directive(Parser& p, const ParserToken& t) {
     std::string_view rest = p.lexer.rest();
     if (rest.empty() || rest.front() != ',') break;
     p.lexer.advance_to(p.lexer.position().cursor + 1);
-    stop_at_cursor_in_body(p);
+    stop_at_cursor_in_body(p, t);
     s = lexer::read_switch_letter(p.lexer);
     named = s.arg == SwitchArg::Invalid;
   }
   if (named) run_named(p, t, saved.end);
 
-  p.tree.swap(tree);
   if (p.includes.size() == include_depth) p.lexer.set_range(saved.cursor, saved.end);
-  p.lex_mode = lex_mode;
-  p.type_arg_depth = type_arg_depth;
-  p.current = current;
-  p.peeked = peeked;
 }
 
 void end_include(Parser& p) {

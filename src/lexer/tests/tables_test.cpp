@@ -246,8 +246,10 @@ TEST(DirectiveTable, MatchesTheListEntryForEntry) {
     EXPECT_EQ(static_cast<int>(lookup_compiler_directive(lower(std::string(kAliases[i].first)))),
               kAliases[i].second);
   }
-  for (std::string_view w : {"", "X", "ifdefx", "if def", "Includ", "Native-Cpp-Interfaces",
-                             "\xC3\xA9", "A", "Z", "endif\x01"}) {
+  const std::string_view kNotDirectives[] = {"", "X", "ifdefx", "if def", "Includ", "Native-Cpp-Interfaces",
+                                             "\xC3\xA9", "A", "Z", "endif\x01", std::string_view("ifdef\0", 6),
+                                             "IfDef\xC3\xA9", "Else\xFF"};
+  for (std::string_view w : kNotDirectives) {
     EXPECT_EQ(lookup_compiler_directive(w), CompilerDirectiveKind::None) << w;
   }
 }
