@@ -38,30 +38,41 @@ bool hit(LookupRequest& r, Ty container, Sym sym, std::uint16_t flags) {
 }
 
 // The types a walk up owners, ancestors or helped types has passed, so that
-// a cycle in wrong source ends it: the first two in place, a Visited set only
-// for a longer chain.
+// a cycle in wrong source ends it: the first four in place (a class and its
+// ancestors up to TObject), a Visited set only for a longer chain.
 class WalkSeen {
  public:
   // False when `ty` was passed already.
   bool insert(Ty ty) {
     if (count_ == 0) {
-      first_ = ty;
+      seen_[0] = ty;
       count_ = 1;
       return true;
     }
-    if (ty == first_) return false;
+    if (ty == seen_[0]) return false;
     if (count_ == 1) {
-      second_ = ty;
+      seen_[1] = ty;
       count_ = 2;
       return true;
     }
-    return ty != second_ && insert_rest(ty);
+    return ty != seen_[1] && insert_later(ty);
   }
 
  private:
-  [[gnu::noinline]] bool insert_rest(Ty ty) { return (rest_ ? *rest_ : rest_.emplace()).insert(ty); }
+  static constexpr std::uint32_t kInPlace = 4;
+  // From the third type on.
+  [[gnu::noinline]] bool insert_later(Ty ty) {
+    for (std::uint32_t i = 2; i < count_ && i < kInPlace; ++i) {
+      if (seen_[i] == ty) return false;
+    }
+    if (count_ < kInPlace) {
+      seen_[count_++] = ty;
+      return true;
+    }
+    return (rest_ ? *rest_ : rest_.emplace()).insert(ty);
+  }
 
-  Ty first_, second_;
+  Ty seen_[kInPlace];
   std::uint32_t count_ = 0;
   std::optional<types::Visited<Ty>> rest_;
 };

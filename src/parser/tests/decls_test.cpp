@@ -206,15 +206,21 @@ TEST(Lookup, MembersThroughPointersAndAncestorCycles) {
   EXPECT_EQ(sema::scope::resolve_name(p.sema, ptr2, "f", 0, 0).sym, field);
   EXPECT_FALSE(sema::scope::resolve_name(p.sema, ptr, "G", 0, 0).sym);
 
-  types::ObjectDef a_def = types::ObjectDef::create(db, {});
-  types::ObjectDef b_def = types::ObjectDef::create(db, {});
-  types::Ty a = types::Ty::create(db, {}, types::TyData{types::TyObject{{}, a_def}}, {});
-  types::Ty b = types::Ty::create(db, {}, types::TyData{types::TyObject{{}, b_def}}, {});
-  db.ObjectDef_data_mut(a_def).ancestor = b;
-  db.ObjectDef_data_mut(b_def).ancestor = a;
-  db.ObjectDef_data_mut(b_def).members.insert({runestr::RuneStr("Inherited"), 0}, field);
-  EXPECT_EQ(sema::scope::resolve_name(p.sema, a, "Inherited", 0, 0).sym, field);
-  EXPECT_FALSE(sema::scope::resolve_name(p.sema, a, "Missing", 0, sema::lookup::FullSearch).sym);
+  // Chains of classes closing on themselves, short and past the types a walk
+  // holds in place: the member of the last is found and a missing name ends.
+  for (std::size_t length : {2, 3, 4, 5, 7}) {
+    SCOPED_TRACE(length);
+    std::vector<types::ObjectDef> defs;
+    std::vector<types::Ty> classes;
+    for (std::size_t i = 0; i < length; ++i) {
+      defs.push_back(types::ObjectDef::create(db, {}));
+      classes.push_back(types::Ty::create(db, {}, types::TyData{types::TyObject{{}, defs.back()}}, {}));
+    }
+    for (std::size_t i = 0; i < length; ++i) db.ObjectDef_data_mut(defs[i]).ancestor = classes[(i + 1) % length];
+    db.ObjectDef_data_mut(defs.back()).members.insert({runestr::RuneStr("Inherited"), 0}, field);
+    EXPECT_EQ(sema::scope::resolve_name(p.sema, classes.front(), "Inherited", 0, 0).sym, field);
+    EXPECT_FALSE(sema::scope::resolve_name(p.sema, classes.front(), "Missing", 0, sema::lookup::FullSearch).sym);
+  }
 }
 
 TEST(Declarations, LocalDeclarationsStayInTheirRoutine) {
