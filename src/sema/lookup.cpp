@@ -242,8 +242,19 @@ bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std
 bool lookup_name(LookupRequest& r, Ty qualifier, std::uint16_t flags) {
   if (qualifier) return lookup_member(r, qualifier, flags);
   if (!r.scopes) return false;
+  // A method's scope walks its class's owner chain, which the class's
+  // container scope under it would walk again to the same miss; a visiting
+  // walk hands every table over, and so goes through both.
+  Ty walked_self;
   for (std::size_t i = r.scope_count; i > 0; --i) {
-    if (lookup_in_scope(r, (*r.scopes)[i - 1], flags)) return true;
+    types::Scope& scope = (*r.scopes)[i - 1];
+    if (walked_self && !r.visit) {
+      if (const auto* c = std::get_if<types::ContainerScope>(&scope); c && c->ty == walked_self) continue;
+    }
+    if (lookup_in_scope(r, scope, flags)) return true;
+    if (const auto* l = std::get_if<types::LocalScopeEntry>(&scope); l && l->scope.self_ty) {
+      walked_self = *l->scope.self_ty;
+    }
   }
   return false;
 }

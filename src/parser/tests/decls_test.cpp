@@ -223,6 +223,42 @@ TEST(Lookup, MembersThroughPointersAndAncestorCycles) {
   }
 }
 
+// A routine's scope walks the owner chain of its Self type; a container scope
+// under it is walked too unless it is that same type.
+TEST(Lookup, AContainerUnderAMethodOfAnotherClassIsWalked) {
+  testing::FrontEndDb db(test::default_options());
+  Parser p = after_interface(db, "unit U; interface type TA = class InA: Integer; end; "
+                                 "TB = class InB: Integer; procedure M; end; implementation "
+                                 "procedure TB.M; begin end; end.");
+  types::Unit unit = p.sema.unit;
+  auto class_ty = [&](std::string_view name) { return db.Sym_data(own_sym(db, unit, name)).ty; };
+  auto member = [&](types::Ty ty, std::string_view name) {
+    return db.ObjectDef_data(db.Ty_data(ty).data.get<types::TyObject>()->def).members.get(name, 0);
+  };
+  types::Ty a = class_ty("TA");
+  types::Ty b = class_ty("TB");
+  types::Ty method = db.Sym_data(member(b, "M")).ty;
+  struct Case {
+    types::Ty container;
+    const char* name;
+    types::Sym want;
+  };
+  const Case cases[] = {
+      {a, "InA", member(a, "InA")}, {a, "InB", member(b, "InB")},
+      {b, "InA", {}},               {b, "InB", member(b, "InB")},
+  };
+  for (const Case& c : cases) {
+    for (std::uint16_t flags : {0, static_cast<int>(sema::lookup::FullSearch)}) {
+      SCOPED_TRACE(std::string(c.name) + (c.container == a ? " under TA" : " under TB") + (flags ? " full" : ""));
+      sema::scope::push_scope(p.sema, sema::scope::ScopeKind::container(c.container));
+      sema::scope::push_scope(p.sema, sema::scope::ScopeKind::routine(method));
+      EXPECT_EQ(sema::scope::resolve_name(p.sema, {}, c.name, 0, flags).sym, c.want);
+      sema::scope::pop_scope(p.sema);
+      sema::scope::pop_scope(p.sema);
+    }
+  }
+}
+
 TEST(Declarations, LocalDeclarationsStayInTheirRoutine) {
   testing::FrontEndDb db(test::default_options());
   auto run = parse_text(db, "U.pas",
