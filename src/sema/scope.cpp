@@ -230,17 +230,17 @@ Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name,
 }
 
 Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, Sym sym) {
-  auto entries = scope.symbols.iter();
-  std::size_t old_pos = entries.size();
-  runestr::RuneStr old_name;
-  for (std::size_t i = 0; scope.symbols.find(name, 0) && i < entries.size(); ++i) {
-    if (runestr::eq_ignore_ascii_case(entries[i].key.name, name) && entries[i].key.arity == 0) {
-      old_pos = i;
-      old_name = entries[i].key.name;
-      break;
-    }
+  // One probe finds the name or the place a new one takes.
+  types::SymTable::Slot slot = scope.symbols.entry({std::move(name), 0});
+  if (!slot.occupied()) {
+    slot.set(sym);
+    scope.symbol_depths.push_back(scope.depth);
+    return {};
   }
-  Sym old = scope.symbols.insert_as_last({std::move(name), 0}, sym);
+  const std::size_t old_pos = slot.position();
+  // The entry keeps its key's spelling as it moves to the end.
+  runestr::RuneStr old_name = scope.symbols.iter()[old_pos].key.name;
+  Sym old = scope.symbols.insert_as_last({old_name, 0}, sym);
   if (old_pos < scope.symbol_depths.size()) {
     std::uint32_t old_depth = scope.symbol_depths[old_pos];
     scope.symbol_depths.erase(scope.symbol_depths.begin() + static_cast<std::ptrdiff_t>(old_pos));

@@ -50,6 +50,8 @@ class SymTable {
     Sym get() const { return occupied() ? table_->entries_[pos_].value : Sym{}; }
     // Occupied: replaces the symbol in place. Vacant: appends the key.
     void set(Sym value);
+    // The occupied entry's place in iter().
+    std::size_t position() const { return pos_; }
 
    private:
     friend class SymTable;
