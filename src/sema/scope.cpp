@@ -22,18 +22,24 @@ std::uint32_t top_index(const SemaState& state) { return static_cast<std::uint32
 
 // Scopes whose type fixes what a lookup finds in them are entered in the
 // lookup cache by that type; the others as new.
-// Built in its place on the stack: a scope record is large, and a
-// skimmed heading opens one.
-template <class S>
-void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
+// Built in its place on the stack from `args`: a scope record is large, and
+// a skimmed heading opens one.
+template <class S, class... Args>
+S& open(SemaState& state, bool becomes_decl_scope, Ty typed, Args&&... args) {
   if (state.scopes.size() >= types::kMaxIdIndex) utils::panic("scope index overflow");
-  const types::Scope& pushed = state.scopes.emplace_back(std::in_place_type<std::decay_t<S>>, std::forward<S>(scope));
+  types::Scope& pushed = state.scopes.emplace_back(std::in_place_type<S>, std::forward<Args>(args)...);
   if (typed) {
     state.lookup_cache.push_typed(static_cast<std::uint8_t>(pushed.index() + 1), typed.value);
   } else {
     state.lookup_cache.push_fresh();
   }
   if (becomes_decl_scope) state.decl_scope = top_index(state);
+  return *std::get_if<S>(&pushed);
+}
+
+template <class S>
+void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
+  open<std::decay_t<S>>(state, becomes_decl_scope, typed, std::forward<S>(scope));
 }
 
 bool is_transparent(const types::Scope& s) {
@@ -58,7 +64,8 @@ void push_local(SemaState& state, Ty proc_ty) {
   if (owner && db.Ty_data(owner).data.tag() == types::TyTag::Object) self_ty = owner;
   types::ProcDef def = proc->def;
   Ty result_ty = db.ProcDef_data(def).result;
-  types::LocalScope local;
+  // Filled in its place: nothing below reads the scope stack.
+  types::LocalScope& local = open<types::LocalScopeEntry>(state, true, {}).scope;
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {
@@ -71,7 +78,6 @@ void push_local(SemaState& state, Ty proc_ty) {
   }
   // Read after the symbols above were made: making one may move the records.
   for (Sym p : db.ProcDef_data(def).params) insert_local(local, p.name_text(db), p);
-  push(state, types::LocalScopeEntry{std::move(local)}, true);
 }
 
 types::LocalScope& top_local(SemaState& state, const char* message) {
