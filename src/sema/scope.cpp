@@ -66,6 +66,8 @@ void push_local(SemaState& state, Ty proc_ty) {
   Ty result_ty = db.ProcDef_data(def).result;
   // Filled in its place: nothing below reads the scope stack.
   types::LocalScope& local = open<types::LocalScopeEntry>(state, true, {}).scope;
+  // A routine's parameters and locals mostly come several at a time.
+  local.symbols.reserve_scanned();
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {

@@ -102,6 +102,9 @@ class SymTable {
   // The name_key_hash of name + "attribute" with arity 0.
   static uint32_t attribute_hash(std::string_view name);
 
+  // Room for the entries a scanned table holds, for a table sure to get several.
+  void reserve_scanned() { entries_.reserve(kScanLimit); }
+
   std::span<const Entry> iter() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
