@@ -474,7 +474,7 @@ bool directive_expected_at_cursor(Parser& p, const ParserToken& next) {
 
 bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
   ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
-  if (directive_expected_at_cursor(p, t)) {
+  if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
     bump(p);
     stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
   }

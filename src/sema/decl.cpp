@@ -263,7 +263,7 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
       bits |= 1u << types::SymFlags::bit(types::SymFlag::Overload);
     if (heading.routine_flags & (1u << std::uint8_t(types::RoutineFlag::Override)))
       bits |= 1u << types::SymFlags::bit(types::SymFlag::Override);
-    set_sym_flags(state, sym, bits);
+    if (bits) set_sym_flags(state, sym, bits);
   }
   std::uint16_t routine_flags = heading.routine_flags;
   if (sym && heading.kind == types::RoutineKind::ClassOperator && !heading.params) {
