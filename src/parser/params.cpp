@@ -1,5 +1,6 @@
 #include "parser/params.h"
 
+#include <span>
 #include <string>
 
 #include "parser/decls.h"
@@ -99,21 +100,24 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
   p.pending_doc.start = {};
   skip_attributes(p);
   types::ParamModifier modifier = parse_modifier(p);
-  std::size_t first = list.size();
+  const std::size_t first = list.size();
+  std::size_t names = 0;
   while (true) {
     check_cancelled(p);
-    if (at(p, terminator) && list.size() > first) break;
+    if (at(p, terminator) && names > 0) break;
     parse_parameter_name(p, modifier, list.emplace_back());
+    ++names;
     if (!at(p, TokenKind::Comma)) break;
     bump(p);
   }
   types::Ty ty;
   if (at(p, TokenKind::Colon)) ty = parse_parameter_type(p, terminator);
-  std::optional<types::ConstValue> value;
-  if (at(p, TokenKind::Equal)) value = parse_default_value(p);
-  for (std::size_t i = first; i < list.size(); ++i) {
-    list[i].ty = ty;
-    list[i].default_value = value;
+  // The group's entries were made without a default: only a given one is stored.
+  const std::span<ParamEntry> group(list.data() + first, names);
+  for (ParamEntry& e : group) e.ty = ty;
+  if (at(p, TokenKind::Equal)) {
+    types::ConstValue value = parse_default_value(p);
+    for (ParamEntry& e : group) e.default_value = value;
   }
   close_node(p, node);
 }

@@ -474,7 +474,7 @@ bool directive_expected_at_cursor(Parser& p, const ParserToken& next) {
 
 bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
   ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
-  if (directive_expected_at_cursor(p, t)) {
+  if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
     bump(p);
     stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
   }
@@ -650,7 +650,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");
   bump(p);
-  Ident name = parse_ident(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
+  IdentView name = parse_ident_view(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
   bool plain_routine = *kind == RoutineKind::Procedure || *kind == RoutineKind::Function;
   if (site == static_cast<KibitzSite>(types::ObjectKind::Class) && plain_routine &&
       (at(p, TokenKind::Dot) || (at(p, TokenKind::LessThan) && token_after_type_args(p) == TokenKind::Dot))) {
@@ -686,10 +686,10 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   else close_node(p, node);
 }
 
-void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoint& node) {
+void parse_method_resolution_clause(Parser& p, const IdentView& interface, Checkpoint& node) {
   set_node_kind(p, node, NodeKind::MethodResolutionClause);
   std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_args(p) : 0;
-  types::Ty iface = sema::lookup::resolve_type_ref(p.sema, {}, interface.value_text.view(), arity, false);
+  types::Ty iface = sema::lookup::resolve_type_ref(p.sema, {}, interface.text, arity, false);
   expect_token(p, TokenKind::Dot);
   Ident method = parse_ident(p, IdentMode::Plain);
   expect_token(p, TokenKind::Equal);

@@ -46,7 +46,7 @@ void parse_routine_body(Parser& p, types::Ty routine);
 // keyword; `class_pos` is the position of a preceding "class", or 0.
 void parse_method_declaration(Parser& p, sema::KibitzSite site, Checkpoint& node, source::SourcePos class_pos);
 // "IFoo.Bar = Baz;" after its interface name.
-void parse_method_resolution_clause(Parser& p, const Ident& interface, Checkpoint& node);
+void parse_method_resolution_clause(Parser& p, const IdentView& interface, Checkpoint& node);
 
 // Clauses whose constant values are read and not kept.
 void parse_external_clause(Parser& p);

@@ -76,7 +76,16 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;
   Ty container = scope::current_container(state);
   Sym parent = container ? db.Ty_data(container).sym : Sym{};
-  types::SymName entered = state.names.intern(db, text);
+  types::Scope* target = nullptr;  // a type parameter's is the top scope
+  if (kind != DeclKind::TypeParam) {
+    if (state.decl_scope == 0 || state.decl_scope > state.scopes.size()) utils::panic("declaration scope out of range");
+    target = &state.scopes[state.decl_scope - 1];
+  }
+  // A routine's names (I, S, a type parameter T) come again in the next
+  // routine, so the memo keeps them; a member's or a unit's name is mostly
+  // new, and would only push a kept name out.
+  const bool repeats = !target || std::holds_alternative<types::LocalScopeEntry>(*target);
+  types::SymName entered = repeats ? state.names.intern(db, text) : db.intern_SymName(text);
   Sym sym = with_sym_kind(kind, extra, [&](auto&& alt) {
     return Sym::create(db, entered, std::forward<decltype(alt)>(alt), vis, flags, {}, parent);
   });
@@ -93,10 +102,9 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
     if (!params) utils::panic("Expect WithTypeParams scope");
     replaced = params->type_params.insert({runestr::RuneStr(text), 0}, sym);
   } else {
-    if (state.decl_scope == 0 || state.decl_scope > state.scopes.size()) utils::panic("declaration scope out of range");
     std::uint8_t arity = kind == DeclKind::Type ? extra : 0;
     // The written name is the key as it is; a name entered otherwise is copied.
-    replaced = scope::insert_into_scope(state.scopes[state.decl_scope - 1], db,
+    replaced = scope::insert_into_scope(*target, db,
                                         text.data() == name.text.data() ? name.text : runestr::RuneStr(text), arity, sym);
   }
   if (!replaced) return sym;
@@ -255,7 +263,7 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
       bits |= 1u << types::SymFlags::bit(types::SymFlag::Overload);
     if (heading.routine_flags & (1u << std::uint8_t(types::RoutineFlag::Override)))
       bits |= 1u << types::SymFlags::bit(types::SymFlag::Override);
-    set_sym_flags(state, sym, bits);
+    if (bits) set_sym_flags(state, sym, bits);
   }
   std::uint16_t routine_flags = heading.routine_flags;
   if (sym && heading.kind == types::RoutineKind::ClassOperator && !heading.params) {

@@ -22,18 +22,24 @@ std::uint32_t top_index(const SemaState& state) { return static_cast<std::uint32
 
 // Scopes whose type fixes what a lookup finds in them are entered in the
 // lookup cache by that type; the others as new.
-// Built in its place on the stack: a scope record is large, and a
-// skimmed heading opens one.
-template <class S>
-void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
+// Built in its place on the stack from `args`: a scope record is large, and
+// a skimmed heading opens one.
+template <class S, class... Args>
+S& open(SemaState& state, bool becomes_decl_scope, Ty typed, Args&&... args) {
   if (state.scopes.size() >= types::kMaxIdIndex) utils::panic("scope index overflow");
-  const types::Scope& pushed = state.scopes.emplace_back(std::in_place_type<std::decay_t<S>>, std::forward<S>(scope));
+  types::Scope& pushed = state.scopes.emplace_back(std::in_place_type<S>, std::forward<Args>(args)...);
   if (typed) {
     state.lookup_cache.push_typed(static_cast<std::uint8_t>(pushed.index() + 1), typed.value);
   } else {
     state.lookup_cache.push_fresh();
   }
   if (becomes_decl_scope) state.decl_scope = top_index(state);
+  return *std::get_if<S>(&pushed);
+}
+
+template <class S>
+void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
+  open<std::decay_t<S>>(state, becomes_decl_scope, typed, std::forward<S>(scope));
 }
 
 bool is_transparent(const types::Scope& s) {
@@ -58,7 +64,10 @@ void push_local(SemaState& state, Ty proc_ty) {
   if (owner && db.Ty_data(owner).data.tag() == types::TyTag::Object) self_ty = owner;
   types::ProcDef def = proc->def;
   Ty result_ty = db.ProcDef_data(def).result;
-  types::LocalScope local;
+  // Filled in its place: nothing below reads the scope stack.
+  types::LocalScope& local = open<types::LocalScopeEntry>(state, true, {}).scope;
+  // A routine's parameters and locals mostly come several at a time.
+  local.symbols.reserve_scanned();
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {
@@ -71,7 +80,6 @@ void push_local(SemaState& state, Ty proc_ty) {
   }
   // Read after the symbols above were made: making one may move the records.
   for (Sym p : db.ProcDef_data(def).params) insert_local(local, p.name_text(db), p);
-  push(state, types::LocalScopeEntry{std::move(local)}, true);
 }
 
 types::LocalScope& top_local(SemaState& state, const char* message) {
@@ -230,17 +238,17 @@ Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name,
 }
 
 Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, Sym sym) {
-  auto entries = scope.symbols.iter();
-  std::size_t old_pos = entries.size();
-  runestr::RuneStr old_name;
-  for (std::size_t i = 0; scope.symbols.find(name, 0) && i < entries.size(); ++i) {
-    if (runestr::eq_ignore_ascii_case(entries[i].key.name, name) && entries[i].key.arity == 0) {
-      old_pos = i;
-      old_name = entries[i].key.name;
-      break;
-    }
+  // One probe finds the name or the place a new one takes.
+  types::SymTable::Slot slot = scope.symbols.entry({std::move(name), 0});
+  if (!slot.occupied()) {
+    slot.set(sym);
+    scope.symbol_depths.push_back(scope.depth);
+    return {};
   }
-  Sym old = scope.symbols.insert_as_last({std::move(name), 0}, sym);
+  const std::size_t old_pos = slot.position();
+  // The entry keeps its key's spelling as it moves to the end.
+  runestr::RuneStr old_name = scope.symbols.iter()[old_pos].key.name;
+  Sym old = scope.symbols.insert_as_last({old_name, 0}, sym);
   if (old_pos < scope.symbol_depths.size()) {
     std::uint32_t old_depth = scope.symbol_depths[old_pos];
     scope.symbol_depths.erase(scope.symbol_depths.begin() + static_cast<std::ptrdiff_t>(old_pos));

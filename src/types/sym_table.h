@@ -50,6 +50,8 @@ class SymTable {
     Sym get() const { return occupied() ? table_->entries_[pos_].value : Sym{}; }
     // Occupied: replaces the symbol in place. Vacant: appends the key.
     void set(Sym value);
+    // The occupied entry's place in iter().
+    std::size_t position() const { return pos_; }
 
    private:
     friend class SymTable;
@@ -99,6 +101,9 @@ class SymTable {
   Sym get_attribute(std::string_view name, uint32_t hash) const;
   // The name_key_hash of name + "attribute" with arity 0.
   static uint32_t attribute_hash(std::string_view name);
+
+  // Room for the entries a scanned table holds, for a table sure to get several.
+  void reserve_scanned() { entries_.reserve(kScanLimit); }
 
   std::span<const Entry> iter() const { return entries_; }
   std::size_t size() const { return entries_.size(); }

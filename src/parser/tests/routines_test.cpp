@@ -114,12 +114,12 @@ TEST(Parameters, DefaultsAreConstantExpressions) {
   testing::FrontEndDb db(test::default_options());
   auto run = parse_text(db, "U.pas",
                         unit_text("const C = 7; procedure Q(A: Integer = 2 * 3; P: Integer = Unknown;"
-                                  " S: string = 'a' + 'b'; K: Integer = C - 1; L: Integer);"));
+                                  " S: string = 'a' + 'b'; K, M: Integer = C - 1; L: Integer);"));
   ASSERT_TRUE(run.messages.empty()) << run.messages.front();
   const types::ProcDefData& q = proc_of(db, own_sym(db, run.parsed.unit, "Q"));
   const std::optional<types::ConstValue> expected[] = {
       types::ConstValue::integer(6), types::ConstValue::error(), types::ConstValue::string(runestr::RuneStr("ab")),
-      types::ConstValue::integer(6), std::nullopt};
+      types::ConstValue::integer(6), types::ConstValue::integer(6), std::nullopt};
   ASSERT_EQ(q.params.size(), std::size(expected));
   for (std::size_t i = 0; i < q.params.size(); ++i) {
     EXPECT_EQ(std::get<types::SymParam>(db.Sym_data(q.params[i]).kind.v).default_value, expected[i]) << i;

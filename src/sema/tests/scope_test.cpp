@@ -152,6 +152,40 @@ TEST_F(ScopeTest, NestedBlocksDropTheirLocals) {
   EXPECT_EQ(state.scopes.size(), 1u);
 }
 
+// The same hiding and replacing in a table large enough to be hashed: the
+// name is found through the index, its depth by its place.
+TEST_F(ScopeTest, LargeLocalTablesHideAndReplaceByPlace) {
+  scope::push_scope(state, scope::ScopeKind::section(false));
+  auto& local = std::get<types::LocalScopeEntry>(state.scopes.back()).scope;
+  auto declare = [&](const std::string& name) { return scope::insert_local(local, name, method(name)); };
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(declare("V" + std::to_string(i)), Sym{});
+  scope::push_scope(state, scope::ScopeKind::block());
+  EXPECT_EQ(declare("W0"), Sym{});
+  EXPECT_EQ(declare("W1"), Sym{});
+  Sym outer = local.symbols.get("W0", 0);
+  scope::push_scope(state, scope::ScopeKind::block());
+  Sym inner = method("W0b");
+  EXPECT_EQ(scope::insert_local(local, "w0", inner), Sym{});
+  EXPECT_EQ(local.symbols.get("W0", 0), inner);
+  std::vector<std::uint32_t> depths(10, 0);
+  depths.insert(depths.end(), {1, 2});
+  EXPECT_EQ(local.symbol_depths, depths);
+  scope::pop_scope(state);
+  EXPECT_EQ(local.symbols.get("W0", 0), outer);
+  depths.back() = 1;
+  EXPECT_EQ(local.symbol_depths, depths);
+  EXPECT_EQ(local_names().back(), "W0");
+  // At the same level the name is replaced and moves to the end with its depth.
+  Sym replaced = local.symbols.get("W1", 0);
+  EXPECT_EQ(scope::insert_local(local, "w1", method("W1b")), replaced);
+  EXPECT_EQ(local_names().back(), "W1");
+  EXPECT_EQ(local.symbol_depths, depths);
+  scope::pop_scope(state);
+  EXPECT_EQ(local.symbols.size(), 10u);
+  EXPECT_EQ(local.symbol_depths, std::vector<std::uint32_t>(10, 0));
+  scope::pop_scope(state);
+}
+
 TEST_F(ScopeTest, SectionScopeNamesItsRoutine) {
   for (bool fin : {false, true}) {
     scope::push_scope(state, scope::ScopeKind::section(fin));
