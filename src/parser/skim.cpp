@@ -3,7 +3,7 @@
 namespace parser {
 namespace {
 
-SkimCheckpoint checkpoint_of(const Parser& p) {
+[[gnu::always_inline]] inline SkimCheckpoint checkpoint_of(const Parser& p) {
   return SkimCheckpoint{
       .lexer = p.lexer,
       .lex_mode = p.lex_mode,
