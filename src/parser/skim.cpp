@@ -1,5 +1,9 @@
 #include "parser/skim.h"
 
+#include <string_view>
+
+#include "utils/ascii.h"
+
 namespace parser {
 namespace {
 
@@ -256,6 +260,45 @@ bool skim_with(Parser& p, Pass pass) {
 }
 
 }  // namespace
+
+bool bump_to_local_section(Parser& p) {
+  // Where bump reads the token with no call: no tree, nothing peeked, active text.
+  if (p.tree || p.peeked.kind != kNoToken || !p.active) return false;
+  std::string_view rest = p.lexer.rest();
+  std::size_t at = 0;
+  while (at < rest.size() && static_cast<unsigned char>(rest[at]) <= 0x20) ++at;
+  // The pump reads a word in one step only with sixteen bytes left.
+  if (rest.size() - at < 16) return false;
+  struct Section {
+    std::uint64_t folded;  // the word's bytes in lower case, the first one lowest
+    std::uint32_t length;
+    TokenKind kind;
+  };
+  constexpr auto section = [](std::string_view word, TokenKind kind) {
+    std::uint64_t folded = 0;
+    for (std::size_t i = word.size(); i-- > 0;) folded = folded << 8 | static_cast<unsigned char>(word[i]);
+    return Section{folded, static_cast<std::uint32_t>(word.size()), kind};
+  };
+  Section s;
+  switch (rest[at] | 0x20) {
+    case 'v': s = section("var", TokenKind::Var); break;
+    case 'c': s = section("const", TokenKind::Const); break;
+    case 't': s = section("type", TokenKind::Type); break;
+    case 'l': s = section("label", TokenKind::Label); break;
+    default: return false;
+  }
+  // The word's letters in any case (a byte that folds to a letter is that
+  // letter), then a blank.
+  const std::uint64_t mask = (std::uint64_t(1) << (8 * s.length)) - 1;
+  const std::uint64_t bytes = utils::ascii::load8(rest.data() + at);
+  if (((bytes | (0x20 * utils::ascii::kByteOnes)) & mask) != s.folded) return false;
+  if (static_cast<unsigned char>(rest[at + s.length]) > 0x20) return false;
+  const std::uint32_t offset = p.lexer.position().cursor + static_cast<std::uint32_t>(at);
+  p.lexer.advance_to(offset + s.length);
+  p.current = ParserToken{.start = source::pos_at_offset(p.base, offset), .offset = offset, .length = s.length,
+                          .kind = s.kind};
+  return true;
+}
 
 bool skim_block(Parser& p) { return skim_with(p, pass_block); }
 

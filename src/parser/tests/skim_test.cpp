@@ -286,6 +286,59 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
   });
 }
 
+// The token after a skimmed heading's ";" read without a keyword lookup is
+// the one bump reads, with the lexer at the same place.
+TEST(Skim, LocalSectionAfterAHeadingReadsAsBump) {
+  struct Case {
+    const char* text;  // from the heading's ";"
+    bool fast;         // read without bump
+  };
+  const Case cases[] = {
+      {"; var I: Integer; begin end; X", true},
+      {";\n  VAR\n    I: Integer;\nbegin end;", true},
+      {";\tConst C = 1; begin end; X   ", true},
+      {"; tYpe T = Integer; begin end; X", true},
+      {"; Label L1; begin end; X        ", true},
+      {";var\nI: Integer; begin end; X   ", true},
+      {"; var{c} I: Integer; begin end; X", false},
+      {"; var1: Integer; begin end; X   ", false},
+      {"; variant: Integer; begin end; X", false},
+      {"; va: Integer; begin end; X     ", false},
+      {"; cons C = 1; begin end; X      ", false},
+      {"; typ T = Integer; begin end; X ", false},
+      {"; var\xC3\xA9: Integer; begin end; X", false},
+      {"; { comment } var I: Integer; begin end;", false},
+      {"; // line\n var I: Integer; begin end;", false},
+      {"; {$R+} var I: Integer; begin end;", false},
+      {"; begin end; X                  ", false},
+      {"; overload; var I: Integer; begin end;", false},
+      // Fewer than sixteen bytes from the word on.
+      {"; var I; begin", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    // Also with the cursor, which ends the lexer's range, at each place after the ";".
+    for (std::uint32_t cut = 1; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(text + " cut at " + std::to_string(cut));
+      ParseCursor cursor = cut == text.size() ? ParseCursor{} : test::cursor_at(cut, KibitzMode::Hover);
+      testing::FrontEndDb db(test::default_options());
+      Parser fast = testing::parser_over(db, "A.pas", text, cursor);
+      testing::FrontEndDb db2(test::default_options());
+      Parser read = testing::parser_over(db2, "A.pas", text, cursor);
+      ASSERT_TRUE(at(fast, TokenKind::Semicolon));
+      bool passed = bump_to_local_section(fast);
+      if (cut == text.size()) {
+        ASSERT_EQ(passed, c.fast);
+      }
+      if (!passed) continue;
+      bump(read);
+      ASSERT_EQ(fast.current, read.current);
+      ASSERT_EQ(fast.lexer.position(), read.lexer.position());
+      ASSERT_EQ(fast.pending_doc.start, read.pending_doc.start);
+    }
+  }
+}
+
 // The code-insight parse of a large unit analyses only the body with the cursor.
 TEST(Skim, CursorInTheLastRoutineOfALargeUnit) {
   std::string text = "unit Alpha;\ninterface\nimplementation\n";
