@@ -324,7 +324,7 @@ bool pass_heading_tokens(Parser& p, SkimmedHeading& h) {
   // Set once the heading is passed: a stop while the token after it is read
   // is a stop in the heading.
   source::SourcePos semicolon = p.current.start;
-  if (!bump_to_local_section(p)) bump(p);
+  if (!bump_to_routine_rest(p)) bump(p);
   h.semicolon = semicolon;
   return true;
 }

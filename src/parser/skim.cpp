@@ -261,7 +261,30 @@ bool skim_with(Parser& p, Pass pass) {
 
 }  // namespace
 
-bool bump_to_local_section(Parser& p) {
+namespace {
+
+// A word that starts a routine's rest, its bytes in lower case with the first one lowest.
+struct RestWord {
+  std::uint64_t folded;
+  std::uint32_t length;
+  TokenKind kind;
+};
+
+constexpr RestWord rest_word(std::string_view word, TokenKind kind) {
+  std::uint64_t folded = 0;
+  for (std::size_t i = word.size(); i-- > 0;) folded = folded << 8 | static_cast<unsigned char>(word[i]);
+  return {folded, static_cast<std::uint32_t>(word.size()), kind};
+}
+
+constexpr RestWord kVar = rest_word("var", TokenKind::Var);
+constexpr RestWord kConst = rest_word("const", TokenKind::Const);
+constexpr RestWord kType = rest_word("type", TokenKind::Type);
+constexpr RestWord kLabel = rest_word("label", TokenKind::Label);
+constexpr RestWord kBegin = rest_word("begin", TokenKind::Begin);
+
+}  // namespace
+
+bool bump_to_routine_rest(Parser& p) {
   // Where bump reads the token with no call: no tree, nothing peeked, active text.
   if (p.tree || p.peeked.kind != kNoToken || !p.active) return false;
   std::string_view rest = p.lexer.rest();
@@ -269,34 +292,25 @@ bool bump_to_local_section(Parser& p) {
   while (at < rest.size() && static_cast<unsigned char>(rest[at]) <= 0x20) ++at;
   // The pump reads a word in one step only with sixteen bytes left.
   if (rest.size() - at < 16) return false;
-  struct Section {
-    std::uint64_t folded;  // the word's bytes in lower case, the first one lowest
-    std::uint32_t length;
-    TokenKind kind;
-  };
-  constexpr auto section = [](std::string_view word, TokenKind kind) {
-    std::uint64_t folded = 0;
-    for (std::size_t i = word.size(); i-- > 0;) folded = folded << 8 | static_cast<unsigned char>(word[i]);
-    return Section{folded, static_cast<std::uint32_t>(word.size()), kind};
-  };
-  Section s;
+  RestWord w;
   switch (rest[at] | 0x20) {
-    case 'v': s = section("var", TokenKind::Var); break;
-    case 'c': s = section("const", TokenKind::Const); break;
-    case 't': s = section("type", TokenKind::Type); break;
-    case 'l': s = section("label", TokenKind::Label); break;
+    case 'b': w = kBegin; break;
+    case 'v': w = kVar; break;
+    case 'c': w = kConst; break;
+    case 't': w = kType; break;
+    case 'l': w = kLabel; break;
     default: return false;
   }
   // The word's letters in any case (a byte that folds to a letter is that
   // letter), then a blank.
-  const std::uint64_t mask = (std::uint64_t(1) << (8 * s.length)) - 1;
+  const std::uint64_t mask = (std::uint64_t(1) << (8 * w.length)) - 1;
   const std::uint64_t bytes = utils::ascii::load8(rest.data() + at);
-  if (((bytes | (0x20 * utils::ascii::kByteOnes)) & mask) != s.folded) return false;
-  if (static_cast<unsigned char>(rest[at + s.length]) > 0x20) return false;
+  if (((bytes | (0x20 * utils::ascii::kByteOnes)) & mask) != w.folded) return false;
+  if (static_cast<unsigned char>(rest[at + w.length]) > 0x20) return false;
   const std::uint32_t offset = p.lexer.position().cursor + static_cast<std::uint32_t>(at);
-  p.lexer.advance_to(offset + s.length);
-  p.current = ParserToken{.start = source::pos_at_offset(p.base, offset), .offset = offset, .length = s.length,
-                          .kind = s.kind};
+  p.lexer.advance_to(offset + w.length);
+  p.current = ParserToken{.start = source::pos_at_offset(p.base, offset), .offset = offset, .length = w.length,
+                          .kind = w.kind};
   return true;
 }
 

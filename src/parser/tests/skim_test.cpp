@@ -288,7 +288,7 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
 
 // The token after a skimmed heading's ";" read without a keyword lookup is
 // the one bump reads, with the lexer at the same place.
-TEST(Skim, LocalSectionAfterAHeadingReadsAsBump) {
+TEST(Skim, RoutineRestAfterAHeadingReadsAsBump) {
   struct Case {
     const char* text;  // from the heading's ";"
     bool fast;         // read without bump
@@ -310,7 +310,11 @@ TEST(Skim, LocalSectionAfterAHeadingReadsAsBump) {
       {"; { comment } var I: Integer; begin end;", false},
       {"; // line\n var I: Integer; begin end;", false},
       {"; {$R+} var I: Integer; begin end;", false},
-      {"; begin end; X                  ", false},
+      {"; begin end; X                  ", true},
+      {";\r\nBEGIN\r\n  A;\r\nend;\r\nX     ", true},
+      {"; beginning: Integer; begin end;", false},
+      {"; begin{c} end; X               ", false},
+      {"; bagin end; X                  ", false},
       {"; overload; var I: Integer; begin end;", false},
       // Fewer than sixteen bytes from the word on.
       {"; var I; begin", false},
@@ -326,7 +330,7 @@ TEST(Skim, LocalSectionAfterAHeadingReadsAsBump) {
       testing::FrontEndDb db2(test::default_options());
       Parser read = testing::parser_over(db2, "A.pas", text, cursor);
       ASSERT_TRUE(at(fast, TokenKind::Semicolon));
-      bool passed = bump_to_local_section(fast);
+      bool passed = bump_to_routine_rest(fast);
       if (cut == text.size()) {
         ASSERT_EQ(passed, c.fast);
       }
