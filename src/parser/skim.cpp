@@ -222,6 +222,35 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& c
   return true;
 }
 
+// The blanks from the lexer's cursor to the next token when bump would read
+// that token with no call (no tree, nothing peeked, active text), else npos.
+std::size_t blanks_before_plain_read(const Parser& p, std::string_view rest) {
+  if (p.tree || p.peeked.kind != kNoToken || !p.active) return std::string_view::npos;
+  std::size_t at = 0;
+  while (at < rest.size() && static_cast<unsigned char>(rest[at]) <= 0x20) ++at;
+  return at;
+}
+
+// Makes the token `at` bytes past the lexer's cursor current, as bump does.
+void take_plain_read(Parser& p, std::size_t at, std::uint32_t length, TokenKind kind) {
+  const std::uint32_t offset = p.lexer.position().cursor + static_cast<std::uint32_t>(at);
+  p.lexer.advance_to(offset + length);
+  p.current = ParserToken{.start = source::pos_at_offset(p.base, offset), .offset = offset, .length = length,
+                          .kind = kind};
+}
+
+// Reads the next token as bump does when it is ";" after blanks only, and is
+// true; otherwise reads nothing and is false.
+bool bump_to_semicolon(Parser& p) {
+  std::string_view rest = p.lexer.rest();
+  const std::size_t at = blanks_before_plain_read(p, rest);
+  if (at >= rest.size() || rest[at] != ';') return false;
+  // The pump reads a ";" before a NUL byte with a call.
+  if (at + 1 < rest.size() && rest[at + 1] == '\0') return false;
+  take_plain_read(p, at, 1, TokenKind::Semicolon);
+  return true;
+}
+
 // Local declarations, if any, up to the body's "begin", then the body. A
 // documentation comment among the declarations belongs to one of them, so
 // the declarations are read instead.
@@ -235,7 +264,8 @@ bool pass_routine_rest(Parser& p) {
     bool after_dot = false;
     bool closed = false;
     bool in_body = pass_plain_locals(p, depth, after_dot, closed);
-    bump(p);
+    // After the body's last "end" most often comes its ";".
+    if (!closed || !bump_to_semicolon(p)) bump(p);
     if (in_body) return closed || pass_block_from(p, depth, after_dot);
     if (p.pending_doc.start != doc.start) return false;
   }
@@ -285,13 +315,10 @@ constexpr RestWord kBegin = rest_word("begin", TokenKind::Begin);
 }  // namespace
 
 bool bump_to_routine_rest(Parser& p) {
-  // Where bump reads the token with no call: no tree, nothing peeked, active text.
-  if (p.tree || p.peeked.kind != kNoToken || !p.active) return false;
   std::string_view rest = p.lexer.rest();
-  std::size_t at = 0;
-  while (at < rest.size() && static_cast<unsigned char>(rest[at]) <= 0x20) ++at;
+  const std::size_t at = blanks_before_plain_read(p, rest);
   // The pump reads a word in one step only with sixteen bytes left.
-  if (rest.size() - at < 16) return false;
+  if (at == std::string_view::npos || rest.size() - at < 16) return false;
   RestWord w;
   switch (rest[at] | 0x20) {
     case 'b': w = kBegin; break;
@@ -307,10 +334,7 @@ bool bump_to_routine_rest(Parser& p) {
   const std::uint64_t bytes = utils::ascii::load8(rest.data() + at);
   if (((bytes | (0x20 * utils::ascii::kByteOnes)) & mask) != w.folded) return false;
   if (static_cast<unsigned char>(rest[at + w.length]) > 0x20) return false;
-  const std::uint32_t offset = p.lexer.position().cursor + static_cast<std::uint32_t>(at);
-  p.lexer.advance_to(offset + w.length);
-  p.current = ParserToken{.start = source::pos_at_offset(p.base, offset), .offset = offset, .length = w.length,
-                          .kind = w.kind};
+  take_plain_read(p, at, w.length, w.kind);
   return true;
 }
 

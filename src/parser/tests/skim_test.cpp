@@ -254,6 +254,8 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
       {"var I: Integer; begin A; /// doc\n end; X", true, ";", 2},
       {"var I: Integer; begin asm nop end; end; X", true, ";", 2},
       {"var I: Integer; begin A; end", true, "", 2},
+      {"var I: Integer; begin A; end \n  ; X", true, ";", 2},
+      {"var I: Integer; begin A; end // c\n; X", true, ";", 2},
       {"var /// doc\n I: Integer; begin end; X", false, "var", 0},
       {"var I: Integer; procedure Q; begin end; begin end;", false, "var", 1},
       {"var I: Integer; begin A; begin", false, "var", 2},
