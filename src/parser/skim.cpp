@@ -223,9 +223,10 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& c
 }
 
 // The blanks from the lexer's cursor to the next token when bump would read
-// that token with no call (no tree, nothing peeked, active text), else npos.
+// that token with no call (no tree, nothing peeked, active text, not at the
+// cursor), else npos.
 std::size_t blanks_before_plain_read(const Parser& p, std::string_view rest) {
-  if (p.tree || p.peeked.kind != kNoToken || !p.active) return std::string_view::npos;
+  if (p.tree || p.peeked.kind != kNoToken || !p.active || at(p, TokenKind::Kibitz)) return std::string_view::npos;
   std::size_t at = 0;
   while (at < rest.size() && static_cast<unsigned char>(rest[at]) <= 0x20) ++at;
   return at;
