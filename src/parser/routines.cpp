@@ -435,8 +435,13 @@ bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, c
   ++p.bodies_skimmed;
   ++p.headings_skimmed;
   source::SourcePos end = h.semicolon;
-  source::SourcePos semicolon = p.current.start;
-  if (expect_token(p, TokenKind::Semicolon)) end = semicolon;
+  // As expect_token: the next routine most often follows the ";".
+  if (at(p, TokenKind::Semicolon)) {
+    end = p.current.start;
+    if (!bump_to_next_routine(p)) bump(p);
+  } else {
+    missed_token(p, TokenKind::Semicolon, 0);
+  }
   sema::decl::pending_set_remove(p.sema, sym);
   finish_decl_node(p, node, sym, start, end, name.name.start, name.name.length);
   return true;

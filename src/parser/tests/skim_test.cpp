@@ -288,12 +288,13 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
   });
 }
 
-// The token after a skimmed heading's ";" read without a keyword lookup is
-// the one bump reads, with the lexer at the same place.
-TEST(Skim, RoutineRestAfterAHeadingReadsAsBump) {
+// The token after a skimmed heading's or body's ";" read without a keyword
+// lookup is the one bump reads, with the lexer at the same place.
+TEST(Skim, WordAfterASkimmedRoutinesSemicolonReadsAsBump) {
   struct Case {
-    const char* text;  // from the heading's ";"
+    const char* text;  // from the ";"
     bool fast;         // read without bump
+    bool (*read)(Parser&) = bump_to_routine_rest;
   };
   const Case cases[] = {
       {"; var I: Integer; begin end; X", true},
@@ -320,6 +321,24 @@ TEST(Skim, RoutineRestAfterAHeadingReadsAsBump) {
       {"; overload; var I: Integer; begin end;", false},
       // Fewer than sixteen bytes from the word on.
       {"; var I; begin", false},
+      {"; procedure X; begin end; X", true, bump_to_next_routine},
+      {";\r\n\r\nFUNCTION F: Integer; begin end;", true, bump_to_next_routine},
+      {"; Procedure\tX; begin end; X   ", true, bump_to_next_routine},
+      {"; procedures: Integer; begin end;", false, bump_to_next_routine},
+      {"; procedur X; begin end; X      ", false, bump_to_next_routine},
+      {"; procedurs X; begin end; X     ", false, bump_to_next_routine},
+      {"; functio X; begin end; X       ", false, bump_to_next_routine},
+      {"; function1: Integer; begin end;", false, bump_to_next_routine},
+      {"; procedure(X); begin end; X    ", false, bump_to_next_routine},
+      {"; constructor Create; begin end;", true, bump_to_next_routine},
+      {"; Destructor Destroy; begin end;", true, bump_to_next_routine},
+      {"; class procedure X; begin end; ", true, bump_to_next_routine},
+      {"; constructors: Integer; begin end;", false, bump_to_next_routine},
+      {"; destructo X; begin end; X     ", false, bump_to_next_routine},
+      {"; classes: Integer; begin end;  ", false, bump_to_next_routine},
+      {"; { TFoo }\n\nprocedure X; begin end;", false, bump_to_next_routine},
+      {"; var I: Integer; begin end; X  ", false, bump_to_next_routine},
+      {"; procedure X;", false, bump_to_next_routine},
   };
   for (const Case& c : cases) {
     const std::string text = c.text;
@@ -332,7 +351,7 @@ TEST(Skim, RoutineRestAfterAHeadingReadsAsBump) {
       testing::FrontEndDb db2(test::default_options());
       Parser read = testing::parser_over(db2, "A.pas", text, cursor);
       ASSERT_TRUE(at(fast, TokenKind::Semicolon));
-      bool passed = bump_to_routine_rest(fast);
+      bool passed = c.read(fast);
       if (cut == text.size()) {
         ASSERT_EQ(passed, c.fast);
       }
