@@ -77,9 +77,9 @@ bool skim_routine_rest(Parser& p);
 // without looking the word up, and is true; otherwise reads nothing and is
 // false.
 bool bump_to_routine_rest(Parser& p);
-// As bump_to_routine_rest, at the ";" after a routine whose body a skim
-// passed, for the words that start a routine: "procedure", "function",
-// "constructor", "destructor" and "class".
+// As bump_to_routine_rest, at the ";" after a routine's body, for the words
+// that start a routine: "procedure", "function", "constructor", "destructor"
+// and "class".
 bool bump_to_next_routine(Parser& p);
 
 // A pass over a routine's heading, from the token after its name through its
