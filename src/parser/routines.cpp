@@ -124,6 +124,14 @@ source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
   return expect_token(p, TokenKind::Semicolon) ? pos : source::SourcePos{};
 }
 
+// The ";" after a routine's body, as expect_token reads it: the next
+// routine most often follows.
+[[gnu::always_inline]] inline bool expect_body_semicolon(Parser& p) {
+  if (!at(p, TokenKind::Semicolon)) return missed_token(p, TokenKind::Semicolon, 0);
+  if (!bump_to_next_routine(p)) bump(p);
+  return true;
+}
+
 // A routine's name: the last segment of a possibly qualified name, the
 // container that the qualification names, and what the name resolves to.
 struct RoutineName {
@@ -324,7 +332,7 @@ bool pass_heading_tokens(Parser& p, SkimmedHeading& h) {
   // Set once the heading is passed: a stop while the token after it is read
   // is a stop in the heading.
   source::SourcePos semicolon = p.current.start;
-  bump(p);
+  if (!bump_to_routine_rest(p)) bump(p);
   h.semicolon = semicolon;
   return true;
 }
@@ -436,7 +444,7 @@ bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, c
   ++p.headings_skimmed;
   source::SourcePos end = h.semicolon;
   source::SourcePos semicolon = p.current.start;
-  if (expect_token(p, TokenKind::Semicolon)) end = semicolon;
+  if (expect_body_semicolon(p)) end = semicolon;
   sema::decl::pending_set_remove(p.sema, sym);
   finish_decl_node(p, node, sym, start, end, name.name.start, name.name.length);
   return true;
@@ -629,7 +637,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     if (!routine) routine = sema::decl::declare_routine(p.sema, {}, heading);
     parse_routine_body(p, routine);
     source::SourcePos semicolon = p.current.start;
-    if (expect_token(p, TokenKind::Semicolon)) end = semicolon;
+    if (expect_body_semicolon(p)) end = semicolon;
     if (sym) {
       sema::decl::pending_set_remove(p.sema, sym);
       if (name.name.kibitz) {

@@ -1,9 +1,13 @@
 #include "parser/skim.h"
 
+#include <string_view>
+
+#include "utils/ascii.h"
+
 namespace parser {
 namespace {
 
-SkimCheckpoint checkpoint_of(const Parser& p) {
+[[gnu::always_inline]] inline SkimCheckpoint checkpoint_of(const Parser& p) {
   return SkimCheckpoint{
       .lexer = p.lexer,
       .lex_mode = p.lex_mode,
@@ -218,6 +222,36 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& c
   return true;
 }
 
+// The blanks from the lexer's cursor to the next token when bump would read
+// that token with no call (no tree, nothing peeked, active text, not at the
+// cursor), else npos.
+[[gnu::always_inline]] inline std::size_t blanks_before_plain_read(const Parser& p, std::string_view rest) {
+  if (p.tree || p.peeked.kind != kNoToken || !p.active || at(p, TokenKind::Kibitz)) return std::string_view::npos;
+  std::size_t at = 0;
+  while (at < rest.size() && static_cast<unsigned char>(rest[at]) <= 0x20) ++at;
+  return at;
+}
+
+// Makes the token `at` bytes past the lexer's cursor current, as bump does.
+[[gnu::always_inline]] inline void take_plain_read(Parser& p, std::size_t at, std::uint32_t length, TokenKind kind) {
+  const std::uint32_t offset = p.lexer.position().cursor + static_cast<std::uint32_t>(at);
+  p.lexer.advance_to(offset + length);
+  p.current = ParserToken{.start = source::pos_at_offset(p.base, offset), .offset = offset, .length = length,
+                          .kind = kind};
+}
+
+// Reads the next token as bump does when it is ";" after blanks only, and is
+// true; otherwise reads nothing and is false.
+bool bump_to_semicolon(Parser& p) {
+  std::string_view rest = p.lexer.rest();
+  const std::size_t at = blanks_before_plain_read(p, rest);
+  if (at >= rest.size() || rest[at] != ';') return false;
+  // The pump reads a ";" before a NUL byte with a call.
+  if (at + 1 < rest.size() && rest[at + 1] == '\0') return false;
+  take_plain_read(p, at, 1, TokenKind::Semicolon);
+  return true;
+}
+
 // Local declarations, if any, up to the body's "begin", then the body. A
 // documentation comment among the declarations belongs to one of them, so
 // the declarations are read instead.
@@ -231,7 +265,8 @@ bool pass_routine_rest(Parser& p) {
     bool after_dot = false;
     bool closed = false;
     bool in_body = pass_plain_locals(p, depth, after_dot, closed);
-    bump(p);
+    // After the body's last "end" most often comes its ";".
+    if (!closed || !bump_to_semicolon(p)) bump(p);
     if (in_body) return closed || pass_block_from(p, depth, after_dot);
     if (p.pending_doc.start != doc.start) return false;
   }
@@ -256,6 +291,90 @@ bool skim_with(Parser& p, Pass pass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A keyword of at most sixteen letters read in place of the pump: its bytes
+// in lower case, the first one lowest, in two words.
+struct PlainWord {
+  std::uint64_t low;
+  std::uint64_t high;
+  std::uint64_t low_mask;
+  std::uint64_t high_mask;
+  std::uint32_t length;
+  TokenKind kind;
+};
+
+constexpr PlainWord plain_word(std::string_view word, TokenKind kind) {
+  PlainWord w{0, 0, 0, 0, static_cast<std::uint32_t>(word.size()), kind};
+  for (std::size_t i = word.size(); i-- > 0;) {
+    std::uint64_t& half = i < 8 ? w.low : w.high;
+    std::uint64_t& mask = i < 8 ? w.low_mask : w.high_mask;
+    half = half << 8 | static_cast<unsigned char>(word[i]);
+    mask = mask << 8 | 0xFF;
+  }
+  return w;
+}
+
+constexpr PlainWord kVar = plain_word("var", TokenKind::Var);
+constexpr PlainWord kConst = plain_word("const", TokenKind::Const);
+constexpr PlainWord kType = plain_word("type", TokenKind::Type);
+constexpr PlainWord kLabel = plain_word("label", TokenKind::Label);
+constexpr PlainWord kBegin = plain_word("begin", TokenKind::Begin);
+constexpr PlainWord kProcedure = plain_word("procedure", TokenKind::Procedure);
+constexpr PlainWord kFunction = plain_word("function", TokenKind::Function);
+constexpr PlainWord kConstructor = plain_word("constructor", TokenKind::Constructor);
+constexpr PlainWord kDestructor = plain_word("destructor", TokenKind::Destructor);
+constexpr PlainWord kClass = plain_word("class", TokenKind::Class);
+
+// The text after the blanks at the lexer's cursor when bump would read a
+// word there with no call: sixteen bytes at least. Empty otherwise.
+[[gnu::always_inline]] inline std::string_view plain_word_text(const Parser& p) {
+  std::string_view rest = p.lexer.rest();
+  const std::size_t at = blanks_before_plain_read(p, rest);
+  if (at == std::string_view::npos || rest.size() - at < 16) return {};
+  return rest.substr(at);
+}
+
+// Reads the word at the start of `text` (from plain_word_text) as bump
+// does when it is `w` in any case before a blank, and is true.
+[[gnu::always_inline]] inline bool take_plain_word(Parser& p, std::string_view text, const PlainWord& w) {
+  // A byte that folds to a lower-case letter is that letter in either case.
+  constexpr std::uint64_t kFold = 0x20 * utils::ascii::kByteOnes;
+  const std::uint64_t low = utils::ascii::load8(text.data()) | kFold;
+  const std::uint64_t high = utils::ascii::load8(text.data() + 8) | kFold;
+  if ((low & w.low_mask) != w.low || (high & w.high_mask) != w.high) return false;
+  if (static_cast<unsigned char>(text[w.length]) > 0x20) return false;
+  take_plain_read(p, p.lexer.rest().size() - text.size(), w.length, w.kind);
+  return true;
+}
+
+}  // namespace
+
+bool bump_to_routine_rest(Parser& p) {
+  std::string_view text = plain_word_text(p);
+  if (text.empty()) return false;
+  switch (text[0] | 0x20) {
+    case 'b': return take_plain_word(p, text, kBegin);
+    case 'v': return take_plain_word(p, text, kVar);
+    case 'c': return take_plain_word(p, text, kConst);
+    case 't': return take_plain_word(p, text, kType);
+    case 'l': return take_plain_word(p, text, kLabel);
+    default: return false;
+  }
+}
+
+bool bump_to_next_routine(Parser& p) {
+  std::string_view text = plain_word_text(p);
+  if (text.empty()) return false;
+  switch (text[0] | 0x20) {
+    case 'p': return take_plain_word(p, text, kProcedure);
+    case 'f': return take_plain_word(p, text, kFunction);
+    case 'c': return take_plain_word(p, text, kConstructor) || take_plain_word(p, text, kClass);
+    case 'd': return take_plain_word(p, text, kDestructor);
+    default: return false;
+  }
+}
 
 bool skim_block(Parser& p) { return skim_with(p, pass_block); }
 

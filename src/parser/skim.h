@@ -71,6 +71,17 @@ bool skim_block(Parser& p);
 // is false.
 bool skim_routine_rest(Parser& p);
 
+// At the ";" that ends a heading whose rest a skim passes: reads the next
+// token as bump does when it is a word that may start the rest ("var",
+// "const", "type", "label" or "begin") after blanks only and before a blank,
+// without looking the word up, and is true; otherwise reads nothing and is
+// false.
+bool bump_to_routine_rest(Parser& p);
+// As bump_to_routine_rest, at the ";" after a routine's body, for the words
+// that start a routine: "procedure", "function", "constructor", "destructor"
+// and "class".
+bool bump_to_next_routine(Parser& p);
+
 // A pass over a routine's heading, from the token after its name through its
 // ";": true when the heading may be passed unread.
 struct HeadingPass {

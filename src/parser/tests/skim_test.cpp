@@ -254,6 +254,8 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
       {"var I: Integer; begin A; /// doc\n end; X", true, ";", 2},
       {"var I: Integer; begin asm nop end; end; X", true, ";", 2},
       {"var I: Integer; begin A; end", true, "", 2},
+      {"var I: Integer; begin A; end \n  ; X", true, ";", 2},
+      {"var I: Integer; begin A; end // c\n; X", true, ";", 2},
       {"var /// doc\n I: Integer; begin end; X", false, "var", 0},
       {"var I: Integer; procedure Q; begin end; begin end;", false, "var", 1},
       {"var I: Integer; begin A; begin", false, "var", 2},
@@ -284,6 +286,82 @@ TEST(Skim, RoutineRestEndsWhereTheTokenReadingEnds) {
       }
     }
   });
+}
+
+// The token after a skimmed heading's or body's ";" read without a keyword
+// lookup is the one bump reads, with the lexer at the same place.
+TEST(Skim, WordAfterASkimmedRoutinesSemicolonReadsAsBump) {
+  struct Case {
+    const char* text;  // from the ";"
+    bool fast;         // read without bump
+    bool (*read)(Parser&) = bump_to_routine_rest;
+  };
+  const Case cases[] = {
+      {"; var I: Integer; begin end; X", true},
+      {";\n  VAR\n    I: Integer;\nbegin end;", true},
+      {";\tConst C = 1; begin end; X   ", true},
+      {"; tYpe T = Integer; begin end; X", true},
+      {"; Label L1; begin end; X        ", true},
+      {";var\nI: Integer; begin end; X   ", true},
+      {"; var{c} I: Integer; begin end; X", false},
+      {"; var1: Integer; begin end; X   ", false},
+      {"; variant: Integer; begin end; X", false},
+      {"; va: Integer; begin end; X     ", false},
+      {"; cons C = 1; begin end; X      ", false},
+      {"; typ T = Integer; begin end; X ", false},
+      {"; var\xC3\xA9: Integer; begin end; X", false},
+      {"; { comment } var I: Integer; begin end;", false},
+      {"; // line\n var I: Integer; begin end;", false},
+      {"; {$R+} var I: Integer; begin end;", false},
+      {"; begin end; X                  ", true},
+      {";\r\nBEGIN\r\n  A;\r\nend;\r\nX     ", true},
+      {"; beginning: Integer; begin end;", false},
+      {"; begin{c} end; X               ", false},
+      {"; bagin end; X                  ", false},
+      {"; overload; var I: Integer; begin end;", false},
+      // Fewer than sixteen bytes from the word on.
+      {"; var I; begin", false},
+      {"; procedure X; begin end; X", true, bump_to_next_routine},
+      {";\r\n\r\nFUNCTION F: Integer; begin end;", true, bump_to_next_routine},
+      {"; Procedure\tX; begin end; X   ", true, bump_to_next_routine},
+      {"; procedures: Integer; begin end;", false, bump_to_next_routine},
+      {"; procedur X; begin end; X      ", false, bump_to_next_routine},
+      {"; procedurs X; begin end; X     ", false, bump_to_next_routine},
+      {"; functio X; begin end; X       ", false, bump_to_next_routine},
+      {"; function1: Integer; begin end;", false, bump_to_next_routine},
+      {"; procedure(X); begin end; X    ", false, bump_to_next_routine},
+      {"; constructor Create; begin end;", true, bump_to_next_routine},
+      {"; Destructor Destroy; begin end;", true, bump_to_next_routine},
+      {"; class procedure X; begin end; ", true, bump_to_next_routine},
+      {"; constructors: Integer; begin end;", false, bump_to_next_routine},
+      {"; destructo X; begin end; X     ", false, bump_to_next_routine},
+      {"; classes: Integer; begin end;  ", false, bump_to_next_routine},
+      {"; { TFoo }\n\nprocedure X; begin end;", false, bump_to_next_routine},
+      {"; var I: Integer; begin end; X  ", false, bump_to_next_routine},
+      {"; procedure X;", false, bump_to_next_routine},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    // Also with the cursor, which ends the lexer's range, at each place after the ";".
+    for (std::uint32_t cut = 1; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(text + " cut at " + std::to_string(cut));
+      ParseCursor cursor = cut == text.size() ? ParseCursor{} : test::cursor_at(cut, KibitzMode::Hover);
+      testing::FrontEndDb db(test::default_options());
+      Parser fast = testing::parser_over(db, "A.pas", text, cursor);
+      testing::FrontEndDb db2(test::default_options());
+      Parser read = testing::parser_over(db2, "A.pas", text, cursor);
+      ASSERT_TRUE(at(fast, TokenKind::Semicolon));
+      bool passed = c.read(fast);
+      if (cut == text.size()) {
+        ASSERT_EQ(passed, c.fast);
+      }
+      if (!passed) continue;
+      bump(read);
+      ASSERT_EQ(fast.current, read.current);
+      ASSERT_EQ(fast.lexer.position(), read.lexer.position());
+      ASSERT_EQ(fast.pending_doc.start, read.pending_doc.start);
+    }
+  }
 }
 
 // The code-insight parse of a large unit analyses only the body with the cursor.
