@@ -145,6 +145,7 @@ void start_include(Parser& p, const ParserToken& t, const lexer::FileName& f, st
   std::string_view path = sema::source_path(p.sema, *file);
   CORVANE_LOG(Debug, kTraceTarget, "{} Resolved file `{}` to `{}`", location_of(p, t), name, path);
   const std::string& text = sema::include_source_text(p.sema, *file);
+  note_skim_include(p);
   utils::Result<source::SourcePos> base = sema::add_include_region(p.sema, *file, text.size(), t.start, t.length);
   if (!base || text.size() > 0xFFFFFFFFu) {
     report_at(p, t, DiagnosticMessage::with_text(MessageTag::ReadError, std::string(path)));
@@ -170,6 +171,7 @@ void define(Parser& p, const ParserToken& t, bool insert) {
   }
   if (!p.active) return;
   CORVANE_LOG(Debug, kTraceTarget, "{} {} symbol '{}'", location_of(p, t), insert ? "Define" : "Undefine", name);
+  note_skim_define(p);
   if (insert) p.defined.insert(runestr::RuneStr(name));
   else p.defined.erase(runestr::RuneStr(name));
 }
@@ -416,6 +418,22 @@ void pop_options(Parser& p) {
   o.min_enum_size = s.min_enum_size;
 }
 
+static_assert(kSwitchMembers.size() <= 64);
+
+OptionFields option_fields(const CompilerOptions& o) {
+  OptionFields f{.align = o.align, .min_enum_size = o.min_enum_size};
+  for (std::size_t i = 0; i < kSwitchMembers.size(); ++i) {
+    f.switches |= std::uint64_t(o.*kSwitchMembers[i] ? 1 : 0) << i;
+  }
+  return f;
+}
+
+void restore_option_fields(CompilerOptions& o, const OptionFields& f) {
+  for (std::size_t i = 0; i < kSwitchMembers.size(); ++i) o.*kSwitchMembers[i] = (f.switches >> i) & 1;
+  o.align = f.align;
+  o.min_enum_size = f.min_enum_size;
+}
+
 void set_align_or_enum_size(Parser& p, CompilerDirectiveKind kind, lexer::OnOff arg) {
   bool align = kind == CompilerDirectiveKind::Align;
   std::uint8_t& field = align ? p.sema.options.align : p.sema.options.min_enum_size;
@@ -473,7 +491,7 @@ void run_directive(Parser& p, const ParserToken& t) {
 }
 
 void end_include(Parser& p) {
-  note_skim_change(p);
+  note_skim_include(p);
   IncludeFrame frame = std::move(p.includes.back());
   p.includes.pop_back();
   p.file = frame.file;

@@ -33,4 +33,14 @@ void set_align_or_enum_size(Parser& p, lexer::CompilerDirectiveKind kind, lexer:
 // The option field a switch directive sets; null for one that sets none.
 bool options::CompilerOptions::*switch_field(lexer::CompilerDirectiveKind kind);
 
+// The option fields that directives change: every switch, a bit each, and
+// the alignment and enumeration size.
+struct OptionFields {
+  std::uint64_t switches = 0;
+  std::uint8_t align = 8;
+  std::uint8_t min_enum_size = 1;
+};
+OptionFields option_fields(const options::CompilerOptions& o);
+void restore_option_fields(options::CompilerOptions& o, const OptionFields& f);
+
 }  // namespace parser

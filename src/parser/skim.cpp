@@ -42,11 +42,13 @@ void restore(Parser& p, SkimCheckpoint& s) {
   DirectiveCheckpoint& d = *s.directives;
   p.conditionals = std::move(d.conditionals);
   p.active = d.active;
-  p.defined = std::move(d.defined);
-  p.sema.options = std::move(d.options);
+  restore_option_fields(p.sema.options, d.options);
   p.option_stack = std::move(d.option_stack);
-  p.includes = std::move(d.includes);
-  p.sema.source_map = std::move(d.source_map);
+  if (d.defined) p.defined = std::move(*d.defined);
+  if (d.includes) {
+    p.includes = std::move(d.includes->frames);
+    p.sema.source_map = std::move(d.includes->source_map);
+  }
 }
 
 // The depth rule's effect on one token that is not the cursor nor the end of
@@ -142,12 +144,25 @@ void note_skim_change(Parser& p) {
   p.skim->directives = std::make_unique<DirectiveCheckpoint>(DirectiveCheckpoint{
       .conditionals = p.conditionals,
       .active = p.active,
-      .defined = p.defined,
-      .options = p.sema.options,
+      .options = option_fields(p.sema.options),
       .option_stack = p.option_stack,
-      .includes = p.includes,
-      .source_map = p.sema.source_map,
+      .defined = std::nullopt,
+      .includes = std::nullopt,
   });
+}
+
+void note_skim_define(Parser& p) {
+  if (!p.skim) return;
+  note_skim_change(p);
+  if (!p.skim->directives->defined) p.skim->directives->defined = p.defined;
+}
+
+void note_skim_include(Parser& p) {
+  if (!p.skim) return;
+  note_skim_change(p);
+  if (!p.skim->directives->includes) {
+    p.skim->directives->includes = DirectiveCheckpoint::Includes{p.includes, p.sema.source_map};
+  }
 }
 
 void report_or_hold(Parser& p, source::SourcePos start, source::SourcePos end, const sema::DiagnosticMessage& message) {

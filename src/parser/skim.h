@@ -4,24 +4,30 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "options/compiler_options.h"
+#include "parser/directives.h"
 #include "parser/parser.h"
 #include "source/source_map.h"
 
 namespace parser {
 
 // What a directive or the end of an include file may change, saved before
-// the first such change of a skim.
+// the first such change of a skim: the defined symbols before the first
+// $DEFINE or $UNDEF, the include state before an include file starts or ends.
 struct DirectiveCheckpoint {
+  struct Includes {
+    std::vector<IncludeFrame> frames;
+    source::SourceMap source_map;
+  };
   std::vector<ConditionalFrame> conditionals;
   bool active = true;
-  DefinedSet defined;
-  options::CompilerOptions options;
+  OptionFields options;
   std::vector<OptionSnapshot> option_stack;
-  std::vector<IncludeFrame> includes;
-  source::SourceMap source_map;
+  std::optional<DefinedSet> defined;
+  std::optional<Includes> includes;
 };
 
 struct HeldDiagnostic {
@@ -52,8 +58,11 @@ struct SkimCheckpoint {
 // cursor input asks for it.
 inline bool skims_bodies(const Parser& p) { return p.cursor.active() || (p.cursor.skim & 1); }
 
-// Called before a directive runs and before an include file ends.
+// Called before a directive runs; before a $DEFINE or $UNDEF changes the
+// defined symbols; before an include file starts or ends.
 void note_skim_change(Parser& p);
+void note_skim_define(Parser& p);
+void note_skim_include(Parser& p);
 // Reports, or while a skim runs holds the diagnostic until the skim stands.
 void report_or_hold(Parser& p, source::SourcePos start, source::SourcePos end, const sema::DiagnosticMessage& message);
 
