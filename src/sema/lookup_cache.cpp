@@ -10,16 +10,13 @@ std::uint32_t LookupCache::next_id() {
   return last_id_ < kMaxStackId ? ++last_id_ : 0;
 }
 
-void LookupCache::push_typed(std::uint8_t kind, std::uint32_t value) {
+void LookupCache::push_typed_by_map(std::uint8_t kind, std::uint32_t value) {
   std::uint32_t parent = stack_.empty() ? 0 : stack_.back();
   if (parent == 0 && !stack_.empty()) {
     stack_.push_back(0);
     return;
   }
-  std::uint64_t key = (std::uint64_t{parent} << 36) | (std::uint64_t{kind & 0xFu} << 32) | value;
-  // Ids are never dropped, so the last key's id stands: a scope opened
-  // again and again over the same stack (a class's container for each of
-  // its method headings) is found without the map.
+  std::uint64_t key = typed_key(parent, kind, value);
   if (last_typed_id_ != 0 && key == last_typed_key_) {
     stack_.push_back(last_typed_id_);
     return;
@@ -32,10 +29,6 @@ void LookupCache::push_typed(std::uint8_t kind, std::uint32_t value) {
 }
 
 void LookupCache::push_fresh() { stack_.push_back(next_id()); }
-
-void LookupCache::pop() {
-  if (!stack_.empty()) stack_.pop_back();
-}
 
 void LookupCache::renew_top() {
   if (!stack_.empty()) stack_.back() = next_id();

@@ -30,9 +30,21 @@ class LookupCache {
   // The scope stack: a scope whose contents its type fixes (object, enumeration,
   // container, unit) gets the same id each time it opens over the same stack;
   // any other (routine, type parameters) a new one.
-  void push_typed(std::uint8_t kind, std::uint32_t value);
+  void push_typed(std::uint8_t kind, std::uint32_t value) {
+    // Ids are never dropped, so the last key's id stands: a scope opened
+    // again and again over the same stack (a class's container for each of
+    // its method headings) is found without the map.
+    if (!stack_.empty() && stack_.back() != 0 && last_typed_id_ != 0 &&
+        typed_key(stack_.back(), kind, value) == last_typed_key_) {
+      stack_.push_back(last_typed_id_);
+      return;
+    }
+    push_typed_by_map(kind, value);
+  }
   void push_fresh();
-  void pop();
+  void pop() {
+    if (!stack_.empty()) stack_.pop_back();
+  }
   // A with or block level of the top routine scope opened or closed.
   void renew_top();
 
@@ -110,6 +122,11 @@ class LookupCache {
   const Answer* answer_of(const Entry& e, std::uint32_t hash, std::string_view name, std::uint8_t arity,
                           std::uint16_t flags) const;
   std::uint32_t next_id();
+  static std::uint64_t typed_key(std::uint32_t parent, std::uint8_t kind, std::uint32_t value) {
+    return (std::uint64_t{parent} << 36) | (std::uint64_t{kind & 0xFu} << 32) | value;
+  }
+  // push_typed for a key other than the last.
+  [[gnu::noinline]] void push_typed_by_map(std::uint8_t kind, std::uint32_t value);
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
