@@ -315,9 +315,18 @@ bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags) {
   if (flags & NoHelpers) return false;
   types::UnitScope* unit = first_unit_scope(r);
   if (!unit) return false;
-  // Without the used units' helpers an empty map has none: the common case, answered here.
-  if (!(flags & FullSearch) && unit->helpers.map().empty()) return false;
-  Ty helper = scope::helper_for(unit->helpers, *r.db, type, flags & FullSearch);
+  Ty helper;
+  if (flags & FullSearch) {
+    helper = scope::helper_for(unit->helpers, *r.db, type, true);
+  } else {
+    // Without the used units' helpers the unit's map answers, here: every
+    // type of an owner or ancestor chain asks.
+    const types::HelpedMap& helpers = unit->helpers.map();
+    if (helpers.empty()) return false;
+    auto it = helpers.find(type);
+    if (it == helpers.end()) return false;
+    helper = it->second;
+  }
   return helper && helper != type && lookup_member(r, helper, flags | NoHelpers);
 }
 
