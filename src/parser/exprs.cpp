@@ -566,6 +566,34 @@ Operand parse_in_context(Parser& p, std::uint8_t expr_context, sema::ExprKind ki
 }  // namespace
 
 Operand parse_constant_expression(Parser& p) {
+  // A lone literal before a token that ends any operand: what parse_expression
+  // does past the literal finds no operator, no postfix and no cursor. The
+  // contexts and the nesting are held as parse_in_context and parse_expression
+  // hold them, for the look-ahead may stop at the cursor.
+  switch (p.current.kind) {
+    case TokenKind::IntegerLiteral:
+    case TokenKind::FloatLiteral:
+    case TokenKind::StringLiteral:
+    case TokenKind::Nil: {
+      if (p.nesting >= sema::kMaxNesting) break;
+      std::uint8_t saved_context = p.expr_context;
+      sema::CompletionContext saved_completion = p.sema.code_insight.completion_kind;
+      p.expr_context = kConstantExpr;
+      p.sema.code_insight.completion_kind = sema::CompletionContext::expr(sema::ExprKind::Constant);
+      ++p.nesting;
+      TokenKind next = peek_token(p).kind;
+      bool lone = next == TokenKind::Semicolon || next == TokenKind::CloseParen || next == TokenKind::Comma ||
+                  next == TokenKind::CloseBracket;
+      Operand value;
+      if (lone) value = parse_literal(p).operand;
+      leave_nesting(p);
+      p.expr_context = saved_context;
+      p.sema.code_insight.completion_kind = saved_completion;
+      if (lone) return sema::expr::finish_expression(p.sema, std::move(value));
+      break;
+    }
+    default: break;
+  }
   return sema::expr::finish_expression(p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant));
 }
 

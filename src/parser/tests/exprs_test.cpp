@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/decls.h"
 #include "parser/exprs.h"
 #include "parser/tests/test_support.h"
 #include "sema/builtins.h"
@@ -457,6 +458,94 @@ TEST(ConstantDeclarations, ValuesAndTypesThroughTheFinishedExpression) {
     EXPECT_EQ(types::fmt::display_ty_text(db, s.ty(db)), c.ty) << c.name;
   }
   EXPECT_TRUE(db.Sym_data(sym("E")).flags.has(types::SymFlag::Deprecated));
+}
+
+
+// What reading a constant expression at «: X» leaves: the operand, the tree,
+// the diagnostics, where the parse stands, whether code insight stopped and
+// what it found.
+struct ConstantRead {
+  std::optional<types::ConstValue> value;
+  types::Sym sym;
+  types::Ty ty;
+  bool callable = false;
+  std::optional<syntax::TreeBuilder> tree;
+  std::vector<std::string> messages;
+  ParserToken current;
+  int nesting = 0;
+  std::uint8_t expr_context = 0;
+  bool stopped = false;
+  sema::KibitzContext insight;
+};
+
+std::string constant_source(const std::string& text) {
+  return "type TFoo = (Bar, Baz); const A = 1; B = 2; begin : " + text + " end.";
+}
+
+// `general`: the expression read as parse_constant_operand reads it, then finished.
+ConstantRead read_constant(const std::string& text, ParseCursor cursor, bool general) {
+  testing::FrontEndDb db(test::default_options());
+  testing::DiagnosticList list;
+  Parser p = testing::parser_over(db, "U.pas", constant_source(text), cursor);
+  p.sema.observer = &list;
+  ConstantRead read;
+  try {
+    parse_declaration_sections(p, sema::KibitzSite::Interface);
+    while (!at(p, TokenKind::Colon) && !at(p, TokenKind::EndOfFile)) bump(p);
+    bump(p);
+    p.sema.code_insight.completion_kind = sema::CompletionContext::of(sema::CompletionTag::Argument, 3);
+    sema::expr::Operand operand = general ? sema::expr::finish_expression(p.sema, parse_constant_operand(p))
+                                          : parse_constant_expression(p);
+    read.value = operand.value;
+    read.sym = operand.sym;
+    read.ty = operand.ty;
+    read.callable = operand.callable;
+  } catch (const sema::KibitzStop&) {
+    read.stopped = true;
+  }
+  if (p.tree) read.tree = *p.tree;
+  read.messages = list.messages();
+  read.current = p.current;
+  read.nesting = p.nesting;
+  read.expr_context = p.expr_context;
+  read.insight = p.sema.code_insight;
+  return read;
+}
+
+// A lone literal takes a short route through parse_constant_expression: what
+// it leaves is what the general reader leaves, for every shape around it, in
+// a tree-building parse and with the cursor at every place in the text.
+TEST(Exprs, AConstantExpressionReadsAsTheGeneralReaderReadsIt) {
+  const char* const texts[] = {
+      "nil)", "nil;", "nil,", "nil]", "nil )", "nil {note})", "nil", "nil + 1)", "nil(1))", "nil.X)",
+      "nil[0])", "nil^)", "0)", "5;", "300,", "$FF]", "-1)", "1 div 2)", "1.5)", "1e400)", "'a')",
+      "'abc'#13;", "'')", "2147483648)", "9223372036854775808)", "1..2)", "False)", "True;", "A)",
+      "TFoo.Bar)", "TFoo.Bar.Baz)", "A or B)", "Ord(Bar))", "SizeOf(TFoo))", "High(TFoo))", "[])", "[Bar, Baz])", "(1))", "^M)",
+      "5{$IFDEF NEVER}+1{$ENDIF})", "5{$IFNDEF NEVER}+1{$ENDIF})", "5 )", "5",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string source = constant_source(text);
+    std::size_t start = source.find(" : ") + 3;
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = start; at <= start + std::string_view(text).size(); ++at) offsets.push_back(at);
+    for (const ParseCursor& cursor : test::runs_at(offsets)) {
+      SCOPED_TRACE(std::to_string(cursor.offset) + " mode " + std::to_string(cursor.mode));
+      ConstantRead general = read_constant(text, cursor, true);
+      ConstantRead read = read_constant(text, cursor, false);
+      EXPECT_EQ(read.value, general.value);
+      EXPECT_EQ(read.sym, general.sym);
+      EXPECT_EQ(read.ty, general.ty);
+      EXPECT_EQ(read.callable, general.callable);
+      EXPECT_EQ(read.tree, general.tree);
+      EXPECT_EQ(read.messages, general.messages);
+      EXPECT_EQ(read.current, general.current);
+      EXPECT_EQ(read.nesting, general.nesting);
+      EXPECT_EQ(read.expr_context, general.expr_context);
+      EXPECT_EQ(read.stopped, general.stopped);
+      EXPECT_TRUE(read.insight == general.insight);
+    }
+  }
 }
 
 }  // namespace

@@ -98,4 +98,16 @@ inline ParseCursor tree_cursor() {
   return c;
 }
 
+// A plain run, a tree-building run, and a hover, definition and completion
+// run with the cursor at each of `offsets`.
+inline std::vector<ParseCursor> runs_at(const std::vector<std::size_t>& offsets) {
+  std::vector<ParseCursor> cursors{ParseCursor{}, tree_cursor()};
+  for (std::size_t at : offsets) {
+    for (sema::KibitzMode mode : {sema::KibitzMode::Hover, sema::KibitzMode::Definition, sema::KibitzMode::Completion}) {
+      cursors.push_back(cursor_at(static_cast<std::uint32_t>(at), mode));
+    }
+  }
+  return cursors;
+}
+
 }  // namespace parser::test

@@ -410,17 +410,10 @@ TEST(TypeExprs, AFieldTypeReadByTheShortRouteIsReadAsByParseType) {
     SCOPED_TRACE(text);
     std::string source = field_source(text);
     std::size_t type_at = source.find(':') + 2;
-    std::vector<ParseCursor> cursors{ParseCursor{}, test::tree_cursor()};
     // On the type's first word, inside it and at its end, for each kind of run.
     std::size_t word_end = type_at;
     while (word_end < source.size() && std::isalnum(static_cast<unsigned char>(source[word_end]))) ++word_end;
-    for (std::size_t at : {type_at, type_at + 1, word_end}) {
-      for (sema::KibitzMode mode : {sema::KibitzMode::Hover, sema::KibitzMode::Definition,
-                                    sema::KibitzMode::Completion}) {
-        cursors.push_back(test::cursor_at(static_cast<std::uint32_t>(at), mode));
-      }
-    }
-    for (const ParseCursor& cursor : cursors) {
+    for (const ParseCursor& cursor : test::runs_at({type_at, type_at + 1, word_end})) {
       SCOPED_TRACE(std::to_string(cursor.offset) + " mode " + std::to_string(cursor.mode));
       FieldTypeRead general = read_field_type(text, cursor, true);
       FieldTypeRead read = read_field_type(text, cursor, false);
