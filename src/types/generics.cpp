@@ -10,7 +10,8 @@ Sym Ty::resolved_sym(Db& db) const {
   const TyRecord& r = db.Ty_data(*this);
   if (r.sym) return r.sym;
   const auto* g = r.data.get<TyGenericInstance>();
-  return g ? ty::resolve_generic_instance(db, *this, g->name, g->args) : Sym{};
+  // An instance is no unit type: the walk to its unit starts at the owner.
+  return g ? ty::resolve_generic_instance(db, r.owner, g->name, g->args) : Sym{};
 }
 
 Ty Ty::strip_generic_instances(Db& db) const {

@@ -184,7 +184,8 @@ Ty Ty::resolve(Db& db) const {
   const TyRecord& r = db.Ty_data(*this);
   const auto* g = r.data.get<TyGenericInstance>();
   if (!g) return *this;
-  Sym s = r.sym ? r.sym : ty::resolve_generic_instance(db, *this, g->name, g->args);
+  // An instance is no unit type: the walk to its unit starts at the owner.
+  Sym s = r.sym ? r.sym : ty::resolve_generic_instance(db, r.owner, g->name, g->args);
   if (!s) return *this;
   Ty d = s.ty(db);
   if (!d) return *this;
@@ -195,11 +196,13 @@ namespace ty {
 
 Sym resolve_generic_instance(Db& db, Ty instance, SymName name, TypeArgs args) {
   Unit unit;
-  for (Ty t = instance; t; t = t.owner(db)) {
-    if (Unit u = t.unit(db)) {
-      unit = u;
+  for (Ty t = instance; t;) {
+    const TyRecord& r = db.Ty_data(t);
+    if (const auto* u = r.data.get<TyUnit>(); u && u->unit) {
+      unit = u->unit;
       break;
     }
+    t = r.owner;
   }
   if (!unit) return Sym{};
   Sym hit = find_in_used_units(db, unit, name.text(db), static_cast<uint8_t>(args.len(db)));

@@ -35,12 +35,14 @@ std::string_view module_kind_keyword(ModuleKind kind) {
 
 namespace {
 
-Sym search_uses(Db& db, Unit unit, std::string_view name, uint8_t arity) {
-  // Copied: fetching a used unit may run its analysis.
-  const std::vector<UnitInfo> used = db.Unit_data(unit).used_units;
+Sym search_uses(Db& db, Unit unit, std::string_view name, uint8_t arity, uint32_t hash) {
+  // Held by reference: a unit's record stays put for the revision (a rebuild
+  // publishes a new one and retires this one at the next revision), and only
+  // its own analysis, suspended below this walk, changes its uses list.
+  const std::vector<UnitInfo>& used = db.Unit_data(unit).used_units;
   for (auto it = used.rbegin(); it != used.rend(); ++it) {
     db.check_cancelled();
-    if (Sym hit = db.Unit_data(db.unit(*it)).symbols.get(name, arity)) return hit;
+    if (Sym hit = db.Unit_data(db.unit(*it)).symbols.get(name, arity, hash)) return hit;
   }
   return Sym{};
 }
@@ -48,9 +50,10 @@ Sym search_uses(Db& db, Unit unit, std::string_view name, uint8_t arity) {
 }  // namespace
 
 Sym find_in_used_units(Db& db, Unit unit, std::string_view name, uint8_t arity) {
-  if (Sym hit = search_uses(db, unit, name, arity)) return hit;
+  const uint32_t hash = name_key_hash(name, arity);
+  if (Sym hit = search_uses(db, unit, name, arity, hash)) return hit;
   Unit intf = db.Unit_intf(unit);
-  return intf ? search_uses(db, intf, name, arity) : Sym{};
+  return intf ? search_uses(db, intf, name, arity, hash) : Sym{};
 }
 
 }  // namespace types

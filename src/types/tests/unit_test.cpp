@@ -1,5 +1,6 @@
 #include "types/unit.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "types/tests/test_db.h"
@@ -50,26 +51,51 @@ TEST(UnitReaders, UnitFileOnlyForSourceUnits) {
 }
 
 TEST(UnitReaders, FindInUsedUnitsSearchesLastUsesFirstThenInterface) {
-  TestDb db;
-  auto unit = [&](const char* name) { return db.add_unit(db.add_unit_info(UnitInfoData{{}, name, {}, 0})); };
-  Unit a = unit("A"), b = unit("B"), c = unit("C"), intf = unit("U"), impl = unit("U.impl");
-  db.Unit_intf_values[impl] = intf;
-  auto uses = [&](Unit u, Unit used) { db.Unit_data_mut(u).used_units.push_back(db.Unit_data(used).key); };
-  uses(intf, c);
-  uses(impl, a);
-  uses(impl, b);
-  db.Unit_data_mut(a).symbols.insert({"Shared", 0}, Sym::from_value(1));
-  db.Unit_data_mut(b).symbols.insert({"Shared", 0}, Sym::from_value(2));
-  db.Unit_data_mut(a).symbols.insert({"OnlyA", 0}, Sym::from_value(3));
-  db.Unit_data_mut(c).symbols.insert({"Shared", 1}, Sym::from_value(4));
-  db.Unit_data_mut(c).symbols.insert({"FromIntf", 0}, Sym::from_value(5));
-  EXPECT_EQ(find_in_used_units(db, impl, "shared", 0), Sym::from_value(2));  // later uses entry wins
-  EXPECT_EQ(find_in_used_units(db, impl, "OnlyA", 0), Sym::from_value(3));
-  EXPECT_EQ(find_in_used_units(db, impl, "Shared", 1), Sym::from_value(4));  // arity picks the entry
-  EXPECT_EQ(find_in_used_units(db, impl, "FromIntf", 0), Sym::from_value(5));
-  EXPECT_EQ(find_in_used_units(db, impl, "Nowhere", 0), Sym{});
-  EXPECT_EQ(find_in_used_units(db, intf, "OnlyA", 0), Sym{});  // the interface does not see impl uses
-  EXPECT_GT(db.cancel_checks, 0);
+  // Without filler every table is scanned; with it each is large enough for
+  // its hash index, which the walk probes with one hash per name.
+  for (int filler : {0, 12}) {
+    SCOPED_TRACE(filler);
+    TestDb db;
+    auto unit = [&](const char* name) { return db.add_unit(db.add_unit_info(UnitInfoData{{}, name, {}, 0})); };
+    Unit a = unit("A"), b = unit("B"), c = unit("C"), intf = unit("U"), impl = unit("U.impl");
+    db.Unit_intf_values[impl] = intf;
+    auto uses = [&](Unit u, Unit used) { db.Unit_data_mut(u).used_units.push_back(db.Unit_data(used).key); };
+    uses(intf, c);
+    uses(impl, a);
+    uses(impl, b);
+    for (Unit u : {a, b, c})
+      for (int i = 0; i < filler; ++i)
+        db.Unit_data_mut(u).symbols.insert({fmt::format("Filler{}", i), 0}, Sym::from_value(100 + i));
+    db.Unit_data_mut(a).symbols.insert({"Shared", 0}, Sym::from_value(1));
+    db.Unit_data_mut(b).symbols.insert({"Shared", 0}, Sym::from_value(2));
+    db.Unit_data_mut(a).symbols.insert({"OnlyA", 0}, Sym::from_value(3));
+    db.Unit_data_mut(c).symbols.insert({"Shared", 1}, Sym::from_value(4));
+    db.Unit_data_mut(c).symbols.insert({"FromIntf", 0}, Sym::from_value(5));
+    struct Row {
+      Unit from;
+      const char* name;
+      uint8_t arity;
+      Sym want;
+    };
+    const Row rows[] = {
+        {impl, "shared", 0, Sym::from_value(2)},  // later uses entry wins
+        {impl, "SHARED", 0, Sym::from_value(2)},
+        {impl, "OnlyA", 0, Sym::from_value(3)},
+        {impl, "onlya", 0, Sym::from_value(3)},
+        {impl, "Shared", 1, Sym::from_value(4)},  // arity picks the entry
+        {impl, "sHARED", 1, Sym::from_value(4)},
+        {impl, "FromIntf", 0, Sym::from_value(5)},
+        {impl, "FROMINTF", 0, Sym::from_value(5)},
+        {impl, "FromIntf", 1, Sym{}},
+        {impl, "Nowhere", 0, Sym{}},
+        {intf, "OnlyA", 0, Sym{}},  // the interface does not see impl uses
+        {intf, "Shared", 0, Sym{}},
+        {intf, "shared", 1, Sym::from_value(4)},
+    };
+    for (const Row& r : rows)
+      EXPECT_EQ(find_in_used_units(db, r.from, r.name, r.arity), r.want) << r.name << "/" << int(r.arity);
+    EXPECT_GT(db.cancel_checks, 0);
+  }
 }
 
 }  // namespace
