@@ -65,7 +65,7 @@ TEST(UnitReaders, FindInUsedUnitsSearchesLastUsesFirstThenInterface) {
     uses(impl, b);
     for (Unit u : {a, b, c})
       for (int i = 0; i < filler; ++i)
-        db.Unit_data_mut(u).symbols.insert({fmt::format("Filler{}", i), 0}, Sym::from_value(100 + i));
+        db.Unit_data_mut(u).symbols.insert({::fmt::format("Filler{}", i), 0}, Sym::from_value(100 + i));
     db.Unit_data_mut(a).symbols.insert({"Shared", 0}, Sym::from_value(1));
     db.Unit_data_mut(b).symbols.insert({"Shared", 0}, Sym::from_value(2));
     db.Unit_data_mut(a).symbols.insert({"OnlyA", 0}, Sym::from_value(3));
