@@ -1,5 +1,6 @@
 #include "lexer/compiler_directive.h"
 
+#include "lexer/byte_classes.h"
 #include "lexer/word_table.h"
 #include "runestr/rune_str.h"
 #include "utils/ascii.h"
@@ -60,13 +61,7 @@ constexpr std::array<K, kSwitchLetterSpan> make_switch_letters() {
 
 bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(u8 c) { return utils::ascii::is_letter(char(c)); }
-constexpr std::array<bool, 256> make_word_bytes() {
-  std::array<bool, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = is_letter(u8(c)) || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
-  return t;
-}
-constexpr std::array<bool, 256> kWordBytes = make_word_bytes();
-bool is_word_byte(u8 c) { return kWordBytes[c]; }
+bool is_word_byte(u8 c) { return byte_class::is(c, byte_class::kWord); }
 
 std::uint32_t cursor(const Lexer& lexer) { return lexer.position().cursor; }
 

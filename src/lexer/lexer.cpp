@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lexer/byte_classes.h"
 #include "lexer/keyword_lookup.h"
 #include "lexer/significant_scan.h"
 #include "utils/ascii.h"
@@ -27,39 +28,7 @@ namespace {
 
 using u8 = unsigned char;
 
-// Byte classes of the scanning loops, one bit each.
-enum : std::uint8_t {
-  kBlank = 1,      // 0x00-0x20 except LF and CR
-  kWord = 2,       // letters, digits, "_", 0x80-0xFF: the rest of an identifier
-  kDigitRun = 4,   // digits and "_"
-  kHexRun = 8,     // hexadecimal digits and "_"
-  kBinRun = 16,    // "0", "1" and "_"
-  kIdentStart = 32,  // letters, "_", 0x80-0xFF
-  kLetter = 64,    // ASCII letters
-};
-
-constexpr std::array<std::uint8_t, 256> make_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c <= 0x20; ++c) {
-    if (c != '\n' && c != '\r') t[c] |= kBlank;
-  }
-  for (int c = 0; c < 256; ++c) {
-    bool letter = utils::ascii::is_letter(char(c));
-    bool digit = utils::ascii::is_digit(char(c));
-    bool high = c >= 0x80;
-    bool hex = utils::ascii::is_hex_digit(char(c));
-    if (letter) t[c] |= kLetter;
-    if (letter || digit || high || c == '_') t[c] |= kWord;
-    if (letter || high || c == '_') t[c] |= kIdentStart;
-    if (digit || c == '_') t[c] |= kDigitRun;
-    if (hex || c == '_') t[c] |= kHexRun;
-    if (c == '0' || c == '1' || c == '_') t[c] |= kBinRun;
-  }
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kClass = make_classes();
-
-inline bool is(u8 c, std::uint8_t cls) { return (kClass[c] & cls) != 0; }
+using namespace byte_class;
 
 // Scanning helpers work on [p, e) and return the new p.
 inline const char* run(const char* p, const char* e, std::uint8_t cls) {

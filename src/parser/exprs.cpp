@@ -550,51 +550,50 @@ ExprResult parse_call_suffix(Parser& p, ExprResult callee) {
 
 namespace {
 
-// A whole expression read with the parser's expression context and the
-// analyser's context set, both restored after it.
-Operand parse_in_context(Parser& p, std::uint8_t expr_context, sema::ExprKind kind) {
+// A whole expression read by `read` with the parser's expression context
+// and the analyser's context set, both restored after it.
+template <class Read>
+Operand parse_in_context(Parser& p, std::uint8_t expr_context, sema::ExprKind kind, Read read) {
   std::uint8_t saved_context = p.expr_context;
   sema::CompletionContext saved_completion = p.sema.code_insight.completion_kind;
   p.expr_context = expr_context;
   p.sema.code_insight.completion_kind = sema::CompletionContext::expr(kind);
-  Operand value = parse_expression(p, 0).operand;
+  Operand value = read();
   p.expr_context = saved_context;
   p.sema.code_insight.completion_kind = saved_completion;
   return value;
 }
 
+Operand parse_in_context(Parser& p, std::uint8_t expr_context, sema::ExprKind kind) {
+  return parse_in_context(p, expr_context, kind, [&p] { return parse_expression(p, 0).operand; });
+}
+
+// parse_expression for a constant: a lone literal before a token that ends
+// any operand is read alone, for what parse_expression does past it finds no
+// operator, no postfix and no cursor. The nesting is held as parse_expression
+// holds it, for the look-ahead may stop at the cursor.
+Operand read_constant_expression(Parser& p) {
+  const TokenKind k = p.current.kind;
+  const bool literal = k == TokenKind::IntegerLiteral || k == TokenKind::FloatLiteral ||
+                       k == TokenKind::StringLiteral || k == TokenKind::Nil;
+  if (literal && p.nesting < sema::kMaxNesting) {
+    ++p.nesting;
+    TokenKind next = peek_token(p).kind;
+    bool lone = next == TokenKind::Semicolon || next == TokenKind::CloseParen || next == TokenKind::Comma ||
+                next == TokenKind::CloseBracket;
+    Operand value;
+    if (lone) value = parse_literal(p).operand;
+    leave_nesting(p);
+    if (lone) return value;
+  }
+  return parse_expression(p, 0).operand;
+}
+
 }  // namespace
 
 Operand parse_constant_expression(Parser& p) {
-  // A lone literal before a token that ends any operand: what parse_expression
-  // does past the literal finds no operator, no postfix and no cursor. The
-  // contexts and the nesting are held as parse_in_context and parse_expression
-  // hold them, for the look-ahead may stop at the cursor.
-  switch (p.current.kind) {
-    case TokenKind::IntegerLiteral:
-    case TokenKind::FloatLiteral:
-    case TokenKind::StringLiteral:
-    case TokenKind::Nil: {
-      if (p.nesting >= sema::kMaxNesting) break;
-      std::uint8_t saved_context = p.expr_context;
-      sema::CompletionContext saved_completion = p.sema.code_insight.completion_kind;
-      p.expr_context = kConstantExpr;
-      p.sema.code_insight.completion_kind = sema::CompletionContext::expr(sema::ExprKind::Constant);
-      ++p.nesting;
-      TokenKind next = peek_token(p).kind;
-      bool lone = next == TokenKind::Semicolon || next == TokenKind::CloseParen || next == TokenKind::Comma ||
-                  next == TokenKind::CloseBracket;
-      Operand value;
-      if (lone) value = parse_literal(p).operand;
-      leave_nesting(p);
-      p.expr_context = saved_context;
-      p.sema.code_insight.completion_kind = saved_completion;
-      if (lone) return sema::expr::finish_expression(p.sema, std::move(value));
-      break;
-    }
-    default: break;
-  }
-  return sema::expr::finish_expression(p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant));
+  return sema::expr::finish_expression(
+      p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant, [&p] { return read_constant_expression(p); }));
 }
 
 Operand parse_constant_operand(Parser& p) { return parse_in_context(p, kConstantExpr, sema::ExprKind::Constant); }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lexer/word_table.h"
 #include "utils/ascii.h"
 
 namespace parser {
@@ -305,10 +306,6 @@ bool skim_with(Parser& p, Pass pass) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A keyword of at most sixteen letters read in place of the pump: its bytes
 // in lower case, the first one lowest, in two words.
 struct PlainWord {
@@ -321,14 +318,12 @@ struct PlainWord {
 };
 
 constexpr PlainWord plain_word(std::string_view word, TokenKind kind) {
-  PlainWord w{0, 0, 0, 0, static_cast<std::uint32_t>(word.size()), kind};
-  for (std::size_t i = word.size(); i-- > 0;) {
-    std::uint64_t& half = i < 8 ? w.low : w.high;
-    std::uint64_t& mask = i < 8 ? w.low_mask : w.high_mask;
-    half = half << 8 | static_cast<unsigned char>(word[i]);
-    mask = mask << 8 | 0xFF;
-  }
-  return w;
+  lexer::detail::FoldedWord<2> folded;
+  lexer::detail::fold_word(word, folded);
+  // The bytes of each word that the keyword fills.
+  const auto mask = [](std::size_t n) { return n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1; };
+  const std::size_t n = word.size();
+  return {folded.w[0], folded.w[1], mask(n), mask(n > 8 ? n - 8 : 0), static_cast<std::uint32_t>(n), kind};
 }
 
 constexpr PlainWord kVar = plain_word("var", TokenKind::Var);

@@ -318,14 +318,11 @@ bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags) {
   Ty helper;
   if (flags & FullSearch) {
     helper = scope::helper_for(unit->helpers, *r.db, type, true);
+  } else if (const Ty* own = scope::own_helper(unit->helpers, type)) {
+    // Without the used units' helpers the unit's own map answers.
+    helper = *own;
   } else {
-    // Without the used units' helpers the unit's map answers, here: every
-    // type of an owner or ancestor chain asks.
-    const types::HelpedMap& helpers = unit->helpers.map();
-    if (helpers.empty()) return false;
-    auto it = helpers.find(type);
-    if (it == helpers.end()) return false;
-    helper = it->second;
+    return false;
   }
   return helper && helper != type && lookup_member(r, helper, flags | NoHelpers);
 }

@@ -281,8 +281,7 @@ bool is_inside_type_body(SemaState& state, Sym sym) {
 }
 
 Ty helper_for(types::HelperMap& helpers, types::Db& db, Ty type, bool search_external) {
-  if (!search_external && helpers.map().empty()) return {};
-  if (auto it = helpers.map().find(type); it != helpers.map().end()) return it->second;
+  if (const Ty* own = own_helper(helpers, type)) return *own;
   if (!search_external) return {};
   const types::HelpedMap& external = helpers.external_helpers(db);
   auto it = external.find(type);

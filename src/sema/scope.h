@@ -53,6 +53,14 @@ bool top_is_local(const SemaState& state);
 // scope of that type reached from decl_scope down through Object and
 // WithTypeParams scopes only.
 bool is_inside_type_body(SemaState& state, types::Sym sym);
+// The unit's own entry for `type`: the helper it holds, or null when it holds
+// none. Inline: every type of an owner or ancestor chain asks.
+inline const types::Ty* own_helper(const types::HelperMap& helpers, types::Ty type) {
+  const types::HelpedMap& map = helpers.map();
+  if (map.empty()) return nullptr;
+  auto it = map.find(type);
+  return it == map.end() ? nullptr : &it->second;
+}
 // The helper in force for `type`, or 0; with search_external the used units'
 // helpers are consulted too, and a hit is kept in the map.
 types::Ty helper_for(types::HelperMap& helpers, types::Db& db, types::Ty type, bool search_external);

@@ -18,6 +18,13 @@ constexpr uint32_t kNoDecl = ~0u;
 
 std::size_t home_slot(Sym sym, std::size_t mask) { return id_home_slot(sym.value) & mask; }
 
+// Puts position `pos` + 1 into the first free slot from `sym`'s home.
+inline void place(uint32_t* slots, std::size_t mask, Sym sym, uint32_t pos) {
+  std::size_t i = home_slot(sym, mask);
+  while (slots[i] != 0) i = (i + 1) & mask;
+  slots[i] = pos + 1;
+}
+
 }  // namespace
 
 uint32_t UnitSourceMap::position(Sym sym) const {
@@ -36,10 +43,7 @@ DeclEntry* UnitSourceMap::entry(Sym sym) {
 }
 
 void UnitSourceMap::index_decl(uint32_t pos) {
-  const std::size_t mask = decl_index_.size() - 1;
-  std::size_t i = home_slot(decls_[pos].first, mask);
-  while (decl_index_[i] != 0) i = (i + 1) & mask;
-  decl_index_[i] = pos + 1;
+  place(decl_index_.data(), decl_index_.size() - 1, decls_[pos].first, pos);
 }
 
 void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
@@ -54,12 +58,7 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   const std::size_t size = std::max<std::size_t>(64, decl_index_.size() * 2);
   decl_index_.assign(size, 0);
   uint32_t* slots = decl_index_.data();
-  const std::size_t mask = size - 1;
-  for (uint32_t pos = 0; pos < count; ++pos) {
-    std::size_t i = home_slot(decls_[pos].first, mask);
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = pos + 1;
-  }
+  for (uint32_t pos = 0; pos < count; ++pos) place(slots, size - 1, decls_[pos].first, pos);
 }
 
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
