@@ -60,27 +60,40 @@ types::ParamModifier parse_modifier(Parser& p) {
   return m;
 }
 
-// ": T" of a group: read past the general reader when T is one identifier
-// before the group's end, ";" or "=", and resolved as parse_type_name
-// resolves such a name. The look-ahead that tells it is the token the
-// reader's bump past T reads, so the names and stops come in the same order.
-// The tree holds the annotation's nodes: with one, the general reader.
+// A type named by one identifier before one of the three ends, read without
+// a tree; false, with nothing read, before any other token. Resolved as
+// parse_type_name resolves such a name. The look-ahead that tells it is the
+// token the reader's bump past the name reads, so the names and stops come in
+// the same order.
+[[gnu::always_inline]] inline bool lone_type_name(Parser& p, TokenKind end, TokenKind other_end, TokenKind third_end,
+                                                  types::Ty& ty) {
+  if (!at(p, TokenKind::Ident)) return false;
+  TokenKind next = peek_token(p).kind;
+  if (next != end && next != other_end && next != third_end) return false;
+  ty = sema::lookup::resolve_type_ref(p.sema, {}, token_text(p, p.current), 0, false);
+  bump(p);
+  return true;
+}
+
+// ": T" of a group: T read by lone_type_name when it is one identifier before
+// the group's end, ";" or "=". The tree holds the annotation's nodes: with
+// one, the general reader.
 types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
   const KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType);
   if (p.tree) return parse_type_annotation(p, site);
   bump(p);
-  if (at(p, TokenKind::Ident)) {
-    TokenKind next = peek_token(p).kind;
-    if (next == terminator || next == TokenKind::Semicolon || next == TokenKind::Equal) {
-      types::Ty ty = sema::lookup::resolve_type_ref(p.sema, {}, token_text(p, p.current), 0, false);
-      bump(p);
-      return ty;
-    }
-  }
+  types::Ty ty;
+  if (lone_type_name(p, terminator, TokenKind::Semicolon, TokenKind::Equal, ty)) return ty;
   return parse_annotated_type(p, site);
 }
 
 }  // namespace
+
+std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end) {
+  types::Ty ty;
+  if (p.tree || !lone_type_name(p, end, end, end, ty)) return std::nullopt;
+  return ty;
+}
 
 std::uint8_t skip_type_args(Parser& p) {
   std::uint32_t depth = 0;

@@ -20,6 +20,11 @@ void release_params(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>
 // ")" for formal parameters and "]" for property index parameters.
 void parse_parameter_group(Parser& p, std::vector<sema::decl::ParamEntry>& list, TokenKind terminator);
 
+// Without a tree, the type a lone identifier names when `end` follows it,
+// read past the general type reader as a parameter's is; none, with nothing
+// read, otherwise.
+std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end);
+
 // A type-argument list "<A, B<C>>" passed over; the number of arguments.
 std::uint8_t skip_type_args(Parser& p);
 

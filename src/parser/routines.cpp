@@ -467,7 +467,10 @@ std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
 types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
   types::Ty ty;
-  if (expect_token(p, TokenKind::Colon)) ty = parse_type_reference(p, TypeRefKind::unspecified());
+  if (expect_token(p, TokenKind::Colon)) {
+    std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Semicolon);
+    ty = lone ? *lone : parse_type_reference(p, TypeRefKind::unspecified());
+  }
   close_node(p, node);
   return ty;
 }

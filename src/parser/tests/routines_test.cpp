@@ -196,9 +196,10 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
   EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
 }
 
-// Without a tree a parameter type of one identifier is resolved past the
-// reader of type annotations; with one the reader reads every annotation.
-// Both runs must make the same symbols and types, id by id, and report alike.
+// Without a tree a parameter or result type of one identifier is resolved
+// past the reader of type annotations; with one the reader reads every
+// annotation. Both runs must make the same symbols and types, id by id, and
+// report alike.
 TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
   struct Made {
     std::vector<std::string> syms;  // name, kind, type, parent, flags
@@ -236,16 +237,40 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
       "(A: TFoo = nil)",
       "(A: Index; B: Name)",
   };
+  // After the ":" of a result, up to the ";" that ends the heading.
+  const char* const results[] = {
+      "Integer;",
+      "TFoo;",
+      "Unknown;",
+      "string;",
+      "TList<Integer>;",
+      "System.Integer;",
+      "TFoo.",
+      "Index;",
+      "Integer stdcall;",
+      "Integer; stdcall;",
+      ";",
+      "Integer",
+  };
+  std::vector<std::string> texts;
   for (const char* list : lists) {
-    std::string text = unit_text(std::string("type TFoo = class procedure M") + list +
-                                 "; function F" + list + ": TFoo; property Items[I: Integer; J: TFoo]: TFoo read F; end; " +
-                                 "TList<T> = class end; procedure P" + list + ";");
+    texts.push_back(unit_text(std::string("type TFoo = class procedure M") + list +
+                              "; function F" + list + ": TFoo; property Items[I: Integer; J: TFoo]: TFoo read F; end; " +
+                              "TList<T> = class end; procedure P" + list + ";"));
+  }
+  for (const char* result : results) {
+    texts.push_back(unit_text(std::string("type TFoo = class function F: ") + result +
+                              " function G(A: Integer): " + result + " end; TList<T> = class end; " +
+                              "TF = function: " + result + " TM = function(A: TFoo): " + result + " of object; " +
+                              "function P: " + result + " function Q: TFoo;"));
+  }
+  for (const std::string& text : texts) {
     Made plain = made(text, {});
     Made read = made(text, test::tree_cursor());
-    EXPECT_EQ(plain.syms, read.syms) << list;
-    EXPECT_EQ(plain.tys, read.tys) << list;
-    EXPECT_EQ(plain.messages, read.messages) << list;
-    EXPECT_GT(plain.syms.size(), 8u) << list;
+    EXPECT_EQ(plain.syms, read.syms) << text;
+    EXPECT_EQ(plain.tys, read.tys) << text;
+    EXPECT_EQ(plain.messages, read.messages) << text;
+    EXPECT_GT(plain.syms.size(), 8u) << text;
   }
 }
 
