@@ -7,11 +7,26 @@
 
 #include "utils/panic.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 namespace parser {
 namespace {
+
+// A token at `offset` of the text lexed from `base`, with the lexer's kind
+// and payload in the low 16 bits of `packed`, built as the two 8-byte words
+// it is stored in: set field by field, it is stored field by field.
+[[gnu::always_inline]] inline ParserToken make_token(std::uint32_t base, std::uint32_t offset, std::uint32_t length,
+                                                     std::uint32_t packed) {
+  static_assert(offsetof(ParserToken, offset) == 4 && offsetof(ParserToken, kind) == 12 &&
+                offsetof(ParserToken, payload) == 13 && offsetof(ParserToken, spare) == 14);
+  const std::uint64_t words[2] = {source::pos_at_offset(base, offset).value | std::uint64_t(offset) << 32,
+                                  length | std::uint64_t(packed & 0xFFFF) << 32};
+  ParserToken t;
+  std::memcpy(&t, words, sizeof t);
+  return t;
+}
 
 // One raw token of the lexer and its extent, of kind EndOfFile at the range
 // end. `blanks`: passed before it, in the same call (blanks are trivia that
@@ -28,13 +43,7 @@ namespace {
     packed = p.lexer.at_end() ? static_cast<std::uint32_t>(TokenKind::EndOfFile)
                               : lexer::detail::scan_token(p.lexer, p.lex_mode);
   }
-  ParserToken t;
-  t.start = source::pos_at_offset(p.base, offset);
-  t.offset = offset;
-  t.length = p.lexer.position().cursor - offset;
-  t.kind = static_cast<TokenKind>(packed & 0xFF);
-  t.payload = static_cast<std::uint8_t>(packed >> 8);
-  return t;
+  return make_token(p.base, offset, p.lexer.position().cursor - offset, packed);
 }
 
 // A raw token the grammar takes as it is: neither trivia nor the range end,
@@ -178,13 +187,7 @@ void pass_disabled_text(Parser& p) {
 }
 
 [[gnu::always_inline]] inline ParserToken common_token(const Parser& p, lexer::detail::CommonToken c) {
-  ParserToken t;
-  t.start = source::pos_at_offset(p.base, c.offset);
-  t.offset = c.offset;
-  t.length = c.length;
-  t.kind = static_cast<TokenKind>(c.token & 0xFF);
-  t.payload = static_cast<std::uint8_t>(c.token >> 8);
-  return t;
+  return make_token(p.base, c.offset, c.length, c.token);
 }
 
 // next_token without a tree in active text, where scan_common found no
