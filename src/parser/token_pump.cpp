@@ -201,8 +201,19 @@ void pass_disabled_text(Parser& p) {
 // next_token with a tree or in text that is not active.
 [[gnu::noinline]] ParserToken next_other(Parser& p) { return next_token(p); }
 
-[[gnu::noinline]] void bump_uncommon(Parser& p) { p.current = next_uncommon(p); }
-[[gnu::noinline]] void bump_inactive(Parser& p) { p.current = next_other(p); }
+// Past `current`, which must not be the code-insight token.
+void leave_current(const Parser& p) {
+  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+}
+
+[[gnu::noinline]] void bump_uncommon(Parser& p) {
+  leave_current(p);
+  p.current = next_uncommon(p);
+}
+[[gnu::noinline]] void bump_inactive(Parser& p) {
+  leave_current(p);
+  p.current = next_other(p);
+}
 
 void bump_into_tree(Parser& p);
 
@@ -240,11 +251,14 @@ ParserToken advance_token(Parser& p) {
   return next_uncommon(p);
 }
 
+// The code-insight token is checked for off the common path: it is read at
+// the range end, where the lexer stays while it is `current`, so
+// scan_common finds no token after it.
 void bump(Parser& p) {
-  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
   if (p.tree) {
     bump_into_tree(p);
   } else if (p.peeked.kind != kNoToken) {
+    leave_current(p);
     take_peeked(p);
   } else if (!p.active) {
     bump_inactive(p);
@@ -261,6 +275,7 @@ void bump(Parser& p) {
 namespace {
 
 [[gnu::noinline]] void bump_into_tree(Parser& p) {
+  leave_current(p);
   syntax::TreeBuilder& tree = *p.tree;
   std::size_t before = p.trivia.size() - p.peeked_trivia;
   for (std::size_t i = 0; i < before; ++i) {
