@@ -303,7 +303,10 @@ namespace {
 }  // namespace
 
 const ParserToken& peek_token(Parser& p) {
-  if (p.peeked.kind == kNoToken) {
+  if (p.peeked.kind == kNoToken && !p.tree) {
+    // Only a tree keeps trivia: without one the look-ahead has none.
+    p.peeked = advance_token(p);
+  } else if (p.peeked.kind == kNoToken) {
     std::size_t before = p.trivia.size();
     p.peeked = advance_token(p);
     p.peeked_trivia = static_cast<std::uint32_t>(p.trivia.size() - before);
