@@ -1,6 +1,7 @@
 #include "lexer/compiler_directive.h"
 
 #include "lexer/byte_classes.h"
+#include "lexer/significant_scan.h"
 #include "lexer/word_table.h"
 #include "runestr/rune_str.h"
 #include "utils/ascii.h"
@@ -162,6 +163,14 @@ std::variant<std::monostate, runestr::RuneStr, std::uint8_t> read_ident_or_numbe
 std::string_view read_word(Lexer& lexer) {
   std::string_view rest = lexer.rest();
   std::size_t n = 0;
+#if defined(__SSE2__)
+  // A directive's body is a short range of a longer text: one load past the
+  // cursor, where the text holds sixteen bytes, measures most words.
+  if (lexer.text_len() - cursor(lexer) >= 16) {
+    const unsigned word = detail::word_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data()))).word;
+    n = std::min<std::size_t>(unsigned(__builtin_ctz(~word | 0x10000u)), rest.size());
+  }
+#endif
   while (n < rest.size() && is_word_byte(u8(rest[n]))) ++n;
   lexer.advance_to(cursor(lexer) + std::uint32_t(n));
   return rest.substr(0, n);
