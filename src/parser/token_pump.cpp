@@ -128,9 +128,13 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
   if (comment) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::None));
 }
 
-// The next token past the blanks that only a tree keeps.
+// The next token past the blanks that only a tree keeps. A directive (next
+// after a directive, as in runs of them) and a plain token are kept as they
+// are by classify, without the call.
 [[gnu::always_inline]] inline ParserToken next_significant(Parser& p) {
-  return classify(p, next_raw(p, !p.tree));
+  const ParserToken t = next_raw(p, !p.tree);
+  if (t.kind == TokenKind::CompilerDirective || plain_token(p, t.kind)) return t;
+  return classify(p, t);
 }
 
 // Text that conditional compilation leaves out, without a tree: the lexer's
