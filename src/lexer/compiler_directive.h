@@ -76,6 +76,12 @@ OnOff read_on_off(Lexer& lexer);
 std::variant<std::monostate, runestr::RuneStr, std::uint8_t> read_ident_or_number(Lexer& lexer);
 // Letters, digits, "_" and bytes 0x80-0xFF; possibly empty.
 std::string_view read_word(Lexer& lexer);
+// read_word, and lookup_compiler_directive of the word it read.
+struct DirectiveName {
+  std::string_view text;
+  CompilerDirectiveKind kind;
+};
+DirectiveName read_directive_name(Lexer& lexer);
 std::string read_word_string(Lexer& lexer);
 // The text between the quotes, or empty when the cursor is not on a quote.
 std::string read_quoted_text(Lexer& lexer);

@@ -167,6 +167,39 @@ TEST(DirectiveReaders, WordEndsAtTheFirstOtherByteOrTheRangeEnd) {
   EXPECT_GT(long_words, 100u);
 }
 
+// Directive names and aliases in random case, cut and run on into other
+// bytes, in ranges that end at every distance from the cursor and texts that
+// end near it: the name read is the word read_word reads, and its kind is
+// the table's lookup of that word.
+TEST(DirectiveReaders, DirectiveNameIsTheWordAndItsKind) {
+  std::mt19937 rng(20261218);
+  std::size_t found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(directive_table[rng() % directive_table.size()].text);
+    for (char& c : text) {
+      if (rng() % 2) c = static_cast<char>(c ^ 0x20);  // letters only: flip the case
+    }
+    if (rng() % 4 == 0) text.resize(rng() % (text.size() + 1));
+    for (std::size_t n = rng() % 24; n-- > 0;) {
+      const unsigned r = rng();
+      text += r % 4 == 0 ? static_cast<char>(r >> 8) : " x_9}\x80\xE9"[(r >> 8) % 7];
+    }
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t end = rng() % 3 == 0 ? rng() % (size + 1) : size;
+    Lexer want(text);
+    Lexer got(text);
+    want.set_range(0, end);
+    got.set_range(0, end);
+    const std::string_view word = read_word(want);
+    const DirectiveName name = read_directive_name(got);
+    ASSERT_EQ(name.text, word) << text << " " << end;
+    ASSERT_EQ(name.kind, lookup_compiler_directive(word)) << text << " " << end;
+    ASSERT_EQ(got.position(), want.position());
+    found += name.kind != CompilerDirectiveKind::None;
+  }
+  EXPECT_GT(found, 3000u);
+}
+
 TEST(DirectiveReaders, FileName) {
   struct Case {
     std::string_view input;
