@@ -136,23 +136,14 @@ std::string_view directive_body(std::string_view token_text, std::uint8_t payloa
   return token_text.substr(start, end - start);
 }
 
-SwitchLetter read_switch_letter(Lexer& lexer) {
-  std::string_view rest = lexer.rest();
-  if (rest.empty()) return {0, SwitchArg::Invalid, 0};
-  u8 first = u8(rest[0]);
-  char letter = utils::ascii::upper(char(first));
-  if (!is_letter(first) || rest.size() < 2) return {letter, SwitchArg::Invalid, 0};
-  u8 next = u8(rest[1]);
-  if (next == '+' || next == '-') {
-    lexer.advance_to(cursor(lexer) + 2);
-    return {letter, next == '+' ? SwitchArg::On : SwitchArg::Off, 0};
-  }
-  if (is_digit(next)) {
-    lexer.advance_to(cursor(lexer) + 1);
-    return {letter, SwitchArg::Number, read_byte_number(lexer)};
-  }
-  return {letter, SwitchArg::Invalid, 0};
+namespace detail {
+
+SwitchLetter read_switch_number(Lexer& lexer, char letter) {
+  lexer.advance_to(cursor(lexer) + 1);
+  return {letter, SwitchArg::Number, read_byte_number(lexer)};
 }
+
+}  // namespace detail
 
 OnOff read_on_off(Lexer& lexer) {
   std::string_view rest = lexer.rest();
