@@ -1,6 +1,7 @@
 #include "lexer/compiler_directive.h"
 
 #include "lexer/byte_classes.h"
+#include "lexer/significant_scan.h"
 #include "lexer/word_table.h"
 #include "runestr/rune_str.h"
 #include "utils/ascii.h"
@@ -65,6 +66,23 @@ bool is_word_byte(u8 c) { return byte_class::is(c, byte_class::kWord); }
 
 std::uint32_t cursor(const Lexer& lexer) { return lexer.position().cursor; }
 
+#if defined(__SSE2__)
+// A directive's body is a short range of a longer text: where the text holds
+// sixteen bytes from `rest`, one load measures most words. The bytes loaded,
+// their classes, and the word's length within `rest` (16 for a word that
+// runs on past them).
+struct LoadedWord {
+  __m128i bytes;
+  detail::WordBytes classes;
+  std::size_t length;
+};
+LoadedWord loaded_word(std::string_view rest) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data()));
+  const detail::WordBytes w = detail::word_bytes(v);
+  return {v, w, std::min<std::size_t>(unsigned(__builtin_ctz(~w.word | 0x10000u)), rest.size())};
+}
+#endif
+
 // A digit run at the cursor as an unsigned byte: 0 when it exceeds 255.
 std::uint8_t read_byte_number(Lexer& lexer) {
   std::string_view rest = lexer.rest();
@@ -118,23 +136,14 @@ std::string_view directive_body(std::string_view token_text, std::uint8_t payloa
   return token_text.substr(start, end - start);
 }
 
-SwitchLetter read_switch_letter(Lexer& lexer) {
-  std::string_view rest = lexer.rest();
-  if (rest.empty()) return {0, SwitchArg::Invalid, 0};
-  u8 first = u8(rest[0]);
-  char letter = utils::ascii::upper(char(first));
-  if (!is_letter(first) || rest.size() < 2) return {letter, SwitchArg::Invalid, 0};
-  u8 next = u8(rest[1]);
-  if (next == '+' || next == '-') {
-    lexer.advance_to(cursor(lexer) + 2);
-    return {letter, next == '+' ? SwitchArg::On : SwitchArg::Off, 0};
-  }
-  if (is_digit(next)) {
-    lexer.advance_to(cursor(lexer) + 1);
-    return {letter, SwitchArg::Number, read_byte_number(lexer)};
-  }
-  return {letter, SwitchArg::Invalid, 0};
+namespace detail {
+
+SwitchLetter read_switch_number(Lexer& lexer, char letter) {
+  lexer.advance_to(cursor(lexer) + 1);
+  return {letter, SwitchArg::Number, read_byte_number(lexer)};
 }
+
+}  // namespace detail
 
 OnOff read_on_off(Lexer& lexer) {
   std::string_view rest = lexer.rest();
@@ -162,9 +171,37 @@ std::variant<std::monostate, runestr::RuneStr, std::uint8_t> read_ident_or_numbe
 std::string_view read_word(Lexer& lexer) {
   std::string_view rest = lexer.rest();
   std::size_t n = 0;
+#if defined(__SSE2__)
+  if (lexer.text_len() - cursor(lexer) >= 16) n = loaded_word(rest).length;
+#endif
   while (n < rest.size() && is_word_byte(u8(rest[n]))) ++n;
   lexer.advance_to(cursor(lexer) + std::uint32_t(n));
   return rest.substr(0, n);
+}
+
+DirectiveName read_directive_name(Lexer& lexer) {
+#if defined(__SSE2__)
+  // Most names fit one word (IFDEF, ENDIF, L): the load that measures the
+  // name gives its folded text too.
+  const std::string_view rest = lexer.rest();
+  if (lexer.text_len() - cursor(lexer) >= 16) {
+    const LoadedWord word = loaded_word(rest);
+    const std::size_t n = word.length;
+    if (n <= 8) {
+      // Letters get bit 5 (fold8's folding); the bytes past the name are cleared.
+      const __m128i folded = _mm_or_si128(word.bytes, _mm_and_si128(word.classes.letter, _mm_set1_epi8(0x20)));
+      const std::uint64_t inside = n == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+      detail::FoldedWord<3> k;
+      k.w[0] = std::uint64_t(_mm_cvtsi128_si64(folded)) & inside;
+      k.len = static_cast<std::uint8_t>(n);
+      lexer.advance_to(cursor(lexer) + std::uint32_t(n));
+      const int i = kDirectiveWords.find_folded(k);
+      return {rest.substr(0, n), i < 0 ? K::None : kEntries[i].kind};
+    }
+  }
+#endif
+  const std::string_view name = read_word(lexer);
+  return {name, lookup_compiler_directive(name)};
 }
 
 std::string read_word_string(Lexer& lexer) { return std::string(read_word(lexer)); }

@@ -13,6 +13,7 @@
 
 #include "lexer/lexer.h"
 #include "runestr/rune_str.h"
+#include "utils/ascii.h"
 
 namespace lexer {
 
@@ -70,12 +71,35 @@ struct FileName {
 };
 
 // All readers start at the lexer's cursor and move it past what they read.
-SwitchLetter read_switch_letter(Lexer& lexer);
+namespace detail {
+// read_switch_letter at a letter followed by a digit.
+SwitchLetter read_switch_number(Lexer& lexer, char letter);
+}  // namespace detail
+// Inline: a directive's body is read for one before its name.
+inline SwitchLetter read_switch_letter(Lexer& lexer) {
+  const std::string_view rest = lexer.rest();
+  if (rest.empty()) return {0, SwitchArg::Invalid, 0};
+  const char letter = utils::ascii::upper(rest[0]);
+  if (!utils::ascii::is_letter(rest[0]) || rest.size() < 2) return {letter, SwitchArg::Invalid, 0};
+  const char next = rest[1];
+  if (next == '+' || next == '-') {
+    lexer.advance_to(lexer.position().cursor + 2);
+    return {letter, next == '+' ? SwitchArg::On : SwitchArg::Off, 0};
+  }
+  if (utils::ascii::is_digit(next)) return detail::read_switch_number(lexer, letter);
+  return {letter, SwitchArg::Invalid, 0};
+}
 OnOff read_on_off(Lexer& lexer);
 // A word as compact text, a number (0 when above 255), or nothing.
 std::variant<std::monostate, runestr::RuneStr, std::uint8_t> read_ident_or_number(Lexer& lexer);
 // Letters, digits, "_" and bytes 0x80-0xFF; possibly empty.
 std::string_view read_word(Lexer& lexer);
+// read_word, and lookup_compiler_directive of the word it read.
+struct DirectiveName {
+  std::string_view text;
+  CompilerDirectiveKind kind;
+};
+DirectiveName read_directive_name(Lexer& lexer);
 std::string read_word_string(Lexer& lexer);
 // The text between the quotes, or empty when the cursor is not on a quote.
 std::string read_quoted_text(Lexer& lexer);

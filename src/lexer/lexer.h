@@ -32,8 +32,8 @@ std::uint32_t scan_token(Lexer& lexer, LexMode mode);
 // offset in the high 32 bits, or EndOfFile when the blanks reach the range
 // end. Defined in lexer/significant_scan.h, to be inlined in its caller.
 inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode);
-// The part of scan_significant that needs no call (words and one-byte
-// tokens); defined with it.
+// The part of scan_significant that needs no call (words, one-byte tokens
+// and ":="); defined with it.
 struct CommonToken;
 inline CommonToken scan_common(Lexer& lexer);
 // As scan_token in normal mode, except that a word is Ident unless it is one

@@ -141,8 +141,8 @@ struct CommonToken {
 };
 
 // Passes the blanks at the cursor and reads a word from an ASCII letter with
-// sixteen bytes left in the range, or a one-byte token, moving the cursor
-// past it; at any other token, or at the range end, gives token 0 and leaves
+// sixteen bytes left in the range, a one-byte token or ":=", moving the
+// cursor past it; at any other token, or at the range end, gives token 0 and leaves
 // the cursor past the blanks.
 [[gnu::always_inline]] inline CommonToken scan_common(Lexer& lexer) {
   const char* const text = lexer.text_;
@@ -161,9 +161,16 @@ struct CommonToken {
     }
 #endif
     const OneByteToken& one = kOneByteToken[b];
-    if (one.kind && (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1]))) {
-      lexer.cursor_ = offset + 1;
-      return {offset, 1, one.kind};
+    if (one.kind) {
+      if (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1])) {
+        lexer.cursor_ = offset + 1;
+        return {offset, 1, one.kind};
+      }
+      // ":" joins only "=": the one joined token of statements, read here too.
+      if (b == ':') {
+        lexer.cursor_ = offset + 2;
+        return {offset, 2, static_cast<std::uint32_t>(TokenKind::Assign)};
+      }
     }
   }
   lexer.cursor_ = offset;

@@ -217,9 +217,8 @@ bool evaluate_condition(Parser& p, const ParserToken& t) {
 void run_named(Parser& p, const ParserToken& t, std::uint32_t resume_end) {
   using sema::DiagnosticMessage;
   using sema::MessageTag;
-  std::string_view name = lexer::read_word(p.lexer);
   // Every directive name is ASCII: a name the table holds is valid UTF-8.
-  CompilerDirectiveKind kind = lexer::lookup_compiler_directive(name);
+  const auto [name, kind] = lexer::read_directive_name(p.lexer);
   if (kind == CompilerDirectiveKind::None) {
     if (p.active) {
       std::string shown = utils::text_encoding::is_valid_utf8(name) ? std::string(name) : std::string();
@@ -363,7 +362,7 @@ IfOpt eval_ifopt(Parser& p) {
     return (p.sema.options.*field) == plus ? IfOpt::True : IfOpt::False;
   }
   // A name that is not valid UTF-8 is none of the table's.
-  CompilerDirectiveKind kind = lexer::lookup_compiler_directive(lexer::read_word(p.lexer));
+  CompilerDirectiveKind kind = lexer::read_directive_name(p.lexer).kind;
   if (kind == CompilerDirectiveKind::None) return IfOpt::CannotEvaluate;
   p.lexer.skip_blanks();
   if (kind == CompilerDirectiveKind::Warn) {

@@ -7,11 +7,26 @@
 
 #include "utils/panic.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 namespace parser {
 namespace {
+
+// A token at `offset` of the text lexed from `base`, with the lexer's kind
+// and payload in the low 16 bits of `packed`, built as the two 8-byte words
+// it is stored in: set field by field, it is stored field by field.
+[[gnu::always_inline]] inline ParserToken make_token(std::uint32_t base, std::uint32_t offset, std::uint32_t length,
+                                                     std::uint32_t packed) {
+  static_assert(offsetof(ParserToken, offset) == 4 && offsetof(ParserToken, kind) == 12 &&
+                offsetof(ParserToken, payload) == 13 && offsetof(ParserToken, spare) == 14);
+  const std::uint64_t words[2] = {source::pos_at_offset(base, offset).value | std::uint64_t(offset) << 32,
+                                  length | std::uint64_t(packed & 0xFFFF) << 32};
+  ParserToken t;
+  std::memcpy(&t, words, sizeof t);
+  return t;
+}
 
 // One raw token of the lexer and its extent, of kind EndOfFile at the range
 // end. `blanks`: passed before it, in the same call (blanks are trivia that
@@ -28,13 +43,7 @@ namespace {
     packed = p.lexer.at_end() ? static_cast<std::uint32_t>(TokenKind::EndOfFile)
                               : lexer::detail::scan_token(p.lexer, p.lex_mode);
   }
-  ParserToken t;
-  t.start = source::pos_at_offset(p.base, offset);
-  t.offset = offset;
-  t.length = p.lexer.position().cursor - offset;
-  t.kind = static_cast<TokenKind>(packed & 0xFF);
-  t.payload = static_cast<std::uint8_t>(packed >> 8);
-  return t;
+  return make_token(p.base, offset, p.lexer.position().cursor - offset, packed);
 }
 
 // A raw token the grammar takes as it is: neither trivia nor the range end,
@@ -119,9 +128,13 @@ void check_comment_at_cursor(Parser& p, const ParserToken& t) {
   if (comment) stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::None));
 }
 
-// The next token past the blanks that only a tree keeps.
+// The next token past the blanks that only a tree keeps. A directive (next
+// after a directive, as in runs of them) and a plain token are kept as they
+// are by classify, without the call.
 [[gnu::always_inline]] inline ParserToken next_significant(Parser& p) {
-  return classify(p, next_raw(p, !p.tree));
+  const ParserToken t = next_raw(p, !p.tree);
+  if (t.kind == TokenKind::CompilerDirective || plain_token(p, t.kind)) return t;
+  return classify(p, t);
 }
 
 // Text that conditional compilation leaves out, without a tree: the lexer's
@@ -178,13 +191,7 @@ void pass_disabled_text(Parser& p) {
 }
 
 [[gnu::always_inline]] inline ParserToken common_token(const Parser& p, lexer::detail::CommonToken c) {
-  ParserToken t;
-  t.start = source::pos_at_offset(p.base, c.offset);
-  t.offset = c.offset;
-  t.length = c.length;
-  t.kind = static_cast<TokenKind>(c.token & 0xFF);
-  t.payload = static_cast<std::uint8_t>(c.token >> 8);
-  return t;
+  return make_token(p.base, c.offset, c.length, c.token);
 }
 
 // next_token without a tree in active text, where scan_common found no
@@ -198,8 +205,19 @@ void pass_disabled_text(Parser& p) {
 // next_token with a tree or in text that is not active.
 [[gnu::noinline]] ParserToken next_other(Parser& p) { return next_token(p); }
 
-[[gnu::noinline]] void bump_uncommon(Parser& p) { p.current = next_uncommon(p); }
-[[gnu::noinline]] void bump_inactive(Parser& p) { p.current = next_other(p); }
+// Past `current`, which must not be the code-insight token.
+void leave_current(const Parser& p) {
+  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
+}
+
+[[gnu::noinline]] void bump_uncommon(Parser& p) {
+  leave_current(p);
+  p.current = next_uncommon(p);
+}
+[[gnu::noinline]] void bump_inactive(Parser& p) {
+  leave_current(p);
+  p.current = next_other(p);
+}
 
 void bump_into_tree(Parser& p);
 
@@ -237,11 +255,14 @@ ParserToken advance_token(Parser& p) {
   return next_uncommon(p);
 }
 
+// The code-insight token is checked for off the common path: it is read at
+// the range end, where the lexer stays while it is `current`, so
+// scan_common finds no token after it.
 void bump(Parser& p) {
-  if (at(p, TokenKind::Kibitz)) kibitz_unwind(p.cursor);
   if (p.tree) {
     bump_into_tree(p);
   } else if (p.peeked.kind != kNoToken) {
+    leave_current(p);
     take_peeked(p);
   } else if (!p.active) {
     bump_inactive(p);
@@ -258,6 +279,7 @@ void bump(Parser& p) {
 namespace {
 
 [[gnu::noinline]] void bump_into_tree(Parser& p) {
+  leave_current(p);
   syntax::TreeBuilder& tree = *p.tree;
   std::size_t before = p.trivia.size() - p.peeked_trivia;
   for (std::size_t i = 0; i < before; ++i) {
@@ -285,7 +307,10 @@ namespace {
 }  // namespace
 
 const ParserToken& peek_token(Parser& p) {
-  if (p.peeked.kind == kNoToken) {
+  if (p.peeked.kind == kNoToken && !p.tree) {
+    // Only a tree keeps trivia: without one the look-ahead has none.
+    p.peeked = advance_token(p);
+  } else if (p.peeked.kind == kNoToken) {
     std::size_t before = p.trivia.size();
     p.peeked = advance_token(p);
     p.peeked_trivia = static_cast<std::uint32_t>(p.trivia.size() - before);

@@ -1,3 +1,6 @@
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "lex_helpers.h"
@@ -131,6 +134,70 @@ TEST(DirectiveReaders, WordsAndQuotedText) {
     EXPECT_EQ(read_quoted_text(q.lex), c.text);
     EXPECT_EQ(q.rest(), c.rest);
   }
+}
+
+// Words of every length up to past one 16-byte load, in ranges that end at
+// every distance from the cursor and texts that end near it: a word ends at
+// the first byte that is no letter, digit, "_" or byte 0x80-0xFF, or at the
+// range end.
+TEST(DirectiveReaders, WordEndsAtTheFirstOtherByteOrTheRangeEnd) {
+  auto word_byte = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+  };
+  std::mt19937 rng(20261217);
+  std::size_t long_words = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t len = rng() % 40;
+    for (std::size_t i = 0; i < len; ++i) {
+      const unsigned r = rng();
+      text += r % 8 == 0 ? static_cast<char>(r >> 8) : "aZ_09\x80\xFF}"[(r >> 8) % 8];
+    }
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t start = size == 0 ? 0 : rng() % (size + 1);
+    const std::uint32_t end = start + rng() % (size - start + 1);
+    std::uint32_t want = start;
+    while (want < end && word_byte(static_cast<unsigned char>(text[want]))) ++want;
+    long_words += want - start >= 16;
+    Lexer lex(text);
+    lex.set_range(start, end);
+    ASSERT_EQ(read_word(lex), std::string_view(text).substr(start, want - start)) << start << " " << end;
+    ASSERT_EQ(lex.position().cursor, want);
+  }
+  EXPECT_GT(long_words, 100u);
+}
+
+// Directive names and aliases in random case, cut and run on into other
+// bytes, in ranges that end at every distance from the cursor and texts that
+// end near it: the name read is the word read_word reads, and its kind is
+// the table's lookup of that word.
+TEST(DirectiveReaders, DirectiveNameIsTheWordAndItsKind) {
+  std::mt19937 rng(20261218);
+  std::size_t found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(directive_table[rng() % directive_table.size()].text);
+    for (char& c : text) {
+      if (rng() % 2) c = static_cast<char>(c ^ 0x20);  // letters only: flip the case
+    }
+    if (rng() % 4 == 0) text.resize(rng() % (text.size() + 1));
+    for (std::size_t n = rng() % 24; n-- > 0;) {
+      const unsigned r = rng();
+      text += r % 4 == 0 ? static_cast<char>(r >> 8) : " x_9}\x80\xE9"[(r >> 8) % 7];
+    }
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t end = rng() % 3 == 0 ? rng() % (size + 1) : size;
+    Lexer want(text);
+    Lexer got(text);
+    want.set_range(0, end);
+    got.set_range(0, end);
+    const std::string_view word = read_word(want);
+    const DirectiveName name = read_directive_name(got);
+    ASSERT_EQ(name.text, word) << text << " " << end;
+    ASSERT_EQ(name.kind, lookup_compiler_directive(word)) << text << " " << end;
+    ASSERT_EQ(got.position(), want.position());
+    found += name.kind != CompilerDirectiveKind::None;
+  }
+  EXPECT_GT(found, 3000u);
 }
 
 TEST(DirectiveReaders, FileName) {
