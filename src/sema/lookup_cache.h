@@ -91,7 +91,9 @@ class LookupCache {
   // Where the answer find() gives for a walk is kept, for a caller that asks
   // for one name again and again with other walks in between (the type named
   // in every method heading): find_kept answers as find() would, without
-  // hashing the name. While the cache's check runs it answers nothing.
+  // hashing the name. The last name kept is also held whole, as recent()
+  // holds a type name, and asked again in the same bytes is answered without
+  // the entry. While the cache's check runs it answers nothing.
   struct Kept {
     std::uint32_t slot = 0;
     std::uint32_t hash = 0;
@@ -127,6 +129,16 @@ class LookupCache {
   }
   // push_typed for a key other than the last.
   [[gnu::noinline]] void push_typed_by_map(std::uint8_t kind, std::uint32_t value);
+  // `r` when it holds the answer for the walk and its generations stand.
+  const Recent* held(const Recent& r, std::size_t depth, std::string_view name, std::uint8_t arity,
+                     std::uint16_t flags) const;
+  // The generations `r` was held under stand.
+  bool stands(const Recent& r) const;
+  // Holds the answer in the slot; nullptr for a name too long to be held.
+  template <Recent LookupCache::*Slot>
+  Recent* hold(std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash, Answer answer);
+  const Answer* find_kept_entry(Kept kept, std::size_t depth, std::string_view name, std::uint8_t arity,
+                                std::uint16_t flags);
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
@@ -137,6 +149,7 @@ class LookupCache {
   // The thread whose generations the entries were stamped with.
   const types::TableGenerations* owner_ = nullptr;
   Recent recent_;
+  Recent kept_;  // the name keep() kept last
 };
 
 // A check of the cache for tests: while `verify` is set, every answer the
@@ -151,18 +164,31 @@ struct LookupCacheCheck {
 inline constinit thread_local LookupCacheCheck tls_lookup_cache_check{};
 inline LookupCacheCheck& lookup_cache_check() { return tls_lookup_cache_check; }  // this thread's
 
-inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
-                                                std::uint16_t flags) {
-  Recent& r = recent_;
+inline bool LookupCache::stands(const Recent& r) const {
+  const types::TableGenerations& g = types::table_generations();
+  return owner_ == &g && g.structure == r.stamp.structure && g.bucket(r.hash) == r.stamp.bucket;
+}
+
+inline const LookupCache::Recent* LookupCache::held(const Recent& r, std::size_t depth, std::string_view name,
+                                                    std::uint8_t arity, std::uint16_t flags) const {
   if (r.stack == 0 || stack_.empty() || stack_.size() != depth || stack_.back() != r.stack || r.flags != flags ||
       r.arity != arity || !r.text.equals(name)) {
     return nullptr;
   }
-  const types::TableGenerations& g = types::table_generations();
-  if (owner_ != &g || g.structure != r.stamp.structure || g.bucket(r.hash) != r.stamp.bucket) {
-    return nullptr;
+  return stands(r) ? &r : nullptr;
+}
+
+inline const LookupCache::Answer* LookupCache::find_kept(Kept kept, std::size_t depth, std::string_view name,
+                                                         std::uint8_t arity, std::uint16_t flags) {
+  if (const Recent* r = held(kept_, depth, name, arity, flags); r && !tls_lookup_cache_check.verify) {
+    return &r->answer;
   }
-  return &r;
+  return find_kept_entry(kept, depth, name, arity, flags);
+}
+
+inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
+                                                std::uint16_t flags) {
+  return held(recent_, depth, name, arity, flags) ? &recent_ : nullptr;
 }
 
 }  // namespace sema

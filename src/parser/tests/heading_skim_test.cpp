@@ -215,6 +215,16 @@ const HeadingUnit kHeadingUnits[] = {
      "procedure Last; var F: TFoo; begin F.C(1); end;\n"
      "end.\n",
      4},
+    {"a type named by headings, then declared again as a type without methods",
+     "unit U; interface type TFoo = class procedure A; procedure B; procedure C; end;\n"
+     "implementation\n"
+     "procedure TFoo.A; begin end;\n"
+     "procedure TFoo.B; begin end;\n"
+     "type TFoo = Integer;\n"
+     "procedure TFoo.C; begin end;\n"
+     "procedure Last; var F: TFoo; begin F := 1; end;\n"
+     "end.\n",
+     2},
     {"comments and directives inside headings",
      "unit U; interface type TFoo = class\n"
      "  procedure A(X: Integer);\n"
