@@ -83,6 +83,11 @@ class LookupCache {
   };
   static constexpr std::size_t kMaxRecentLength = utils::ascii::PackedText<3>::kMaxLength;
   Recent* recent(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags);
+  // recent() as it would answer with a scope of `kind` and `value` opened by
+  // push_typed over the stack, when push_typed would give it the id it gave
+  // last; the stack is left as it is.
+  const Recent* recent_above(std::uint8_t kind, std::uint32_t value, std::string_view name, std::uint8_t arity,
+                             std::uint16_t flags) const;
   // Holds an answer find() gave or store() kept just now for the walk; null
   // for a name too long to be held.
   Recent* hold_recent(std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
@@ -189,6 +194,19 @@ inline const LookupCache::Answer* LookupCache::find_kept(Kept kept, std::size_t 
 inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
                                                 std::uint16_t flags) {
   return held(recent_, depth, name, arity, flags) ? &recent_ : nullptr;
+}
+
+inline const LookupCache::Recent* LookupCache::recent_above(std::uint8_t kind, std::uint32_t value,
+                                                            std::string_view name, std::uint8_t arity,
+                                                            std::uint16_t flags) const {
+  // push_typed's test for the last key.
+  if (stack_.empty() || stack_.back() == 0 || last_typed_id_ == 0 ||
+      typed_key(stack_.back(), kind, value) != last_typed_key_) {
+    return nullptr;
+  }
+  const Recent& r = recent_;
+  if (r.stack != last_typed_id_ || r.flags != flags || r.arity != arity || !r.text.equals(name)) return nullptr;
+  return stands(r) ? &r : nullptr;
 }
 
 }  // namespace sema
