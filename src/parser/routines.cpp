@@ -349,22 +349,35 @@ bool pass_plain_heading(Parser& p, void* context) {
   }
 }
 
-// As parse_type_reference resolves the word.
-types::Ty resolve_type_word(Parser& p, const SkimmedHeading::TypeWord& word) {
+// As parse_type_reference resolves the word inside the container's scope.
+// Only the lookups read that scope: it is opened at the first word whose
+// answer the lookup cache does not hold for it unopened, and `opened` is set.
+[[gnu::always_inline]] inline types::Ty resolve_type_word(Parser& p, const SkimmedHeading& h,
+                                                        const SkimmedHeading::TypeWord& word, bool& opened) {
   if (word.name.empty()) return sema::builtins_of::string(p.sema);
+  if (!opened) {
+    if (std::optional<types::Ty> held = sema::scope::held_type_in_container(p.sema, h.scope.ty, word.name)) {
+      return *held;
+    }
+    sema::scope::push_scope(p.sema, h.scope);
+    opened = true;
+  }
   return sema::lookup::resolve_type_ref(p.sema, {}, word.name, 0, false);
 }
 
 // The types of a skimmed heading, resolved in the order the parse resolves
 // them: each parameter's (its group's), then the result's.
 types::Ty resolve_skimmed_types(Parser& p, SkimmedHeading& h) {
+  bool opened = false;
   std::uint8_t first = 0;
   for (std::uint8_t g = 0; g < h.group_count; ++g) {
-    types::Ty ty = resolve_type_word(p, h.groups[g].type);
+    types::Ty ty = resolve_type_word(p, h, h.groups[g].type, opened);
     for (std::uint8_t i = first; i < h.groups[g].end; ++i) h.params[i].ty = ty;
     first = h.groups[g].end;
   }
-  return h.result ? resolve_type_word(p, *h.result) : types::Ty{};
+  types::Ty result = h.result ? resolve_type_word(p, h, *h.result, opened) : types::Ty{};
+  if (opened) sema::scope::pop_scope(p.sema);
+  return result;
 }
 
 // The heading the parse would have read.
@@ -405,14 +418,7 @@ sema::decl::SoleDeclaration skimmable_declaration(Parser& p, const RoutineName& 
 // What reading the skimmed heading would have declared: the symbol it implements.
 types::Sym declare_skimmed(Parser& p, SkimmedHeading& h, const RoutineName& name, RoutineKind kind,
                            const sema::decl::DeclInfo& info) {
-  // Only the lookups of the types read the container's scope: a heading
-  // without types opens none.
-  types::Ty result;
-  if (h.group_count != 0 || h.result) {
-    sema::scope::push_scope(p.sema, h.scope);
-    result = resolve_skimmed_types(p, h);
-    sema::scope::pop_scope(p.sema);
-  }
+  types::Ty result = resolve_skimmed_types(p, h);
   types::Sym sym;
   if (sema::decl::implement_sole_declaration(p.sema, h.declared, h.parens, {h.params.data(), h.param_count})) {
     sym = h.declared.sym;

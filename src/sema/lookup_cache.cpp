@@ -10,6 +10,23 @@ std::uint32_t LookupCache::next_id() {
   return last_id_ < kMaxStackId ? ++last_id_ : 0;
 }
 
+template <LookupCache::Recent LookupCache::*Slot>
+LookupCache::Recent* LookupCache::hold(std::string_view name, std::uint8_t arity, std::uint16_t flags,
+                                       std::uint32_t hash, Answer answer) {
+  Recent& r = this->*Slot;
+  r.stack = 0;
+  if (stack_.empty() || name.size() > kMaxRecentLength) return nullptr;
+  r.text.assign(name);
+  r.hash = hash;
+  r.flags = flags;
+  r.arity = arity;
+  r.answer = answer;
+  r.name = {};
+  r.stamp = stamp(hash);
+  r.stack = stack_.back();
+  return &r;
+}
+
 void LookupCache::push_typed_by_map(std::uint8_t kind, std::uint32_t value) {
   std::uint32_t parent = stack_.empty() ? 0 : stack_.back();
   if (parent == 0 && !stack_.empty()) {
@@ -77,16 +94,19 @@ const LookupCache::Answer* LookupCache::find(std::size_t depth, std::string_view
 
 LookupCache::Kept LookupCache::keep(std::size_t depth, std::string_view name, std::uint8_t arity,
                                     std::uint16_t flags) {
+  kept_.stack = 0;
   if (tls_lookup_cache_check.verify) return {};
   std::uint32_t hash = types::name_key_hash(name, arity);
-  if (!find(depth, name, arity, flags, hash)) return {};
+  const Answer* found = find(depth, name, arity, flags, hash);
+  if (!found) return {};
+  hold<&LookupCache::kept_>(name, arity, flags, hash, *found);
   return {slot_index(stack_.back(), hash, flags, arity), hash, true};
 }
 
 // The slot holds the entry find() reads: one of this stack, hash, flags and
 // arity is stored nowhere else.
-const LookupCache::Answer* LookupCache::find_kept(Kept kept, std::size_t depth, std::string_view name,
-                                                  std::uint8_t arity, std::uint16_t flags) {
+const LookupCache::Answer* LookupCache::find_kept_entry(Kept kept, std::size_t depth, std::string_view name,
+                                                        std::uint8_t arity, std::uint16_t flags) {
   if (!kept.held || tls_lookup_cache_check.verify || !entries_ || !usable(depth) ||
       owner_ != &types::table_generations()) {
     return nullptr;
@@ -119,18 +139,7 @@ bool LookupCache::store(std::size_t depth, std::string_view name, std::uint8_t a
 // has just answered for it.
 LookupCache::Recent* LookupCache::hold_recent(std::string_view name, std::uint8_t arity, std::uint16_t flags,
                                               std::uint32_t hash, Answer answer) {
-  Recent& r = recent_;
-  r.stack = 0;
-  if (stack_.empty() || name.size() > kMaxRecentLength) return nullptr;
-  r.text.assign(name);
-  r.hash = hash;
-  r.flags = flags;
-  r.arity = arity;
-  r.answer = answer;
-  r.name = {};
-  r.stamp = stamp(hash);
-  r.stack = stack_.back();
-  return &r;
+  return hold<&LookupCache::recent_>(name, arity, flags, hash, answer);
 }
 
 }  // namespace sema

@@ -83,6 +83,11 @@ class LookupCache {
   };
   static constexpr std::size_t kMaxRecentLength = utils::ascii::PackedText<3>::kMaxLength;
   Recent* recent(std::size_t depth, std::string_view name, std::uint8_t arity, std::uint16_t flags);
+  // recent() as it would answer with a scope of `kind` and `value` opened by
+  // push_typed over the stack, when push_typed would give it the id it gave
+  // last; the stack is left as it is.
+  const Recent* recent_above(std::uint8_t kind, std::uint32_t value, std::string_view name, std::uint8_t arity,
+                             std::uint16_t flags) const;
   // Holds an answer find() gave or store() kept just now for the walk; null
   // for a name too long to be held.
   Recent* hold_recent(std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash,
@@ -91,7 +96,9 @@ class LookupCache {
   // Where the answer find() gives for a walk is kept, for a caller that asks
   // for one name again and again with other walks in between (the type named
   // in every method heading): find_kept answers as find() would, without
-  // hashing the name. While the cache's check runs it answers nothing.
+  // hashing the name. The last name kept is also held whole, as recent()
+  // holds a type name, and asked again in the same bytes is answered without
+  // the entry. While the cache's check runs it answers nothing.
   struct Kept {
     std::uint32_t slot = 0;
     std::uint32_t hash = 0;
@@ -127,6 +134,16 @@ class LookupCache {
   }
   // push_typed for a key other than the last.
   [[gnu::noinline]] void push_typed_by_map(std::uint8_t kind, std::uint32_t value);
+  // `r` when it holds the answer for the walk and its generations stand.
+  const Recent* held(const Recent& r, std::size_t depth, std::string_view name, std::uint8_t arity,
+                     std::uint16_t flags) const;
+  // The generations `r` was held under stand.
+  bool stands(const Recent& r) const;
+  // Holds the answer in the slot; nullptr for a name too long to be held.
+  template <Recent LookupCache::*Slot>
+  Recent* hold(std::string_view name, std::uint8_t arity, std::uint16_t flags, std::uint32_t hash, Answer answer);
+  const Answer* find_kept_entry(Kept kept, std::size_t depth, std::string_view name, std::uint8_t arity,
+                                std::uint16_t flags);
 
   std::vector<std::uint32_t> stack_;  // one id per open scope
   std::unordered_map<std::uint64_t, std::uint32_t> typed_ids_;
@@ -137,6 +154,7 @@ class LookupCache {
   // The thread whose generations the entries were stamped with.
   const types::TableGenerations* owner_ = nullptr;
   Recent recent_;
+  Recent kept_;  // the name keep() kept last
 };
 
 // A check of the cache for tests: while `verify` is set, every answer the
@@ -151,18 +169,44 @@ struct LookupCacheCheck {
 inline constinit thread_local LookupCacheCheck tls_lookup_cache_check{};
 inline LookupCacheCheck& lookup_cache_check() { return tls_lookup_cache_check; }  // this thread's
 
-inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
-                                                std::uint16_t flags) {
-  Recent& r = recent_;
+inline bool LookupCache::stands(const Recent& r) const {
+  const types::TableGenerations& g = types::table_generations();
+  return owner_ == &g && g.structure == r.stamp.structure && g.bucket(r.hash) == r.stamp.bucket;
+}
+
+inline const LookupCache::Recent* LookupCache::held(const Recent& r, std::size_t depth, std::string_view name,
+                                                    std::uint8_t arity, std::uint16_t flags) const {
   if (r.stack == 0 || stack_.empty() || stack_.size() != depth || stack_.back() != r.stack || r.flags != flags ||
       r.arity != arity || !r.text.equals(name)) {
     return nullptr;
   }
-  const types::TableGenerations& g = types::table_generations();
-  if (owner_ != &g || g.structure != r.stamp.structure || g.bucket(r.hash) != r.stamp.bucket) {
+  return stands(r) ? &r : nullptr;
+}
+
+inline const LookupCache::Answer* LookupCache::find_kept(Kept kept, std::size_t depth, std::string_view name,
+                                                         std::uint8_t arity, std::uint16_t flags) {
+  if (const Recent* r = held(kept_, depth, name, arity, flags); r && !tls_lookup_cache_check.verify) {
+    return &r->answer;
+  }
+  return find_kept_entry(kept, depth, name, arity, flags);
+}
+
+inline LookupCache::Recent* LookupCache::recent(std::size_t depth, std::string_view name, std::uint8_t arity,
+                                                std::uint16_t flags) {
+  return held(recent_, depth, name, arity, flags) ? &recent_ : nullptr;
+}
+
+inline const LookupCache::Recent* LookupCache::recent_above(std::uint8_t kind, std::uint32_t value,
+                                                            std::string_view name, std::uint8_t arity,
+                                                            std::uint16_t flags) const {
+  // push_typed's test for the last key.
+  if (stack_.empty() || stack_.back() == 0 || last_typed_id_ == 0 ||
+      typed_key(stack_.back(), kind, value) != last_typed_key_) {
     return nullptr;
   }
-  return &r;
+  const Recent& r = recent_;
+  if (r.stack != last_typed_id_ || r.flags != flags || r.arity != arity || !r.text.equals(name)) return nullptr;
+  return stands(r) ? &r : nullptr;
 }
 
 }  // namespace sema

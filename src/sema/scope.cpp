@@ -1,8 +1,11 @@
 #include "sema/scope.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "sema/decl.h"
+#include "sema/lookup.h"
 #include "types/table_generations.h"
 #include "types/ty.h"
 #include "utils/panic.h"
@@ -20,6 +23,16 @@ types::Scope& scope_at(SemaState& state, std::uint32_t index) {
 
 std::uint32_t top_index(const SemaState& state) { return static_cast<std::uint32_t>(state.scopes.size()); }
 
+// The kind under which a scope of type S is entered in the lookup cache.
+template <class S, std::size_t I = 0>
+constexpr std::uint8_t lookup_cache_kind() {
+  if constexpr (std::is_same_v<std::variant_alternative_t<I, types::Scope>, S>) {
+    return static_cast<std::uint8_t>(I + 1);
+  } else {
+    return lookup_cache_kind<S, I + 1>();
+  }
+}
+
 // Scopes whose type fixes what a lookup finds in them are entered in the
 // lookup cache by that type; the others as new.
 // Built in its place on the stack from `args`: a scope record is large, and
@@ -29,7 +42,7 @@ S& open(SemaState& state, bool becomes_decl_scope, Ty typed, Args&&... args) {
   if (state.scopes.size() >= types::kMaxIdIndex) utils::panic("scope index overflow");
   types::Scope& pushed = state.scopes.emplace_back(std::in_place_type<S>, std::forward<Args>(args)...);
   if (typed) {
-    state.lookup_cache.push_typed(static_cast<std::uint8_t>(pushed.index() + 1), typed.value);
+    state.lookup_cache.push_typed(lookup_cache_kind<S>(), typed.value);
   } else {
     state.lookup_cache.push_fresh();
   }
@@ -139,6 +152,21 @@ void push_scope(SemaState& state, ScopeKind kind) {
       return;
     }
   }
+}
+
+std::optional<Ty> held_type_in_container(SemaState& state, Ty container, std::string_view name) {
+  if (lookup_cache_check().verify) return std::nullopt;
+  const LookupCache::Recent* recent = state.lookup_cache.recent_above(
+      lookup_cache_kind<types::ContainerScope>(), container.value, name, 0, lookup::TypesOnly);
+  if (!recent) return std::nullopt;
+  types::Db& db = state.database();
+  if (recent->answer.sym) {
+    if (Ty ty = db.Sym_data(recent->answer.sym).ty) return ty;
+  }
+  // A placeholder only under the name resolve_type_ref interned for the answer.
+  if (!recent->name) return std::nullopt;
+  return Ty::create(db, recent->answer.sym, types::TyGenericInstance{std::nullopt, recent->name, {}},
+                    current_container(state));
 }
 
 void pop_scope(SemaState& state) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "runestr/rune_str.h"
@@ -33,6 +34,11 @@ struct ScopeKind {
 
 void push_scope(SemaState& state, ScopeKind kind);
 void pop_scope(SemaState& state);
+// resolve_type_ref of a plain name as it would answer with the container
+// scope of `container` pushed over the current scopes, when the lookup cache
+// holds that answer whole without the push (the name asked last there, and
+// the scope the last one of its kind pushed over these): nothing otherwise.
+std::optional<types::Ty> held_type_in_container(SemaState& state, types::Ty container, std::string_view name);
 
 // The container of new declarations: the unit's own type, the object or
 // enumeration type, or the routine's procedural type.

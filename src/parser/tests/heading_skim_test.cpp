@@ -215,6 +215,38 @@ const HeadingUnit kHeadingUnits[] = {
      "procedure Last; var F: TFoo; begin F.C(1); end;\n"
      "end.\n",
      4},
+    {"type names held from the heading before: the same type, a type of its own, one declared again between them",
+     "unit U; interface type TRec = record end;\n"
+     "TFoo = class\n"
+     "  procedure A(X: TRec);\n"
+     "  procedure B(X: TRec);\n"
+     "  procedure C(X: TRec; N: Integer): TRec;\n"
+     "  procedure D(S: string; X: TRec);\n"
+     "  procedure E(X: TRec);\n"
+     "end;\n"
+     "TBar = class type TRec = record W: Byte; end; procedure A(X: TRec); procedure B(X: TRec); end;\n"
+     "implementation\n"
+     "procedure TFoo.A(X: TRec); begin end;\n"
+     "procedure TBar.A(X: TRec); begin end;\n"
+     "procedure TFoo.B(X: TRec); begin end;\n"
+     "procedure TFoo.C(X: TRec; N: Integer): TRec; begin end;\n"
+     "procedure TFoo.D(S: string; X: TRec); begin end;\n"
+     "type TRec = record V: Integer; end;\n"
+     "procedure TFoo.E(X: TRec); begin end;\n"
+     "procedure TBar.B(X: TRec); begin end;\n"
+     "procedure Last; var F: TFoo; B: TBar; begin F.E(F.C(F.D, 1)); B.B(B.A); end;\n"
+     "end.\n",
+     7},
+    {"a type named by headings, then declared again as a type without methods",
+     "unit U; interface type TFoo = class procedure A; procedure B; procedure C; end;\n"
+     "implementation\n"
+     "procedure TFoo.A; begin end;\n"
+     "procedure TFoo.B; begin end;\n"
+     "type TFoo = Integer;\n"
+     "procedure TFoo.C; begin end;\n"
+     "procedure Last; var F: TFoo; begin F := 1; end;\n"
+     "end.\n",
+     2},
     {"comments and directives inside headings",
      "unit U; interface type TFoo = class\n"
      "  procedure A(X: Integer);\n"
