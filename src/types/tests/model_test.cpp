@@ -216,6 +216,33 @@ TEST(TestDbInterning, FirstEqualKeyWinsAcrossGrowth) {
   }
 }
 
+// Rows are built in place, chunk after chunk: ids count from 1 in creation
+// order, a row never moves once made, and an interned key reads back as the
+// text it was interned from.
+TEST(TestDbRows, RowsKeepTheirPlaceAcrossChunks) {
+  TestDb db;
+  std::vector<Sym> syms;
+  std::vector<const SymData*> places;
+  std::vector<SymName> names;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    names.push_back(db.intern_SymName("N" + std::to_string(i)));
+    SymData d;
+    d.name = names.back();
+    d.ty = Ty::from_value(i + 7);
+    syms.push_back(db.new_Sym(d));
+    places.push_back(&db.Sym_data(syms.back()));
+  }
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(syms[i], Sym::from_value(i + 1)) << i;
+    EXPECT_EQ(names[i], SymName::from_value(i + 1)) << i;
+    EXPECT_EQ(&db.Sym_data(syms[i]), places[i]) << i;
+    EXPECT_EQ(db.Sym_data(syms[i]).name, names[i]) << i;
+    EXPECT_EQ(db.Sym_data(syms[i]).ty, Ty::from_value(i + 7)) << i;
+    EXPECT_EQ(db.SymName_data(names[i]), "N" + std::to_string(i)) << i;
+  }
+  EXPECT_PANIC(db.Sym_data(Sym::from_value(1001)), "TestDb: bad id");
+}
+
 // A query without a body of its own answers the default without keeping
 // it; a value specified afterwards is the one read.
 TEST(TestDbQueries, DefaultsAreNotStored) {
