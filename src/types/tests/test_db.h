@@ -5,9 +5,11 @@
 // revisions (the code database does that).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -145,6 +147,12 @@ class Rows {
   std::size_t size_ = 0;
 };
 
+// A list key passed as a span (`InternedKey<std::vector<T>>::Arg`).
+template <class V, class K>
+inline constexpr bool kSpanKey = false;
+template <class T>
+inline constexpr bool kSpanKey<std::vector<T>, std::span<const T>> = true;
+
 // A query's memoised and specified values: hashed when the key hashes.
 template <class K, class V>
 using QueryValues =
@@ -247,10 +255,14 @@ class TestDb : public Db {
     return std::size_t{k.generic.value} * 0x9E3779B97F4A7C15u ^ k.args.value;
   }
   template <class T>
-  static std::size_t key_hash(const std::vector<T>& k) {
+  static std::size_t key_hash(std::span<const T> k) {
     std::size_t h = k.size();
     for (const T& t : k) h = h * 0x100000001B3u ^ std::hash<T>{}(t);
     return h;
+  }
+  template <class T>
+  static std::size_t key_hash(const std::vector<T>& k) {
+    return key_hash(std::span<const T>(k));
   }
 
   // The high half of a product: the key hashes' low bits alone cluster
@@ -271,6 +283,14 @@ class TestDb : public Db {
       id.value = probe.id;
       if (id.value != 0) return id;
       id = push<Id>(v, text);
+      index.add(h, probe);
+    } else if constexpr (kSpanKey<V, K>) {
+      // So are lists: only a new one is copied into a vector.
+      std::uint32_t h = fold_hash(key_hash(key));
+      KeyIndex::Probe probe = index.find(h, [&](std::uint32_t i) { return std::ranges::equal(v[i - 1], key); });
+      id.value = probe.id;
+      if (id.value != 0) return id;
+      id = push<Id>(v, key.begin(), key.end());
       index.add(h, probe);
     } else {
       V stored = make_key<V>(key);
