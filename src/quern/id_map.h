@@ -19,28 +19,40 @@ struct alignas(64) IdShard {
   std::vector<uint64_t> slots;
   uint32_t used = 0;
 
-  // The index of the first entry under `h` for which `match(index)` holds.
+  // Where a probe stopped: the entry's index (kAbsent: none) and its slot,
+  // else the first empty slot of the probe sequence.
+  struct Found {
+    uint32_t index;
+    size_t slot;
+  };
+
+  // The first entry under `h` for which `match(index)` holds.
   template <class Match>
-  uint32_t find(uint64_t h, Match&& match) const {
-    if (slots.empty()) return kAbsent;
+  Found find(uint64_t h, Match&& match) const {
+    if (slots.empty()) return {kAbsent, 0};
     uint32_t tag = uint32_t(h >> 32);
     size_t mask = slots.size() - 1;
     for (size_t p = tag & mask;; p = (p + 1) & mask) {
       uint64_t s = slots[p];
-      if (s == 0) return kAbsent;
-      if (uint32_t(s >> 32) == tag && match(uint32_t(s) - 1)) return uint32_t(s) - 1;
+      if (s == 0) return {kAbsent, p};
+      if (uint32_t(s >> 32) == tag && match(uint32_t(s) - 1)) return {uint32_t(s) - 1, p};
     }
   }
 
-  // Enters `index` under `h`, growing first when the table is 3/4 full.
-  void insert(uint64_t h, uint32_t index) {
+  // Enters `index` under `h`, which `miss` looked for in vain, growing first
+  // when the table is 3/4 full: at the empty slot where the probe stopped,
+  // which is where a probe afresh would put it.
+  void insert(uint64_t h, uint32_t index, const Found& miss) {
+    uint64_t slot = (h & 0xFFFFFFFF00000000ull) | (uint64_t(index) + 1);
     if ((used + 1) * 4 > slots.size() * 3) {
       std::vector<uint64_t> old = std::move(slots);
       slots.assign(old.empty() ? 16 : old.size() * 2, 0);
       for (uint64_t s : old)
         if (s) place(s);
+      place(slot);
+    } else {
+      slots[miss.slot] = slot;
     }
-    place((h & 0xFFFFFFFF00000000ull) | (uint64_t(index) + 1));
     ++used;
   }
 

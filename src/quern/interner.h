@@ -71,12 +71,12 @@ class InternedTable {
     uint64_t h = Traits::hash(probe);
     IdShard& shard = shards_[h >> (64 - kShardBits)];
     std::lock_guard g(shard.lock);
-    uint32_t found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get(index), probe); });
-    if (found != IdShard::kAbsent) return Id::from_index(found);
+    IdShard::Found found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get(index), probe); });
+    if (found.index != IdShard::kAbsent) return Id::from_index(found.index);
     uint32_t index = values_.take_index();
     new (values_.get_or_alloc(index)) K(make());
     Id id = Id::from_index(index);
-    shard.insert(h, index);
+    shard.insert(h, index, found);
     return id;
   }
 

@@ -85,6 +85,20 @@ TEST(Interned, AViewFindsItsKeyAndOnlyANewKeyIsBuilt) {
   }
 }
 
+// Every shard grows many times over: new keys take the next ids in order and
+// each key interned again, in another order, finds its own id.
+TEST(Interned, KeysKeepTheirIdsThroughGrowth) {
+  ToyTables t;
+  Runtime rt;
+  constexpr uint32_t kKeys = 5000;
+  for (uint32_t i = 0; i < kKeys; ++i) ASSERT_EQ(t.names.intern(rt, "n" + std::to_string(i)).value, i + 1);
+  for (uint32_t i = kKeys; i-- > 0;) {
+    EXPECT_EQ(t.names.intern(rt, "n" + std::to_string(i)).value, i + 1) << i;
+    EXPECT_EQ(t.names.data(rt, Id{i + 1}), "n" + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(t.names.size(), kKeys);
+}
+
 TEST(Interned, EightThreadsInterningTheSameKeysGetOneIdEach) {
   quern_test::Watchdog dog;
   ToyTables t;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -214,6 +215,58 @@ TEST(TestDbInterning, FirstEqualKeyWinsAcrossGrowth) {
     o.name = runestr::RuneStr("Unit" + std::to_string(i));
     EXPECT_EQ(db.intern_UnitInfo(o), others[i]) << i;
   }
+}
+
+// A list is looked up as the span it is passed as: equal lists share an id
+// whatever the order they come in, a list reads back as given, and a list
+// put straight into the table is found by a later intern of the same items.
+TEST(TestDbInterning, ListsAreLookedUpAsGiven) {
+  const std::vector<std::vector<std::uint32_t>> lists = {{}, {3}, {3, 4}, {4, 3}, {3, 4, 5}, {5}};
+  auto items = [](const std::vector<std::uint32_t>& values) {
+    std::vector<Ty> out;
+    for (std::uint32_t v : values) out.push_back(Ty::from_value(v));
+    return out;
+  };
+  TestDb db;
+  db.TypeArgs_keys.emplace_back(items({7, 8}));
+  std::vector<TypeArgs> ids;
+  for (const auto& l : lists) ids.push_back(db.intern_TypeArgs(items(l)));
+  EXPECT_EQ(db.intern_TypeArgs(items({7, 8})), TypeArgs::from_value(1));
+  for (std::size_t i = lists.size(); i-- > 0;) {
+    std::vector<Ty> list = items(lists[i]);
+    EXPECT_EQ(db.intern_TypeArgs(list), ids[i]) << i;
+    EXPECT_EQ(ids[i], TypeArgs::from_value(static_cast<std::uint32_t>(i + 2))) << i;
+    auto data = db.TypeArgs_data(ids[i]);
+    EXPECT_TRUE(std::ranges::equal(data, list)) << i;
+  }
+  EXPECT_EQ(db.TypeArgs_keys.size(), lists.size() + 1);
+}
+
+// Rows are built in place, chunk after chunk: ids count from 1 in creation
+// order, a row never moves once made, and an interned key reads back as the
+// text it was interned from.
+TEST(TestDbRows, RowsKeepTheirPlaceAcrossChunks) {
+  TestDb db;
+  std::vector<Sym> syms;
+  std::vector<const SymData*> places;
+  std::vector<SymName> names;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    names.push_back(db.intern_SymName("N" + std::to_string(i)));
+    SymData d;
+    d.name = names.back();
+    d.ty = Ty::from_value(i + 7);
+    syms.push_back(db.new_Sym(d));
+    places.push_back(&db.Sym_data(syms.back()));
+  }
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(syms[i], Sym::from_value(i + 1)) << i;
+    EXPECT_EQ(names[i], SymName::from_value(i + 1)) << i;
+    EXPECT_EQ(&db.Sym_data(syms[i]), places[i]) << i;
+    EXPECT_EQ(db.Sym_data(syms[i]).name, names[i]) << i;
+    EXPECT_EQ(db.Sym_data(syms[i]).ty, Ty::from_value(i + 7)) << i;
+    EXPECT_EQ(db.SymName_data(names[i]), "N" + std::to_string(i)) << i;
+  }
+  EXPECT_PANIC(db.Sym_data(Sym::from_value(1001)), "TestDb: bad id");
 }
 
 // A query without a body of its own answers the default without keeping

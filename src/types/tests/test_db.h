@@ -5,9 +5,11 @@
 // revisions (the code database does that).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,45 +28,66 @@ namespace types::testing {
 class KeyIndex {
  public:
   struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t id = 0;  // 0: empty
+    std::uint32_t hash;
+    std::uint32_t id;  // 0: empty
+  };
+  // Where a probe of a hash stopped: the id found, or 0 and the empty slot
+  // at which that hash is entered next.
+  struct Probe {
+    std::uint32_t id;
+    std::size_t slot;
   };
 
-  // The first id of the probe sequence of `hash` whose key `matches`, or 0.
+  // The first id of the probe sequence of `hash` whose key `matches`.
   template <class Match>
-  std::uint32_t find(std::uint32_t hash, Match&& matches) const {
-    if (slots_.empty()) return 0;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  Probe find(std::uint32_t hash, Match&& matches) const {
+    if (slots_.empty()) return {0, 0};
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
-      if (s.id == 0) return 0;
-      if (s.hash == hash && matches(s.id)) return s.id;
+      if (s.id == 0) return {0, i};
+      if (s.hash == hash && matches(s.id)) return {s.id, i};
     }
   }
-  void add(std::uint32_t hash, std::uint32_t id) {
-    if ((hashes_.size() + 1) * 2 > slots_.size()) grow();
-    place(hash, id);
-    hashes_.push_back(hash);
+  // Enters the next id (ids are entered in order from 1) under `hash`.
+  void add(std::uint32_t hash) {
+    if (used_ == room_) return add_growing(hash);
+    place(hash, ++used_);
+    hashes_[used_ - 1] = hash;
+  }
+  // The same for a hash that `miss` probed for in vain: at the slot where the
+  // probe stopped, the first free one of the hash's probe sequence.
+  void add(std::uint32_t hash, const Probe& miss) {
+    if (used_ == room_) return add_growing(hash);
+    slots_[miss.slot] = Slot{hash, ++used_};
+    hashes_[used_ - 1] = hash;
   }
 
   std::size_t indexed = 0;
 
  private:
   void place(std::uint32_t hash, std::uint32_t id) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].id != 0) i = (i + 1) & mask;
+    std::size_t i = hash & mask_;
+    while (slots_[i].id != 0) i = (i + 1) & mask_;
     slots_[i] = Slot{hash, id};
   }
-  // Re-entered in id order (the index holds ids 1 to hashes_.size()), so
-  // equal keys keep their order along a probe sequence.
-  void grow() {
-    slots_.assign(slots_.empty() ? 256 : slots_.size() * 2, Slot{});
-    for (std::size_t i = 0; i < hashes_.size(); ++i) place(hashes_[i], static_cast<std::uint32_t>(i + 1));
+  // Re-entered in id order (the index holds ids 1 to used_), so equal keys
+  // keep their order along a probe sequence.
+  [[gnu::noinline]] void add_growing(std::uint32_t hash) {
+    const std::size_t size = slots_.empty() ? 256 : 2 * slots_.size();
+    slots_.assign(size, Slot{0, 0});
+    mask_ = size - 1;
+    room_ = static_cast<std::uint32_t>(size / 2);
+    hashes_.resize(room_);
+    for (std::uint32_t id = 1; id <= used_; ++id) place(hashes_[id - 1], id);
+    place(hash, ++used_);
+    hashes_[used_ - 1] = hash;
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t> hashes_;  // by id - 1
+  std::size_t mask_ = 0;               // slots_.size() - 1
+  std::uint32_t used_ = 0;             // ids 1 to used_ are entered
+  std::uint32_t room_ = 0;             // at most half the slots are used
+  std::vector<std::uint32_t> hashes_;  // by id - 1, room_ of them
 };
 
 // A table's rows in chunks of a fixed size: one allocation per chunk, rows
@@ -83,9 +106,12 @@ class Rows {
     for (V* chunk : chunks_) std::allocator<V>{}.deallocate(chunk, kChunk);
   }
 
-  void push_back(V&& v) {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::allocator<V>{}.allocate(kChunk));
-    new (chunks_.back() + (size_ & (kChunk - 1))) V(std::move(v));
+  // Builds the row in place from `args`.
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    if (next_ == chunk_end_) add_chunk();
+    new (next_) V(std::forward<Args>(args)...);
+    ++next_;
     ++size_;
   }
   std::size_t size() const { return size_; }
@@ -109,9 +135,23 @@ class Rows {
   Iter<const Rows> end() const { return {this, size_}; }
 
  private:
+  [[gnu::noinline]] void add_chunk() {
+    next_ = std::allocator<V>{}.allocate(kChunk);
+    chunks_.push_back(next_);
+    chunk_end_ = next_ + kChunk;
+  }
+
   std::vector<V*> chunks_;
+  V* next_ = nullptr;  // the next row's place in the last chunk
+  V* chunk_end_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// A list key passed as a span (`InternedKey<std::vector<T>>::Arg`).
+template <class V, class K>
+inline constexpr bool kSpanKey = false;
+template <class T>
+inline constexpr bool kSpanKey<std::vector<T>, std::span<const T>> = true;
 
 // A query's memoised and specified values: hashed when the key hashes.
 template <class K, class V>
@@ -191,10 +231,10 @@ class TestDb : public Db {
   int cancel_checks = 0;
 
  protected:
-  // Moved straight into its row: records are large, and every entity passes here.
-  template <class Id, class V>
-  static Id push(Rows<V>& v, V&& d) {
-    v.push_back(std::move(d));
+  // Built straight in its row: records are large, and every entity passes here.
+  template <class Id, class V, class... Args>
+  static Id push(Rows<V>& v, Args&&... args) {
+    v.emplace_back(std::forward<Args>(args)...);
     Id id;
     id.value = static_cast<uint32_t>(v.size());  // ids count from 1
     return id;
@@ -215,10 +255,14 @@ class TestDb : public Db {
     return std::size_t{k.generic.value} * 0x9E3779B97F4A7C15u ^ k.args.value;
   }
   template <class T>
-  static std::size_t key_hash(const std::vector<T>& k) {
+  static std::size_t key_hash(std::span<const T> k) {
     std::size_t h = k.size();
     for (const T& t : k) h = h * 0x100000001B3u ^ std::hash<T>{}(t);
     return h;
+  }
+  template <class T>
+  static std::size_t key_hash(const std::vector<T>& k) {
+    return key_hash(std::span<const T>(k));
   }
 
   // The high half of a product: the key hashes' low bits alone cluster
@@ -228,25 +272,34 @@ class TestDb : public Db {
   }
 
   template <class Id, class V, class K>
-  static Id intern(Rows<V>& v, KeyIndex& index, const K& key) {
-    for (; index.indexed < v.size(); ++index.indexed)
-      index.add(fold_hash(key_hash(v[index.indexed])), static_cast<uint32_t>(index.indexed + 1));
+  [[gnu::always_inline]] static Id intern(Rows<V>& v, KeyIndex& index, const K& key) {
+    for (; index.indexed < v.size(); ++index.indexed) index.add(fold_hash(key_hash(v[index.indexed])));
     Id id;
     if constexpr (std::is_same_v<V, runestr::RuneStr>) {
       // Text keys are probed as given; only a new one is copied.
       std::string_view text(key);
       std::uint32_t h = fold_hash(key_hash(text));
-      id.value = index.find(h, [&](std::uint32_t i) { return v[i - 1].view() == text; });
+      KeyIndex::Probe probe = index.find(h, [&](std::uint32_t i) { return v[i - 1].view() == text; });
+      id.value = probe.id;
       if (id.value != 0) return id;
-      id = push<Id>(v, V(text));
-      index.add(h, id.value);
+      id = push<Id>(v, text);
+      index.add(h, probe);
+    } else if constexpr (kSpanKey<V, K>) {
+      // So are lists: only a new one is copied into a vector.
+      std::uint32_t h = fold_hash(key_hash(key));
+      KeyIndex::Probe probe = index.find(h, [&](std::uint32_t i) { return std::ranges::equal(v[i - 1], key); });
+      id.value = probe.id;
+      if (id.value != 0) return id;
+      id = push<Id>(v, key.begin(), key.end());
+      index.add(h, probe);
     } else {
       V stored = make_key<V>(key);
       std::uint32_t h = fold_hash(key_hash(stored));
-      id.value = index.find(h, [&](std::uint32_t i) { return v[i - 1] == stored; });
+      KeyIndex::Probe probe = index.find(h, [&](std::uint32_t i) { return v[i - 1] == stored; });
+      id.value = probe.id;
       if (id.value != 0) return id;
       id = push<Id>(v, std::move(stored));
-      index.add(h, id.value);
+      index.add(h, probe);
     }
     index.indexed = v.size();
     return id;
