@@ -87,13 +87,13 @@ bool skims_raw(const Parser& p) {
 
 // The cancellation check of the statement and declaration loops that a raw
 // pass stands in for, once per ";". The checks for a skim's ";"s are made as
-// it ends: nothing in them reads the lexer, and a cancellation unwinds the
-// whole parse.
+// it ends, in one call: nothing in them reads the lexer, and a cancellation
+// unwinds the whole parse.
 lexer::SemicolonHook cancel_hook(Parser& p) {
   return {.call = nullptr,
           .context = &p,
           .count = [](void* parser, std::uint32_t semicolons) {
-            for (std::uint32_t i = 0; i < semicolons; ++i) check_cancelled(*static_cast<Parser*>(parser));
+            check_cancelled(*static_cast<Parser*>(parser), semicolons);
           }};
 }
 
