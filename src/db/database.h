@@ -65,6 +65,8 @@ class QueryDb : public types::Db, public quern::Database {
 
   // types::Db
   void check_cancelled() override { storage_.runtime().check_cancelled(); }
+  // Checks made back to back: one test of the flag stands for them all.
+  void check_cancelled(std::uint32_t) override { storage_.runtime().check_cancelled(); }
   types::UnitInfo find_unit_in_group(std::string_view name, types::Package package) override;
   // A path as written in `file` of `unit`: next to that file, and a bare
   // name also through the package's directories.

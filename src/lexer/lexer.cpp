@@ -977,7 +977,7 @@ constexpr std::uint32_t kSwitched = std::uint32_t(1) << 31;
 
 template <class Path, SkimPass kPass>
 [[gnu::always_inline]] inline SkimStop skim_with(Lexer& lexer, const SkimStops& stops, BlockSkim& state,
-                                                 SemicolonHook on_semicolon, bool& in_block) {
+                                                 const SemicolonHook& on_semicolon, bool& in_block) {
   const SkimText t(lexer);
   const char* const e = t.end;
   const char* const text_end = t.text + lexer.text_len();
@@ -1299,7 +1299,7 @@ template <class Path, SkimPass kPass>
 // A path's skims, compiled for its instruction set.
 template <class Path>
 [[gnu::always_inline]] inline SkimStop skim_pass(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
-                                                 SemicolonHook h, bool& in_block) {
+                                                 const SemicolonHook& h, bool& in_block) {
   switch (pass) {
     case SkimPass::Block: return skim_with<Path, SkimPass::Block>(l, stops, s, h, in_block);
     case SkimPass::Locals: return skim_with<Path, SkimPass::Locals>(l, stops, s, h, in_block);
@@ -1307,21 +1307,23 @@ template <class Path>
   }
 }
 
-SkimStop skim_bytes(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+SkimStop skim_bytes(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, const SemicolonHook& h,
+                    bool& in_block) {
   return skim_pass<BytePath>(pass, l, stops, s, h, in_block);
 }
 #if defined(__SSE2__)
-SkimStop skim_sse2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+SkimStop skim_sse2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, const SemicolonHook& h,
+                   bool& in_block) {
   return skim_pass<Sse2Path>(pass, l, stops, s, h, in_block);
 }
 #endif
 #if CORVANE_SKIM_WIDE
 [[gnu::target(CORVANE_AVX2)]] SkimStop skim_avx2(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
-                                                 SemicolonHook h, bool& in_block) {
+                                                 const SemicolonHook& h, bool& in_block) {
   return skim_pass<Avx2Path>(pass, l, stops, s, h, in_block);
 }
 [[gnu::target(CORVANE_AVX512)]] SkimStop skim_avx512(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s,
-                                                     SemicolonHook h, bool& in_block) {
+                                                     const SemicolonHook& h, bool& in_block) {
   return skim_pass<Avx512Path>(pass, l, stops, s, h, in_block);
 }
 #endif
@@ -1359,7 +1361,8 @@ bool set_skim_path(SkimPath path) {
 
 namespace {
 
-SkimStop skim_on_path(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, SemicolonHook h, bool& in_block) {
+SkimStop skim_on_path(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim& s, const SemicolonHook& h,
+                      bool& in_block) {
   switch (detail::skim_path()) {
 #if CORVANE_SKIM_WIDE
     case SkimPath::Avx512: return skim_avx512(pass, l, stops, s, h, in_block);
@@ -1374,20 +1377,20 @@ SkimStop skim_on_path(SkimPass pass, Lexer& l, const SkimStops& stops, BlockSkim
 
 }  // namespace
 
-SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon) {
+SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, const SemicolonHook& on_semicolon) {
   static const SkimStops kNoStops{TokenKindSet{}};
   bool in_block = true;
   return skim_on_path(SkimPass::Block, lexer, kNoStops, state, on_semicolon, in_block);
 }
 
-SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon) {
+SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, const SemicolonHook& on_semicolon) {
   BlockSkim unused;
   bool in_block = false;
   return skim_on_path(SkimPass::Locals, lexer, stops, unused, on_semicolon, in_block);
 }
 
-SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
-                                bool& in_block) {
+SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state,
+                                const SemicolonHook& on_semicolon, bool& in_block) {
   return skim_on_path(SkimPass::LocalsThenBlock, lexer, stops, state, on_semicolon, in_block);
 }
 

@@ -81,7 +81,7 @@ struct BlockSkim {
 // "end" that would close the last level (neither right after "."), and
 // before a compiler directive or a documentation comment. The hook sees the
 // ";"s that are not right after "."; `state` is up to date when it runs.
-SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, SemicolonHook on_semicolon);
+SkimStop skim_block_tokens(Lexer& lexer, BlockSkim& state, const SemicolonHook& on_semicolon);
 
 // The kinds a skim stops at, with the shapes (length and first letter) of
 // the keywords among them: a word of no such shape is passed without a
@@ -103,15 +103,15 @@ struct SkimStops {
 // Stops before a token other than trivia whose kind is in `stops`, and before
 // a compiler directive or a documentation comment; the hook sees every ";"
 // passed.
-SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, SemicolonHook on_semicolon);
+SkimStop skim_tokens_until(Lexer& lexer, const SkimStops& stops, const SemicolonHook& on_semicolon);
 
 // As skim_tokens_until, except that where it would stop before the word
 // "begin" (a stop), it passes the word and goes on as skim_block_tokens with
 // one level open in `state`; `in_block` says whether it went on. Where that
 // would stop before the "end" that closes the last level, it passes the
 // word too and stops after it with no level open (depth 0).
-SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state, SemicolonHook on_semicolon,
-                                bool& in_block);
+SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim& state,
+                                const SemicolonHook& on_semicolon, bool& in_block);
 
 // At the start of a token: moves the cursor past it and is true when it is
 // the word `lower` (ASCII letters in lower case) in any case, as a whole word.

@@ -258,5 +258,7 @@ inline void leave_nesting(Parser& p) { --p.nesting; }
 
 // Calls the database's cancellation check (once per pass of every list loop).
 inline void check_cancelled(Parser& p) { p.sema.database().check_cancelled(); }
+// The checks of `count` passes at once.
+inline void check_cancelled(Parser& p, std::uint32_t count) { p.sema.database().check_cancelled(count); }
 
 }  // namespace parser

@@ -6,25 +6,23 @@
 #include "utils/ascii.h"
 
 namespace parser {
-namespace {
 
-[[gnu::always_inline]] inline SkimCheckpoint checkpoint_of(const Parser& p) {
-  return SkimCheckpoint{
-      .lexer = p.lexer,
-      .lex_mode = p.lex_mode,
-      .base = p.base,
-      .file = p.file,
-      .current = p.current,
-      .peeked = p.peeked,
-      .peeked_trivia = p.peeked_trivia,
-      .pending_doc = p.pending_doc,
-      // Trivia is kept only for a tree.
-      .trivia = p.tree ? p.trivia : std::vector<TriviaRecord>{},
-      .tree_size = p.tree ? p.tree->checkpoint() : 0,
-      .directives = nullptr,
-      .held = {},
-  };
+// Member by member: built as an aggregate, the checkpoint is cleared whole
+// before the copies land on it. Trivia is kept only for a tree.
+[[gnu::always_inline]] inline SkimCheckpoint::SkimCheckpoint(const Parser& p)
+    : lexer(p.lexer),
+      lex_mode(p.lex_mode),
+      base(p.base),
+      file(p.file),
+      current(p.current),
+      peeked(p.peeked),
+      peeked_trivia(p.peeked_trivia),
+      pending_doc(p.pending_doc),
+      tree_size(p.tree ? p.tree->checkpoint() : 0) {
+  if (p.tree) trivia = p.trivia;
 }
+
+namespace {
 
 void restore(Parser& p, SkimCheckpoint& s) {
   p.lexer = s.lexer;
@@ -87,13 +85,13 @@ bool skims_raw(const Parser& p) {
 
 // The cancellation check of the statement and declaration loops that a raw
 // pass stands in for, once per ";". The checks for a skim's ";"s are made as
-// it ends: nothing in them reads the lexer, and a cancellation unwinds the
-// whole parse.
+// it ends, in one call: nothing in them reads the lexer, and a cancellation
+// unwinds the whole parse.
 lexer::SemicolonHook cancel_hook(Parser& p) {
   return {.call = nullptr,
           .context = &p,
           .count = [](void* parser, std::uint32_t semicolons) {
-            for (std::uint32_t i = 0; i < semicolons; ++i) check_cancelled(*static_cast<Parser*>(parser));
+            check_cancelled(*static_cast<Parser*>(parser), semicolons);
           }};
 }
 
@@ -291,7 +289,7 @@ bool pass_routine_rest(Parser& p) {
 
 template <class Pass>
 bool skim_with(Parser& p, Pass pass) {
-  SkimCheckpoint s = checkpoint_of(p);
+  SkimCheckpoint s(p);
   bool passed = false;
   {
     SkimScope scope{p};

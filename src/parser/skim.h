@@ -37,6 +37,9 @@ struct HeldDiagnostic {
 };
 
 struct SkimCheckpoint {
+  // The parse state of `p` when the skim starts.
+  explicit SkimCheckpoint(const Parser& p);
+
   lexer::Lexer lexer;
   lexer::LexMode lex_mode;
   std::uint32_t base;

@@ -60,6 +60,9 @@ class Db {
  public:
   // Unwinds the running query with the engine's cancellation when a write is pending.
   virtual void check_cancelled() = 0;
+  // Stands for `checks` calls of check_cancelled made at once, with nothing
+  // read between them.
+  virtual void check_cancelled(std::uint32_t checks) = 0;
 
 #define INTERNED(name, key, rule, side, id_kind)                                               \
   CORVANE_DB_SIDE_##side(virtual name intern_##name(InternedKey<key>::Arg key_) = 0; \

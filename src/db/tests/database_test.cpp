@@ -521,6 +521,19 @@ TEST(Snapshot, WriteWaitsAndCancelsAPollingQuery) {
   EXPECT_EQ(db.OpenFiles().files.size(), 1u);
 }
 
+// Checks made at once, as a skim makes those of its ";"s, return while no
+// write waits and unwind as one check does once one waits.
+TEST(Snapshot, ChecksMadeAtOnceUnwindOnceAWriteWaits) {
+  Database db;
+  DatabaseSnapshot snap = db.snapshot();
+  types::Db& checked = snap;
+  with_active_query(snap, [&] {
+    EXPECT_NO_THROW(checked.check_cancelled(3));
+    snap.runtime().set_cancellation_flag();
+    for (std::uint32_t checks : {1u, 3u}) EXPECT_THROW(checked.check_cancelled(checks), quern::Cancelled) << checks;
+  });
+}
+
 TEST(Snapshot, WriterBlocksWhileASnapshotLives) {
   Database db;
   std::promise<void> release;

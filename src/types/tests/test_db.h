@@ -161,6 +161,7 @@ using QueryValues =
 class TestDb : public Db {
  public:
   void check_cancelled() override { ++cancel_checks; }
+  void check_cancelled(std::uint32_t checks) override { cancel_checks += static_cast<int>(checks); }
 
 #define INTERNED(name, key, rule, side, id_kind)                                                                   \
   CORVANE_DB_SIDE_##side(                                                                                 \
