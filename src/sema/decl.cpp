@@ -103,9 +103,10 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
     replaced = params->type_params.insert({runestr::RuneStr(text), 0}, sym);
   } else {
     std::uint8_t arity = kind == DeclKind::Type ? extra : 0;
-    // The written name is the key as it is; a name entered otherwise is copied.
-    replaced = scope::insert_into_scope(*target, db,
-                                        text.data() == name.text.data() ? name.text : runestr::RuneStr(text), arity, sym);
+    // The written name is copied into a new entry as it is; a name entered otherwise is made first.
+    replaced = text.data() == name.text.data()
+                   ? scope::insert_into_scope(*target, db, name.text, arity, sym)
+                   : scope::insert_into_scope(*target, db, runestr::RuneStr(text), arity, sym);
   }
   if (!replaced) return sym;
   const types::SymKind& old_kind = db.Sym_data(replaced).kind;

@@ -225,15 +225,13 @@ Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t
   return intf && intf != u->unit ? db.Unit_data(intf).symbols.get(name, arity) : Sym{};
 }
 
-Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name, std::uint8_t arity,
+Sym insert_into_scope(types::Scope& scope, types::Db& db, const runestr::RuneStr& name, std::uint8_t arity,
                       Sym sym) {
-  if (auto* u = std::get_if<types::UnitScope>(&scope))
-    return db.Unit_data_mut(u->unit).symbols.insert({std::move(name), arity}, sym);
+  if (auto* u = std::get_if<types::UnitScope>(&scope)) return db.Unit_data_mut(u->unit).symbols.insert(name, arity, sym);
   if (auto* o = std::get_if<types::ObjectScope>(&scope))
-    return db.ObjectDef_data_mut(o->def).members.insert({std::move(name), arity}, sym);
-  if (auto* e = std::get_if<types::EnumScope>(&scope))
-    return db.EnumDef_data_mut(e->def).members.insert({std::move(name), arity}, sym);
-  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, std::move(name), sym);
+    return db.ObjectDef_data_mut(o->def).members.insert(name, arity, sym);
+  if (auto* e = std::get_if<types::EnumScope>(&scope)) return db.EnumDef_data_mut(e->def).members.insert(name, arity, sym);
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, name, sym);
   utils::panic("internal error: entered unreachable code");
 }
 

@@ -43,7 +43,7 @@ types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8
 // is the declaration scope; 0 in any other scope or when absent.
 types::Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // Returns the symbol replaced, or 0. `name` becomes the key of a table entry.
-types::Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name,
+types::Sym insert_into_scope(types::Scope& scope, types::Db& db, const runestr::RuneStr& name,
                              std::uint8_t arity, types::Sym sym);
 // A name of an enclosing block or with level is hidden until this level
 // closes, and counts as no replacement.

@@ -50,14 +50,15 @@ void SymTable::rebuild_index(std::size_t min_slots) {
   for (uint32_t i = 0; i < entries_.size(); ++i) index_insert(entries_[i].hash, i);
 }
 
-void SymTable::append(NameKey&& key, Sym value, uint32_t hash) {
+template <class Name>
+void SymTable::append(Name&& name, uint8_t arity, Sym value, uint32_t hash) {
   // Room for the scanned entries at once: a table that gets a second entry
   // mostly gets several (a type's members, a routine's locals). One that
   // outgrows them mostly keeps growing (a class's members): room, and index
   // slots, for four times as many before the next move.
   if (entries_.size() == 1) entries_.reserve(kScanLimit);
   if (entries_.size() == kScanLimit) entries_.reserve(kScanLimit * 4);
-  entries_.emplace_back(std::move(key), value, hash);
+  entries_.emplace_back(std::forward<Name>(name), arity, value, hash);
   const std::size_t n = entries_.size();
   if (n <= kScanLimit) return;
   if (index_.empty() || n * 2 > index_.size()) {
@@ -81,17 +82,24 @@ SymTable& SymTable::operator=(SymTable&& other) noexcept {
   return *this;
 }
 
-Sym SymTable::insert(NameKey key, Sym value) {
-  uint32_t hash = name_key_hash(key.name, key.arity);
+template <class Name>
+Sym SymTable::insert_named(Name&& name, uint8_t arity, Sym value) {
+  uint32_t hash = name_key_hash(name, arity);
   note_table_insert(hash);
-  uint32_t pos = find_hashed(key.name, key.arity, hash);
+  uint32_t pos = find_hashed(name, arity, hash);
   if (pos != kNone) {
     Sym old = entries_[pos].value;
     entries_[pos].value = value;
     return old;
   }
-  append(std::move(key), value, hash);
+  append(std::forward<Name>(name), arity, value, hash);
   return Sym{};
+}
+
+Sym SymTable::insert(NameKey key, Sym value) { return insert_named(std::move(key.name), key.arity, value); }
+
+Sym SymTable::insert(const runestr::RuneStr& name, uint8_t arity, Sym value) {
+  return insert_named(name, arity, value);
 }
 
 Sym SymTable::insert_as_last(NameKey key, Sym value) {
@@ -99,7 +107,7 @@ Sym SymTable::insert_as_last(NameKey key, Sym value) {
   note_table_insert(hash);
   uint32_t pos = find_hashed(key.name, key.arity, hash);
   if (pos == kNone) {
-    append(std::move(key), value, hash);
+    append(std::move(key.name), key.arity, value, hash);
     return Sym{};
   }
   Sym old = entries_[pos].value;
@@ -123,7 +131,7 @@ void SymTable::Slot::set(Sym value) {
     table_->entries_[pos_].value = value;
     return;
   }
-  table_->append(NameKey(key_), value, hash_);
+  table_->append(key_.name, key_.arity, value, hash_);
   pos_ = static_cast<uint32_t>(table_->entries_.size() - 1);
 }
 

@@ -36,7 +36,9 @@ class SymTable {
  public:
   struct Entry {
     // For emplace_back: not every compiler builds an aggregate from parentheses.
-    Entry(NameKey k, Sym v, uint32_t h) : key(std::move(k)), value(v), hash(h) {}
+    // The name is copied or moved once, into its place.
+    template <class Name>
+    Entry(Name&& name, uint8_t arity, Sym v, uint32_t h) : key{std::forward<Name>(name), arity}, value(v), hash(h) {}
     NameKey key;
     Sym value;
     uint32_t hash;
@@ -72,6 +74,8 @@ class SymTable {
 
   // Returns the previous symbol of the key or 0; an existing key keeps its place.
   Sym insert(NameKey key, Sym value);
+  // The same for a name the caller keeps: copied only into a new entry.
+  Sym insert(const runestr::RuneStr& name, uint8_t arity, Sym value);
   // Like insert, but an existing key's entry moves to the end of the order.
   Sym insert_as_last(NameKey key, Sym value);
   Slot entry(NameKey key);
@@ -143,7 +147,10 @@ class SymTable {
     }
   }
   // Builds the entry in its place: a key passed on by value moves once more per call.
-  void append(NameKey&& key, Sym value, uint32_t hash);
+  template <class Name>
+  void append(Name&& name, uint8_t arity, Sym value, uint32_t hash);
+  template <class Name>
+  Sym insert_named(Name&& name, uint8_t arity, Sym value);
   void index_insert(uint32_t hash, uint32_t pos);
   // At least `min_slots` slots when it builds one.
   void rebuild_index(std::size_t min_slots = 0);
