@@ -42,6 +42,9 @@ void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
   open<std::decay_t<S>>(state, becomes_decl_scope, typed, std::forward<S>(scope));
 }
 
+// The depths a local scope makes room for at once, as its table does for its scanned entries.
+constexpr std::size_t kLocalsAtOnce = 8;
+
 bool is_transparent(const types::Scope& s) {
   return std::holds_alternative<types::TypeParamsScope>(s) ||
          std::holds_alternative<types::ContainerScope>(s);
@@ -68,6 +71,7 @@ void push_local(SemaState& state, Ty proc_ty) {
   types::LocalScope& local = open<types::LocalScopeEntry>(state, true, {}).scope;
   // A routine's parameters and locals mostly come several at a time.
   local.symbols.reserve_scanned();
+  local.symbol_depths.reserve(kLocalsAtOnce);
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {
