@@ -74,8 +74,7 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;
-  Ty container = scope::current_container(state);
-  Sym parent = container ? db.Ty_data(container).sym : Sym{};
+  Sym parent = scope::current_parent(state);
   types::Scope* target = nullptr;  // a type parameter's is the top scope
   if (kind != DeclKind::TypeParam) {
     if (state.decl_scope == 0 || state.decl_scope > state.scopes.size()) utils::panic("declaration scope out of range");

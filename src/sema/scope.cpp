@@ -206,9 +206,15 @@ Ty container_of(SemaState& state) {
 Ty current_container(SemaState& state) {
   if (state.decl_container_at != state.decl_scope) {
     state.decl_container = container_of(state);
+    state.decl_parent = state.decl_container ? state.database().Ty_data(state.decl_container).sym : Sym{};
     state.decl_container_at = state.decl_scope;
   }
   return state.decl_container;
+}
+
+Sym current_parent(SemaState& state) {
+  current_container(state);
+  return state.decl_parent;
 }
 
 Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity) {

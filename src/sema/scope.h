@@ -37,6 +37,8 @@ void pop_scope(SemaState& state);
 // The container of new declarations: the unit's own type, the object or
 // enumeration type, or the routine's procedural type.
 types::Ty current_container(SemaState& state);
+// The symbol of current_container (the parent of new declarations), or 0.
+types::Sym current_parent(SemaState& state);
 // {name, arity} in the own table of the declaration scope only; 0 when absent.
 types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // {name, arity} in the interface table of the unit whose implementation part
