@@ -51,7 +51,7 @@ void SymTable::rebuild_index(std::size_t min_slots) {
 }
 
 template <class Name>
-void SymTable::append(Name&& name, uint8_t arity, Sym value, uint32_t hash) {
+void SymTable::append(Name&& name, uint8_t arity, Sym value, uint32_t hash, uint32_t free_slot) {
   // Room for the scanned entries at once: a table that gets a second entry
   // mostly gets several (a type's members, a routine's locals). One that
   // outgrows them mostly keeps growing (a class's members): room, and index
@@ -63,6 +63,8 @@ void SymTable::append(Name&& name, uint8_t arity, Sym value, uint32_t hash) {
   if (n <= kScanLimit) return;
   if (index_.empty() || n * 2 > index_.size()) {
     rebuild_index(kScanLimit * 8);
+  } else if (free_slot != kNone) {
+    index_[free_slot] = (uint64_t{hash} << 32) | n;
   } else {
     index_insert(hash, static_cast<uint32_t>(n - 1));
   }
@@ -86,13 +88,15 @@ template <class Name>
 Sym SymTable::insert_named(Name&& name, uint8_t arity, Sym value) {
   uint32_t hash = name_key_hash(name, arity);
   note_table_insert(hash);
-  uint32_t pos = find_hashed(name, arity, hash);
+  // One probe finds the key or the index slot a new entry takes.
+  uint32_t free_slot = kNone;
+  uint32_t pos = find_hashed(name, arity, hash, &free_slot);
   if (pos != kNone) {
     Sym old = entries_[pos].value;
     entries_[pos].value = value;
     return old;
   }
-  append(std::forward<Name>(name), arity, value, hash);
+  append(std::forward<Name>(name), arity, value, hash, free_slot);
   return Sym{};
 }
 

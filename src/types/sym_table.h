@@ -124,7 +124,8 @@ class SymTable {
   uint32_t scan(std::string_view name, uint8_t arity) const;
   // Inline, as the walks probe many tables per name; stored hashes answer
   // most mismatches without comparing text.
-  uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash) const {
+  // An insert's miss also gives the index slot the new entry takes (`free_slot`).
+  uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash, uint32_t* free_slot = nullptr) const {
     if (index_.empty()) {
       for (uint32_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
@@ -132,23 +133,30 @@ class SymTable {
       }
       return kNone;
     }
-    return locate(hash, [&](const NameKey& k) { return k.arity == arity && utils::ascii::eq_ignore_case(k.name, name); });
+    return locate(
+        hash, [&](const NameKey& k) { return k.arity == arity && utils::ascii::eq_ignore_case(k.name, name); },
+        free_slot);
   }
-  // The position in the hash index whose entry has `hash` and matches; kNone.
+  // The position in the hash index whose entry has `hash` and matches; kNone,
+  // with the empty slot that ended the probe in `free_slot` when given.
   template <class Match>
-  uint32_t locate(uint32_t hash, Match&& match) const {
+  uint32_t locate(uint32_t hash, Match&& match, uint32_t* free_slot = nullptr) const {
     const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
     for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
       uint64_t v = index_[slot];
-      if (v == 0) return kNone;
+      if (v == 0) {
+        if (free_slot) *free_slot = slot;
+        return kNone;
+      }
       if (static_cast<uint32_t>(v >> 32) != hash) continue;
       uint32_t pos = static_cast<uint32_t>(v) - 1;
       if (match(entries_[pos].key)) return pos;
     }
   }
   // Builds the entry in its place: a key passed on by value moves once more per call.
+  // `free_slot`, when not kNone, is where the index takes the entry unless it grows.
   template <class Name>
-  void append(Name&& name, uint8_t arity, Sym value, uint32_t hash);
+  void append(Name&& name, uint8_t arity, Sym value, uint32_t hash, uint32_t free_slot = kNone);
   template <class Name>
   Sym insert_named(Name&& name, uint8_t arity, Sym value);
   void index_insert(uint32_t hash, uint32_t pos);
