@@ -245,15 +245,13 @@ Sym insert_into_scope(types::Scope& scope, types::Db& db, const runestr::RuneStr
   utils::panic("internal error: entered unreachable code");
 }
 
-Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, Sym sym) {
-  // One probe finds the name or the place a new one takes.
-  types::SymTable::Slot slot = scope.symbols.entry({std::move(name), 0});
-  if (!slot.occupied()) {
-    slot.set(sym);
+Sym insert_local(types::LocalScope& scope, const runestr::RuneStr& name, Sym sym) {
+  // One probe enters a new name or finds the entry of one there.
+  const std::size_t old_pos = scope.symbols.insert_new(name, 0, sym);
+  if (old_pos == types::SymTable::kAbsent) {
     scope.symbol_depths.push_back(scope.depth);
     return {};
   }
-  const std::size_t old_pos = slot.position();
   // The entry keeps its key's spelling as it moves to the end.
   runestr::RuneStr old_name = scope.symbols.iter()[old_pos].key.name;
   Sym old = scope.symbols.insert_as_last({old_name, 0}, sym);

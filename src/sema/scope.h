@@ -49,7 +49,7 @@ types::Sym insert_into_scope(types::Scope& scope, types::Db& db, const runestr::
                              std::uint8_t arity, types::Sym sym);
 // A name of an enclosing block or with level is hidden until this level
 // closes, and counts as no replacement.
-types::Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, types::Sym sym);
+types::Sym insert_local(types::LocalScope& scope, const runestr::RuneStr& name, types::Sym sym);
 bool top_is_local(const SemaState& state);
 // Whether the declaration point lies inside the body of sym's type: an Object
 // scope of that type reached from decl_scope down through Object and

@@ -100,6 +100,16 @@ Sym SymTable::insert_named(Name&& name, uint8_t arity, Sym value) {
   return Sym{};
 }
 
+std::size_t SymTable::insert_new(const runestr::RuneStr& name, uint8_t arity, Sym value) {
+  uint32_t hash = name_key_hash(name, arity);
+  uint32_t free_slot = kNone;
+  uint32_t pos = find_hashed(name, arity, hash, &free_slot);
+  if (pos != kNone) return pos;
+  note_table_insert(hash);
+  append(name, arity, value, hash, free_slot);
+  return kAbsent;
+}
+
 Sym SymTable::insert(NameKey key, Sym value) { return insert_named(std::move(key.name), key.arity, value); }
 
 Sym SymTable::insert(const runestr::RuneStr& name, uint8_t arity, Sym value) {

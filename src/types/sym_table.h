@@ -76,6 +76,10 @@ class SymTable {
   Sym insert(NameKey key, Sym value);
   // The same for a name the caller keeps: copied only into a new entry.
   Sym insert(const runestr::RuneStr& name, uint8_t arity, Sym value);
+  // Enters a new key and returns kAbsent; an existing key's entry stays as it
+  // is, and its place in iter() is returned.
+  static constexpr std::size_t kAbsent = ~std::size_t{0};
+  std::size_t insert_new(const runestr::RuneStr& name, uint8_t arity, Sym value);
   // Like insert, but an existing key's entry moves to the end of the order.
   Sym insert_as_last(NameKey key, Sym value);
   Slot entry(NameKey key);
