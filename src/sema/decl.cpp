@@ -74,8 +74,7 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   types::Visibility vis = takes_current_visibility(kind) ? state.visibility : types::Visibility::Public;
-  Ty container = scope::current_container(state);
-  Sym parent = container ? db.Ty_data(container).sym : Sym{};
+  Sym parent = scope::current_parent(state);
   types::Scope* target = nullptr;  // a type parameter's is the top scope
   if (kind != DeclKind::TypeParam) {
     if (state.decl_scope == 0 || state.decl_scope > state.scopes.size()) utils::panic("declaration scope out of range");
@@ -103,9 +102,10 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
     replaced = params->type_params.insert({runestr::RuneStr(text), 0}, sym);
   } else {
     std::uint8_t arity = kind == DeclKind::Type ? extra : 0;
-    // The written name is the key as it is; a name entered otherwise is copied.
-    replaced = scope::insert_into_scope(*target, db,
-                                        text.data() == name.text.data() ? name.text : runestr::RuneStr(text), arity, sym);
+    // The written name is copied into a new entry as it is; a name entered otherwise is made first.
+    replaced = text.data() == name.text.data()
+                   ? scope::insert_into_scope(*target, db, name.text, arity, sym)
+                   : scope::insert_into_scope(*target, db, runestr::RuneStr(text), arity, sym);
   }
   if (!replaced) return sym;
   const types::SymKind& old_kind = db.Sym_data(replaced).kind;

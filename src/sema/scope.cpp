@@ -55,6 +55,9 @@ void push(SemaState& state, S&& scope, bool becomes_decl_scope, Ty typed = {}) {
   open<std::decay_t<S>>(state, becomes_decl_scope, typed, std::forward<S>(scope));
 }
 
+// The depths a local scope makes room for at once, as its table does for its scanned entries.
+constexpr std::size_t kLocalsAtOnce = 8;
+
 bool is_transparent(const types::Scope& s) {
   return std::holds_alternative<types::TypeParamsScope>(s) ||
          std::holds_alternative<types::ContainerScope>(s);
@@ -81,6 +84,7 @@ void push_local(SemaState& state, Ty proc_ty) {
   types::LocalScope& local = open<types::LocalScopeEntry>(state, true, {}).scope;
   // A routine's parameters and locals mostly come several at a time.
   local.symbols.reserve_scanned();
+  local.symbol_depths.reserve(kLocalsAtOnce);
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {
@@ -230,9 +234,15 @@ Ty container_of(SemaState& state) {
 Ty current_container(SemaState& state) {
   if (state.decl_container_at != state.decl_scope) {
     state.decl_container = container_of(state);
+    state.decl_parent = state.decl_container ? state.database().Ty_data(state.decl_container).sym : Sym{};
     state.decl_container_at = state.decl_scope;
   }
   return state.decl_container;
+}
+
+Sym current_parent(SemaState& state) {
+  current_container(state);
+  return state.decl_parent;
 }
 
 Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity) {
@@ -253,27 +263,23 @@ Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t
   return intf && intf != u->unit ? db.Unit_data(intf).symbols.get(name, arity) : Sym{};
 }
 
-Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name, std::uint8_t arity,
+Sym insert_into_scope(types::Scope& scope, types::Db& db, const runestr::RuneStr& name, std::uint8_t arity,
                       Sym sym) {
-  if (auto* u = std::get_if<types::UnitScope>(&scope))
-    return db.Unit_data_mut(u->unit).symbols.insert({std::move(name), arity}, sym);
+  if (auto* u = std::get_if<types::UnitScope>(&scope)) return db.Unit_data_mut(u->unit).symbols.insert(name, arity, sym);
   if (auto* o = std::get_if<types::ObjectScope>(&scope))
-    return db.ObjectDef_data_mut(o->def).members.insert({std::move(name), arity}, sym);
-  if (auto* e = std::get_if<types::EnumScope>(&scope))
-    return db.EnumDef_data_mut(e->def).members.insert({std::move(name), arity}, sym);
-  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, std::move(name), sym);
+    return db.ObjectDef_data_mut(o->def).members.insert(name, arity, sym);
+  if (auto* e = std::get_if<types::EnumScope>(&scope)) return db.EnumDef_data_mut(e->def).members.insert(name, arity, sym);
+  if (auto* l = std::get_if<types::LocalScopeEntry>(&scope)) return insert_local(l->scope, name, sym);
   utils::panic("internal error: entered unreachable code");
 }
 
-Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, Sym sym) {
-  // One probe finds the name or the place a new one takes.
-  types::SymTable::Slot slot = scope.symbols.entry({std::move(name), 0});
-  if (!slot.occupied()) {
-    slot.set(sym);
+Sym insert_local(types::LocalScope& scope, const runestr::RuneStr& name, Sym sym) {
+  // One probe enters a new name or finds the entry of one there.
+  const std::size_t old_pos = scope.symbols.insert_new(name, 0, sym);
+  if (old_pos == types::SymTable::kAbsent) {
     scope.symbol_depths.push_back(scope.depth);
     return {};
   }
-  const std::size_t old_pos = slot.position();
   // The entry keeps its key's spelling as it moves to the end.
   runestr::RuneStr old_name = scope.symbols.iter()[old_pos].key.name;
   Sym old = scope.symbols.insert_as_last({old_name, 0}, sym);

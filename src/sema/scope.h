@@ -43,17 +43,19 @@ std::optional<types::Ty> held_type_in_container(SemaState& state, types::Ty cont
 // The container of new declarations: the unit's own type, the object or
 // enumeration type, or the routine's procedural type.
 types::Ty current_container(SemaState& state);
+// The symbol of current_container (the parent of new declarations), or 0.
+types::Sym current_parent(SemaState& state);
 // {name, arity} in the own table of the declaration scope only; 0 when absent.
 types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // {name, arity} in the interface table of the unit whose implementation part
 // is the declaration scope; 0 in any other scope or when absent.
 types::Sym resolve_interface_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // Returns the symbol replaced, or 0. `name` becomes the key of a table entry.
-types::Sym insert_into_scope(types::Scope& scope, types::Db& db, runestr::RuneStr name,
+types::Sym insert_into_scope(types::Scope& scope, types::Db& db, const runestr::RuneStr& name,
                              std::uint8_t arity, types::Sym sym);
 // A name of an enclosing block or with level is hidden until this level
 // closes, and counts as no replacement.
-types::Sym insert_local(types::LocalScope& scope, runestr::RuneStr name, types::Sym sym);
+types::Sym insert_local(types::LocalScope& scope, const runestr::RuneStr& name, types::Sym sym);
 bool top_is_local(const SemaState& state);
 // Whether the declaration point lies inside the body of sym's type: an Object
 // scope of that type reached from decl_scope down through Object and

@@ -111,6 +111,7 @@ struct SemaState {
   // What scope::current_container answered for the declaration scope at
   // `decl_container_at` (0: nothing kept); dropped when pop_scope takes that scope.
   types::Ty decl_container;
+  types::Sym decl_parent;  // decl_container's symbol
   std::uint32_t decl_container_at = 0;
   bool in_implementation = false;
   types::Visibility visibility = types::Visibility::Public;

@@ -50,18 +50,21 @@ void SymTable::rebuild_index(std::size_t min_slots) {
   for (uint32_t i = 0; i < entries_.size(); ++i) index_insert(entries_[i].hash, i);
 }
 
-void SymTable::append(NameKey&& key, Sym value, uint32_t hash) {
+template <class Name>
+void SymTable::append(Name&& name, uint8_t arity, Sym value, uint32_t hash, uint32_t free_slot) {
   // Room for the scanned entries at once: a table that gets a second entry
   // mostly gets several (a type's members, a routine's locals). One that
   // outgrows them mostly keeps growing (a class's members): room, and index
   // slots, for four times as many before the next move.
   if (entries_.size() == 1) entries_.reserve(kScanLimit);
   if (entries_.size() == kScanLimit) entries_.reserve(kScanLimit * 4);
-  entries_.emplace_back(std::move(key), value, hash);
+  entries_.emplace_back(std::forward<Name>(name), arity, value, hash);
   const std::size_t n = entries_.size();
   if (n <= kScanLimit) return;
   if (index_.empty() || n * 2 > index_.size()) {
     rebuild_index(kScanLimit * 8);
+  } else if (free_slot != kNone) {
+    index_[free_slot] = (uint64_t{hash} << 32) | n;
   } else {
     index_insert(hash, static_cast<uint32_t>(n - 1));
   }
@@ -81,17 +84,36 @@ SymTable& SymTable::operator=(SymTable&& other) noexcept {
   return *this;
 }
 
-Sym SymTable::insert(NameKey key, Sym value) {
-  uint32_t hash = name_key_hash(key.name, key.arity);
+template <class Name>
+Sym SymTable::insert_named(Name&& name, uint8_t arity, Sym value) {
+  uint32_t hash = name_key_hash(name, arity);
   note_table_insert(hash);
-  uint32_t pos = find_hashed(key.name, key.arity, hash);
+  // One probe finds the key or the index slot a new entry takes.
+  uint32_t free_slot = kNone;
+  uint32_t pos = find_hashed(name, arity, hash, &free_slot);
   if (pos != kNone) {
     Sym old = entries_[pos].value;
     entries_[pos].value = value;
     return old;
   }
-  append(std::move(key), value, hash);
+  append(std::forward<Name>(name), arity, value, hash, free_slot);
   return Sym{};
+}
+
+std::size_t SymTable::insert_new(const runestr::RuneStr& name, uint8_t arity, Sym value) {
+  uint32_t hash = name_key_hash(name, arity);
+  uint32_t free_slot = kNone;
+  uint32_t pos = find_hashed(name, arity, hash, &free_slot);
+  if (pos != kNone) return pos;
+  note_table_insert(hash);
+  append(name, arity, value, hash, free_slot);
+  return kAbsent;
+}
+
+Sym SymTable::insert(NameKey key, Sym value) { return insert_named(std::move(key.name), key.arity, value); }
+
+Sym SymTable::insert(const runestr::RuneStr& name, uint8_t arity, Sym value) {
+  return insert_named(name, arity, value);
 }
 
 Sym SymTable::insert_as_last(NameKey key, Sym value) {
@@ -99,7 +121,7 @@ Sym SymTable::insert_as_last(NameKey key, Sym value) {
   note_table_insert(hash);
   uint32_t pos = find_hashed(key.name, key.arity, hash);
   if (pos == kNone) {
-    append(std::move(key), value, hash);
+    append(std::move(key.name), key.arity, value, hash);
     return Sym{};
   }
   Sym old = entries_[pos].value;
@@ -123,7 +145,7 @@ void SymTable::Slot::set(Sym value) {
     table_->entries_[pos_].value = value;
     return;
   }
-  table_->append(NameKey(key_), value, hash_);
+  table_->append(key_.name, key_.arity, value, hash_);
   pos_ = static_cast<uint32_t>(table_->entries_.size() - 1);
 }
 

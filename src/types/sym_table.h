@@ -36,7 +36,9 @@ class SymTable {
  public:
   struct Entry {
     // For emplace_back: not every compiler builds an aggregate from parentheses.
-    Entry(NameKey k, Sym v, uint32_t h) : key(std::move(k)), value(v), hash(h) {}
+    // The name is copied or moved once, into its place.
+    template <class Name>
+    Entry(Name&& name, uint8_t arity, Sym v, uint32_t h) : key{std::forward<Name>(name), arity}, value(v), hash(h) {}
     NameKey key;
     Sym value;
     uint32_t hash;
@@ -72,6 +74,12 @@ class SymTable {
 
   // Returns the previous symbol of the key or 0; an existing key keeps its place.
   Sym insert(NameKey key, Sym value);
+  // The same for a name the caller keeps: copied only into a new entry.
+  Sym insert(const runestr::RuneStr& name, uint8_t arity, Sym value);
+  // Enters a new key and returns kAbsent; an existing key's entry stays as it
+  // is, and its place in iter() is returned.
+  static constexpr std::size_t kAbsent = ~std::size_t{0};
+  std::size_t insert_new(const runestr::RuneStr& name, uint8_t arity, Sym value);
   // Like insert, but an existing key's entry moves to the end of the order.
   Sym insert_as_last(NameKey key, Sym value);
   Slot entry(NameKey key);
@@ -120,7 +128,8 @@ class SymTable {
   uint32_t scan(std::string_view name, uint8_t arity) const;
   // Inline, as the walks probe many tables per name; stored hashes answer
   // most mismatches without comparing text.
-  uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash) const {
+  // An insert's miss also gives the index slot the new entry takes (`free_slot`).
+  uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash, uint32_t* free_slot = nullptr) const {
     if (index_.empty()) {
       for (uint32_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
@@ -128,22 +137,32 @@ class SymTable {
       }
       return kNone;
     }
-    return locate(hash, [&](const NameKey& k) { return k.arity == arity && utils::ascii::eq_ignore_case(k.name, name); });
+    return locate(
+        hash, [&](const NameKey& k) { return k.arity == arity && utils::ascii::eq_ignore_case(k.name, name); },
+        free_slot);
   }
-  // The position in the hash index whose entry has `hash` and matches; kNone.
+  // The position in the hash index whose entry has `hash` and matches; kNone,
+  // with the empty slot that ended the probe in `free_slot` when given.
   template <class Match>
-  uint32_t locate(uint32_t hash, Match&& match) const {
+  uint32_t locate(uint32_t hash, Match&& match, uint32_t* free_slot = nullptr) const {
     const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
     for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
       uint64_t v = index_[slot];
-      if (v == 0) return kNone;
+      if (v == 0) {
+        if (free_slot) *free_slot = slot;
+        return kNone;
+      }
       if (static_cast<uint32_t>(v >> 32) != hash) continue;
       uint32_t pos = static_cast<uint32_t>(v) - 1;
       if (match(entries_[pos].key)) return pos;
     }
   }
   // Builds the entry in its place: a key passed on by value moves once more per call.
-  void append(NameKey&& key, Sym value, uint32_t hash);
+  // `free_slot`, when not kNone, is where the index takes the entry unless it grows.
+  template <class Name>
+  void append(Name&& name, uint8_t arity, Sym value, uint32_t hash, uint32_t free_slot = kNone);
+  template <class Name>
+  Sym insert_named(Name&& name, uint8_t arity, Sym value);
   void index_insert(uint32_t hash, uint32_t pos);
   // At least `min_slots` slots when it builds one.
   void rebuild_index(std::size_t min_slots = 0);

@@ -1,6 +1,7 @@
 #include "types/unit_source_map.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "utils/panic.h"
 
@@ -15,6 +16,15 @@ uint32_t UnitSourceMap::append(Span span) {
 namespace {
 
 constexpr uint32_t kNoDecl = ~0u;
+// The window's size when it opens.
+constexpr std::size_t kWindowStart = 64;
+// The window spans at most this many ids per entry beyond its starting size;
+// the symbols past that reach go to the hash index.
+constexpr std::size_t kWindowSpread = 4;
+// While the map holds at most this many entries, a symbol out of the window's
+// reach opens a new window (a unit's own symbol is made before those its used
+// units make, and its declarations' after them).
+constexpr std::size_t kReopenWithin = 16;
 
 std::size_t home_slot(Sym sym, std::size_t mask) { return id_home_slot(sym.value) & mask; }
 
@@ -27,8 +37,13 @@ inline void place(uint32_t* slots, std::size_t mask, Sym sym, uint32_t pos) {
 
 }  // namespace
 
-uint32_t UnitSourceMap::position(Sym sym) const {
-  if (decl_index_.empty()) return kNoDecl;
+bool UnitSourceMap::in_window(uint32_t pos) const {
+  const uint32_t offset = decls_[pos].first.value - window_base_;
+  return offset < window_.size() && window_[offset] == pos + 1;
+}
+
+uint32_t UnitSourceMap::indexed_position(Sym sym) const {
+  if (indexed_count_ == 0) return kNoDecl;
   const std::size_t mask = decl_index_.size() - 1;
   for (std::size_t i = home_slot(sym, mask);; i = (i + 1) & mask) {
     uint32_t v = decl_index_[i];
@@ -37,28 +52,70 @@ uint32_t UnitSourceMap::position(Sym sym) const {
   }
 }
 
+uint32_t UnitSourceMap::position(Sym sym) const {
+  // Ids below the window wrap past its size.
+  const uint32_t offset = sym.value - window_base_;
+  if (offset < window_.size()) {
+    if (window_[offset] != 0) return window_[offset] - 1;
+    if (index_floor_ >= window_.size()) return kNoDecl;
+  }
+  return indexed_position(sym);
+}
+
 DeclEntry* UnitSourceMap::entry(Sym sym) {
   uint32_t pos = position(sym);
   return pos == kNoDecl ? nullptr : &decls_[pos].second;
 }
 
+void UnitSourceMap::rebuild_index(std::size_t size) {
+  // One loop over raw slots: a call per entry cost more than the probe it made.
+  decl_index_.assign(size, 0);
+  index_floor_ = kNoDecl;
+  uint32_t* slots = decl_index_.data();
+  for (uint32_t pos = 0; pos < decls_.size(); ++pos) {
+    if (in_window(pos)) continue;
+    place(slots, size - 1, decls_[pos].first, pos);
+    index_floor_ = std::min(index_floor_, decls_[pos].first.value - window_base_);
+  }
+}
+
 void UnitSourceMap::index_decl(uint32_t pos) {
+  ++indexed_count_;
+  if (indexed_count_ * 2 > decl_index_.size()) {
+    rebuild_index(std::max<std::size_t>(64, decl_index_.size() * 2));
+    return;
+  }
   place(decl_index_.data(), decl_index_.size() - 1, decls_[pos].first, pos);
+  index_floor_ = std::min(index_floor_, decls_[pos].first.value - window_base_);
+}
+
+void UnitSourceMap::reopen_window(uint32_t pos) {
+  window_base_ = decls_[pos].first.value;
+  window_.assign(kWindowStart, 0);
+  window_[0] = pos + 1;
+  // Every earlier entry moves to the hash index.
+  indexed_count_ = pos;
+  index_floor_ = kNoDecl;
+  if (pos != 0) rebuild_index(std::max<std::size_t>(64, std::bit_ceil(std::size_t{pos} * 2)));
 }
 
 void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   decls_.emplace_back(sym, entry);
-  const auto count = static_cast<uint32_t>(decls_.size());
-  if (count * 2 <= decl_index_.size()) {
-    index_decl(count - 1);
+  const auto pos = static_cast<uint32_t>(decls_.size() - 1);
+  const std::size_t offset = sym.value - window_base_;
+  if (offset < window_.size()) {
+    window_[offset] = pos + 1;
     return;
   }
-  // The whole index is rebuilt in one loop over raw slots: a call per
-  // entry cost more than the probe it made.
-  const std::size_t size = std::max<std::size_t>(64, decl_index_.size() * 2);
-  decl_index_.assign(size, 0);
-  uint32_t* slots = decl_index_.data();
-  for (uint32_t pos = 0; pos < count; ++pos) place(slots, size - 1, decls_[pos].first, pos);
+  const bool reaches = offset < kWindowStart + kWindowSpread * decls_.size();
+  if (window_.empty() || (!reaches && decls_.size() <= kReopenWithin)) {
+    reopen_window(pos);
+  } else if (reaches) {
+    window_.resize(std::max(window_.size() * 2, std::bit_ceil(offset + 1)), 0);
+    window_[offset] = pos + 1;
+  } else {
+    index_decl(pos);
+  }
 }
 
 void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
@@ -73,22 +130,17 @@ void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePo
   span.name_len = name_len;
   span.sym = sym;
   const auto i = static_cast<uint32_t>(spans_.size());
-  // One probe finds the entry or the free slot a new one takes.
-  if (!decl_index_.empty()) {
-    const std::size_t mask = decl_index_.size() - 1;
-    std::size_t slot = home_slot(sym, mask);
-    for (; decl_index_[slot] != 0; slot = (slot + 1) & mask) {
-      auto& [owner, e] = decls_[decl_index_[slot] - 1];
-      if (owner != sym) continue;
-      if (e.first == 0) e.first = e.last;
-      e.last = i;
-      return;
-    }
-    if ((decls_.size() + 1) * 2 <= decl_index_.size()) {
-      decls_.emplace_back(sym, DeclEntry{i, 0});
-      decl_index_[slot] = static_cast<uint32_t>(decls_.size());
-      return;
-    }
+  if (const uint32_t pos = position(sym); pos != kNoDecl) {
+    DeclEntry& e = decls_[pos].second;
+    if (e.first == 0) e.first = e.last;
+    e.last = i;
+    return;
+  }
+  // A new symbol in the window's range takes its slot.
+  if (const uint32_t offset = sym.value - window_base_; offset < window_.size()) {
+    decls_.emplace_back(sym, DeclEntry{i, 0});
+    window_[offset] = static_cast<uint32_t>(decls_.size());
+    return;
   }
   add_decl(sym, DeclEntry{i, 0});
 }

@@ -111,14 +111,34 @@ class UnitSourceMap {
  private:
   uint32_t append(Span span);
   uint32_t position(Sym sym) const;
+  // The position in decls_ of a symbol the window does not hold, or ~0u.
+  uint32_t indexed_position(Sym sym) const;
   DeclEntry* entry(Sym sym);
   void add_decl(Sym sym, DeclEntry entry);
+  // Whether the window holds decls_[pos].
+  bool in_window(uint32_t pos) const;
+  // Enters decls_[pos] into the hash index, growing it when needed.
   void index_decl(uint32_t pos);
+  // The hash index over every entry outside the window, with `size` slots.
+  void rebuild_index(std::size_t size);
+  // A fresh window at decls_[pos]'s symbol; every earlier entry goes to the hash index.
+  void reopen_window(uint32_t pos);
 
   std::vector<Span> spans_;
   std::vector<std::pair<Sym, DeclEntry>> decls_;  // insertion order
-  // Open addressing over decls_: slots hold position + 1 (0: empty), at most half full.
+  // decls_ positions + 1 (0: none) of the symbols with ids in [window_base_,
+  // window_base_ + window_.size()): a parse makes its symbols in runs, so one
+  // window holds most of a unit's and is read and written in order.
+  std::vector<uint32_t> window_;
+  uint32_t window_base_ = 0;
+  // Open addressing over the entries outside the window: slots hold
+  // position + 1 (0: empty), at most half full.
   std::vector<uint32_t> decl_index_;
+  uint32_t indexed_count_ = 0;
+  // The least id offset from window_base_ among the entries of the hash
+  // index (ids below the base wrap high): at or past the window's size, a
+  // symbol in the window's range that it lacks is absent.
+  uint32_t index_floor_ = ~0u;
   std::vector<ItemEntry> items_;
   std::unordered_set<Sym> aliases_;
 };

@@ -118,6 +118,25 @@ TEST_P(SymTableSizes, InsertKeepsPlaceInsertAsLastMoves) {
   EXPECT_EQ(t.size(), GetParam() + 4u);
 }
 
+// insert_new enters a new key as insert does and leaves an existing one as it is.
+TEST_P(SymTableSizes, InsertNewEntersOnlyNewKeys) {
+  SymTable t, same;
+  pad(t);
+  pad(same);
+  const std::size_t base = GetParam();
+  EXPECT_EQ(t.insert_new("TList", 0, S(1)), SymTable::kAbsent);
+  EXPECT_EQ(t.insert_new("TList", 1, S(2)), SymTable::kAbsent);
+  EXPECT_EQ(t.insert_new("tlist", 0, S(3)), base);
+  EXPECT_EQ(t.insert_new("TLIST", 1, S(4)), base + 1);
+  same.insert({"TList", 0}, S(1));
+  same.insert({"TList", 1}, S(2));
+  EXPECT_EQ(t, same);
+  EXPECT_EQ(order(t), order(same));
+  EXPECT_EQ(t.get("TLIST", 0), S(1));
+  EXPECT_EQ(t.get("tList", 1), S(2));
+  for (int i = 0; i < GetParam(); ++i) EXPECT_EQ(t.insert_new("PAD" + std::to_string(i), 0, S(1)), std::size_t(i));
+}
+
 TEST_P(SymTableSizes, EntrySlot) {
   SymTable t;
   pad(t);

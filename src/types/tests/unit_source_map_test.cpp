@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "types/tests/test_db.h"
 #include "utils/panic_testing.h"
 
@@ -42,9 +44,11 @@ TEST(UnitSourceMap, FirstAndLastDeclarations) {
 }
 
 // Thousands of symbols, with ids scattered, consecutive (as a parse makes
-// them), a power of two apart, and in two runs far apart: each keeps its own
-// first and last declaration through every growth of the index, absent ones
-// are not found, and maps with the same declarations compare equal.
+// them), a power of two apart, in two runs far apart, descending, one far
+// below a run, and a run that grows over ids entered before it reached them:
+// each keeps its own first and last declaration through every growth of the
+// window and the hash index, absent ones are not found, and maps with the
+// same declarations compare equal.
 TEST(UnitSourceMap, ManySymbolsGrowTheIndex) {
   using IdOf = uint32_t (*)(uint32_t);
   const struct {
@@ -55,6 +59,13 @@ TEST(UnitSourceMap, ManySymbolsGrowTheIndex) {
       {"consecutive", [](uint32_t i) { return i + 1; }},
       {"power-of-two stride", [](uint32_t i) { return i * 4096 + 1; }},
       {"two far runs", [](uint32_t i) { return i % 2 ? i + 1 : (1u << 24) + i; }},
+      {"descending", [](uint32_t i) { return 5000 - i; }},
+      {"one far below a run", [](uint32_t i) { return i == 0 ? 7 : (1u << 20) + i; }},
+      {"run grows over earlier ids", [](uint32_t i) {
+         if (i < 100) return i + 1;
+         if (i < 200) return 2500 + i;
+         return i - 99 < 2600 ? i - 99 : i + 1;
+       }},
   };
   constexpr uint32_t kCount = 3000;
   for (const auto& shape : kShapes) {
@@ -65,7 +76,12 @@ TEST(UnitSourceMap, ManySymbolsGrowTheIndex) {
     };
     UnitSourceMap map;
     build(map, kCount);
+    std::unordered_set<uint32_t> ids;
+    for (uint32_t i = 0; i < kCount; ++i) ids.insert(shape.id_of(i));
     for (uint32_t i = 0; i < kCount; ++i) {
+      if (!ids.contains(shape.id_of(i) + 1)) {
+        EXPECT_EQ(map.find(Sym::from_value(shape.id_of(i) + 1)), nullptr) << i;
+      }
       const DeclEntry* e = map.find(Sym::from_value(shape.id_of(i)));
       ASSERT_NE(e, nullptr) << i;
       uint32_t first_span = i + 1;
