@@ -7,6 +7,7 @@
 #include "parser/exprs.h"
 #include "parser/generic_params.h"
 #include "parser/names.h"
+#include "parser/params.h"
 #include "parser/routines.h"
 #include "parser/structs.h"
 #include "parser/skip.h"
@@ -86,6 +87,13 @@ void parse_typed_const_initializer(Parser& p) {
   close_node(p, node);
 }
 
+// The type after a variable's or a typed constant's ":"; a lone name read by
+// read_lone_declared_type.
+types::Ty parse_declared_type(Parser& p) {
+  std::optional<types::Ty> lone = read_lone_declared_type(p, TokenKind::Semicolon, TokenKind::Equal, TokenKind::Equal);
+  return lone ? *lone : parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+}
+
 template <class Item>
 void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
   while (true) {
@@ -119,7 +127,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   }
   attach_attributes(p, syms);
   types::Ty ty;
-  if (expect_token(p, TokenKind::Colon)) ty = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+  if (expect_token(p, TokenKind::Colon)) ty = parse_declared_type(p);
   if (at_directive(p, DirectiveKind::Absolute)) {
     bump(p);
     skip_until(p, stops_initializer, false);
@@ -154,7 +162,7 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::TypedConstant);
     attach_attributes(p, {&sym, 1});
     bump(p);
-    sema::decl::set_ty(p.sema, sym, parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type)));
+    sema::decl::set_ty(p.sema, sym, parse_declared_type(p));
     parse_typed_const_initializer(p);
   } else {
     sema::expr::Operand value = parse_const_initializer(p);

@@ -165,6 +165,16 @@ std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
   return params;
 }
 
+// ": T" of a field; T read by read_lone_declared_type when it is one
+// identifier before the field's end.
+types::Ty parse_field_type(Parser& p) {
+  const KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::Type);
+  if (p.tree) return parse_type_annotation(p, site);
+  bump(p);
+  std::optional<types::Ty> lone = read_lone_declared_type(p, TokenKind::Semicolon, TokenKind::End, TokenKind::CloseParen);
+  return lone ? *lone : parse_annotated_type(p, site);
+}
+
 }  // namespace
 
 void parse_field_declaration(Parser& p, FieldSectionKind kind) {
@@ -181,7 +191,7 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   }
   attach_attributes(p, syms);
   types::Ty ty;
-  if (at(p, TokenKind::Colon)) ty = parse_type_annotation(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+  if (at(p, TokenKind::Colon)) ty = parse_field_type(p);
   else expect_token(p, TokenKind::Colon);
   std::uint16_t hints = parse_hints(p);
   for (Sym s : syms) {

@@ -95,6 +95,12 @@ std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end) {
   return ty;
 }
 
+std::optional<types::Ty> read_lone_declared_type(Parser& p, TokenKind end, TokenKind other_end, TokenKind third_end) {
+  types::Ty ty;
+  if (p.tree || p.nesting >= sema::kMaxNesting || !lone_type_name(p, end, other_end, third_end, ty)) return std::nullopt;
+  return ty;
+}
+
 std::uint8_t skip_type_args(Parser& p) {
   std::uint32_t depth = 0;
   std::uint32_t count = 1;

@@ -24,6 +24,10 @@ void parse_parameter_group(Parser& p, std::vector<sema::decl::ParamEntry>& list,
 // read past the general type reader as a parameter's is; none, with nothing
 // read, otherwise.
 std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end);
+// The same for the type of a field, a variable or a typed constant (read by
+// parse_type) before one of the three ends; none also where parse_type
+// refuses the nesting.
+std::optional<types::Ty> read_lone_declared_type(Parser& p, TokenKind end, TokenKind other_end, TokenKind third_end);
 
 // A type-argument list "<A, B<C>>" passed over; the number of arguments.
 std::uint8_t skip_type_args(Parser& p);

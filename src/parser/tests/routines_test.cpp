@@ -196,10 +196,10 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
   EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
 }
 
-// Without a tree a parameter or result type of one identifier is resolved
-// past the reader of type annotations; with one the reader reads every
-// annotation. Both runs must make the same symbols and types, id by id, and
-// report alike.
+// Without a tree a parameter, result, field, variable or typed constant type
+// of one identifier is resolved past the reader of type annotations; with one
+// the reader reads every annotation. Both runs must make the same symbols and
+// types, id by id, and report alike.
 TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
   struct Made {
     std::vector<std::string> syms;  // name, kind, type, parent, flags
@@ -252,7 +252,33 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
       ";",
       "Integer",
   };
+  // After the ":" of a field, up to the field's end.
+  const char* const fields[] = {
+      "Integer;", "TFoo;", "Unknown;", "string;", "TList<Integer>;", "System.Integer;", "TFoo.",
+      "Index;", "Integer deprecated;", "Integer", "Index..Name;", "Low(Integer)..High(Integer);", ";",
+  };
+  // After the ":" of a variable or a typed constant.
+  const char* const declared[] = {
+      "Integer;", "Integer = 1;", "TFoo = nil;", "Unknown = 2;", "string = '';", "TList<Integer> = nil;",
+      "System.Integer = 3;", "Index = 4;", "Integer deprecated;", "Integer absolute V;", "Index..Name = 5;",
+      "Integer",
+  };
   std::vector<std::string> texts;
+  for (const char* field : fields) {
+    texts.push_back(unit_text(std::string("type TFoo = class F: ") + field + " G, H: " + field +
+                              " class var K: " + field + " end; TR = record A: " + field +
+                              " case Integer of 0: (B: " + field + ") end; TList<T> = class end; Index = Integer;"));
+  }
+  for (const char* decl : declared) {
+    texts.push_back(unit_text(std::string("type TFoo = class end; TList<T> = class end; Index = Integer; var V: ") +
+                              decl + " W, X: " + decl + " const C: " + decl + " D: TFoo = nil; threadvar T: " + decl));
+  }
+  // A field as deep as the nesting allows, which the general reader refuses.
+  std::string deep = "var V: ";
+  for (std::uint32_t i = 1; i < sema::kMaxNesting; ++i) deep += "record A: ";
+  deep += "record A: Integer; end;";
+  for (std::uint32_t i = 1; i < sema::kMaxNesting; ++i) deep += " end;";
+  texts.push_back(unit_text(deep));
   for (const char* list : lists) {
     texts.push_back(unit_text(std::string("type TFoo = class procedure M") + list +
                               "; function F" + list + ": TFoo; property Items[I: Integer; J: TFoo]: TFoo read F; end; " +
