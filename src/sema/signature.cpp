@@ -27,12 +27,17 @@ bool is_conversion_operator(std::string_view name) {
          utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(types::OperatorKind::Explicit));
 }
 
-// A declared parameter against an implementation's type (none: untyped).
-bool same_param_type(SemaState& state, Sym declared, Ty own) {
+// A declared parameter's type against an implementation's (none: untyped).
+bool same_param_ty(SemaState& state, Ty declared_ty, Ty own) {
   types::Db& db = state.database();
   if (!own) own = builtins_of::untyped(state);
-  Ty declared_ty = db.Sym_data(declared).ty;
-  return declared_ty && types::ty::same_type(db, declared_ty, own);
+  if (!declared_ty) return false;
+  if (std::optional<bool> same = types::ty::same_type_at_once(db, declared_ty, own)) return *same;
+  return types::ty::same_type(db, declared_ty, own);
+}
+
+bool same_param_type(SemaState& state, Sym declared, Ty own) {
+  return same_param_ty(state, state.database().Sym_data(declared).ty, own);
 }
 
 bool same_param_types(SemaState& state, const types::ProcDefData& declared, const std::vector<ParamEntry>& params) {
@@ -48,6 +53,19 @@ Sym declared_param_named(types::Db& db, const types::ProcDefData& def, std::stri
     if (utils::ascii::eq_ignore_case(declared.name_text(db), name)) return declared;
   }
   return {};
+}
+
+// declared_param_named for parameter i of `params`. While every parameter up
+// to i has the name of the declared one at its place, the first declared one
+// of i's name is the first of those parameters of i's name, which the
+// implementation's own names tell.
+Sym in_place_param_named(types::Db& db, const types::ProcDefData& def, std::span<const ImplementationParam> params,
+                         std::size_t i, std::uint32_t in_place) {
+  if (i >= 32 || (~in_place & ((2u << i) - 1)) != 0) return declared_param_named(db, def, params[i].name);
+  for (std::size_t j = 0; j < i; ++j) {
+    if (utils::ascii::eq_ignore_case(params[j].name, params[i].name)) return def.params[j];
+  }
+  return def.params[i];
 }
 
 void record_param_place(SemaState& state, Sym declared, source::SourcePos start, std::uint32_t length) {
@@ -118,11 +136,20 @@ bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declara
   if (!parens) return true;
   const types::ProcDefData* def = &db.ProcDef_data(declaration.def);
   if (def->params.size() != params.size()) return false;
+  // Each declared parameter's record is read once, for its type and its name:
+  // bit i is set when parameter i has the name of the declared one at its place.
+  std::uint32_t in_place = 0;
   for (std::size_t i = 0; i < params.size(); ++i) {
-    if (!same_param_type(state, def->params[i], params[i].ty)) return false;
+    const types::SymData& declared = db.Sym_data(def->params[i]);
+    types::SymName name = declared.name;
+    if (!same_param_ty(state, declared.ty, params[i].ty)) return false;
+    if (i < 32 && utils::ascii::eq_ignore_case(db.SymName_data(name), params[i].name)) {
+      in_place |= 1u << i;
+    }
   }
-  for (const ImplementationParam& param : params) {
-    if (Sym declared = declared_param_named(db, *def, param.name)) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const ImplementationParam& param = params[i];
+    if (Sym declared = in_place_param_named(db, *def, params, i, in_place)) {
       record_param_place(state, declared, param.start, param.length);
     }
   }

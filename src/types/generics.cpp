@@ -48,8 +48,8 @@ bool same_type_at(Db& db, Ty a, Ty b, int depth) {
   for (; depth < kMaxIdentityDepth; ++depth) {
     if (a == b) return true;
     if (!a || !b) return false;
-    const TyData& da = a.data(db);
-    const TyData& dc = b.data(db);
+    const TyData& da = db.Ty_data(a).data;
+    const TyData& dc = db.Ty_data(b).data;
     if (da.tag() != dc.tag()) {
       if ((da.tag() == TyTag::GenericInstance || dc.tag() == TyTag::GenericInstance) && resolve_both(db, a, b)) {
         continue;

@@ -3,6 +3,9 @@
 // signature matching are members of `Ty` and `ProcDef` (ids.h).
 #pragma once
 
+#include <optional>
+
+#include "types/db.h"
 #include "types/ids.h"
 
 namespace types::ty {
@@ -11,6 +14,18 @@ namespace types::ty {
 // parameters of one index; generic instances of one name (ASCII case folded)
 // with identical arguments. Any other two ids are different types.
 bool same_type(Db& db, Ty a, Ty b);
+
+// same_type's answer without its walk for the pairs a heading's parameters
+// mostly give: one id, or two instances of one name id without arguments
+// (placeholders of a name read twice). None for any other pair.
+inline std::optional<bool> same_type_at_once(Db& db, Ty a, Ty b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  const auto* x = db.Ty_data(a).data.get<TyGenericInstance>();
+  const auto* y = x ? db.Ty_data(b).data.get<TyGenericInstance>() : nullptr;
+  if (!y || x->name != y->name || x->args || y->args) return std::nullopt;
+  return x->refs == y->refs;
+}
 
 }  // namespace types::ty
 

@@ -146,6 +146,31 @@ const HeadingUnit kHeadingUnits[] = {
      "procedure Last; var F: TFoo; begin F.A(1); F.D; end;\n"
      "end.\n",
      5},
+    {"parameter names out of place, repeated, in another case; types of names read twice",
+     "unit U; interface type TFoo = class\n"
+     "  procedure A(X, X: Integer);\n"
+     "  procedure B(X, Y: Integer);\n"
+     "  procedure C(Value, Count: Integer);\n"
+     "  procedure D(X, Y, Z: Integer);\n"
+     "  procedure E(X, Y: Integer);\n"
+     "  procedure F(X, Y, X: Integer);\n"
+     "  procedure G(X: TMissing; Y: TMissing);\n"
+     "  procedure H(X: TMissing);\n"
+     "  procedure J(X: TMissing);\n"
+     "end;\n"
+     "implementation\n"
+     "procedure TFoo.A(X, X: Integer); begin end;\n"
+     "procedure TFoo.B(Y, X: Integer); begin end;\n"
+     "procedure TFoo.C(value, COUNT: Integer); begin end;\n"
+     "procedure TFoo.D(X, Z, Y: Integer); begin end;\n"
+     "procedure TFoo.E(X, X: Integer); begin end;\n"
+     "procedure TFoo.F(X, Y, x: Integer); begin end;\n"
+     "procedure TFoo.G(X: TMissing; Y: tmissing); begin end;\n"
+     "procedure TFoo.H(X: TOther); begin end;\n"
+     "procedure TFoo.J(X: TMissing); begin end;\n"
+     "procedure Last; var F: TFoo; begin F.A(1, 2); F.G(nil, nil); end;\n"
+     "end.\n",
+     9},
     {"headings read as before",
      "unit U; interface type TFoo = class\n"
      "  procedure A(X: Integer); overload;\n"

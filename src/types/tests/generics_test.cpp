@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "types/tests/model_builder.h"
 
 namespace types {
@@ -55,10 +58,12 @@ TEST(SameType, Table) {
       {"nested, other argument", m.instance("TList", {m.instance("TList", {m.integer})}),
        m.instance("TList", {m.instance("TList", {m.string_ty})}), false},
       {"extra lists differ", refs_a, refs_b, false},
+      {"placeholders of one name", placeholder("TFoo"), placeholder("TFoo"), true},
       {"placeholders, case folded", placeholder("TFoo"), placeholder("tfoo"), true},
       {"placeholders of other names", placeholder("TFoo"), placeholder("TBar"), false},
       {"placeholders, extra lists differ", placeholder("TFoo", std::vector<Ty>{m.integer}),
        placeholder("TFoo", std::vector<Ty>{m.string_ty}), false},
+      {"placeholders, one extra list", placeholder("TFoo", std::vector<Ty>{m.integer}), placeholder("TFoo"), false},
       {"placeholder and an instance of its name", placeholder("TList"), m.instance("TList", {m.integer}), false},
       {"equal contents, two ids", m.integer, other_int, false},
       {"arrays of one index, elements identical", m.array(index, m.instance("TList", {m.integer})),
@@ -69,13 +74,25 @@ TEST(SameType, Table) {
       {"type parameters of one index", m.anon(TyData{TyGenParam{1}}), m.anon(TyData{TyGenParam{1}}), true},
       {"type parameters of two indices", m.anon(TyData{TyGenParam{0}}), m.anon(TyData{TyGenParam{1}}), false},
       {"instance and its class", m.instance("TList", {m.integer}), m.list_generic, false},
+      {"types of two kinds", m.integer, m.array(Ty{}, m.integer), false},
       {"none and a type", Ty{}, m.integer, false},
       {"none and none", Ty{}, Ty{}, true},
   };
+  std::size_t at_once = 0;
   for (const auto& r : rows) {
     EXPECT_EQ(ty::same_type(m.db, r.a, r.b), r.same) << r.what;
     EXPECT_EQ(ty::same_type(m.db, r.b, r.a), r.same) << r.what;
+    // The answer without the walk, where there is one, is the walk's.
+    for (auto [a, b] : {std::pair{r.a, r.b}, std::pair{r.b, r.a}}) {
+      if (std::optional<bool> same = ty::same_type_at_once(m.db, a, b)) {
+        EXPECT_EQ(*same, r.same) << r.what;
+        ++at_once;
+      }
+    }
   }
+  // Both ways: one id, none and none, none and a type, and three pairs of
+  // placeholders of one name id.
+  EXPECT_EQ(at_once, 2u * 6);
 }
 
 TEST(GenericInstances, ResolvedSymAndStrip) {
