@@ -199,12 +199,29 @@ types::Sym resolve_qualifier(Parser& p, types::Ty container, std::string_view na
   return sym;
 }
 
+// A heading's name as parse_ident_view reads it, inline for a plain
+// identifier of the text being read: no retag, no escape, no error.
+[[gnu::always_inline]] inline IdentView read_heading_name(Parser& p, IdentMode mode) {
+  const ParserToken& t = p.current;
+  if (!at(p, TokenKind::Ident) || !read_from_lexer_text(p, t) ||
+      std::uint64_t(t.offset) + t.length > p.lexer.text_len()) {
+    return parse_ident_view(p, mode);
+  }
+  IdentView id{{p.lexer.text().data() + t.offset, t.length}, t.start, t.length};
+  bump(p);
+  if (at(p, TokenKind::Kibitz) && p.current.start.value == id.start.value + id.length) {
+    id.kibitz = true;
+    CORVANE_LOG(Debug, "tessit_parser::name", "Kibitz identifier: {}", id.text);
+  }
+  return id;
+}
+
 RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
   IdentMode mode = kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain;
   RoutineName r;
   while (true) {
     check_cancelled(p);
-    r.name = parse_ident_view(p, mode);
+    r.name = read_heading_name(p, mode);
     if (r.name.kibitz && r.name.ok()) widen_past_cursor(p);
     r.type_params.clear();
     if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_names(p);
@@ -667,7 +684,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");
   bump(p);
-  IdentView name = parse_ident_view(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
+  IdentView name = read_heading_name(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
   bool plain_routine = *kind == RoutineKind::Procedure || *kind == RoutineKind::Function;
   if (site == static_cast<KibitzSite>(types::ObjectKind::Class) && plain_routine &&
       (at(p, TokenKind::Dot) || (at(p, TokenKind::LessThan) && token_after_type_args(p) == TokenKind::Dot))) {

@@ -476,6 +476,42 @@ TEST(RoutineHeadings, DefinitionAtAnImplementationNameFindsTheDeclaration) {
   EXPECT_FALSE(own_sym(db, run.parsed.unit, "Q"));
 }
 
+// Each word of a qualified implementation name: plain identifiers, an
+// escaped word and a directive word, the cursor right behind it.
+TEST(RoutineHeadings, DefinitionAtEachWordOfAQualifiedName) {
+  struct Case {
+    const char* heading;  // its last occurrence holds the cursor
+    std::size_t cursor;   // into the heading
+    const char* member;   // of TFoo; nullptr: TFoo itself
+  };
+  const Case cases[] = {
+      {"TFoo.Bar;", 4, nullptr},
+      {"TFoo.Bar;", 8, "Bar"},
+      {"TFoo.&Type;", 10, "Type"},
+      {"TFoo.Message;", 12, "Message"},
+  };
+  const std::string text =
+      unit_text("type TFoo = class procedure Bar; procedure &Type; procedure Message; end;",
+                "procedure TFoo.Bar; begin end; procedure TFoo.&Type; begin end; "
+                "procedure TFoo.Message; begin end; procedure Q; begin end;");
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    std::size_t cursor = text.rfind(c.heading) + c.cursor;
+    auto run = parse_text(db, "U.pas", text, test::cursor_at(cursor, sema::KibitzMode::Definition));
+    ASSERT_TRUE(run.parsed.kibitz) << c.heading << " @" << c.cursor;
+    types::Sym foo = own_sym(db, run.parsed.unit, "TFoo");
+    ASSERT_TRUE(foo);
+    types::Sym expected = foo;
+    if (c.member) {
+      types::ObjectDef def = db.Ty_data(db.Sym_data(foo).ty).data.get<types::TyObject>()->def;
+      expected = db.ObjectDef_data(def).members.get(c.member, 0);
+      ASSERT_TRUE(expected) << c.member;
+      EXPECT_TRUE(run.parsed.kibitz->context.in_method_impl) << c.heading;
+    }
+    EXPECT_EQ(run.parsed.kibitz->context.sym, expected) << c.heading << " @" << c.cursor;
+  }
+}
+
 TEST(RoutineHeadings, CompletionContextsInHeadings) {
   struct Case {
     const char* implementation_part;
