@@ -1,6 +1,8 @@
 #include "sema/decl.h"
 
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "sema/lookup.h"
 #include "sema/scope.h"
@@ -63,6 +65,15 @@ void link_overload(types::Db& db, Sym sym, Sym replaced) {
   auto& kind = db.Sym_data_mut(sym).kind.v;
   if (auto* m = std::get_if<types::SymMethod>(&kind)) m->next_overload = replaced;
   if (auto* p = std::get_if<types::SymProperty>(&kind)) p->next_overload = replaced;
+}
+
+// instantiate_type_args(container, {}), read again only for another container.
+std::pair<types::TypeArgs, std::uint8_t> outer_type_args(SemaState& state, Ty container) {
+  if (container != state.outer_args_of) {
+    std::tie(state.outer_args, state.outer_arg_count) = ty::instantiate_type_args(state.database(), container, {});
+    state.outer_args_of = container;
+  }
+  return {state.outer_args, state.outer_arg_count};
 }
 
 }  // namespace
@@ -291,7 +302,7 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   def.calling_convention = heading.calling_convention;
   def.routine_kind = heading.kind;
   Ty container = scope::current_container(state);
-  auto [args, outer] = heading.heading_flags & kNoOwnTypeParams ? ty::instantiate_type_args(db, container, {})
+  auto [args, outer] = heading.heading_flags & kNoOwnTypeParams ? outer_type_args(state, container)
                                                                 : ty::type_args_of(state, sym);
   def.outer_arg_count = outer;
   types::ProcDef proc = types::ProcDef::create(db, std::move(def));
@@ -302,22 +313,23 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
 
 std::vector<Sym> declare_parameters(SemaState& state, Sym routine, const std::vector<ParamEntry>& params) {
   std::vector<Sym> out;
-  out.reserve(params.size());
-  for (const ParamEntry& p : params) out.push_back(declare_parameter(state, routine, p));
-  return out;
-}
-
-Sym declare_parameter(SemaState& state, Sym routine, const ParamEntry& entry) {
+  if (params.empty()) return out;
   types::Db& db = state.database();
+  // Every parameter of the list takes the same flags and the same map.
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
-  Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
-  Sym sym = Sym::create(db, state.names.intern(db, entry.name),
-                        types::SymParam{entry.modifier, entry.default_value},
-                        types::Visibility::Public, flags, ty, routine);
-  record_location(state, sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},
-                  entry.name_start, entry.name_len);
-  return sym;
+  types::loc::UnitSourceMap& decl_map = db.Unit_data_mut(state.unit).decl_map;
+  out.reserve(params.size());
+  for (const ParamEntry& entry : params) {
+    Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
+    Sym sym = Sym::create(db, state.names.intern(db, entry.name),
+                          types::SymParam{entry.modifier, entry.default_value},
+                          types::Visibility::Public, flags, ty, routine);
+    decl_map.push_span(sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},
+                       entry.name_start, entry.name_len);
+    out.push_back(sym);
+  }
+  return out;
 }
 
 }  // namespace sema::decl

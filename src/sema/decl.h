@@ -105,6 +105,5 @@ bool pending_set_contains(const SemaState& state, types::Sym sym);
 types::Ty declare_routine(SemaState& state, types::Sym sym, const RoutineHeading& heading);
 std::vector<types::Sym> declare_parameters(SemaState& state, types::Sym routine,
                                            const std::vector<ParamEntry>& params);
-types::Sym declare_parameter(SemaState& state, types::Sym routine, const ParamEntry& entry);
 
 }  // namespace sema::decl

@@ -112,6 +112,11 @@ struct SemaState {
   // `decl_container_at` (0: nothing kept); dropped when pop_scope takes that scope.
   types::Ty decl_container;
   types::Sym decl_parent;  // decl_container's symbol
+  // What instantiate_type_args answered for `outer_args_of` without arguments
+  // of its own (a type's arguments never change once it is made).
+  types::Ty outer_args_of;
+  types::TypeArgs outer_args;
+  std::uint8_t outer_arg_count = 0;
   std::uint32_t decl_container_at = 0;
   bool in_implementation = false;
   types::Visibility visibility = types::Visibility::Public;
