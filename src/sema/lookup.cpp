@@ -45,17 +45,17 @@ class WalkSeen {
   // False when `ty` was passed already.
   bool insert(Ty ty) {
     if (count_ == 0) {
-      seen_[0] = ty;
+      seen_.ids[0] = ty;
       count_ = 1;
       return true;
     }
-    if (ty == seen_[0]) return false;
+    if (ty == seen_.ids[0]) return false;
     if (count_ == 1) {
-      seen_[1] = ty;
+      seen_.ids[1] = ty;
       count_ = 2;
       return true;
     }
-    return ty != seen_[1] && insert_later(ty);
+    return ty != seen_.ids[1] && insert_later(ty);
   }
 
  private:
@@ -63,16 +63,20 @@ class WalkSeen {
   // From the third type on.
   [[gnu::noinline]] bool insert_later(Ty ty) {
     for (std::uint32_t i = 2; i < count_ && i < kInPlace; ++i) {
-      if (seen_[i] == ty) return false;
+      if (seen_.ids[i] == ty) return false;
     }
     if (count_ < kInPlace) {
-      seen_[count_++] = ty;
+      seen_.ids[count_++] = ty;
       return true;
     }
     return (rest_ ? *rest_ : rest_.emplace()).insert(ty);
   }
 
-  Ty seen_[kInPlace];
+  // Only the first count_ are ever read, so the rest stay unwritten.
+  union Slots {
+    Slots() {}
+    Ty ids[kInPlace];
+  } seen_;
   std::uint32_t count_ = 0;
   std::optional<types::Visited<Ty>> rest_;
 };

@@ -142,9 +142,7 @@ void push_scope(SemaState& state, ScopeKind kind) {
                             types::SymKind{types::SymMethod{types::RoutineKind::Procedure, {}}},
                             types::Visibility::Public, flags, {}, {});
       Ty proc_ty = decl::declare_routine(state, sym, decl::RoutineHeading{});
-      types::LocalScope local;
-      local.proc_ty = proc_ty;
-      push(state, types::LocalScopeEntry{std::move(local)}, true);
+      open<types::LocalScopeEntry>(state, true, {}).scope.proc_ty = proc_ty;
       return;
     }
     case ScopeKindCode::With:
@@ -231,18 +229,10 @@ Ty container_of(SemaState& state) {
 }
 }  // namespace
 
-Ty current_container(SemaState& state) {
-  if (state.decl_container_at != state.decl_scope) {
-    state.decl_container = container_of(state);
-    state.decl_parent = state.decl_container ? state.database().Ty_data(state.decl_container).sym : Sym{};
-    state.decl_container_at = state.decl_scope;
-  }
-  return state.decl_container;
-}
-
-Sym current_parent(SemaState& state) {
-  current_container(state);
-  return state.decl_parent;
+void keep_decl_container(SemaState& state) {
+  state.decl_container = container_of(state);
+  state.decl_parent = state.decl_container ? state.database().Ty_data(state.decl_container).sym : Sym{};
+  state.decl_container_at = state.decl_scope;
 }
 
 Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity) {

@@ -40,11 +40,20 @@ void pop_scope(SemaState& state);
 // the scope the last one of its kind pushed over these): nothing otherwise.
 std::optional<types::Ty> held_type_in_container(SemaState& state, types::Ty container, std::string_view name);
 
+// Fills what current_container keeps for the declaration scope.
+void keep_decl_container(SemaState& state);
 // The container of new declarations: the unit's own type, the object or
-// enumeration type, or the routine's procedural type.
-types::Ty current_container(SemaState& state);
+// enumeration type, or the routine's procedural type. Kept until the
+// declaration scope changes, so asking again costs a compare.
+inline types::Ty current_container(SemaState& state) {
+  if (state.decl_container_at != state.decl_scope) keep_decl_container(state);
+  return state.decl_container;
+}
 // The symbol of current_container (the parent of new declarations), or 0.
-types::Sym current_parent(SemaState& state);
+inline types::Sym current_parent(SemaState& state) {
+  if (state.decl_container_at != state.decl_scope) keep_decl_container(state);
+  return state.decl_parent;
+}
 // {name, arity} in the own table of the declaration scope only; 0 when absent.
 types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // {name, arity} in the interface table of the unit whose implementation part

@@ -80,6 +80,9 @@ struct ContainerScope {
   Ty ty;
 };
 struct LocalScopeEntry {
+  // Each member starts from its own initializer: a value-initialized record
+  // would be cleared whole first.
+  LocalScopeEntry() {}
   LocalScope scope;
 };
 
