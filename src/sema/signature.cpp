@@ -32,7 +32,6 @@ bool same_param_ty(SemaState& state, Ty declared_ty, Ty own) {
   types::Db& db = state.database();
   if (!own) own = builtins_of::untyped(state);
   if (!declared_ty) return false;
-  if (std::optional<bool> same = types::ty::same_type_at_once(db, declared_ty, own)) return *same;
   return types::ty::same_type(db, declared_ty, own);
 }
 

@@ -92,7 +92,7 @@ bool same_type_at(Db& db, Ty a, Ty b, int depth) {
 
 }  // namespace
 
-bool same_type(Db& db, Ty a, Ty b) { return same_type_at(db, a, b, 0); }
+bool same_type_walk(Db& db, Ty a, Ty b) { return same_type_at(db, a, b, 0); }
 
 }  // namespace ty
 

@@ -13,7 +13,9 @@ namespace types::ty {
 // Equal ids; arrays with the same index id and identical elements; generic
 // parameters of one index; generic instances of one name (ASCII case folded)
 // with identical arguments. Any other two ids are different types.
-bool same_type(Db& db, Ty a, Ty b);
+inline bool same_type(Db& db, Ty a, Ty b);
+// same_type by its walk alone.
+bool same_type_walk(Db& db, Ty a, Ty b);
 
 // same_type's answer without its walk for the pairs a heading's parameters
 // mostly give: one id, or two instances of one name id without arguments
@@ -25,6 +27,11 @@ inline std::optional<bool> same_type_at_once(Db& db, Ty a, Ty b) {
   const auto* y = x ? db.Ty_data(b).data.get<TyGenericInstance>() : nullptr;
   if (!y || x->name != y->name || x->args || y->args) return std::nullopt;
   return x->refs == y->refs;
+}
+
+inline bool same_type(Db& db, Ty a, Ty b) {
+  if (std::optional<bool> same = same_type_at_once(db, a, b)) return *same;
+  return same_type_walk(db, a, b);
 }
 
 }  // namespace types::ty

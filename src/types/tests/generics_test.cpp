@@ -82,6 +82,8 @@ TEST(SameType, Table) {
   for (const auto& r : rows) {
     EXPECT_EQ(ty::same_type(m.db, r.a, r.b), r.same) << r.what;
     EXPECT_EQ(ty::same_type(m.db, r.b, r.a), r.same) << r.what;
+    EXPECT_EQ(ty::same_type_walk(m.db, r.a, r.b), r.same) << r.what;
+    EXPECT_EQ(ty::same_type_walk(m.db, r.b, r.a), r.same) << r.what;
     // The answer without the walk, where there is one, is the walk's.
     for (auto [a, b] : {std::pair{r.a, r.b}, std::pair{r.b, r.a}}) {
       if (std::optional<bool> same = ty::same_type_at_once(m.db, a, b)) {
