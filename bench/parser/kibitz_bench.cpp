@@ -100,6 +100,7 @@ void parse_generated(benchmark::State& state, bool code_insight) {
 // that starts a line: the end of the last routine.
 struct CorpusUnit {
   std::string name;
+  std::string path;  // the file's own path, so its include files are found beside it
   GeneratedUnit unit;
 };
 
@@ -110,7 +111,7 @@ const std::vector<CorpusUnit>& largest_corpus_units() {
       std::ifstream in(path, std::ios::binary);
       std::ostringstream buf;
       buf << in.rdbuf();
-      CorpusUnit c{path.filename().string(), {std::move(buf).str(), 0, 0}};
+      CorpusUnit c{path.filename().string(), path.string(), {std::move(buf).str(), 0, 0}};
       const std::size_t end = c.unit.text.rfind("\nend;");
       if (end == std::string::npos || c.unit.text.find("implementation") == std::string::npos) continue;
       c.unit.cursor = static_cast<std::uint32_t>(end);
@@ -132,7 +133,7 @@ void parse_corpus_unit(benchmark::State& state, bool code_insight) {
     return;
   }
   state.SetLabel(units[i].name);
-  parse_unit(state, units[i].unit, units[i].name, code_insight);
+  parse_unit(state, units[i].unit, units[i].path, code_insight);
 }
 
 void BM_FullParseOfLargeUnit(benchmark::State& state) { parse_generated(state, false); }

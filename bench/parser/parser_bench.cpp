@@ -30,7 +30,8 @@ const std::vector<Source>& corpus() {
       std::ifstream in(p, std::ios::binary);
       std::ostringstream buf;
       buf << in.rdbuf();
-      out.push_back({p.filename().string(), std::move(buf).str()});
+      // The file's own path, so its include files are found beside it.
+      out.push_back({p.string(), std::move(buf).str()});
     }
     return out;
   }();
