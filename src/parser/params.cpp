@@ -28,7 +28,7 @@ types::ConstValue parse_default_value(Parser& p) {
 
 // Into its place in the list: an entry returned and then pushed is read
 // back whole before the stores that built it have landed.
-void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
+[[gnu::always_inline]] inline void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
   Checkpoint node = open_node(p, NodeKind::ParameterName);
   p.pending_doc.start = {};
   entry.modifier = modifier;
@@ -50,7 +50,7 @@ void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& 
   entry.name_len = id.length;
 }
 
-types::ParamModifier parse_modifier(Parser& p) {
+[[gnu::always_inline]] inline types::ParamModifier parse_modifier(Parser& p) {
   if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_with_token_class(p, sema::TokenClass::ParamModifier);
   types::ParamModifier m = types::ParamModifier::None;
   if (at(p, TokenKind::Const)) m = types::ParamModifier::Const;
@@ -78,7 +78,7 @@ types::ParamModifier parse_modifier(Parser& p) {
 // ": T" of a group: T read by lone_type_name when it is one identifier before
 // the group's end, ";" or "=". The tree holds the annotation's nodes: with
 // one, the general reader.
-types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
+[[gnu::always_inline]] inline types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
   const KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType);
   if (p.tree) return parse_type_annotation(p, site);
   bump(p);
@@ -114,15 +114,21 @@ std::uint8_t skip_type_args(Parser& p) {
   return static_cast<std::uint8_t>(count > 255 ? 255 : count);
 }
 
-void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator) {
+namespace {
+
+// One group, as parse_parameter_group reads it. `checked`: the caller has
+// made the check of the names loop's first pass already.
+[[gnu::always_inline]] inline void read_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator,
+                                                        bool checked) {
   Checkpoint node = open_node(p, NodeKind::ParameterGroup);
   p.pending_doc.start = {};
-  skip_attributes(p);
+  if (at(p, TokenKind::OpenBracket)) skip_attributes(p);
   types::ParamModifier modifier = parse_modifier(p);
   const std::size_t first = list.size();
   std::size_t names = 0;
   while (true) {
-    check_cancelled(p);
+    if (!checked) check_cancelled(p);
+    checked = false;
     if (at(p, terminator) && names > 0) break;
     parse_parameter_name(p, modifier, list.emplace_back());
     ++names;
@@ -141,18 +147,31 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
   close_node(p, node);
 }
 
-std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
+}  // namespace
+
+void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator) {
+  read_parameter_group(p, list, terminator, false);
+}
+
+void parse_formal_parameters(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
   Checkpoint node = open_node(p, NodeKind::ParameterList);
-  std::vector<ParamEntry> list = std::move(p.spare_params);
+  std::vector<ParamEntry>& list = params.emplace(std::move(p.spare_params));
   list.clear();
   if (expect_token(p, TokenKind::OpenParen)) {
     while (true) {
-      check_cancelled(p);
-      if (at(p, TokenKind::CloseParen)) {
-        bump(p);
-        break;
+      // Before a plain name the group reads no token ahead of its first
+      // check: the two checks are made at once.
+      if (at(p, TokenKind::Ident)) {
+        check_cancelled(p, 2);
+        read_parameter_group(p, list, TokenKind::CloseParen, true);
+      } else {
+        check_cancelled(p);
+        if (at(p, TokenKind::CloseParen)) {
+          bump(p);
+          break;
+        }
+        read_parameter_group(p, list, TokenKind::CloseParen, false);
       }
-      parse_parameter_group(p, list, TokenKind::CloseParen);
       if (at(p, TokenKind::Semicolon)) {
         bump(p);
         continue;
@@ -162,7 +181,6 @@ std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
     }
   }
   close_node(p, node);
-  return list;
 }
 
 void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {

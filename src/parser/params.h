@@ -12,8 +12,9 @@
 
 namespace parser {
 
-// "(" groups separated by ";" ")"; "()" gives an empty list.
-std::vector<sema::decl::ParamEntry> parse_formal_parameters(Parser& p);
+// "(" groups separated by ";" ")" into `params`, made from the spare list
+// storage; "()" gives an empty list.
+void parse_formal_parameters(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>>& params);
 // Keeps a declared heading's list storage for the next parse_formal_parameters.
 void release_params(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>>& params);
 // One group ("const A, B: Integer = 0"), appended to `list`; `terminator` is

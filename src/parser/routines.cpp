@@ -39,7 +39,7 @@ bool body_may_follow(KibitzSite site) {
 }
 
 // The words that continue a directive list.
-bool is_routine_directive(const ParserToken& t) {
+[[gnu::always_inline]] inline bool is_routine_directive(const ParserToken& t) {
   if (t.kind == TokenKind::Inline || t.kind == TokenKind::Library || t.kind == TokenKind::Of) return true;
   if (t.kind != TokenKind::Directive) return false;
   switch (static_cast<DirectiveKind>(t.payload)) {
@@ -569,17 +569,31 @@ bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& headin
   return true;
 }
 
-RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, RoutineKind routine) {
-  RoutineHeading heading;
-  heading.kind = routine;
-  if (at(p, TokenKind::OpenParen)) heading.params = parse_formal_parameters(p);
+namespace {
+
+// parse_heading_tail's body, inline in the method heading reader too. Most
+// headings end at a ";" that no directive follows, told without the call.
+[[gnu::always_inline]] inline void read_heading_tail(Parser& p, HeadingKind kind, RoutineHeading& heading) {
+  if (at(p, TokenKind::OpenParen)) parse_formal_parameters(p, heading.params);
   if (at(p, TokenKind::Colon)) heading.result = parse_return_type(p);
   while (true) {
     check_cancelled(p);
     bool after_semicolon = at(p, TokenKind::Semicolon);
+    if (after_semicolon) {
+      const ParserToken& next = peek_token(p);
+      if (next.kind != TokenKind::Kibitz && !is_routine_directive(next)) break;
+    }
     if (!parse_routine_directive(p, kind, heading)) break;
     if (after_semicolon) heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
   }
+}
+
+}  // namespace
+
+RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, RoutineKind routine) {
+  RoutineHeading heading;
+  heading.kind = routine;
+  read_heading_tail(p, kind, heading);
   return heading;
 }
 
@@ -706,7 +720,9 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
     std::vector<types::Sym> params = declare_type_params(p, type_params);
     if (sym) sym.set_type_params(p.sema.database(), std::move(params));
   }
-  RoutineHeading heading = parse_heading_tail(p, HeadingKind::Method, site, *kind);
+  RoutineHeading heading;
+  heading.kind = *kind;
+  read_heading_tail(p, HeadingKind::Method, heading);
   if (type_params.empty()) heading.heading_flags |= sema::decl::kNoOwnTypeParams;
   sema::decl::declare_routine(p.sema, sym, heading);
   release_params(p, heading.params);

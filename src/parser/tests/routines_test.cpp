@@ -158,6 +158,34 @@ TEST(Parameters, ListShapesAndTheirErrors) {
   }
 }
 
+// A list makes one cancellation check per pass of its loop and one per name
+// of each group: as many before a plain name as before a modifier or an
+// attribute.
+TEST(Parameters, ListsCheckForCancellationOncePerPassAndName) {
+  struct Case {
+    const char* params;
+    int checks;
+  };
+  const Case cases[] = {
+      {"()", 1},
+      {"(A: Integer)", 2},
+      {"(const A: Integer)", 2},
+      {"([Ref] A: Integer)", 2},
+      {"(A, B: Integer; C: string)", 5},
+      {"(const A, B: Integer; var C: string)", 5},
+      {"(A; B: Integer = 1;)", 5},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    Parser p = testing::parser_over(db, "A.pas", c.params);
+    std::optional<std::vector<sema::decl::ParamEntry>> params;
+    int before = db.cancel_checks;
+    parse_formal_parameters(p, params);
+    EXPECT_EQ(db.cancel_checks - before, c.checks) << c.params;
+    EXPECT_TRUE(at(p, TokenKind::EndOfFile)) << c.params;
+  }
+}
+
 TEST(Parameters, PropertyIndexParametersEndAtTheBracket) {
   testing::FrontEndDb db(test::default_options());
   Parser p = testing::parser_over(db, "A.pas", "Index: Integer; const Name: string]");
