@@ -475,7 +475,10 @@ bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, c
 
 }  // namespace
 
-std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
+namespace {
+
+// routine_kind_at's body, inline in the method heading reader.
+[[gnu::always_inline]] inline std::optional<RoutineKind> kind_at(const Parser& p, bool after_class) {
   switch (p.current.kind) {
     case TokenKind::Procedure: return after_class ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
     case TokenKind::Function: return after_class ? RoutineKind::ClassFunction : RoutineKind::Function;
@@ -486,6 +489,10 @@ std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
       return std::nullopt;
   }
 }
+
+}  // namespace
+
+std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) { return kind_at(p, after_class); }
 
 types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
@@ -693,7 +700,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
 void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
-  std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
+  std::optional<RoutineKind> kind = kind_at(p, class_pos.value != 0);
   // A member list reads "operator" without "class" as an operator heading too.
   if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");
