@@ -1,5 +1,6 @@
 #include "parser/members.h"
 
+#include <span>
 #include <vector>
 
 #include "parser/attributes.h"
@@ -181,12 +182,27 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   Checkpoint node = open_node(p, NodeKind::FieldDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = start_of(info, p.current.start);
-  std::vector<Ident> names = parse_name_list(p);
+  // Most fields declare one name: without a tree, one identifier before the
+  // ":" is read as parse_name_list reads it (one pass, one check), and the
+  // name and its symbol are held in place instead of in lists.
+  Ident one;
+  Sym one_sym;
+  std::vector<Ident> name_list;
+  std::vector<Sym> sym_list;
+  std::span<const Ident> names(&one, 1);
+  std::span<Sym> syms(&one_sym, 1);
+  if (!p.tree && at(p, TokenKind::Ident) && peek_token(p).kind == TokenKind::Colon) {
+    check_cancelled(p);
+    one = parse_ident(p, IdentMode::Plain);
+  } else {
+    name_list = parse_name_list(p);
+    sym_list.resize(name_list.size());
+    names = name_list;
+    syms = sym_list;
+  }
   std::uint8_t class_field = kind == FieldSectionKind::ClassVar || kind == FieldSectionKind::ClassThreadVar;
-  std::vector<Sym> syms;
-  syms.reserve(names.size());
-  for (const Ident& id : names) {
-    syms.push_back(id.ok() ? sema::decl::declare(p.sema, info, decl_name(id), DeclKind::Field, class_field) : Sym{});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].ok()) syms[i] = sema::decl::declare(p.sema, info, decl_name(names[i]), DeclKind::Field, class_field);
     info = {};
   }
   attach_attributes(p, syms);

@@ -229,30 +229,6 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
 // the reader reads every annotation. Both runs must make the same symbols and
 // types, id by id, and report alike.
 TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
-  struct Made {
-    std::vector<std::string> syms;  // name, kind, type, parent, flags
-    std::vector<std::string> tys;   // text, symbol, owner
-    std::vector<std::string> messages;
-  };
-  auto made = [](const std::string& text, ParseCursor cursor) {
-    testing::FrontEndDb db(test::default_options());
-    auto run = parse_text(db, "U.pas", text, cursor);
-    Made m;
-    for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
-      const types::SymData& d = db.Sym_data(types::Sym::from_value(id));
-      m.syms.push_back(std::string(db.SymName_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
-                       std::to_string(d.ty.value) + " " + std::to_string(d.parent.value) + " " +
-                       std::to_string(d.flags.bits));
-    }
-    for (std::uint32_t id = 1; id <= db.Ty_rows.size(); ++id) {
-      types::Ty ty = types::Ty::from_value(id);
-      const types::TyRecord& r = db.Ty_data(ty);
-      m.tys.push_back(types::fmt::display_ty_text(db, ty) + " " + std::to_string(r.sym.value) + " " +
-                      std::to_string(r.owner.value));
-    }
-    m.messages = run.messages;
-    return m;
-  };
   const char* const lists[] = {
       "(A: Integer)",
       "(A, B: TFoo; const C: Integer = 3; var D: Unknown)",
@@ -319,8 +295,8 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
                               "function P: " + result + " function Q: TFoo;"));
   }
   for (const std::string& text : texts) {
-    Made plain = made(text, {});
-    Made read = made(text, test::tree_cursor());
+    test::Outcome plain = test::parse_outcome(text, {});
+    test::Outcome read = test::parse_outcome(text, test::tree_cursor());
     EXPECT_EQ(plain.syms, read.syms) << text;
     EXPECT_EQ(plain.tys, read.tys) << text;
     EXPECT_EQ(plain.messages, read.messages) << text;

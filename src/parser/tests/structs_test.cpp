@@ -193,6 +193,40 @@ TEST(StructuredTypes, VisibilitySectionsAndFieldKinds) {
   EXPECT_EQ(strict.db.Sym_data(strict.member("T", "F")).visibility, V::StrictPrivate);
 }
 
+// A field of one plain name is read without a tree past the name list: it
+// is declared, placed and checked for cancellation as the name list (read
+// with a tree) declares, places and checks it.
+TEST(StructuredTypes, FieldsOfOneNameAreDeclaredAsNameListsDeclareThem) {
+  const char* const members[] = {
+      "FCount: Integer;",
+      "FCount: Integer",
+      "FCount: Integer deprecated;",
+      "FCount: Integer; FName: string; FOwner: TObject;",
+      "FCount, FName: Integer;",
+      "FCount: ;",
+      "FCount: Integer FName: Integer;",
+      "&Begin: Integer; Index: Integer;",
+      "[Weak] FOwner: TObject;",
+      "/// Counts.\n FCount: Integer;",
+      "FCount {$DEFINE Y} : Integer; {$IFDEF Y} FName: Integer; {$ENDIF}",
+      "FCount /// After.\n : Integer;",
+      "FCount: procedure of object; cdecl;",
+      "class var FCount: Integer;",
+  };
+  for (const char* member : members) {
+    for (const char* kind : {"class", "record"}) {
+      const std::string text = unit_text(std::string("type T = ") + kind + " " + member + " end; X = Integer;");
+      test::Outcome plain = test::parse_outcome(text, {});
+      test::Outcome read = test::parse_outcome(text, test::tree_cursor());
+      EXPECT_EQ(plain.syms, read.syms) << text;
+      EXPECT_EQ(plain.tys, read.tys) << text;
+      EXPECT_EQ(plain.messages, read.messages) << text;
+      EXPECT_EQ(plain.checks, read.checks) << text;
+      EXPECT_GT(plain.syms.size(), 2u) << text;
+    }
+  }
+}
+
 TEST(StructuredTypes, ClassMarkerBeforeANonMember) {
   ParsedStructs u("type T = class class F: Integer; end;");
   ASSERT_EQ(u.run.messages.size(), 1u) << u.messages();
