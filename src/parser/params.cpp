@@ -28,7 +28,7 @@ types::ConstValue parse_default_value(Parser& p) {
 
 // Into its place in the list: an entry returned and then pushed is read
 // back whole before the stores that built it have landed.
-[[gnu::always_inline]] inline void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
+void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
   Checkpoint node = open_node(p, NodeKind::ParameterName);
   p.pending_doc.start = {};
   entry.modifier = modifier;
@@ -50,7 +50,7 @@ types::ConstValue parse_default_value(Parser& p) {
   entry.name_len = id.length;
 }
 
-[[gnu::always_inline]] inline types::ParamModifier parse_modifier(Parser& p) {
+types::ParamModifier parse_modifier(Parser& p) {
   if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_with_token_class(p, sema::TokenClass::ParamModifier);
   types::ParamModifier m = types::ParamModifier::None;
   if (at(p, TokenKind::Const)) m = types::ParamModifier::Const;
@@ -78,7 +78,7 @@ types::ConstValue parse_default_value(Parser& p) {
 // ": T" of a group: T read by lone_type_name when it is one identifier before
 // the group's end, ";" or "=". The tree holds the annotation's nodes: with
 // one, the general reader.
-[[gnu::always_inline]] inline types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
+types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
   const KibitzTypeSite site = KibitzTypeSite::of(KibitzTypeSite::Tag::ParamType);
   if (p.tree) return parse_type_annotation(p, site);
   bump(p);
@@ -117,9 +117,10 @@ std::uint8_t skip_type_args(Parser& p) {
 namespace {
 
 // One group, as parse_parameter_group reads it. `checked`: the caller has
-// made the check of the names loop's first pass already.
-[[gnu::always_inline]] inline void read_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator,
-                                                        bool checked) {
+// made the check of the names loop's first pass already. One body for all
+// callers, so that what it calls is inlined into it.
+[[gnu::noinline]] void read_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator,
+                                            bool checked) {
   Checkpoint node = open_node(p, NodeKind::ParameterGroup);
   p.pending_doc.start = {};
   if (at(p, TokenKind::OpenBracket)) skip_attributes(p);
