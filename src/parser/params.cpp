@@ -1,5 +1,6 @@
 #include "parser/params.h"
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -35,7 +36,10 @@ void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& 
   // A plain identifier is read as parse_ident reads it; the list keeps no
   // mark of the cursor behind a name.
   if (at(p, TokenKind::Ident)) {
-    entry.name = runestr::RuneStr(token_text(p, p.current));
+    // Built in its place: a name built aside and moved in is read back
+    // before the stores that built it have landed.
+    std::destroy_at(&entry.name);
+    std::construct_at(&entry.name, token_text(p, p.current));
     entry.name_start = p.current.start;
     entry.name_len = p.current.length;
     bump(p);
@@ -116,15 +120,20 @@ std::uint8_t skip_type_args(Parser& p) {
 
 namespace {
 
-// One group, as parse_parameter_group reads it. `checked`: the caller has
-// made the check of the names loop's first pass already. One body for all
-// callers, so that what it calls is inlined into it.
+// One group, as parse_parameter_group reads it. `at_name`: `current` is a
+// plain identifier, before which there are no attributes and no modifier,
+// and the caller has made the check of the names loop's first pass. One
+// body for all callers, so that what it calls is inlined into it.
 [[gnu::noinline]] void read_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator,
-                                            bool checked) {
+                                            bool at_name) {
   Checkpoint node = open_node(p, NodeKind::ParameterGroup);
   p.pending_doc.start = {};
-  if (at(p, TokenKind::OpenBracket)) skip_attributes(p);
-  types::ParamModifier modifier = parse_modifier(p);
+  types::ParamModifier modifier = types::ParamModifier::None;
+  if (!at_name) {
+    if (at(p, TokenKind::OpenBracket)) skip_attributes(p);
+    modifier = parse_modifier(p);
+  }
+  bool checked = at_name;
   const std::size_t first = list.size();
   std::size_t names = 0;
   while (true) {
