@@ -68,17 +68,18 @@ Sym inherited_member(Parser& p, const Ident& name) {
 }
 
 // An accessor: a dotted name, each part possibly indexed; resolved by the
-// analysis of the property. A name at the cursor designates the member it
-// names; one that waits for its implementation lets the parse go on to it.
+// analysis of the property, so its names are read as views. A name at the
+// cursor designates the member it names; one that waits for its
+// implementation lets the parse go on to it.
 void parse_property_accessor(Parser& p, Sym property) {
   if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_at_accessor(p, property);
   Checkpoint node = open_node(p, NodeKind::Name);
   bool first = true;
   while (true) {
     check_cancelled(p);
-    Ident id = parse_ident(p, IdentMode::Plain);
+    IdentView id = parse_ident_view(p, IdentMode::Plain);
     if (first && id.kibitz && id.ok()) {
-      Sym found = sema::scope::resolve_name(p.sema, sema::scope::current_container(p.sema), id.value_text.view(), 0,
+      Sym found = sema::scope::resolve_name(p.sema, sema::scope::current_container(p.sema), id.text, 0,
                                             sema::lookup::FullSearch)
                       .sym;
       if (found) p.sema.code_insight.sym = found;
