@@ -177,6 +177,15 @@ types::Ty parse_field_type(Parser& p) {
   return lone ? *lone : parse_annotated_type(p, site);
 }
 
+// ": T" of a property; T read by read_lone_type_name when it is one
+// identifier before a specifier or the ";".
+types::Ty parse_property_type(Parser& p) {
+  if (p.tree) return parse_type_annotation(p, KibitzTypeSite::type_ref());
+  bump(p);
+  std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Directive, TokenKind::Semicolon);
+  return lone ? *lone : parse_annotated_type(p, KibitzTypeSite::type_ref());
+}
+
 }  // namespace
 
 void parse_field_declaration(Parser& p, FieldSectionKind kind) {
@@ -260,7 +269,7 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   if (at(p, TokenKind::OpenBracket)) index_params = parse_property_index_parameters(p);
   types::Ty ty;
   if (at(p, TokenKind::Colon)) {
-    ty = parse_type_annotation(p, KibitzTypeSite::type_ref());
+    ty = parse_property_type(p);
   } else {
     // A redeclared inherited property ("property Count;") has no type of its own.
     if (sym) sema::decl::set_sym_flags(p.sema, sym, 1u << types::SymFlags::bit(types::SymFlag::Override));

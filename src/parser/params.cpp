@@ -93,9 +93,9 @@ types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
 
 }  // namespace
 
-std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end) {
+std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end, TokenKind other_end) {
   types::Ty ty;
-  if (p.tree || !lone_type_name(p, end, end, end, ty)) return std::nullopt;
+  if (p.tree || !lone_type_name(p, end, other_end, other_end, ty)) return std::nullopt;
   return ty;
 }
 

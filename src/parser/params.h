@@ -21,10 +21,10 @@ void release_params(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>
 // ")" for formal parameters and "]" for property index parameters.
 void parse_parameter_group(Parser& p, std::vector<sema::decl::ParamEntry>& list, TokenKind terminator);
 
-// Without a tree, the type a lone identifier names when `end` follows it,
-// read past the general type reader as a parameter's is; none, with nothing
-// read, otherwise.
-std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end);
+// Without a tree, the type a lone identifier names when `end` or
+// `other_end` follows it, read past the general type reader as a
+// parameter's is; none, with nothing read, otherwise.
+std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end, TokenKind other_end);
 // The same for the type of a field, a variable or a typed constant (read by
 // parse_type) before one of the three ends; none also where parse_type
 // refuses the nesting.

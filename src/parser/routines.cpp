@@ -498,7 +498,7 @@ types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
   types::Ty ty;
   if (expect_token(p, TokenKind::Colon)) {
-    std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Semicolon);
+    std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Semicolon, TokenKind::Semicolon);
     ty = lone ? *lone : parse_type_reference(p, TypeRefKind::unspecified());
   }
   close_node(p, node);

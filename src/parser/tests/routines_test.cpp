@@ -224,10 +224,10 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
   EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
 }
 
-// Without a tree a parameter, result, field, variable or typed constant type
-// of one identifier is resolved past the reader of type annotations; with one
-// the reader reads every annotation. Both runs must make the same symbols and
-// types, id by id, and report alike.
+// Without a tree a parameter, result, field, property, variable or typed
+// constant type of one identifier is resolved past the reader of type
+// annotations; with one the reader reads every annotation. Both runs must
+// make the same symbols and types, id by id, and report alike.
 TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
   const char* const lists[] = {
       "(A: Integer)",
@@ -261,6 +261,12 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
       "Integer;", "TFoo;", "Unknown;", "string;", "TList<Integer>;", "System.Integer;", "TFoo.",
       "Index;", "Integer deprecated;", "Integer", "Index..Name;", "Low(Integer)..High(Integer);", ";",
   };
+  // After the ":" of a property, up to its end.
+  const char* const properties[] = {
+      "Integer read F;", "TFoo read F write F;", "Unknown read F;", "string read F;", "TList<Integer> read F;",
+      "System.Integer read F;", "TFoo.", "Index index 1 read F default 2;", "Integer;", "Integer", "TFoo read;",
+      "Integer stored False default 0 read F;", "Read read F;",
+  };
   // After the ":" of a variable or a typed constant.
   const char* const declared[] = {
       "Integer;", "Integer = 1;", "TFoo = nil;", "Unknown = 2;", "string = '';", "TList<Integer> = nil;",
@@ -272,6 +278,11 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
     texts.push_back(unit_text(std::string("type TFoo = class F: ") + field + " G, H: " + field +
                               " class var K: " + field + " end; TR = record A: " + field +
                               " case Integer of 0: (B: " + field + ") end; TList<T> = class end; Index = Integer;"));
+  }
+  for (const char* property : properties) {
+    texts.push_back(unit_text(std::string("type TFoo = class F: Integer; property P: ") + property +
+                              " property Items[I: Integer]: " + property + " class property C: " + property +
+                              " end; TList<T> = class end; Index = Integer; Read = Integer;"));
   }
   for (const char* decl : declared) {
     texts.push_back(unit_text(std::string("type TFoo = class end; TList<T> = class end; Index = Integer; var V: ") +
