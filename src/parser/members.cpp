@@ -147,11 +147,12 @@ bool parse_property_specifier(Parser& p, Sym property) {
   return true;
 }
 
-// "[I: Integer; const S: string]": a "]" ends the list, also after a ";".
-std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
+// "[I: Integer; const S: string]" into `params`, made from the spare list
+// storage: a "]" ends the list, also after a ";".
+void parse_property_index_parameters(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>>& index_params) {
   Checkpoint node = open_node(p, NodeKind::PropertyIndexParameters);
   bump(p);
-  std::vector<sema::decl::ParamEntry> params;
+  std::vector<sema::decl::ParamEntry>& params = take_spare_params(p, index_params);
   while (true) {
     check_cancelled(p);
     if (at(p, TokenKind::CloseBracket)) break;
@@ -164,7 +165,6 @@ std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
   }
   expect_token(p, TokenKind::CloseBracket);
   close_node(p, node);
-  return params;
 }
 
 // ": T" of a field; T read by read_lone_declared_type when it is one
@@ -266,7 +266,7 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   }
   attach_attributes(p, {&sym, 1});
   std::optional<std::vector<sema::decl::ParamEntry>> index_params;
-  if (at(p, TokenKind::OpenBracket)) index_params = parse_property_index_parameters(p);
+  if (at(p, TokenKind::OpenBracket)) parse_property_index_parameters(p, index_params);
   types::Ty ty;
   if (at(p, TokenKind::Colon)) {
     ty = parse_property_type(p);
@@ -280,6 +280,7 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   }
   if (sym && index_params) sema::decl::declare_property(p.sema, sym, *index_params, ty);
   else sema::decl::set_ty(p.sema, sym, ty);
+  release_params(p, index_params);
   if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
   for (bool first = true; parse_property_specifier(p, sym); first = false) {
     if (!first) check_cancelled(p);

@@ -165,8 +165,7 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
 
 void parse_formal_parameters(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
   Checkpoint node = open_node(p, NodeKind::ParameterList);
-  std::vector<ParamEntry>& list = params.emplace(std::move(p.spare_params));
-  list.clear();
+  std::vector<ParamEntry>& list = take_spare_params(p, params);
   if (expect_token(p, TokenKind::OpenParen)) {
     while (true) {
       // Before a plain name the group reads no token ahead of its first
@@ -191,10 +190,6 @@ void parse_formal_parameters(Parser& p, std::optional<std::vector<ParamEntry>>& 
     }
   }
   close_node(p, node);
-}
-
-void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
-  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params.swap(*params);
 }
 
 }  // namespace parser
