@@ -513,43 +513,41 @@ bool directive_expected_at_cursor(Parser& p, const ParserToken& next) {
   return semicolon.file == cursor.file && semicolon.line == cursor.line;
 }
 
-bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
-  ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
-  if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
-    bump(p);
-    stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
-  }
-  if (!is_routine_directive(t)) return false;
+namespace {
+
+// The directive `t`: `current`, or the token after the ";" at `current`,
+// which is read with it.
+void read_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading, ParserToken t) {
   if (at(p, TokenKind::Semicolon)) bump(p);
   auto set = [&](types::RoutineFlag f) { heading.routine_flags |= routine_bit(f); };
   if (t.kind == TokenKind::Inline) {
     bump(p);
-    return true;
+    return;
   }
   if (t.kind == TokenKind::Of) {
     bump(p);
     expect_token(p, TokenKind::Object);
     set(types::RoutineFlag::OfObject);
-    return true;
+    return;
   }
   if (t.kind == TokenKind::Library) {
     heading.hint_flags |= parse_hint_directive(p).value_or(0);
-    return true;
+    return;
   }
   switch (static_cast<DirectiveKind>(t.payload)) {
     case DirectiveKind::Deprecated:
     case DirectiveKind::Experimental:
-    case DirectiveKind::Platform: heading.hint_flags |= parse_hint_directive(p).value_or(0); return true;
-    case DirectiveKind::DispId: parse_dispid_clause(p); return true;
+    case DirectiveKind::Platform: heading.hint_flags |= parse_hint_directive(p).value_or(0); return;
+    case DirectiveKind::DispId: parse_dispid_clause(p); return;
     case DirectiveKind::External:
       heading.heading_flags |= heading_flag::NoBody;
       parse_external_clause(p);
-      return true;
+      return;
     case DirectiveKind::Message:
       bump(p);
       parse_message_value(p);
       set(types::RoutineFlag::Dynamic);
-      return true;
+      return;
     default: break;
   }
   bump(p);
@@ -573,13 +571,26 @@ bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& headin
     case DirectiveKind::Virtual: set(types::RoutineFlag::Virtual); break;
     default: break;  // assembler, delayed, export, far, local, near, reintroduce, resident, unsafe, winapi
   }
+}
+
+}  // namespace
+
+bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
+  ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
+  if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
+    bump(p);
+    stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
+  }
+  if (!is_routine_directive(t)) return false;
+  read_routine_directive(p, kind, heading, t);
   return true;
 }
 
 namespace {
 
-// parse_heading_tail's body, inline in the method heading reader too. Most
-// headings end at a ";" that no directive follows, told without the call.
+// parse_heading_tail's body, inline in the method heading reader too. The
+// token after a ";" is told a directive or not here: most headings end at a
+// ";" that no directive follows.
 [[gnu::always_inline]] inline void read_heading_tail(Parser& p, HeadingKind kind, RoutineHeading& heading) {
   if (at(p, TokenKind::OpenParen)) parse_formal_parameters(p, heading.params);
   if (at(p, TokenKind::Colon)) heading.result = parse_return_type(p);
@@ -588,7 +599,12 @@ namespace {
     bool after_semicolon = at(p, TokenKind::Semicolon);
     if (after_semicolon) {
       const ParserToken& next = peek_token(p);
-      if (next.kind != TokenKind::Kibitz && !is_routine_directive(next)) break;
+      if (next.kind != TokenKind::Kibitz) {
+        if (!is_routine_directive(next)) break;
+        read_routine_directive(p, kind, heading, next);
+        heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
+        continue;
+      }
     }
     if (!parse_routine_directive(p, kind, heading)) break;
     if (after_semicolon) heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
