@@ -219,7 +219,8 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   types::Ty ty;
   if (at(p, TokenKind::Colon)) ty = parse_field_type(p);
   else expect_token(p, TokenKind::Colon);
-  std::uint16_t hints = parse_hints(p);
+  // Most fields end at their ";", where no hint stands and none is asked for.
+  std::uint16_t hints = at(p, TokenKind::Semicolon) ? 0 : parse_hints(p);
   for (Sym s : syms) {
     sema::decl::set_ty(p.sema, s, ty);
     if (s) sema::decl::set_sym_flags(p.sema, s, hints);
@@ -247,7 +248,7 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
 void parse_field_list(Parser& p, FieldSectionKind kind) {
   while (true) {
     check_cancelled(p);
-    read_attributes(p);
+    if (at(p, TokenKind::OpenBracket)) read_attributes(p);
     if (!is_ident_like(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) break;
     parse_field_declaration(p, kind);
   }

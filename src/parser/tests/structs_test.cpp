@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +225,39 @@ TEST(StructuredTypes, FieldsOfOneNameAreDeclaredAsNameListsDeclareThem) {
       EXPECT_EQ(plain.checks, read.checks) << text;
       EXPECT_GT(plain.syms.size(), 2u) << text;
     }
+  }
+}
+
+// Hint directives after a field's type mark each of its symbols; a field
+// that ends at its ";" has none.
+TEST(StructuredTypes, FieldHintsMarkTheirSymbols) {
+  using F = types::SymFlag;
+  struct Case {
+    const char* fields;
+    std::vector<F> hints;
+  };
+  const Case cases[] = {
+      {"A: Integer;", {}},
+      {"A: Integer deprecated;", {F::Deprecated}},
+      {"A: Integer platform;", {F::Platform}},
+      {"A: Integer library;", {F::Library}},
+      {"A: Integer deprecated 'use B' experimental;", {F::Deprecated, F::Experimental}},
+      {"A, B: Integer platform;", {F::Platform}},
+      {"A: Integer deprecated", {F::Deprecated}},
+  };
+  for (const Case& c : cases) {
+    ParsedStructs u(std::string("type T = class ") + c.fields + " end;");
+    ASSERT_TRUE(u.run.messages.empty()) << c.fields << ": " << u.messages();
+    for (const char* name : {"A", "B"}) {
+      types::Sym s = u.member("T", name);
+      if (!s) continue;
+      const types::SymFlags flags = u.db.Sym_data(s).flags;
+      for (F f : {F::Deprecated, F::Experimental, F::Platform, F::Library}) {
+        bool expected = std::find(c.hints.begin(), c.hints.end(), f) != c.hints.end();
+        EXPECT_EQ(flags.has(f), expected) << c.fields << " " << name << " flag " << static_cast<int>(f);
+      }
+    }
+    EXPECT_TRUE(u.member("T", "A")) << c.fields;
   }
 }
 
