@@ -1,5 +1,6 @@
 #include "parser/members.h"
 
+#include <span>
 #include <vector>
 
 #include "parser/attributes.h"
@@ -67,17 +68,18 @@ Sym inherited_member(Parser& p, const Ident& name) {
 }
 
 // An accessor: a dotted name, each part possibly indexed; resolved by the
-// analysis of the property. A name at the cursor designates the member it
-// names; one that waits for its implementation lets the parse go on to it.
+// analysis of the property, so its names are read as views. A name at the
+// cursor designates the member it names; one that waits for its
+// implementation lets the parse go on to it.
 void parse_property_accessor(Parser& p, Sym property) {
   if (at(p, TokenKind::Kibitz) && p.cursor.completion()) stop_at_accessor(p, property);
   Checkpoint node = open_node(p, NodeKind::Name);
   bool first = true;
   while (true) {
     check_cancelled(p);
-    Ident id = parse_ident(p, IdentMode::Plain);
+    IdentView id = parse_ident_view(p, IdentMode::Plain);
     if (first && id.kibitz && id.ok()) {
-      Sym found = sema::scope::resolve_name(p.sema, sema::scope::current_container(p.sema), id.value_text.view(), 0,
+      Sym found = sema::scope::resolve_name(p.sema, sema::scope::current_container(p.sema), id.text, 0,
                                             sema::lookup::FullSearch)
                       .sym;
       if (found) p.sema.code_insight.sym = found;
@@ -145,11 +147,12 @@ bool parse_property_specifier(Parser& p, Sym property) {
   return true;
 }
 
-// "[I: Integer; const S: string]": a "]" ends the list, also after a ";".
-std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
+// "[I: Integer; const S: string]" into `params`, made from the spare list
+// storage: a "]" ends the list, also after a ";".
+void parse_property_index_parameters(Parser& p, std::optional<std::vector<sema::decl::ParamEntry>>& index_params) {
   Checkpoint node = open_node(p, NodeKind::PropertyIndexParameters);
   bump(p);
-  std::vector<sema::decl::ParamEntry> params;
+  std::vector<sema::decl::ParamEntry>& params = take_spare_params(p, index_params);
   while (true) {
     check_cancelled(p);
     if (at(p, TokenKind::CloseBracket)) break;
@@ -162,7 +165,6 @@ std::vector<sema::decl::ParamEntry> parse_property_index_parameters(Parser& p) {
   }
   expect_token(p, TokenKind::CloseBracket);
   close_node(p, node);
-  return params;
 }
 
 // ": T" of a field; T read by read_lone_declared_type when it is one
@@ -175,25 +177,50 @@ types::Ty parse_field_type(Parser& p) {
   return lone ? *lone : parse_annotated_type(p, site);
 }
 
+// ": T" of a property; T read by read_lone_type_name when it is one
+// identifier before a specifier or the ";".
+types::Ty parse_property_type(Parser& p) {
+  if (p.tree) return parse_type_annotation(p, KibitzTypeSite::type_ref());
+  bump(p);
+  std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Directive, TokenKind::Semicolon);
+  return lone ? *lone : parse_annotated_type(p, KibitzTypeSite::type_ref());
+}
+
 }  // namespace
 
 void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   Checkpoint node = open_node(p, NodeKind::FieldDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = start_of(info, p.current.start);
-  std::vector<Ident> names = parse_name_list(p);
+  // Most fields declare one name: without a tree, one identifier before the
+  // ":" is read as parse_name_list reads it (one pass, one check), and the
+  // name and its symbol are held in place instead of in lists.
+  Ident one;
+  Sym one_sym;
+  std::vector<Ident> name_list;
+  std::vector<Sym> sym_list;
+  std::span<const Ident> names(&one, 1);
+  std::span<Sym> syms(&one_sym, 1);
+  if (!p.tree && at(p, TokenKind::Ident) && peek_token(p).kind == TokenKind::Colon) {
+    check_cancelled(p);
+    one = parse_ident(p, IdentMode::Plain);
+  } else {
+    name_list = parse_name_list(p);
+    sym_list.resize(name_list.size());
+    names = name_list;
+    syms = sym_list;
+  }
   std::uint8_t class_field = kind == FieldSectionKind::ClassVar || kind == FieldSectionKind::ClassThreadVar;
-  std::vector<Sym> syms;
-  syms.reserve(names.size());
-  for (const Ident& id : names) {
-    syms.push_back(id.ok() ? sema::decl::declare(p.sema, info, decl_name(id), DeclKind::Field, class_field) : Sym{});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].ok()) syms[i] = sema::decl::declare(p.sema, info, decl_name(names[i]), DeclKind::Field, class_field);
     info = {};
   }
   attach_attributes(p, syms);
   types::Ty ty;
   if (at(p, TokenKind::Colon)) ty = parse_field_type(p);
   else expect_token(p, TokenKind::Colon);
-  std::uint16_t hints = parse_hints(p);
+  // Most fields end at their ";", where no hint stands and none is asked for.
+  std::uint16_t hints = at(p, TokenKind::Semicolon) ? 0 : parse_hints(p);
   for (Sym s : syms) {
     sema::decl::set_ty(p.sema, s, ty);
     if (s) sema::decl::set_sym_flags(p.sema, s, hints);
@@ -221,7 +248,7 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
 void parse_field_list(Parser& p, FieldSectionKind kind) {
   while (true) {
     check_cancelled(p);
-    read_attributes(p);
+    if (at(p, TokenKind::OpenBracket)) read_attributes(p);
     if (!is_ident_like(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) break;
     parse_field_declaration(p, kind);
   }
@@ -240,10 +267,10 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   }
   attach_attributes(p, {&sym, 1});
   std::optional<std::vector<sema::decl::ParamEntry>> index_params;
-  if (at(p, TokenKind::OpenBracket)) index_params = parse_property_index_parameters(p);
+  if (at(p, TokenKind::OpenBracket)) parse_property_index_parameters(p, index_params);
   types::Ty ty;
   if (at(p, TokenKind::Colon)) {
-    ty = parse_type_annotation(p, KibitzTypeSite::type_ref());
+    ty = parse_property_type(p);
   } else {
     // A redeclared inherited property ("property Count;") has no type of its own.
     if (sym) sema::decl::set_sym_flags(p.sema, sym, 1u << types::SymFlags::bit(types::SymFlag::Override));
@@ -254,6 +281,7 @@ void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   }
   if (sym && index_params) sema::decl::declare_property(p.sema, sym, *index_params, ty);
   else sema::decl::set_ty(p.sema, sym, ty);
+  release_params(p, index_params);
   if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
   for (bool first = true; parse_property_specifier(p, sym); first = false) {
     if (!first) check_cancelled(p);

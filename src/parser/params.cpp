@@ -1,5 +1,6 @@
 #include "parser/params.h"
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -35,7 +36,10 @@ void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& 
   // A plain identifier is read as parse_ident reads it; the list keeps no
   // mark of the cursor behind a name.
   if (at(p, TokenKind::Ident)) {
-    entry.name = runestr::RuneStr(token_text(p, p.current));
+    // Built in its place: a name built aside and moved in is read back
+    // before the stores that built it have landed.
+    std::destroy_at(&entry.name);
+    std::construct_at(&entry.name, token_text(p, p.current));
     entry.name_start = p.current.start;
     entry.name_len = p.current.length;
     bump(p);
@@ -89,9 +93,9 @@ types::Ty parse_parameter_type(Parser& p, TokenKind terminator) {
 
 }  // namespace
 
-std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end) {
+std::optional<types::Ty> read_lone_type_name(Parser& p, TokenKind end, TokenKind other_end) {
   types::Ty ty;
-  if (p.tree || !lone_type_name(p, end, end, end, ty)) return std::nullopt;
+  if (p.tree || !lone_type_name(p, end, other_end, other_end, ty)) return std::nullopt;
   return ty;
 }
 
@@ -114,15 +118,27 @@ std::uint8_t skip_type_args(Parser& p) {
   return static_cast<std::uint8_t>(count > 255 ? 255 : count);
 }
 
-void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator) {
+namespace {
+
+// One group, as parse_parameter_group reads it. `at_name`: `current` is a
+// plain identifier, before which there are no attributes and no modifier,
+// and the caller has made the check of the names loop's first pass. One
+// body for all callers, so that what it calls is inlined into it.
+[[gnu::noinline]] void read_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator,
+                                            bool at_name) {
   Checkpoint node = open_node(p, NodeKind::ParameterGroup);
   p.pending_doc.start = {};
-  skip_attributes(p);
-  types::ParamModifier modifier = parse_modifier(p);
+  types::ParamModifier modifier = types::ParamModifier::None;
+  if (!at_name) {
+    if (at(p, TokenKind::OpenBracket)) skip_attributes(p);
+    modifier = parse_modifier(p);
+  }
+  bool checked = at_name;
   const std::size_t first = list.size();
   std::size_t names = 0;
   while (true) {
-    check_cancelled(p);
+    if (!checked) check_cancelled(p);
+    checked = false;
     if (at(p, terminator) && names > 0) break;
     parse_parameter_name(p, modifier, list.emplace_back());
     ++names;
@@ -141,18 +157,30 @@ void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind t
   close_node(p, node);
 }
 
-std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
+}  // namespace
+
+void parse_parameter_group(Parser& p, std::vector<ParamEntry>& list, TokenKind terminator) {
+  read_parameter_group(p, list, terminator, false);
+}
+
+void parse_formal_parameters(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
   Checkpoint node = open_node(p, NodeKind::ParameterList);
-  std::vector<ParamEntry> list = std::move(p.spare_params);
-  list.clear();
+  std::vector<ParamEntry>& list = take_spare_params(p, params);
   if (expect_token(p, TokenKind::OpenParen)) {
     while (true) {
-      check_cancelled(p);
-      if (at(p, TokenKind::CloseParen)) {
-        bump(p);
-        break;
+      // Before a plain name the group reads no token ahead of its first
+      // check: the two checks are made at once.
+      if (at(p, TokenKind::Ident)) {
+        check_cancelled(p, 2);
+        read_parameter_group(p, list, TokenKind::CloseParen, true);
+      } else {
+        check_cancelled(p);
+        if (at(p, TokenKind::CloseParen)) {
+          bump(p);
+          break;
+        }
+        read_parameter_group(p, list, TokenKind::CloseParen, false);
       }
-      parse_parameter_group(p, list, TokenKind::CloseParen);
       if (at(p, TokenKind::Semicolon)) {
         bump(p);
         continue;
@@ -162,11 +190,6 @@ std::vector<ParamEntry> parse_formal_parameters(Parser& p) {
     }
   }
   close_node(p, node);
-  return list;
-}
-
-void release_params(Parser& p, std::optional<std::vector<ParamEntry>>& params) {
-  if (params && params->capacity() > p.spare_params.capacity()) p.spare_params.swap(*params);
 }
 
 }  // namespace parser

@@ -39,7 +39,7 @@ bool body_may_follow(KibitzSite site) {
 }
 
 // The words that continue a directive list.
-bool is_routine_directive(const ParserToken& t) {
+[[gnu::always_inline]] inline bool is_routine_directive(const ParserToken& t) {
   if (t.kind == TokenKind::Inline || t.kind == TokenKind::Library || t.kind == TokenKind::Of) return true;
   if (t.kind != TokenKind::Directive) return false;
   switch (static_cast<DirectiveKind>(t.payload)) {
@@ -475,7 +475,10 @@ bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, c
 
 }  // namespace
 
-std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
+namespace {
+
+// routine_kind_at's body, inline in the method heading reader.
+[[gnu::always_inline]] inline std::optional<RoutineKind> kind_at(const Parser& p, bool after_class) {
   switch (p.current.kind) {
     case TokenKind::Procedure: return after_class ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
     case TokenKind::Function: return after_class ? RoutineKind::ClassFunction : RoutineKind::Function;
@@ -487,11 +490,15 @@ std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
   }
 }
 
+}  // namespace
+
+std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) { return kind_at(p, after_class); }
+
 types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
   types::Ty ty;
   if (expect_token(p, TokenKind::Colon)) {
-    std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Semicolon);
+    std::optional<types::Ty> lone = read_lone_type_name(p, TokenKind::Semicolon, TokenKind::Semicolon);
     ty = lone ? *lone : parse_type_reference(p, TypeRefKind::unspecified());
   }
   close_node(p, node);
@@ -506,43 +513,41 @@ bool directive_expected_at_cursor(Parser& p, const ParserToken& next) {
   return semicolon.file == cursor.file && semicolon.line == cursor.line;
 }
 
-bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
-  ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
-  if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
-    bump(p);
-    stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
-  }
-  if (!is_routine_directive(t)) return false;
+namespace {
+
+// The directive `t`: `current`, or the token after the ";" at `current`,
+// which is read with it.
+void read_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading, ParserToken t) {
   if (at(p, TokenKind::Semicolon)) bump(p);
   auto set = [&](types::RoutineFlag f) { heading.routine_flags |= routine_bit(f); };
   if (t.kind == TokenKind::Inline) {
     bump(p);
-    return true;
+    return;
   }
   if (t.kind == TokenKind::Of) {
     bump(p);
     expect_token(p, TokenKind::Object);
     set(types::RoutineFlag::OfObject);
-    return true;
+    return;
   }
   if (t.kind == TokenKind::Library) {
     heading.hint_flags |= parse_hint_directive(p).value_or(0);
-    return true;
+    return;
   }
   switch (static_cast<DirectiveKind>(t.payload)) {
     case DirectiveKind::Deprecated:
     case DirectiveKind::Experimental:
-    case DirectiveKind::Platform: heading.hint_flags |= parse_hint_directive(p).value_or(0); return true;
-    case DirectiveKind::DispId: parse_dispid_clause(p); return true;
+    case DirectiveKind::Platform: heading.hint_flags |= parse_hint_directive(p).value_or(0); return;
+    case DirectiveKind::DispId: parse_dispid_clause(p); return;
     case DirectiveKind::External:
       heading.heading_flags |= heading_flag::NoBody;
       parse_external_clause(p);
-      return true;
+      return;
     case DirectiveKind::Message:
       bump(p);
       parse_message_value(p);
       set(types::RoutineFlag::Dynamic);
-      return true;
+      return;
     default: break;
   }
   bump(p);
@@ -566,20 +571,52 @@ bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& headin
     case DirectiveKind::Virtual: set(types::RoutineFlag::Virtual); break;
     default: break;  // assembler, delayed, export, far, local, near, reintroduce, resident, unsafe, winapi
   }
+}
+
+}  // namespace
+
+bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
+  ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
+  if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
+    bump(p);
+    stop_with_token_class(p, sema::TokenClass::ProcedureDirective);
+  }
+  if (!is_routine_directive(t)) return false;
+  read_routine_directive(p, kind, heading, t);
   return true;
 }
 
-RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, RoutineKind routine) {
-  RoutineHeading heading;
-  heading.kind = routine;
-  if (at(p, TokenKind::OpenParen)) heading.params = parse_formal_parameters(p);
+namespace {
+
+// parse_heading_tail's body, inline in the method heading reader too. The
+// token after a ";" is told a directive or not here: most headings end at a
+// ";" that no directive follows.
+[[gnu::always_inline]] inline void read_heading_tail(Parser& p, HeadingKind kind, RoutineHeading& heading) {
+  if (at(p, TokenKind::OpenParen)) parse_formal_parameters(p, heading.params);
   if (at(p, TokenKind::Colon)) heading.result = parse_return_type(p);
   while (true) {
     check_cancelled(p);
     bool after_semicolon = at(p, TokenKind::Semicolon);
+    if (after_semicolon) {
+      const ParserToken& next = peek_token(p);
+      if (next.kind != TokenKind::Kibitz) {
+        if (!is_routine_directive(next)) break;
+        read_routine_directive(p, kind, heading, next);
+        heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
+        continue;
+      }
+    }
     if (!parse_routine_directive(p, kind, heading)) break;
     if (after_semicolon) heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
   }
+}
+
+}  // namespace
+
+RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, RoutineKind routine) {
+  RoutineHeading heading;
+  heading.kind = routine;
+  read_heading_tail(p, kind, heading);
   return heading;
 }
 
@@ -679,7 +716,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
 void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
-  std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
+  std::optional<RoutineKind> kind = kind_at(p, class_pos.value != 0);
   // A member list reads "operator" without "class" as an operator heading too.
   if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");
@@ -706,7 +743,9 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
     std::vector<types::Sym> params = declare_type_params(p, type_params);
     if (sym) sym.set_type_params(p.sema.database(), std::move(params));
   }
-  RoutineHeading heading = parse_heading_tail(p, HeadingKind::Method, site, *kind);
+  RoutineHeading heading;
+  heading.kind = *kind;
+  read_heading_tail(p, HeadingKind::Method, heading);
   if (type_params.empty()) heading.heading_flags |= sema::decl::kNoOwnTypeParams;
   sema::decl::declare_routine(p.sema, sym, heading);
   release_params(p, heading.params);

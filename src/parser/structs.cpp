@@ -80,7 +80,7 @@ bool at_method_word(const Parser& p) {
          at(p, TokenKind::Destructor) || at_directive(p, DirectiveKind::Operator);
 }
 
-void parse_method(Parser& p, ObjectKind kind, source::SourcePos class_pos) {
+[[gnu::always_inline]] inline void parse_method(Parser& p, ObjectKind kind, source::SourcePos class_pos) {
   Checkpoint node = open_node(p, NodeKind::None);
   parse_method_declaration(p, static_cast<sema::KibitzSite>(kind), node, class_pos);
 }

@@ -6,6 +6,7 @@
 
 #include "parser/exprs.h"
 #include "parser/names.h"
+#include "parser/params.h"
 #include "parser/routines.h"
 #include "parser/skip.h"
 #include "parser/structs.h"
@@ -215,7 +216,9 @@ Ty parse_procedural_type(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   bump(p);
   sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::ProceduralType, heading_site(site), kind);
   set_node_kind(p, node, NodeKind::ProceduralType);
-  return sema::decl::declare_routine(p.sema, site.declared(), heading);
+  Ty ty = sema::decl::declare_routine(p.sema, site.declared(), heading);
+  release_params(p, heading.params);
+  return ty;
 }
 
 // A method reference: an interface type with one "Invoke" method.
@@ -244,6 +247,7 @@ Ty parse_method_reference(Parser& p, KibitzTypeSite site, Checkpoint& node) {
   Sym invoke = sema::ty::declare_invoke_method(p.sema, sym, kind);
   sema::decl::RoutineHeading heading = parse_heading_tail(p, HeadingKind::MethodReference, heading_site(site), kind);
   sema::decl::declare_routine(p.sema, invoke, heading);
+  release_params(p, heading.params);
   sema::scope::pop_scope(p.sema);
   set_node_kind(p, node, NodeKind::MethodReferenceType);
   return ty;

@@ -158,6 +158,34 @@ TEST(Parameters, ListShapesAndTheirErrors) {
   }
 }
 
+// A list makes one cancellation check per pass of its loop and one per name
+// of each group: as many before a plain name as before a modifier or an
+// attribute.
+TEST(Parameters, ListsCheckForCancellationOncePerPassAndName) {
+  struct Case {
+    const char* params;
+    int checks;
+  };
+  const Case cases[] = {
+      {"()", 1},
+      {"(A: Integer)", 2},
+      {"(const A: Integer)", 2},
+      {"([Ref] A: Integer)", 2},
+      {"(A, B: Integer; C: string)", 5},
+      {"(const A, B: Integer; var C: string)", 5},
+      {"(A; B: Integer = 1;)", 5},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    Parser p = testing::parser_over(db, "A.pas", c.params);
+    std::optional<std::vector<sema::decl::ParamEntry>> params;
+    int before = db.cancel_checks;
+    parse_formal_parameters(p, params);
+    EXPECT_EQ(db.cancel_checks - before, c.checks) << c.params;
+    EXPECT_TRUE(at(p, TokenKind::EndOfFile)) << c.params;
+  }
+}
+
 TEST(Parameters, PropertyIndexParametersEndAtTheBracket) {
   testing::FrontEndDb db(test::default_options());
   Parser p = testing::parser_over(db, "A.pas", "Index: Integer; const Name: string]");
@@ -196,35 +224,11 @@ TEST(Parameters, IndexedPropertiesGetAFunctionSignature) {
   EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(def.params[1]).ty), "Integer");
 }
 
-// Without a tree a parameter, result, field, variable or typed constant type
-// of one identifier is resolved past the reader of type annotations; with one
-// the reader reads every annotation. Both runs must make the same symbols and
-// types, id by id, and report alike.
+// Without a tree a parameter, result, field, property, variable or typed
+// constant type of one identifier is resolved past the reader of type
+// annotations; with one the reader reads every annotation. Both runs must
+// make the same symbols and types, id by id, and report alike.
 TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
-  struct Made {
-    std::vector<std::string> syms;  // name, kind, type, parent, flags
-    std::vector<std::string> tys;   // text, symbol, owner
-    std::vector<std::string> messages;
-  };
-  auto made = [](const std::string& text, ParseCursor cursor) {
-    testing::FrontEndDb db(test::default_options());
-    auto run = parse_text(db, "U.pas", text, cursor);
-    Made m;
-    for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
-      const types::SymData& d = db.Sym_data(types::Sym::from_value(id));
-      m.syms.push_back(std::string(db.SymName_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
-                       std::to_string(d.ty.value) + " " + std::to_string(d.parent.value) + " " +
-                       std::to_string(d.flags.bits));
-    }
-    for (std::uint32_t id = 1; id <= db.Ty_rows.size(); ++id) {
-      types::Ty ty = types::Ty::from_value(id);
-      const types::TyRecord& r = db.Ty_data(ty);
-      m.tys.push_back(types::fmt::display_ty_text(db, ty) + " " + std::to_string(r.sym.value) + " " +
-                      std::to_string(r.owner.value));
-    }
-    m.messages = run.messages;
-    return m;
-  };
   const char* const lists[] = {
       "(A: Integer)",
       "(A, B: TFoo; const C: Integer = 3; var D: Unknown)",
@@ -257,6 +261,12 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
       "Integer;", "TFoo;", "Unknown;", "string;", "TList<Integer>;", "System.Integer;", "TFoo.",
       "Index;", "Integer deprecated;", "Integer", "Index..Name;", "Low(Integer)..High(Integer);", ";",
   };
+  // After the ":" of a property, up to its end.
+  const char* const properties[] = {
+      "Integer read F;", "TFoo read F write F;", "Unknown read F;", "string read F;", "TList<Integer> read F;",
+      "System.Integer read F;", "TFoo.", "Index index 1 read F default 2;", "Integer;", "Integer", "TFoo read;",
+      "Integer stored False default 0 read F;", "Read read F;",
+  };
   // After the ":" of a variable or a typed constant.
   const char* const declared[] = {
       "Integer;", "Integer = 1;", "TFoo = nil;", "Unknown = 2;", "string = '';", "TList<Integer> = nil;",
@@ -268,6 +278,11 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
     texts.push_back(unit_text(std::string("type TFoo = class F: ") + field + " G, H: " + field +
                               " class var K: " + field + " end; TR = record A: " + field +
                               " case Integer of 0: (B: " + field + ") end; TList<T> = class end; Index = Integer;"));
+  }
+  for (const char* property : properties) {
+    texts.push_back(unit_text(std::string("type TFoo = class F: Integer; property P: ") + property +
+                              " property Items[I: Integer]: " + property + " class property C: " + property +
+                              " end; TList<T> = class end; Index = Integer; Read = Integer;"));
   }
   for (const char* decl : declared) {
     texts.push_back(unit_text(std::string("type TFoo = class end; TList<T> = class end; Index = Integer; var V: ") +
@@ -291,8 +306,8 @@ TEST(Parameters, ParameterTypesResolveAsTheAnnotationReaderResolvesThem) {
                               "function P: " + result + " function Q: TFoo;"));
   }
   for (const std::string& text : texts) {
-    Made plain = made(text, {});
-    Made read = made(text, test::tree_cursor());
+    test::Outcome plain = test::parse_outcome(text, {});
+    test::Outcome read = test::parse_outcome(text, test::tree_cursor());
     EXPECT_EQ(plain.syms, read.syms) << text;
     EXPECT_EQ(plain.tys, read.tys) << text;
     EXPECT_EQ(plain.messages, read.messages) << text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,6 +192,73 @@ TEST(StructuredTypes, VisibilitySectionsAndFieldKinds) {
   ASSERT_EQ(strict.run.messages.size(), 1u) << strict.messages();
   EXPECT_EQ(strict.run.messages[0], "E2375 PRIVATE or PROTECTED expected");
   EXPECT_EQ(strict.db.Sym_data(strict.member("T", "F")).visibility, V::StrictPrivate);
+}
+
+// A field of one plain name is read without a tree past the name list: it
+// is declared, placed and checked for cancellation as the name list (read
+// with a tree) declares, places and checks it.
+TEST(StructuredTypes, FieldsOfOneNameAreDeclaredAsNameListsDeclareThem) {
+  const char* const members[] = {
+      "FCount: Integer;",
+      "FCount: Integer",
+      "FCount: Integer deprecated;",
+      "FCount: Integer; FName: string; FOwner: TObject;",
+      "FCount, FName: Integer;",
+      "FCount: ;",
+      "FCount: Integer FName: Integer;",
+      "&Begin: Integer; Index: Integer;",
+      "[Weak] FOwner: TObject;",
+      "/// Counts.\n FCount: Integer;",
+      "FCount {$DEFINE Y} : Integer; {$IFDEF Y} FName: Integer; {$ENDIF}",
+      "FCount /// After.\n : Integer;",
+      "FCount: procedure of object; cdecl;",
+      "class var FCount: Integer;",
+  };
+  for (const char* member : members) {
+    for (const char* kind : {"class", "record"}) {
+      const std::string text = unit_text(std::string("type T = ") + kind + " " + member + " end; X = Integer;");
+      test::Outcome plain = test::parse_outcome(text, {});
+      test::Outcome read = test::parse_outcome(text, test::tree_cursor());
+      EXPECT_EQ(plain.syms, read.syms) << text;
+      EXPECT_EQ(plain.tys, read.tys) << text;
+      EXPECT_EQ(plain.messages, read.messages) << text;
+      EXPECT_EQ(plain.checks, read.checks) << text;
+      EXPECT_GT(plain.syms.size(), 2u) << text;
+    }
+  }
+}
+
+// Hint directives after a field's type mark each of its symbols; a field
+// that ends at its ";" has none.
+TEST(StructuredTypes, FieldHintsMarkTheirSymbols) {
+  using F = types::SymFlag;
+  struct Case {
+    const char* fields;
+    std::vector<F> hints;
+  };
+  const Case cases[] = {
+      {"A: Integer;", {}},
+      {"A: Integer deprecated;", {F::Deprecated}},
+      {"A: Integer platform;", {F::Platform}},
+      {"A: Integer library;", {F::Library}},
+      {"A: Integer deprecated 'use B' experimental;", {F::Deprecated, F::Experimental}},
+      {"A, B: Integer platform;", {F::Platform}},
+      {"A: Integer deprecated", {F::Deprecated}},
+  };
+  for (const Case& c : cases) {
+    ParsedStructs u(std::string("type T = class ") + c.fields + " end;");
+    ASSERT_TRUE(u.run.messages.empty()) << c.fields << ": " << u.messages();
+    for (const char* name : {"A", "B"}) {
+      types::Sym s = u.member("T", name);
+      if (!s) continue;
+      const types::SymFlags flags = u.db.Sym_data(s).flags;
+      for (F f : {F::Deprecated, F::Experimental, F::Platform, F::Library}) {
+        bool expected = std::find(c.hints.begin(), c.hints.end(), f) != c.hints.end();
+        EXPECT_EQ(flags.has(f), expected) << c.fields << " " << name << " flag " << static_cast<int>(f);
+      }
+    }
+    EXPECT_TRUE(u.member("T", "A")) << c.fields;
+  }
 }
 
 TEST(StructuredTypes, ClassMarkerBeforeANonMember) {

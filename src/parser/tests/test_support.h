@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "parser/testing/frontend_db.h"
+#include "types/display.h"
+#include "types/unit.h"
 
 namespace parser::test {
 
@@ -90,6 +92,46 @@ inline bool contained_in(std::vector<std::string> part, std::vector<std::string>
   std::sort(part.begin(), part.end());
   std::sort(whole.begin(), whole.end());
   return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+// What a parse of `text` as U.pas leaves: every symbol of the database, one
+// row each (name, kind, type, parent, flags, visibility and the declaration
+// span where the unit records one), every type (text, symbol, owner), the
+// messages and the number of cancellation checks.
+struct Outcome {
+  std::vector<std::string> syms;
+  std::vector<std::string> tys;
+  std::vector<std::string> messages;
+  int checks = 0;
+};
+
+inline Outcome parse_outcome(const std::string& text, ParseCursor cursor) {
+  testing::FrontEndDb db(default_options());
+  Run run = parse_text(db, "U.pas", text, cursor);
+  Outcome out;
+  const types::loc::UnitSourceMap& decls = db.Unit_data(run.parsed.unit).decl_map;
+  for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
+    const types::Sym sym = types::Sym::from_value(id);
+    const types::SymData& d = db.Sym_data(sym);
+    std::string row = std::string(db.SymName_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
+                      std::to_string(d.ty.value) + " " + std::to_string(d.parent.value) + " " +
+                      std::to_string(d.flags.bits) + " " + std::to_string(static_cast<int>(d.visibility));
+    if (const types::loc::DeclEntry* entry = decls.find(sym)) {
+      const types::loc::Span& span = decls.get(entry->last);
+      row += " " + std::to_string(span.start.value) + "-" + std::to_string(span.end.value) + " " +
+             std::to_string(span.name_start.value) + "+" + std::to_string(span.name_len);
+    }
+    out.syms.push_back(std::move(row));
+  }
+  for (std::uint32_t id = 1; id <= db.Ty_rows.size(); ++id) {
+    types::Ty ty = types::Ty::from_value(id);
+    const types::TyRecord& r = db.Ty_data(ty);
+    out.tys.push_back(types::fmt::display_ty_text(db, ty) + " " + std::to_string(r.sym.value) + " " +
+                      std::to_string(r.owner.value));
+  }
+  out.messages = std::move(run.messages);
+  out.checks = db.cancel_checks;
+  return out;
 }
 
 inline ParseCursor tree_cursor() {
