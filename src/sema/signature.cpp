@@ -54,17 +54,26 @@ Sym declared_param_named(types::Db& db, const types::ProcDefData& def, std::stri
   return {};
 }
 
-// declared_param_named for parameter i of `params`. While every parameter up
-// to i has the name of the declared one at its place, the first declared one
-// of i's name is the first of those parameters of i's name, which the
-// implementation's own names tell.
+std::string_view param_name(const ImplementationParam& param) { return param.name; }
+std::string_view param_name(const ParamEntry& param) { return param.name.view(); }
+
+// Where the first of parameters 0 to i of i's name stands. While every
+// parameter up to i has the name of the declared one at its place, the first
+// declared parameter of i's name stands there.
+template <class Param>
+std::size_t first_of_name(std::span<const Param> params, std::size_t i) {
+  for (std::size_t j = 0; j < i; ++j) {
+    if (utils::ascii::eq_ignore_case(param_name(params[j]), param_name(params[i]))) return j;
+  }
+  return i;
+}
+
+// declared_param_named for parameter i of `params`; bit j of `in_place` is
+// set when parameter j has the name of the declared one at its place.
 Sym in_place_param_named(types::Db& db, const types::ProcDefData& def, std::span<const ImplementationParam> params,
                          std::size_t i, std::uint32_t in_place) {
   if (i >= 32 || (~in_place & ((2u << i) - 1)) != 0) return declared_param_named(db, def, params[i].name);
-  for (std::size_t j = 0; j < i; ++j) {
-    if (utils::ascii::eq_ignore_case(params[j].name, params[i].name)) return def.params[j];
-  }
-  return def.params[i];
+  return def.params[first_of_name(params, i)];
 }
 
 void record_param_place(SemaState& state, Sym declared, source::SourcePos start, std::uint32_t length) {
@@ -121,10 +130,30 @@ void match_implementation_params(SemaState& state, Ty declaration, const std::ve
   types::Db& db = state.database();
   const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
   if (!def) return;
-  for (const ParamEntry& entry : params) {
-    if (Sym declared = declared_param_named(db, *def, entry.name.view())) {
-      record_param_place(state, declared, entry.name_start, entry.name_len);
+  // While every parameter before the one at hand has the name of the
+  // declared one at its place, the one at hand takes at most one name read
+  // and no search. A repeated name ends that: its own place is not read.
+  // The declared list is held as a span: recording a place does not change it.
+  const std::span<const Sym> declared_params(def->params);
+  bool in_place = true;
+  for (std::size_t i = 0; const ParamEntry& entry : params) {
+    Sym declared;
+    if (in_place && i < declared_params.size()) {
+      const std::size_t first = first_of_name(std::span<const ParamEntry>(params.data(), i + 1), i);
+      if (first < i) {
+        declared = declared_params[first];
+        in_place = false;
+      } else if (utils::ascii::eq_ignore_case(declared_params[i].name_text(db), entry.name.view())) {
+        declared = declared_params[i];
+      } else {
+        in_place = false;
+      }
+    } else {
+      in_place = false;
     }
+    if (!declared && !in_place) declared = declared_param_named(db, *def, entry.name.view());
+    if (declared) record_param_place(state, declared, entry.name_start, entry.name_len);
+    ++i;
   }
 }
 
