@@ -639,10 +639,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   bool with_body = body_may_follow(site) && !(heading.heading_flags & heading_flag::NoBody);
   for (types::Sym candidate : {name.found, name.found_in_interface}) {
     if (!body_may_follow(site) || !candidate || sym) continue;
-    if (types::Ty declared = sema::decl::find_method_declaration(p.sema, candidate, heading)) {
-      if (heading.params) sema::decl::match_implementation_params(p.sema, declared, *heading.params);
-      sym = p.sema.database().Ty_data(declared).sym;
-    }
+    sym = sema::decl::implement_method_declaration(p.sema, candidate, heading);
   }
   if (!sym && name.name.ok()) {
     if (name.qualified) {

@@ -16,11 +16,6 @@ using types::Ty;
 
 namespace {
 
-const types::ProcDefData* proc_data(types::Db& db, Ty ty) {
-  const auto* proc = db.Ty_data(ty).data.get<types::TyProc>();
-  return proc && proc->def ? &db.ProcDef_data(proc->def) : nullptr;
-}
-
 // Conversion operators differ in their result type only.
 bool is_conversion_operator(std::string_view name) {
   return utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(types::OperatorKind::Implicit)) ||
@@ -85,21 +80,32 @@ bool is_overloaded(const types::SymData& data) {
   return data.flags.has(types::SymFlag::Overload) || (method && method->next_overload);
 }
 
-}  // namespace
+// The declaration a heading implements: its type, the symbol the type
+// belongs to and its definition.
+struct FoundDeclaration {
+  Ty ty;  // 0: none
+  Sym sym;
+  const types::ProcDefData* def = nullptr;
+};
 
-Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
+// Each record on the chain is read once, the first symbol's for the
+// overload test too.
+FoundDeclaration find_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
   types::Db& db = state.database();
   if (!candidate) return {};
   bool conversion =
       heading.kind == types::RoutineKind::ClassOperator && is_conversion_operator(candidate.name_text(db));
+  const types::SymData* data = &db.Sym_data(candidate);
   // A heading without parameters implements the one declaration of its name.
-  bool any_params = !heading.params && !conversion && !is_overloaded(db.Sym_data(candidate));
+  bool any_params = !heading.params && !conversion && !is_overloaded(*data);
   std::size_t count = heading.params ? heading.params->size() : 0;
   for (std::uint32_t guard = 0; candidate && guard < types::kMaxIdIndex; ++guard) {
-    const types::SymData& data = db.Sym_data(candidate);
-    const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
-    if (!method || !data.ty) return {};
-    const types::ProcDefData* def = proc_data(db, data.ty);
+    if (guard > 0) data = &db.Sym_data(candidate);
+    const auto* method = std::get_if<types::SymMethod>(&data->kind.v);
+    if (!method || !data->ty) return {};
+    const types::TyRecord& record = db.Ty_data(data->ty);
+    const auto* proc = record.data.get<types::TyProc>();
+    const types::ProcDefData* def = proc && proc->def ? &db.ProcDef_data(proc->def) : nullptr;
     bool matches = def != nullptr;
     if (matches && !any_params) {
       matches = def->params.size() == count && (!heading.params || same_param_types(state, *def, *heading.params));
@@ -108,33 +114,21 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
       matches = def->result && heading.result ? types::ty::same_type(db, def->result, heading.result)
                                               : !def->result && !heading.result;
     }
-    if (matches) return data.ty;
+    if (matches) return {data->ty, record.sym, def};
     candidate = method->next_overload;
   }
   return {};
 }
 
-SoleDeclaration sole_method_declaration(SemaState& state, Sym candidate) {
+// Records each implementation parameter's place for the first declared
+// parameter of its name.
+void match_params(SemaState& state, const types::ProcDefData& def, const std::vector<ParamEntry>& params) {
   types::Db& db = state.database();
-  if (!candidate) return {};
-  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
-  const types::SymData& data = db.Sym_data(candidate);
-  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
-  const types::TyRecord& record = db.Ty_data(data.ty);
-  const auto* proc = record.data.get<types::TyProc>();
-  if (!proc || !proc->def) return {};
-  return {data.ty, record.sym, proc->def};
-}
-
-void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
-  types::Db& db = state.database();
-  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
-  if (!def) return;
   // While every parameter before the one at hand has the name of the
   // declared one at its place, the one at hand takes at most one name read
   // and no search. A repeated name ends that: its own place is not read.
   // The declared list is held as a span: recording a place does not change it.
-  const std::span<const Sym> declared_params(def->params);
+  const std::span<const Sym> declared_params(def.params);
   bool in_place = true;
   for (std::size_t i = 0; const ParamEntry& entry : params) {
     Sym declared;
@@ -151,10 +145,32 @@ void match_implementation_params(SemaState& state, Ty declaration, const std::ve
     } else {
       in_place = false;
     }
-    if (!declared && !in_place) declared = declared_param_named(db, *def, entry.name.view());
+    if (!declared && !in_place) declared = declared_param_named(db, def, entry.name.view());
     if (declared) record_param_place(state, declared, entry.name_start, entry.name_len);
     ++i;
   }
+}
+
+
+}  // namespace
+
+Sym implement_method_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
+  FoundDeclaration found = find_declaration(state, candidate, heading);
+  if (!found.ty) return {};
+  if (heading.params) match_params(state, *found.def, *heading.params);
+  return found.sym;
+}
+
+SoleDeclaration sole_method_declaration(SemaState& state, Sym candidate) {
+  types::Db& db = state.database();
+  if (!candidate) return {};
+  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
+  const types::SymData& data = db.Sym_data(candidate);
+  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
+  const types::TyRecord& record = db.Ty_data(data.ty);
+  const auto* proc = record.data.get<types::TyProc>();
+  if (!proc || !proc->def) return {};
+  return {data.ty, record.sym, proc->def};
 }
 
 bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,

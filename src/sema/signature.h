@@ -17,12 +17,10 @@
 
 namespace sema::decl {
 
-// The procedural type of the declaration on the overload chain from
-// `candidate` that the implementation heading implements, or 0.
-types::Ty find_method_declaration(SemaState& state, types::Sym candidate, const RoutineHeading& heading);
-// Records each implementation parameter's place for the declared parameter
-// of the same name.
-void match_implementation_params(SemaState& state, types::Ty declaration, const std::vector<ParamEntry>& params);
+// The symbol of the declaration on the overload chain from `candidate` that
+// the implementation heading implements, or 0. Each implementation
+// parameter's place is recorded for the first declared parameter of its name.
+types::Sym implement_method_declaration(SemaState& state, types::Sym candidate, const RoutineHeading& heading);
 // The one declaration of its name, with a procedural type, that an
 // implementation heading of the name implements whatever its parameters:
 // none when the name is overloaded. Read once, for the heading's declaring.
@@ -42,8 +40,8 @@ struct ImplementationParam {
 };
 // Whether a heading of an ordinary method with these parameters (in
 // parentheses, or none without) implements `declaration`, a sole one, as
-// find_method_declaration decides; if so, each parameter's place is recorded
-// as match_implementation_params records it.
+// implement_method_declaration decides; if so, each parameter's place is
+// recorded as it records them.
 bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,
                                 std::span<const ImplementationParam> params);
 // An indexed property's signature: a function of the index parameters
