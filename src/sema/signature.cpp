@@ -75,11 +75,6 @@ void record_param_place(SemaState& state, Sym declared, source::SourcePos start,
   record_location(state, declared, start, source::SourcePos{start.value + length}, start, length);
 }
 
-bool is_overloaded(const types::SymData& data) {
-  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
-  return data.flags.has(types::SymFlag::Overload) || (method && method->next_overload);
-}
-
 // The declaration a heading implements: its type, the symbol the type
 // belongs to and its definition.
 struct FoundDeclaration {
@@ -159,18 +154,6 @@ Sym implement_method_declaration(SemaState& state, Sym candidate, const RoutineH
   if (!found.ty) return {};
   if (heading.params) match_params(state, *found.def, *heading.params);
   return found.sym;
-}
-
-SoleDeclaration sole_method_declaration(SemaState& state, Sym candidate) {
-  types::Db& db = state.database();
-  if (!candidate) return {};
-  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
-  const types::SymData& data = db.Sym_data(candidate);
-  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
-  const types::TyRecord& record = db.Ty_data(data.ty);
-  const auto* proc = record.data.get<types::TyProc>();
-  if (!proc || !proc->def) return {};
-  return {data.ty, record.sym, proc->def};
 }
 
 bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,

@@ -29,7 +29,7 @@ struct SoleDeclaration {
   types::Sym sym;     // the one the type belongs to, which an implementation takes
   types::ProcDef def;
 };
-SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate);
+inline SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate);
 
 // A parameter of an implementation heading: its name, the name's place, its type.
 struct ImplementationParam {
@@ -55,6 +55,26 @@ std::vector<types::Sym> declare_type_param_names(SemaState& state, std::span<con
 // container that no lookup finds.
 types::Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name,
                                     types::RoutineKind kind, types::Ty container);
+
+// Whether the method's name is overloaded: flagged so, or a later
+// declaration of it is on the chain.
+inline bool is_overloaded(const types::SymData& data) {
+  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
+  return data.flags.has(types::SymFlag::Overload) || (method && method->next_overload);
+}
+
+// Inline: asked before every heading a code-insight run may skim.
+inline SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate) {
+  types::Db& db = state.database();
+  if (!candidate) return {};
+  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
+  const types::SymData& data = db.Sym_data(candidate);
+  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
+  const types::TyRecord& record = db.Ty_data(data.ty);
+  const auto* proc = record.data.get<types::TyProc>();
+  if (!proc || !proc->def) return {};
+  return {data.ty, record.sym, proc->def};
+}
 
 }  // namespace sema::decl
 
