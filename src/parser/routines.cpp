@@ -478,18 +478,6 @@ bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, c
 
 }  // namespace
 
-std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
-  switch (p.current.kind) {
-    case TokenKind::Procedure: return after_class ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
-    case TokenKind::Function: return after_class ? RoutineKind::ClassFunction : RoutineKind::Function;
-    case TokenKind::Constructor: return after_class ? RoutineKind::ClassConstructor : RoutineKind::Constructor;
-    case TokenKind::Destructor: return after_class ? RoutineKind::ClassDestructor : RoutineKind::Destructor;
-    default:
-      if (after_class && at_directive(p, DirectiveKind::Operator)) return RoutineKind::ClassOperator;
-      return std::nullopt;
-  }
-}
-
 types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
   types::Ty ty;
