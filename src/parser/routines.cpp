@@ -114,7 +114,7 @@ std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>&
 }
 
 // The ";" after a heading: optional when a directive followed a ";".
-source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
+inline source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
   source::SourcePos pos = p.current.start;
   if (heading.heading_flags & heading_flag::DirectiveAfterSemicolon) {
     if (!at(p, TokenKind::Semicolon)) return {};
@@ -224,7 +224,10 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     if (r.name.kibitz && r.name.ok()) widen_past_cursor(p);
     r.type_params.clear();
     if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_names(p);
-    auto arity = static_cast<std::uint8_t>(r.type_params.size() > 255 ? 255 : r.type_params.size());
+    // Most names have no type parameters: no count is worked out for them.
+    auto arity = r.type_params.empty()
+                     ? std::uint8_t{0}
+                     : static_cast<std::uint8_t>(r.type_params.size() > 255 ? 255 : r.type_params.size());
     if (!at(p, TokenKind::Dot)) {
       if (!r.name.ok()) return r;
       // Unqualified, a heading implements only a routine of its own scope.
