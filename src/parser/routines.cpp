@@ -114,7 +114,7 @@ std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>&
 }
 
 // The ";" after a heading: optional when a directive followed a ";".
-source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
+inline source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& heading) {
   source::SourcePos pos = p.current.start;
   if (heading.heading_flags & heading_flag::DirectiveAfterSemicolon) {
     if (!at(p, TokenKind::Semicolon)) return {};
@@ -138,21 +138,20 @@ struct RoutineName {
   IdentView name;
   std::vector<Ident> type_params;
   types::Ty container;
+  types::ObjectDef container_def;  // the container's, read with it
   types::Sym found;
   types::Sym found_in_interface;  // at unit level of an implementation part
   bool qualified = false;
 };
 
 // What resolve_method_name finds first for a name of arity 0 in an object
-// type without helpers: the type's own member of the name, or 0. Methods are
+// type without helpers, of definition `def`: the type's own member of the
+// name, or 0. Methods are
 // most often implemented in the order they are declared, so the member after
 // the last heading's is compared first; a key is in a table only once, so
 // the entry of the name there is the one a lookup finds.
-types::Sym own_member(Parser& p, types::Ty container, std::string_view name) {
-  types::Db& db = p.sema.database();
-  const auto* object = db.Ty_data(container).data.get<types::TyObject>();
-  if (!object) return {};
-  const types::SymTable& members = db.ObjectDef_data(object->def).members;
+types::Sym own_member(Parser& p, types::ObjectDef def, std::string_view name) {
+  const types::SymTable& members = p.sema.database().ObjectDef_data(def).members;
   std::span<const types::SymTable::Entry> entries = members.iter();
   if (p.next_member < entries.size()) {
     const types::SymTable::Entry& next = entries[p.next_member];
@@ -169,8 +168,8 @@ types::Sym own_member(Parser& p, types::Ty container, std::string_view name) {
 
 // A method implemented under its type's name is that type's own: a helper's
 // method of the same name is implemented under the helper's name.
-types::Sym resolve_in_container(Parser& p, types::Ty container, std::string_view name, std::uint8_t arity,
-                                RoutineKind kind) {
+types::Sym resolve_in_container(Parser& p, types::Ty container, types::ObjectDef def, std::string_view name,
+                                std::uint8_t arity, RoutineKind kind) {
   std::uint8_t group = types::sym::routine_kind_group(kind);
   constexpr std::uint16_t kOwn = sema::lookup::NoHelpers;
   if (group <= 2) {
@@ -178,7 +177,7 @@ types::Sym resolve_in_container(Parser& p, types::Ty container, std::string_view
       if (types::Sym s = sema::lookup::resolve_method_name(p.sema, container, special->view(), arity, kOwn)) return s;
     }
   } else if (arity == 0) {
-    if (types::Sym s = own_member(p, container, name)) return s;
+    if (types::Sym s = own_member(p, def, name)) return s;
   }
   return sema::lookup::resolve_method_name(p.sema, container, name, arity, kOwn);
 }
@@ -225,12 +224,15 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     if (r.name.kibitz && r.name.ok()) widen_past_cursor(p);
     r.type_params.clear();
     if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_names(p);
-    auto arity = static_cast<std::uint8_t>(r.type_params.size() > 255 ? 255 : r.type_params.size());
+    // Most names have no type parameters: no count is worked out for them.
+    auto arity = r.type_params.empty()
+                     ? std::uint8_t{0}
+                     : static_cast<std::uint8_t>(r.type_params.size() > 255 ? 255 : r.type_params.size());
     if (!at(p, TokenKind::Dot)) {
       if (!r.name.ok()) return r;
       // Unqualified, a heading implements only a routine of its own scope.
       if (r.container) {
-        r.found = resolve_in_container(p, r.container, r.name.text, arity, kind);
+        r.found = resolve_in_container(p, r.container, r.container_def, r.name.text, arity, kind);
       } else {
         r.found = sema::scope::resolve_decl_name(p.sema, r.name.text, 0);
         r.found_in_interface = sema::scope::resolve_interface_name(p.sema, r.name.text, 0);
@@ -241,8 +243,12 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     r.qualified = true;
     types::Sym segment =
         r.name.ok() ? resolve_qualifier(p, r.container, r.name.text, arity) : types::Sym{};
-    if (types::Ty object = sema::lookup::object_type_sym(p.sema, segment)) {
-      r.container = object;
+    // As object_type_sym answers, keeping the type's definition for the members.
+    types::Db& db = p.sema.database();
+    types::Ty ty = segment ? db.Sym_data(segment).ty : types::Ty{};
+    if (const auto* object = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr) {
+      r.container = ty;
+      r.container_def = object->def;
       if (r.name.kibitz) p.sema.code_insight.sym = segment;
     }
   }
@@ -475,25 +481,6 @@ bool implement_skimmed(Parser& p, const sema::decl::SoleDeclaration& declared, c
 
 }  // namespace
 
-namespace {
-
-// routine_kind_at's body, inline in the method heading reader.
-[[gnu::always_inline]] inline std::optional<RoutineKind> kind_at(const Parser& p, bool after_class) {
-  switch (p.current.kind) {
-    case TokenKind::Procedure: return after_class ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
-    case TokenKind::Function: return after_class ? RoutineKind::ClassFunction : RoutineKind::Function;
-    case TokenKind::Constructor: return after_class ? RoutineKind::ClassConstructor : RoutineKind::Constructor;
-    case TokenKind::Destructor: return after_class ? RoutineKind::ClassDestructor : RoutineKind::Destructor;
-    default:
-      if (after_class && at_directive(p, DirectiveKind::Operator)) return RoutineKind::ClassOperator;
-      return std::nullopt;
-  }
-}
-
-}  // namespace
-
-std::optional<RoutineKind> routine_kind_at(const Parser& p, bool after_class) { return kind_at(p, after_class); }
-
 types::Ty parse_return_type(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ReturnType);
   types::Ty ty;
@@ -673,10 +660,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   bool with_body = body_may_follow(site) && !(heading.heading_flags & heading_flag::NoBody);
   for (types::Sym candidate : {name.found, name.found_in_interface}) {
     if (!body_may_follow(site) || !candidate || sym) continue;
-    if (types::Ty declared = sema::decl::find_method_declaration(p.sema, candidate, heading)) {
-      if (heading.params) sema::decl::match_implementation_params(p.sema, declared, *heading.params);
-      sym = p.sema.database().Ty_data(declared).sym;
-    }
+    sym = sema::decl::implement_method_declaration(p.sema, candidate, heading);
   }
   if (!sym && name.name.ok()) {
     if (name.qualified) {
@@ -716,7 +700,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
 void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
-  std::optional<RoutineKind> kind = kind_at(p, class_pos.value != 0);
+  std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
   // A member list reads "operator" without "class" as an operator heading too.
   if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;
   if (!kind) utils::panic("Method keyword");

@@ -25,8 +25,19 @@ inline constexpr std::uint8_t DirectiveAfterSemicolon = 2;  // the last ";" may 
 }  // namespace heading_flag
 
 // The kind a heading keyword (after "class" when `after_class`) gives; none
-// for any other token.
-std::optional<types::RoutineKind> routine_kind_at(const Parser& p, bool after_class);
+// for any other token. Inline: asked at every heading.
+[[gnu::always_inline]] inline std::optional<types::RoutineKind> routine_kind_at(const Parser& p, bool after_class) {
+  using types::RoutineKind;
+  switch (p.current.kind) {
+    case TokenKind::Procedure: return after_class ? RoutineKind::ClassProcedure : RoutineKind::Procedure;
+    case TokenKind::Function: return after_class ? RoutineKind::ClassFunction : RoutineKind::Function;
+    case TokenKind::Constructor: return after_class ? RoutineKind::ClassConstructor : RoutineKind::Constructor;
+    case TokenKind::Destructor: return after_class ? RoutineKind::ClassDestructor : RoutineKind::Destructor;
+    default:
+      if (after_class && at_directive(p, lexer::DirectiveKind::Operator)) return RoutineKind::ClassOperator;
+      return std::nullopt;
+  }
+}
 
 // Parameters, result type and directives.
 sema::decl::RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, sema::KibitzSite site,

@@ -16,11 +16,6 @@ using types::Ty;
 
 namespace {
 
-const types::ProcDefData* proc_data(types::Db& db, Ty ty) {
-  const auto* proc = db.Ty_data(ty).data.get<types::TyProc>();
-  return proc && proc->def ? &db.ProcDef_data(proc->def) : nullptr;
-}
-
 // Conversion operators differ in their result type only.
 bool is_conversion_operator(std::string_view name) {
   return utils::ascii::eq_ignore_case(name, types::operator_kind_method_name(types::OperatorKind::Implicit)) ||
@@ -54,43 +49,58 @@ Sym declared_param_named(types::Db& db, const types::ProcDefData& def, std::stri
   return {};
 }
 
-// declared_param_named for parameter i of `params`. While every parameter up
-// to i has the name of the declared one at its place, the first declared one
-// of i's name is the first of those parameters of i's name, which the
-// implementation's own names tell.
+std::string_view param_name(const ImplementationParam& param) { return param.name; }
+std::string_view param_name(const ParamEntry& param) { return param.name.view(); }
+
+// Where the first of parameters 0 to i of i's name stands. While every
+// parameter up to i has the name of the declared one at its place, the first
+// declared parameter of i's name stands there.
+template <class Param>
+std::size_t first_of_name(std::span<const Param> params, std::size_t i) {
+  for (std::size_t j = 0; j < i; ++j) {
+    if (utils::ascii::eq_ignore_case(param_name(params[j]), param_name(params[i]))) return j;
+  }
+  return i;
+}
+
+// declared_param_named for parameter i of `params`; bit j of `in_place` is
+// set when parameter j has the name of the declared one at its place.
 Sym in_place_param_named(types::Db& db, const types::ProcDefData& def, std::span<const ImplementationParam> params,
                          std::size_t i, std::uint32_t in_place) {
   if (i >= 32 || (~in_place & ((2u << i) - 1)) != 0) return declared_param_named(db, def, params[i].name);
-  for (std::size_t j = 0; j < i; ++j) {
-    if (utils::ascii::eq_ignore_case(params[j].name, params[i].name)) return def.params[j];
-  }
-  return def.params[i];
+  return def.params[first_of_name(params, i)];
 }
 
 void record_param_place(SemaState& state, Sym declared, source::SourcePos start, std::uint32_t length) {
   record_location(state, declared, start, source::SourcePos{start.value + length}, start, length);
 }
 
-bool is_overloaded(const types::SymData& data) {
-  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
-  return data.flags.has(types::SymFlag::Overload) || (method && method->next_overload);
-}
+// The declaration a heading implements: its type, the symbol the type
+// belongs to and its definition.
+struct FoundDeclaration {
+  Ty ty;  // 0: none
+  Sym sym;
+  const types::ProcDefData* def = nullptr;
+};
 
-}  // namespace
-
-Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
+// Each record on the chain is read once, the first symbol's for the
+// overload test too.
+FoundDeclaration find_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
   types::Db& db = state.database();
   if (!candidate) return {};
   bool conversion =
       heading.kind == types::RoutineKind::ClassOperator && is_conversion_operator(candidate.name_text(db));
+  const types::SymData* data = &db.Sym_data(candidate);
   // A heading without parameters implements the one declaration of its name.
-  bool any_params = !heading.params && !conversion && !is_overloaded(db.Sym_data(candidate));
+  bool any_params = !heading.params && !conversion && !is_overloaded(*data);
   std::size_t count = heading.params ? heading.params->size() : 0;
   for (std::uint32_t guard = 0; candidate && guard < types::kMaxIdIndex; ++guard) {
-    const types::SymData& data = db.Sym_data(candidate);
-    const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
-    if (!method || !data.ty) return {};
-    const types::ProcDefData* def = proc_data(db, data.ty);
+    if (guard > 0) data = &db.Sym_data(candidate);
+    const auto* method = std::get_if<types::SymMethod>(&data->kind.v);
+    if (!method || !data->ty) return {};
+    const types::TyRecord& record = db.Ty_data(data->ty);
+    const auto* proc = record.data.get<types::TyProc>();
+    const types::ProcDefData* def = proc && proc->def ? &db.ProcDef_data(proc->def) : nullptr;
     bool matches = def != nullptr;
     if (matches && !any_params) {
       matches = def->params.size() == count && (!heading.params || same_param_types(state, *def, *heading.params));
@@ -99,33 +109,51 @@ Ty find_method_declaration(SemaState& state, Sym candidate, const RoutineHeading
       matches = def->result && heading.result ? types::ty::same_type(db, def->result, heading.result)
                                               : !def->result && !heading.result;
     }
-    if (matches) return data.ty;
+    if (matches) return {data->ty, record.sym, def};
     candidate = method->next_overload;
   }
   return {};
 }
 
-SoleDeclaration sole_method_declaration(SemaState& state, Sym candidate) {
+// Records each implementation parameter's place for the first declared
+// parameter of its name.
+void match_params(SemaState& state, const types::ProcDefData& def, const std::vector<ParamEntry>& params) {
   types::Db& db = state.database();
-  if (!candidate) return {};
-  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
-  const types::SymData& data = db.Sym_data(candidate);
-  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
-  const types::TyRecord& record = db.Ty_data(data.ty);
-  const auto* proc = record.data.get<types::TyProc>();
-  if (!proc || !proc->def) return {};
-  return {data.ty, record.sym, proc->def};
+  // While every parameter before the one at hand has the name of the
+  // declared one at its place, the one at hand takes at most one name read
+  // and no search. A repeated name ends that: its own place is not read.
+  // The declared list is held as a span: recording a place does not change it.
+  const std::span<const Sym> declared_params(def.params);
+  bool in_place = true;
+  for (std::size_t i = 0; const ParamEntry& entry : params) {
+    Sym declared;
+    if (in_place && i < declared_params.size()) {
+      const std::size_t first = first_of_name(std::span<const ParamEntry>(params.data(), i + 1), i);
+      if (first < i) {
+        declared = declared_params[first];
+        in_place = false;
+      } else if (utils::ascii::eq_ignore_case(declared_params[i].name_text(db), entry.name.view())) {
+        declared = declared_params[i];
+      } else {
+        in_place = false;
+      }
+    } else {
+      in_place = false;
+    }
+    if (!declared && !in_place) declared = declared_param_named(db, def, entry.name.view());
+    if (declared) record_param_place(state, declared, entry.name_start, entry.name_len);
+    ++i;
+  }
 }
 
-void match_implementation_params(SemaState& state, Ty declaration, const std::vector<ParamEntry>& params) {
-  types::Db& db = state.database();
-  const types::ProcDefData* def = declaration ? proc_data(db, declaration) : nullptr;
-  if (!def) return;
-  for (const ParamEntry& entry : params) {
-    if (Sym declared = declared_param_named(db, *def, entry.name.view())) {
-      record_param_place(state, declared, entry.name_start, entry.name_len);
-    }
-  }
+
+}  // namespace
+
+Sym implement_method_declaration(SemaState& state, Sym candidate, const RoutineHeading& heading) {
+  FoundDeclaration found = find_declaration(state, candidate, heading);
+  if (!found.ty) return {};
+  if (heading.params) match_params(state, *found.def, *heading.params);
+  return found.sym;
 }
 
 bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,

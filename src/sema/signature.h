@@ -17,12 +17,10 @@
 
 namespace sema::decl {
 
-// The procedural type of the declaration on the overload chain from
-// `candidate` that the implementation heading implements, or 0.
-types::Ty find_method_declaration(SemaState& state, types::Sym candidate, const RoutineHeading& heading);
-// Records each implementation parameter's place for the declared parameter
-// of the same name.
-void match_implementation_params(SemaState& state, types::Ty declaration, const std::vector<ParamEntry>& params);
+// The symbol of the declaration on the overload chain from `candidate` that
+// the implementation heading implements, or 0. Each implementation
+// parameter's place is recorded for the first declared parameter of its name.
+types::Sym implement_method_declaration(SemaState& state, types::Sym candidate, const RoutineHeading& heading);
 // The one declaration of its name, with a procedural type, that an
 // implementation heading of the name implements whatever its parameters:
 // none when the name is overloaded. Read once, for the heading's declaring.
@@ -31,7 +29,7 @@ struct SoleDeclaration {
   types::Sym sym;     // the one the type belongs to, which an implementation takes
   types::ProcDef def;
 };
-SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate);
+inline SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate);
 
 // A parameter of an implementation heading: its name, the name's place, its type.
 struct ImplementationParam {
@@ -42,8 +40,8 @@ struct ImplementationParam {
 };
 // Whether a heading of an ordinary method with these parameters (in
 // parentheses, or none without) implements `declaration`, a sole one, as
-// find_method_declaration decides; if so, each parameter's place is recorded
-// as match_implementation_params records it.
+// implement_method_declaration decides; if so, each parameter's place is
+// recorded as it records them.
 bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declaration, bool parens,
                                 std::span<const ImplementationParam> params);
 // An indexed property's signature: a function of the index parameters
@@ -57,6 +55,26 @@ std::vector<types::Sym> declare_type_param_names(SemaState& state, std::span<con
 // container that no lookup finds.
 types::Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name,
                                     types::RoutineKind kind, types::Ty container);
+
+// Whether the method's name is overloaded: flagged so, or a later
+// declaration of it is on the chain.
+inline bool is_overloaded(const types::SymData& data) {
+  const auto* method = std::get_if<types::SymMethod>(&data.kind.v);
+  return data.flags.has(types::SymFlag::Overload) || (method && method->next_overload);
+}
+
+// Inline: asked before every heading a code-insight run may skim.
+inline SoleDeclaration sole_method_declaration(SemaState& state, types::Sym candidate) {
+  types::Db& db = state.database();
+  if (!candidate) return {};
+  // The symbol's record read once: its kind, is_overloaded's test on it, then its type.
+  const types::SymData& data = db.Sym_data(candidate);
+  if (!data.kind.is_method() || is_overloaded(data) || !data.ty) return {};
+  const types::TyRecord& record = db.Ty_data(data.ty);
+  const auto* proc = record.data.get<types::TyProc>();
+  if (!proc || !proc->def) return {};
+  return {data.ty, record.sym, proc->def};
+}
 
 }  // namespace sema::decl
 

@@ -629,6 +629,78 @@ TEST(RoutineHeadings, ImplementationsInAnyOrderTakeTheirOwnDeclaration) {
   }
 }
 
+// Each implementation parameter's place goes to the first declared parameter
+// of its name, as a search of the declared list finds it: names in place,
+// moved, repeated, in another case or missing. Overloads keep the heading
+// skim out, so a code-insight run binds them as a full parse does.
+TEST(RoutineHeadings, ImplementationParametersTakeTheFirstDeclaredOfTheirName) {
+  struct Case {
+    std::vector<const char*> declared;
+    std::vector<const char*> implemented;
+    std::vector<int> binds;  // the declared index each implementation parameter takes, -1 for none
+  };
+  const Case cases[] = {
+      {{"X"}, {"X"}, {0}},
+      {{"X"}, {"Y"}, {-1}},
+      {{"X", "Y"}, {"X", "Y"}, {0, 1}},
+      {{"X", "Y"}, {"Y", "X"}, {1, 0}},
+      {{"X", "X"}, {"X", "X"}, {0, 0}},
+      {{"X", "Y"}, {"X", "X"}, {0, 0}},
+      {{"X", "Y"}, {"x", "Y"}, {0, 1}},
+      {{"Value", "Count"}, {"value", "COUNT"}, {0, 1}},
+      {{"A", "B"}, {"C", "B"}, {-1, 1}},
+      {{"A", "B", "C"}, {"A", "C", "B"}, {0, 2, 1}},
+      {{"A", "B", "A"}, {"A", "B", "a"}, {0, 1, 0}},
+      {{"A", "B", "C"}, {"A", "B", "A"}, {0, 1, 0}},
+      {{"A", "B", "C"}, {"A", "A", "C"}, {0, 0, 2}},
+      {{"A", "B", "C"}, {"B", "B", "C"}, {1, 1, 2}},
+      {{"A", "B", "C", "D"}, {"A", "B", "D", "D"}, {0, 1, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    auto list = [](const std::vector<const char*>& names) {
+      std::string out;
+      for (const char* n : names) out += std::string(out.empty() ? "" : ", ") + n;
+      return out;
+    };
+    const std::string declared = list(c.declared);
+    std::string text = "unit U; interface type TFoo = class procedure P(" + declared +
+                       ": Integer); overload; procedure P; overload; end; implementation procedure TFoo.P(";
+    std::vector<std::size_t> name_at;
+    for (const char* n : c.implemented) {
+      if (!name_at.empty()) text += ", ";
+      name_at.push_back(text.size());
+      text += n;
+    }
+    text += ": Integer); begin end; procedure TFoo.P; begin end; procedure Last; begin  end; end.";
+    const std::size_t in_last = text.rfind("begin") + 6;
+    for (ParseCursor cursor :
+         {ParseCursor{}, test::cursor_at(static_cast<std::uint32_t>(in_last), sema::KibitzMode::Hover)}) {
+      testing::FrontEndDb db(test::default_options());
+      auto run = parse_text(db, "U.pas", text, cursor);
+      const std::string what = "(" + declared + ") implemented as (" + list(c.implemented) + ")";
+      EXPECT_TRUE(run.messages.empty()) << what << ": " << run.messages.front();
+      types::Ty type = db.Sym_data(own_sym(db, run.parsed.unit, "TFoo")).ty;
+      types::ObjectDef def = db.Ty_data(type).data.get<types::TyObject>()->def;
+      types::Sym method;
+      for (types::Sym s : overloads(db, db.ObjectDef_data(def).members.get("P", 0))) {
+        if (!proc_of(db, s).params.empty()) method = s;
+      }
+      ASSERT_TRUE(method) << what;
+      const std::vector<types::Sym>& params = proc_of(db, method).params;
+      ASSERT_EQ(params.size(), c.declared.size()) << what;
+      const types::loc::UnitSourceMap& map = db.Unit_data(run.parsed.unit).decl_map;
+      for (std::size_t i = 0; i < name_at.size(); ++i) {
+        types::Sym bound;
+        for (std::uint32_t span : map.iter()) {
+          if (map.get(span).name_start.value == source::kMainFileBase + name_at[i]) bound = map.get(span).sym;
+        }
+        types::Sym expected = c.binds[i] < 0 ? types::Sym{} : params[static_cast<std::size_t>(c.binds[i])];
+        EXPECT_EQ(bound, expected) << what << ", parameter " << i;
+      }
+    }
+  }
+}
+
 // Object types made by hand, their bodies' method headings read as the
 // object-body reader reads them, then implementations.
 class MethodImplementations : public ::testing::Test {
