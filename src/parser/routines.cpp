@@ -678,10 +678,12 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   if (!name.type_params.empty()) sema::scope::pop_scope(p.sema);
   if (name.container) sema::scope::pop_scope(p.sema);
   if (!with_body) {
+    release_params(p, heading.params);
     if (sym) sema::decl::pending_set_insert(p.sema, sym);
   } else {
     types::Ty routine = sym ? p.sema.database().Sym_data(sym).ty : types::Ty{};
     if (!routine) routine = sema::decl::declare_routine(p.sema, {}, heading);
+    release_params(p, heading.params);
     parse_routine_body(p, routine);
     source::SourcePos semicolon = p.current.start;
     if (expect_body_semicolon(p)) end = semicolon;
