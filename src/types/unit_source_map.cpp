@@ -29,12 +29,6 @@ inline void place(uint32_t* slots, std::size_t mask, Sym sym, uint32_t pos) {
   slots[i] = pos + 1;
 }
 
-// A further declaration at span `i`: the first one stays in `first`.
-inline void redeclare(DeclEntry& e, uint32_t i) {
-  if (e.first == 0) e.first = e.last;
-  e.last = i;
-}
-
 }  // namespace
 
 bool UnitSourceMap::in_window(uint32_t pos) const {
@@ -118,22 +112,8 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   }
 }
 
-void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
-                              source::SourcePos name_start, uint32_t name_len) {
-  spans_.emplace_back(start, end, name_start, name_len, sym);
+void UnitSourceMap::enter_last_span(Sym sym) {
   const uint32_t i = spans_.size();
-  // Ids below the window wrap past its size.
-  if (const uint32_t offset = sym.value - window_base_; offset < window_.size()) {
-    if (uint32_t& slot = window_[offset]; slot != 0) {
-      redeclare(decls_[slot - 1].entry, i);
-      return;
-    } else if (index_floor_ >= window_.size()) {
-      // A new symbol in the window's range takes its slot.
-      decls_.emplace_back(sym, DeclEntry{i, 0});
-      slot = decls_.size();
-      return;
-    }
-  }
   if (const uint32_t pos = indexed_position(sym); pos != kNoDecl) {
     redeclare(decls_[pos].entry, i);
     return;

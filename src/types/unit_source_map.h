@@ -180,7 +180,22 @@ class UnitSourceMap {
   // Appends a declaration span of `sym`: its first declaration stays in
   // `first`, `last` follows the latest.
   void push_span(Sym sym, source::SourcePos start, source::SourcePos end,
-                 source::SourcePos name_start, uint32_t name_len);
+                 source::SourcePos name_start, uint32_t name_len) {
+    spans_.emplace_back(start, end, name_start, name_len, sym);
+    // Ids below the window wrap past its size.
+    if (const uint32_t offset = sym.value - window_base_; offset < window_.size()) {
+      if (uint32_t& slot = window_[offset]; slot != 0) {
+        redeclare(decls_[slot - 1].entry, spans_.size());
+        return;
+      } else if (index_floor_ >= window_.size()) {
+        // A new symbol in the window's range takes its slot.
+        decls_.emplace_back(sym, DeclEntry{spans_.size(), 0});
+        slot = decls_.size();
+        return;
+      }
+    }
+    enter_last_span(sym);
+  }
   // Appends a span without symbol and an item pointing to it; returns the span index.
   uint32_t push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,
                       source::SourcePos name_start, uint32_t name_len);
@@ -215,6 +230,13 @@ class UnitSourceMap {
   uint32_t indexed_position(Sym sym) const;
   DeclEntry* entry(Sym sym);
   void add_decl(Sym sym, DeclEntry entry);
+  // A further declaration at span `i`: the first one stays in `first`.
+  static void redeclare(DeclEntry& e, uint32_t i) {
+    if (e.first == 0) e.first = e.last;
+    e.last = i;
+  }
+  // push_span for a symbol the window does not answer for.
+  void enter_last_span(Sym sym);
   // Whether the window holds decls_[pos].
   bool in_window(uint32_t pos) const;
   // Enters decls_[pos] into the hash index, growing it when needed.
