@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -98,7 +99,7 @@ class RecordArray {
   RecordArray(const RecordArray& other) : size_(other.size_) {
     segments_.reserve(other.segments_.size());
     for (uint32_t k = 0; k < other.segments_.size(); ++k) {
-      segments_.push_back(static_cast<T*>(::operator new(segment_bytes(k))));
+      segments_.push_back(std::allocator<T>{}.allocate(segment_len(k)));
       std::memcpy(static_cast<void*>(segments_.back()), other.segments_[k],
                   std::size_t{other.used_in(k)} * sizeof(T));
     }
@@ -122,7 +123,7 @@ class RecordArray {
     return *this;
   }
   ~RecordArray() {
-    for (uint32_t k = 0; k < segments_.size(); ++k) ::operator delete(segments_[k], segment_bytes(k));
+    for (uint32_t k = 0; k < segments_.size(); ++k) std::allocator<T>{}.deallocate(segments_[k], segment_len(k));
   }
 
   // Built in its place from `args`, field by field.
@@ -155,7 +156,6 @@ class RecordArray {
 
  private:
   static std::size_t segment_len(uint32_t k) { return std::size_t{1} << (k + kFirstBits); }
-  static std::size_t segment_bytes(uint32_t k) { return segment_len(k) * sizeof(T); }
   // The records segment k holds.
   uint32_t used_in(uint32_t k) const {
     const std::size_t before = segment_len(k) - segment_len(0);
@@ -164,7 +164,7 @@ class RecordArray {
   [[gnu::noinline]] void add_segment() {
     if (size_ >= kMaxIdIndex) id_index_overflow();
     const auto k = static_cast<uint32_t>(segments_.size());
-    segments_.push_back(static_cast<T*>(::operator new(segment_bytes(k))));
+    segments_.push_back(std::allocator<T>{}.allocate(segment_len(k)));
     tail_ = segments_.back();
     limit_ = tail_ + std::min<std::size_t>(segment_len(k), kMaxIdIndex - size_);
   }
