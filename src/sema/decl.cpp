@@ -215,7 +215,8 @@ void set_sym_flags(SemaState& state, Sym sym, std::uint16_t bits) {
 
 void record_location(SemaState& state, Sym sym, source::SourcePos start, source::SourcePos end,
                      source::SourcePos name_start, std::uint32_t name_len) {
-  state.database().Unit_data_mut(state.unit).decl_map.push_span(sym, start, end, name_start, name_len);
+  if (!state.decl_map) state.decl_map = &state.database().Unit_data_mut(state.unit).decl_map;
+  state.decl_map->push_span(sym, start, end, name_start, name_len);
 }
 
 bool finish_decl(SemaState& state, KibitzMode mode, Sym sym, source::SourcePos start,

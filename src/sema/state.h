@@ -107,6 +107,9 @@ struct SemaState {
   // Only while System's interface is analysed: special type names to kinds.
   std::optional<types::TextMap<types::SpecialType>> special_type_names;
   types::Unit unit;
+  // The unit's declaration map, taken when the first place is recorded: the
+  // unit's record stays where it is while the query that parses it runs.
+  types::loc::UnitSourceMap* decl_map = nullptr;
   std::uint32_t decl_scope = 1;  // 1-based index into scopes
   // What scope::current_container answered for the declaration scope at
   // `decl_container_at` (0: nothing kept); dropped when pop_scope takes that scope.

@@ -7,12 +7,6 @@
 
 namespace types::loc {
 
-uint32_t UnitSourceMap::append(Span span) {
-  if (spans_.size() >= kMaxIdIndex) id_index_overflow();
-  spans_.push_back(std::move(span));
-  return static_cast<uint32_t>(spans_.size());
-}
-
 namespace {
 
 constexpr uint32_t kNoDecl = ~0u;
@@ -38,7 +32,7 @@ inline void place(uint32_t* slots, std::size_t mask, Sym sym, uint32_t pos) {
 }  // namespace
 
 bool UnitSourceMap::in_window(uint32_t pos) const {
-  const uint32_t offset = decls_[pos].first.value - window_base_;
+  const uint32_t offset = decls_[pos].sym.value - window_base_;
   return offset < window_.size() && window_[offset] == pos + 1;
 }
 
@@ -48,7 +42,7 @@ uint32_t UnitSourceMap::indexed_position(Sym sym) const {
   for (std::size_t i = home_slot(sym, mask);; i = (i + 1) & mask) {
     uint32_t v = decl_index_[i];
     if (v == 0) return kNoDecl;
-    if (decls_[v - 1].first == sym) return v - 1;
+    if (decls_[v - 1].sym == sym) return v - 1;
   }
 }
 
@@ -64,7 +58,7 @@ uint32_t UnitSourceMap::position(Sym sym) const {
 
 DeclEntry* UnitSourceMap::entry(Sym sym) {
   uint32_t pos = position(sym);
-  return pos == kNoDecl ? nullptr : &decls_[pos].second;
+  return pos == kNoDecl ? nullptr : &decls_[pos].entry;
 }
 
 void UnitSourceMap::rebuild_index(std::size_t size) {
@@ -74,8 +68,8 @@ void UnitSourceMap::rebuild_index(std::size_t size) {
   uint32_t* slots = decl_index_.data();
   for (uint32_t pos = 0; pos < decls_.size(); ++pos) {
     if (in_window(pos)) continue;
-    place(slots, size - 1, decls_[pos].first, pos);
-    index_floor_ = std::min(index_floor_, decls_[pos].first.value - window_base_);
+    place(slots, size - 1, decls_[pos].sym, pos);
+    index_floor_ = std::min(index_floor_, decls_[pos].sym.value - window_base_);
   }
 }
 
@@ -85,12 +79,12 @@ void UnitSourceMap::index_decl(uint32_t pos) {
     rebuild_index(std::max<std::size_t>(64, decl_index_.size() * 2));
     return;
   }
-  place(decl_index_.data(), decl_index_.size() - 1, decls_[pos].first, pos);
-  index_floor_ = std::min(index_floor_, decls_[pos].first.value - window_base_);
+  place(decl_index_.data(), decl_index_.size() - 1, decls_[pos].sym, pos);
+  index_floor_ = std::min(index_floor_, decls_[pos].sym.value - window_base_);
 }
 
 void UnitSourceMap::reopen_window(uint32_t pos) {
-  window_base_ = decls_[pos].first.value;
+  window_base_ = decls_[pos].sym.value;
   window_.assign(kWindowStart, 0);
   window_[0] = pos + 1;
   // Every earlier entry moves to the hash index.
@@ -101,7 +95,7 @@ void UnitSourceMap::reopen_window(uint32_t pos) {
 
 void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   decls_.emplace_back(sym, entry);
-  const auto pos = static_cast<uint32_t>(decls_.size() - 1);
+  const uint32_t pos = decls_.size() - 1;
   const std::size_t offset = sym.value - window_base_;
   if (offset < window_.size()) {
     window_[offset] = pos + 1;
@@ -118,28 +112,10 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   }
 }
 
-void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePos end,
-                              source::SourcePos name_start, uint32_t name_len) {
-  // Written field by field into its place: a span built on the stack and
-  // passed on is read back whole before its narrow stores have landed.
-  if (spans_.size() >= kMaxIdIndex) id_index_overflow();
-  Span& span = spans_.emplace_back();
-  span.start = start;
-  span.end = end;
-  span.name_start = name_start;
-  span.name_len = name_len;
-  span.sym = sym;
-  const auto i = static_cast<uint32_t>(spans_.size());
-  if (const uint32_t pos = position(sym); pos != kNoDecl) {
-    DeclEntry& e = decls_[pos].second;
-    if (e.first == 0) e.first = e.last;
-    e.last = i;
-    return;
-  }
-  // A new symbol in the window's range takes its slot.
-  if (const uint32_t offset = sym.value - window_base_; offset < window_.size()) {
-    decls_.emplace_back(sym, DeclEntry{i, 0});
-    window_[offset] = static_cast<uint32_t>(decls_.size());
+void UnitSourceMap::enter_last_span(Sym sym) {
+  const uint32_t i = spans_.size();
+  if (const uint32_t pos = indexed_position(sym); pos != kNoDecl) {
+    redeclare(decls_[pos].entry, i);
     return;
   }
   add_decl(sym, DeclEntry{i, 0});
@@ -147,7 +123,8 @@ void UnitSourceMap::push_span(Sym sym, source::SourcePos start, source::SourcePo
 
 uint32_t UnitSourceMap::push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,
                                    source::SourcePos name_start, uint32_t name_len) {
-  uint32_t i = append(Span{start, end, name_start, name_len, Sym{}});
+  spans_.emplace_back(start, end, name_start, name_len, Sym{});
+  const uint32_t i = spans_.size();
   items_.push_back(ItemEntry{std::move(item), i});
   return i;
 }
@@ -167,7 +144,7 @@ Sym UnitSourceMap::lookup_pair(Sym a, Sym b) {
 
 const DeclEntry* UnitSourceMap::find(Sym sym) const {
   uint32_t pos = position(sym);
-  return pos == kNoDecl ? nullptr : &decls_[pos].second;
+  return pos == kNoDecl ? nullptr : &decls_[pos].entry;
 }
 
 const Span& UnitSourceMap::get(uint32_t index) const {

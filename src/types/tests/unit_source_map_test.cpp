@@ -100,6 +100,46 @@ TEST(UnitSourceMap, ManySymbolsGrowTheIndex) {
   }
 }
 
+// Spans are held in segments of doubling size: a map of any length, copied,
+// moved or assigned, keeps every span and entry, and the copy takes further
+// declarations without touching the original.
+TEST(UnitSourceMap, CopiesAcrossSegments) {
+  for (uint32_t count : {0u, 1u, 31u, 32u, 33u, 95u, 96u, 97u, 224u, 3000u}) {
+    SCOPED_TRACE(count);
+    UnitSourceMap map;
+    for (uint32_t i = 0; i < count; ++i) declare(map, Sym::from_value(i + 1), 10 * i);
+    UnitSourceMap copy = map;
+    EXPECT_EQ(copy, map);
+    UnitSourceMap assigned;
+    declare(assigned, Sym::from_value(count + 7), 5);
+    assigned = copy;
+    EXPECT_EQ(assigned, map);
+    for (uint32_t i = 0; i < 40; ++i) declare(copy, Sym::from_value(i % 2 ? i + 1 : count + 1000 + i), 50000 + i);
+    EXPECT_FALSE(copy == map);
+    ASSERT_EQ(copy.span_count(), count + 40);
+    ASSERT_EQ(map.span_count(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(map.get(i + 1), (Span{pos(10 * i), pos(10 * i + 10), pos(10 * i + 2), 4, Sym::from_value(i + 1)}));
+      EXPECT_EQ(copy.get(i + 1), map.get(i + 1)) << i;
+      EXPECT_EQ(*map.find(Sym::from_value(i + 1)), (DeclEntry{i + 1, 0})) << i;
+    }
+    for (uint32_t i = 0; i < 40; ++i) {
+      const Sym sym = Sym::from_value(i % 2 ? i + 1 : count + 1000 + i);
+      EXPECT_EQ(copy.get(count + i + 1).start.value, 50000 + i) << i;
+      const bool again = i % 2 && i + 1 <= count;
+      EXPECT_EQ(*copy.find(sym), (DeclEntry{count + i + 1, again ? i + 1 : 0})) << i;
+      if (!again) {
+        EXPECT_EQ(map.find(sym), nullptr) << i;
+      }
+    }
+    UnitSourceMap moved = std::move(copy);
+    EXPECT_EQ(moved.span_count(), count + 40);
+    for (uint32_t i = 0; i < 40; ++i) declare(map, Sym::from_value(i % 2 ? i + 1 : count + 1000 + i), 50000 + i);
+    EXPECT_EQ(moved, map);
+    EXPECT_EQ(assigned.span_count(), count);
+  }
+}
+
 TEST(UnitSourceMap, ItemsAndAliases) {
   const Sym element = Sym::from_value(3), alias = Sym::from_value(4), unknown = Sym::from_value(9);
   UnitSourceMap map;
