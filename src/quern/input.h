@@ -67,7 +67,7 @@ class InputTable {
 
   const Record& record(Id id) const {
     if (!id.present() || id.index() >= records_.count()) invalid_id(name_, id);
-    const Record* r = records_.get(id.index());
+    const Record* r = records_.get_taken(id.index());
     if (!r) invalid_id(name_, id);
     return *r;
   }

@@ -52,7 +52,7 @@ class InternedTable {
 
   const K& lookup(Id id) const {
     if (!id.present() || id.index() >= values_.count()) invalid_id(name_, id);
-    const K* k = values_.get(id.index());
+    const K* k = values_.get_taken(id.index());
     if (!k) invalid_id(name_, id);
     return *k;
   }
@@ -71,7 +71,7 @@ class InternedTable {
     uint64_t h = Traits::hash(probe);
     IdShard& shard = shards_[h >> (64 - kShardBits)];
     std::lock_guard g(shard.lock);
-    IdShard::Found found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get(index), probe); });
+    IdShard::Found found = shard.find(h, [&](uint32_t index) { return Traits::eq(*values_.get_taken(index), probe); });
     if (found.index != IdShard::kAbsent) return Id::from_index(found.index);
     uint32_t index = values_.take_index();
     new (values_.get_or_alloc(index)) K(make());

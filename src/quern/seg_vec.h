@@ -72,6 +72,15 @@ class SegVec {
     return seg ? seg + (index % (uint32_t(1) << k)) : nullptr;
   }
 
+  // The slot of an index below count(), as `get` answers it: such an index
+  // is past neither the segments nor the 32-bit range, so only the segment
+  // is checked (the spare last entry stays null for indices no segment holds).
+  T* get_taken(uint32_t index) const {
+    uint32_t k = 31 - uint32_t(std::countl_zero(index + 1));
+    T* seg = segments_[k].load(std::memory_order_acquire);
+    return seg ? seg + (index % (uint32_t(1) << k)) : nullptr;
+  }
+
   // The next free index (owners append: take an index, construct, publish).
   uint32_t take_index() { return count_.fetch_add(1, std::memory_order_acq_rel); }
   uint32_t count() const { return count_.load(std::memory_order_acquire); }
@@ -107,7 +116,7 @@ class SegVec {
     return expected;
   }
 
-  std::atomic<T*> segments_[kSegments] = {};
+  std::atomic<T*> segments_[kSegments + 1] = {};  // the last one never installed
   std::atomic<uint32_t> count_{0};
   std::atomic<uint32_t> installed_{0};
 };

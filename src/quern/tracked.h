@@ -252,7 +252,7 @@ class TrackedTable final : public EntityBuilder {
 
   const Slot& slot(Id id) const {
     if (!id.present() || id.index() >= entities_.count()) invalid_id(name_, id);
-    const Slot* s = entities_.get(id.index());
+    const Slot* s = entities_.get_taken(id.index());
     if (!s) invalid_id(name_, id);
     return *s;
   }

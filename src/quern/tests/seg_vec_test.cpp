@@ -52,6 +52,27 @@ TEST(SegVec, ReadsNeverAllocate) {
   EXPECT_EQ(v.blocks_installed(), 0u);
 }
 
+// The read of a taken index finds what the checked read finds: every slot
+// up to several segment ends, nothing for a taken index whose segment was
+// never installed, and nothing in the segment past the last one.
+TEST(SegVec, TakenReadsAgreeWithCheckedReads) {
+  SegVec<uint64_t> v;
+  for (uint32_t i = 0; i < 5000; ++i) *v.get_or_alloc(v.take_index()) = i * 7;
+  const uint32_t untouched = v.take_index();  // 5000: segment 12, which index 4095 installed
+  while (v.count() < 8191) v.take_index();
+  const uint32_t unallocated = v.take_index();  // 8191: segment 13, never installed
+  for (uint32_t i = 0; i < 5000; ++i) {
+    ASSERT_EQ(v.get_taken(i), v.get(i)) << i;
+    EXPECT_EQ(*v.get_taken(i), i * 7u) << i;
+  }
+  EXPECT_EQ(v.get_taken(untouched), v.get(untouched));
+  EXPECT_NE(v.get_taken(untouched), nullptr);
+  EXPECT_EQ(v.get(unallocated), nullptr);
+  EXPECT_EQ(v.get_taken(unallocated), nullptr);
+  EXPECT_EQ(v.get_taken(0x7FFFFFFE), nullptr);
+  EXPECT_EQ(v.get_taken(0x7FFFFFFF), nullptr);
+}
+
 TEST(SegVec, ConcurrentFirstTouchInstallsOneBlock) {
   quern_test::Watchdog dog;
   for (int round = 0; round < 20; ++round) {
