@@ -45,8 +45,9 @@ class TrackedTable final : public EntityBuilder {
   TrackedTable& operator=(const TrackedTable&) = delete;
 
   // Creates (or finds again) the next entity of the innermost active query;
-  // stops outside a query.
-  Id new_entity(Runtime& runtime, Data data) {
+  // stops outside a query. The data is moved once, into its record.
+  Id new_entity(Runtime& runtime, const Data& data) { return new_entity(runtime, Data(data)); }
+  Id new_entity(Runtime& runtime, Data&& data) {
     Runtime::EntityCreation c = runtime.begin_entity(this, index_, reset_revision_);
     if (!*c.creator_note) *c.creator_note = &creator_ids(c.creator);
     std::vector<uint32_t>& index_of = static_cast<CreatorIds*>(*c.creator_note)->index_of;

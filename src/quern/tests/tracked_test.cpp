@@ -6,6 +6,7 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "keys.h"
 #include "toy_db.h"
@@ -57,6 +58,63 @@ TEST(TrackedIdentity, ReexecutionsFindTheirEntitiesAcrossCreatorsAndGrowth) {
   EXPECT_EQ(f.syms.identity_slots(), 3 * kEach);
   EXPECT_EQ(f.syms.creator(first[2][9]), creators[2]);
   EXPECT_EQ(f.syms.disambiguator(first[2][9]), 9u);
+}
+
+// Data that counts its copies and moves.
+struct Counted {
+  int value = 0;
+  static inline int copies = 0;
+  static inline int moves = 0;
+  Counted() = default;
+  explicit Counted(int v) : value(v) {}
+  Counted(const Counted& o) : value(o.value) { ++copies; }
+  Counted(Counted&& o) noexcept : value(o.value) { ++moves; }
+  Counted& operator=(const Counted&) = default;
+  Counted& operator=(Counted&&) = default;
+  friend bool operator==(const Counted& a, const Counted& b) { return a.value == b.value; }
+};
+
+// The data given to a creation reaches its record in one move (an lvalue is
+// copied once first); a re-execution that makes equal data keeps none of it,
+// and one that makes different data moves it once into the pending record.
+TEST(TrackedCreation, DataIsMovedOnceIntoItsRecord) {
+  struct Case {
+    const char* name;
+    bool again;      // a second execution of the creator
+    int value;       // what that execution makes (the first makes 1)
+    bool lvalue;
+    int copies, moves;
+  } cases[] = {
+      {"first, rvalue", false, 1, false, 0, 1},
+      {"first, lvalue", false, 1, true, 1, 1},
+      {"again equal, rvalue", true, 1, false, 0, 0},
+      {"again different, rvalue", true, 2, false, 0, 1},
+      {"again different, lvalue", true, 2, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Runtime rt;
+    TrackedTable<Counted> table{kSyms, "Sym"};
+    auto create = [&](int value, bool lvalue) {
+      auto guard = rt.push_active_query(kCreator);
+      Counted data(value);
+      Counted::copies = Counted::moves = 0;
+      Id id = lvalue ? table.new_entity(rt, data) : table.new_entity(rt, std::move(data));
+      int copies = Counted::copies, moves = Counted::moves;
+      guard.pop_into_revisions();
+      return std::tuple{id, copies, moves};
+    };
+    auto [id, copies, moves] = create(1, c.lvalue && !c.again);
+    if (c.again) {
+      rt.new_revision();
+      Id first = id;
+      std::tie(id, copies, moves) = create(c.value, c.lvalue);
+      EXPECT_EQ(id, first) << c.name;
+    }
+    EXPECT_EQ(copies, c.copies) << c.name;
+    EXPECT_EQ(moves, c.moves) << c.name;
+    auto guard = rt.push_active_query(kReader);
+    EXPECT_EQ(table.data(rt, id).value, c.value) << c.name;
+  }
 }
 
 TEST(TrackedBackdating, CompletedRecordsAreComparedWhenTheCreatorFinishes) {
