@@ -201,16 +201,17 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
       parse_unit_end(p, true);
       break;
     case MainFileKind::Unit: {
-      Checkpoint section = open_node(p, NodeKind::ImplementationSection);
       source::SourcePos keyword = p.current.start;
       std::uint32_t keyword_len = p.current.length;
-      bool present = expect_token(p, TokenKind::Implementation);
-      // A parse run in one go (no saved interface state) declares from here on as implementation.
-      p.sema.in_implementation = true;
-      if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::ImplementationUses);
-      parse_declaration_sections(p, sema::KibitzSite::Implementation);
-      skip_declaration_sections(p, sema::KibitzSite::Implementation);
-      close_node(p, section);
+      bool present = false;
+      within_node(p, NodeKind::ImplementationSection, [&](std::uint32_t) {
+        present = expect_token(p, TokenKind::Implementation);
+        // A parse run in one go (no saved interface state) declares from here on as implementation.
+        p.sema.in_implementation = true;
+        if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::ImplementationUses);
+        parse_declaration_sections(p, sema::KibitzSite::Implementation);
+        skip_declaration_sections(p, sema::KibitzSite::Implementation);
+      });
       if (present) {
         sema::main_file::record_unit_item(p.sema, sema::unit_item(sema::UnitItemKind::ImplementationSection),
                                           keyword, keyword_len);

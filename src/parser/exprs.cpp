@@ -323,6 +323,24 @@ ExprResult parse_primary(Parser& p, bool& chained) {
   }
 }
 
+// A primary with the postfix chain that may follow it.
+ExprResult parse_chained_primary(Parser& p) {
+  bool chained = true;
+  ExprResult operand = parse_primary(p, chained);
+  if (chained) operand = parse_postfix_chain(p, std::move(operand));
+  return operand;
+}
+
+ExprResult parse_unary_expression(Parser& p, UnaryOp unary) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::UnaryExpression);
+  bump(p);
+  Operand inner = parse_expression(p, types::ops::kPrefixOperandPower).operand;
+  if (typing(p)) out.operand = sema::expr::type_unary(p.sema, unary, std::move(inner));
+  close_node(p, node);
+  return out;
+}
+
 // Look-ahead over a copy of the lexer: the rest of a type-argument list
 // after its "<". Items are names (or "string", "file"), each with an
 // optional nested list and "." steps.
@@ -450,20 +468,10 @@ ExprResult parse_expression(Parser& p, std::uint8_t power) {
     stop_with_expr(p, sema::ExprKind::Normal);
   }
   if (!enter_nesting(p)) return skip_too_deep(p);
-  ExprResult operand;
   UnaryOp unary = types::ops::unary_operator_of_token(p.current.kind);
-  if (unary != UnaryOp::None) {
-    operand.start = tree_index(p);
-    Checkpoint node = open_node(p, NodeKind::UnaryExpression);
-    bump(p);
-    Operand inner = parse_expression(p, types::ops::kPrefixOperandPower).operand;
-    if (typing(p)) operand.operand = sema::expr::type_unary(p.sema, unary, std::move(inner));
-    close_node(p, node);
-  } else {
-    bool chained = true;
-    operand = parse_primary(p, chained);
-    if (chained) operand = parse_postfix_chain(p, std::move(operand));
-  }
+  // Built by the call, so that no operand of this frame is alive while the
+  // operand is read: a stop in it unwinds the frame without a cleanup.
+  ExprResult operand = unary != UnaryOp::None ? parse_unary_expression(p, unary) : parse_chained_primary(p);
   if (current_binary_operator(p) != BinaryOp::None) {
     operand = parse_binary_tail(p, std::move(operand), power);
   } else if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {

@@ -92,6 +92,25 @@ inline void set_node_kind(Parser& p, const Checkpoint& node, syntax::NodeKind ki
 }
 Checkpoint open_name_reference(Parser& p);
 
+// Runs `read` inside a node of `kind` (`read` is given the node's start, for
+// set_node_kind) and closes the node once `read` returns; a stop at the
+// cursor leaves it open, as a Checkpoint does. It holds nothing to destroy,
+// so a stop passes the frames of the recursive grammar without a cleanup.
+template <class Read>
+[[gnu::always_inline]] inline void within_node(Parser& p, syntax::NodeKind kind, Read&& read) {
+  std::uint32_t start = Checkpoint::kNoTree;
+  if (p.tree) {
+    start = p.tree->checkpoint();
+    p.tree->start_node(kind);
+  }
+  read(start);
+  if (p.tree) p.tree->finish_node();
+}
+// Gives the node started at `start` by within_node its final kind.
+inline void set_node_kind(Parser& p, std::uint32_t start, syntax::NodeKind kind) {
+  if (p.tree) p.tree->set_node_kind(start, kind);
+}
+
 Ident parse_ident(Parser& p, IdentMode mode);
 IdentView parse_ident_view(Parser& p, IdentMode mode);
 QualifiedIdent parse_qualified_name(Parser& p, sema::CompletionContext context);

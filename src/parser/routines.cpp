@@ -608,8 +608,8 @@ RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, Routi
 }
 
 void parse_routine_body(Parser& p, types::Ty routine) {
-  Checkpoint node = open_node(p, NodeKind::RoutineBody);
-  if (enter_nesting(p)) {
+  within_node(p, NodeKind::RoutineBody, [&](std::uint32_t) {
+    if (!enter_nesting(p)) return;
     // A routine passed whole by a skim needs no scope of its own.
     if (skim_routine_rest(p)) {
       ++p.bodies_skimmed;
@@ -621,8 +621,7 @@ void parse_routine_body(Parser& p, types::Ty routine) {
       sema::scope::pop_scope(p.sema);
     }
     leave_nesting(p);
-  }
-  close_node(p, node);
+  });
 }
 
 void parse_routine_declaration(Parser& p, KibitzSite site) {

@@ -49,44 +49,46 @@ void parse_item_separator(Parser& p) {
   report_expected(p, sema::expected_token(TokenKind::Semicolon));
 }
 
+// The statements read by recursion hold their nodes with within_node, so
+// that a stop deep in them unwinds their frames without cleanups.
 void parse_simple_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::None);
-  parse_expression(p, 0);
-  NodeKind kind = NodeKind::ExpressionStatement;
-  if (at(p, TokenKind::Assign)) {
-    bump(p);
+  within_node(p, NodeKind::None, [&](std::uint32_t node) {
     parse_expression(p, 0);
-    kind = NodeKind::AssignmentStatement;
-  }
-  set_node_kind(p, node, kind);
-  close_node(p, node);
+    NodeKind kind = NodeKind::ExpressionStatement;
+    if (at(p, TokenKind::Assign)) {
+      bump(p);
+      parse_expression(p, 0);
+      kind = NodeKind::AssignmentStatement;
+    }
+    set_node_kind(p, node, kind);
+  });
 }
 
 void parse_labelled_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::LabelledStatement);
-  parse_ident(p, IdentMode::Label);
-  expect_token(p, TokenKind::Colon);
-  parse_statement(p);
-  close_node(p, node);
+  within_node(p, NodeKind::LabelledStatement, [&](std::uint32_t) {
+    parse_ident(p, IdentMode::Label);
+    expect_token(p, TokenKind::Colon);
+    parse_statement(p);
+  });
 }
 
 void parse_if_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::IfStatement);
-  expect_token(p, TokenKind::If);
-  parse_expression(p, 0);
-  expect_token(p, TokenKind::Then);
-  parse_branch(p);
-  if (at(p, TokenKind::Else)) {
-    Checkpoint clause = open_node(p, NodeKind::ElseClause);
-    bump(p);
+  within_node(p, NodeKind::IfStatement, [&](std::uint32_t) {
+    expect_token(p, TokenKind::If);
+    parse_expression(p, 0);
+    expect_token(p, TokenKind::Then);
     parse_branch(p);
-    close_node(p, clause);
-  }
-  close_node(p, node);
+    if (at(p, TokenKind::Else)) {
+      within_node(p, NodeKind::ElseClause, [&](std::uint32_t) {
+        bump(p);
+        parse_branch(p);
+      });
+    }
+  });
 }
 
-void parse_case_item(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::CaseItem);
+// The labels of a case item up to its ":", consumed when it is there.
+void parse_case_labels(Parser& p) {
   std::uint32_t labels = 0;
   bool colon = false;
   while (true) {
@@ -114,9 +116,14 @@ void parse_case_item(Parser& p) {
     break;
   }
   if (colon) bump(p);
-  parse_branch(p);
-  parse_item_separator(p);
-  close_node(p, node);
+}
+
+void parse_case_item(Parser& p) {
+  within_node(p, NodeKind::CaseItem, [&](std::uint32_t) {
+    parse_case_labels(p);
+    parse_branch(p);
+    parse_item_separator(p);
+  });
 }
 
 // Items up to "else" or "end"; an item that consumes nothing ends them too,
@@ -131,41 +138,41 @@ void parse_case_items(Parser& p) {
 }
 
 void parse_case_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::CaseStatement);
-  expect_token(p, TokenKind::Case);
-  parse_expression(p, 0);
-  expect_token(p, TokenKind::Of);
-  parse_case_items(p);
-  if (at(p, TokenKind::Else)) {
-    Checkpoint clause = open_node(p, NodeKind::CaseElse);
-    bump(p);
-    push_block(p);
-    parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
-    pop_block(p);
-    close_node(p, clause);
-  }
-  expect_token(p, TokenKind::End);
-  close_node(p, node);
+  within_node(p, NodeKind::CaseStatement, [&](std::uint32_t) {
+    expect_token(p, TokenKind::Case);
+    parse_expression(p, 0);
+    expect_token(p, TokenKind::Of);
+    parse_case_items(p);
+    if (at(p, TokenKind::Else)) {
+      within_node(p, NodeKind::CaseElse, [&](std::uint32_t) {
+        bump(p);
+        push_block(p);
+        parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+        pop_block(p);
+      });
+    }
+    expect_token(p, TokenKind::End);
+  });
 }
 
 void parse_while_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::WhileStatement);
-  expect_token(p, TokenKind::While);
-  parse_expression(p, 0);
-  expect_token(p, TokenKind::Do);
-  parse_branch(p);
-  close_node(p, node);
+  within_node(p, NodeKind::WhileStatement, [&](std::uint32_t) {
+    expect_token(p, TokenKind::While);
+    parse_expression(p, 0);
+    expect_token(p, TokenKind::Do);
+    parse_branch(p);
+  });
 }
 
 void parse_repeat_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::RepeatStatement);
-  expect_token(p, TokenKind::Repeat);
-  push_block(p);
-  parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
-  pop_block(p);
-  expect_token(p, TokenKind::Until);
-  parse_expression(p, 0);
-  close_node(p, node);
+  within_node(p, NodeKind::RepeatStatement, [&](std::uint32_t) {
+    expect_token(p, TokenKind::Repeat);
+    push_block(p);
+    parse_statement_list(p, TokenKind::Semicolon, TokenKind::EndOfFile);
+    pop_block(p);
+    expect_token(p, TokenKind::Until);
+    parse_expression(p, 0);
+  });
 }
 
 // A name declared by a statement, with where its declaration starts.
@@ -217,36 +224,36 @@ types::Sym parse_loop_variable(Parser& p, bool& at_cursor) {
 }
 
 void parse_for_statement(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::None);
-  push_block(p);
-  expect_token(p, TokenKind::For);
-  bool at_cursor = false;
-  types::Sym inferred = parse_loop_variable(p, at_cursor);
-  NodeKind kind = NodeKind::ForToStatement;
-  if (at(p, TokenKind::In)) {
-    bump(p);
-    Operand collection = parse_expression(p, 0).operand;
-    if (inferred) {
-      if (types::Ty element = sema::expr::for_in_element_type(p.sema, collection)) {
-        sema::decl::set_ty(p.sema, inferred, element);
+  within_node(p, NodeKind::None, [&](std::uint32_t node) {
+    push_block(p);
+    expect_token(p, TokenKind::For);
+    bool at_cursor = false;
+    types::Sym inferred = parse_loop_variable(p, at_cursor);
+    NodeKind kind = NodeKind::ForToStatement;
+    if (at(p, TokenKind::In)) {
+      bump(p);
+      Operand collection = parse_expression(p, 0).operand;
+      if (inferred) {
+        if (types::Ty element = sema::expr::for_in_element_type(p.sema, collection)) {
+          sema::decl::set_ty(p.sema, inferred, element);
+        }
       }
+      kind = NodeKind::ForInStatement;
+    } else {
+      expect_token(p, TokenKind::Assign);
+      Operand start = parse_finished_expression(p);
+      if (inferred && start.ty) sema::decl::set_ty(p.sema, inferred, start.ty);
+      if (at_cursor && p.cursor.active() && p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+        kibitz_unwind(p.cursor);
+      }
+      // The direction is not kept, and a missing one is not reported.
+      if (at(p, TokenKind::To) || at(p, TokenKind::DownTo)) bump(p);
+      parse_expression(p, 0);
     }
-    kind = NodeKind::ForInStatement;
-  } else {
-    expect_token(p, TokenKind::Assign);
-    Operand start = parse_finished_expression(p);
-    if (inferred && start.ty) sema::decl::set_ty(p.sema, inferred, start.ty);
-    if (at_cursor && p.cursor.active() && p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
-      kibitz_unwind(p.cursor);
-    }
-    // The direction is not kept, and a missing one is not reported.
-    if (at(p, TokenKind::To) || at(p, TokenKind::DownTo)) bump(p);
-    parse_expression(p, 0);
-  }
-  expect_token(p, TokenKind::Do);
-  parse_statement(p);
-  set_node_kind(p, node, kind);
-  close_node(p, node);
+    expect_token(p, TokenKind::Do);
+    parse_statement(p);
+    set_node_kind(p, node, kind);
+  });
   pop_block(p);
 }
 
@@ -480,10 +487,11 @@ namespace {
 // A routine's body is counted as soon as it is known whether it is skimmed,
 // before a read of it can stop at the cursor.
 bool read_compound_statement(Parser& p, bool routine_body) {
-  Checkpoint node = open_node(p, NodeKind::CompoundStatement);
-  bool skimmed = at(p, TokenKind::Begin) && skims_bodies(p) && skim_block(p);
-  if (routine_body) ++(skimmed ? p.bodies_skimmed : p.bodies_read);
-  if (!skimmed) {
+  bool skimmed = false;
+  within_node(p, NodeKind::CompoundStatement, [&](std::uint32_t) {
+    skimmed = at(p, TokenKind::Begin) && skims_bodies(p) && skim_block(p);
+    if (routine_body) ++(skimmed ? p.bodies_skimmed : p.bodies_read);
+    if (skimmed) return;
     expect_token(p, TokenKind::Begin);
     push_block(p);
     while (true) {
@@ -495,8 +503,7 @@ bool read_compound_statement(Parser& p, bool routine_body) {
     }
     pop_block(p);
     expect_token(p, TokenKind::End);
-  }
-  close_node(p, node);
+  });
   return skimmed;
 }
 

@@ -108,25 +108,35 @@ struct Shape {
   std::vector<std::string> messages;
 };
 
-Shape body_shape(const std::string& body) {
+// Parses P with `body` and names each statement node of it (and each
+// anonymous method), in order, with what `describe` adds for the node at
+// its index; the nodes are "no tree" without a tree.
+template <class Describe>
+Shape describe_body(const std::string& body, Describe describe) {
   std::string text = "unit U; interface implementation procedure P; begin " + body + " end; end.";
   test::Run run = test::parse_text("U.pas", text, test::tree_cursor());
   Shape out{"", run.messages};
   if (!run.parsed.tree) return {"no tree", run.messages};
+  const std::vector<syntax::TreeEntry>& tree = *run.parsed.tree;
   bool body_seen = false;
-  for (const syntax::TreeEntry& e : *run.parsed.tree) {
-    if (!e.is_node()) continue;
-    auto number = static_cast<unsigned>(e.node_kind());
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    if (!tree[i].is_node()) continue;
+    auto number = static_cast<unsigned>(tree[i].node_kind());
     bool statement = number >= 147 && number <= 178;
-    if (!statement && e.node_kind() != syntax::NodeKind::AnonymousMethod) continue;
+    if (!statement && tree[i].node_kind() != syntax::NodeKind::AnonymousMethod) continue;
     if (!body_seen) {  // P's own block
       body_seen = true;
       continue;
     }
     if (!out.nodes.empty()) out.nodes += ' ';
-    out.nodes += syntax::node_kind_name(e.node_kind());
+    out.nodes += syntax::node_kind_name(tree[i].node_kind());
+    out.nodes += describe(tree, i);
   }
   return out;
+}
+
+Shape body_shape(const std::string& body) {
+  return describe_body(body, [](const std::vector<syntax::TreeEntry>&, std::size_t) { return std::string(); });
 }
 
 TEST(Statements, EveryFormMakesItsNodes) {
@@ -174,6 +184,39 @@ TEST(Statements, EveryFormMakesItsNodes) {
     EXPECT_EQ(shape.nodes, c.nodes) << c.body;
     EXPECT_TRUE(shape.messages.empty()) << c.body << ": " << shape.messages.front();
   }
+}
+
+// Each statement node of P's body with the number of tokens it spans (no
+// trivia): a node closed too early or too late spans another count.
+std::string closed_shape(const std::string& body) {
+  return describe_body(body, [](const std::vector<syntax::TreeEntry>& tree, std::size_t i) {
+    std::size_t tokens = 0;
+    for (std::size_t j = i + 1; j < i + tree[i].subtree_length(); ++j) {
+      auto kind = static_cast<std::uint8_t>(tree[j].token_kind());
+      if (tree[j].is_token() && kind >= static_cast<std::uint8_t>(TokenKind::Comma)) ++tokens;
+    }
+    return ":" + std::to_string(tokens);
+  }).nodes;
+}
+
+TEST(Statements, EveryFormClosesItsNodesAfterItsLastToken) {
+  struct Case {
+    const char* body;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"X := 1; F(2)", "AssignmentStatement:3 ExpressionStatement:4"},
+      {"L1: X := 1", "LabelledStatement:5 AssignmentStatement:3"},
+      {"if A then B else C", "IfStatement:6 ExpressionStatement:1 ElseClause:2 ExpressionStatement:1"},
+      {"case X of 1: A; else B end",
+       "CaseStatement:10 CaseItem:4 ExpressionStatement:1 CaseElse:2 ExpressionStatement:1"},
+      {"repeat A; B until C", "RepeatStatement:6 ExpressionStatement:1 ExpressionStatement:1"},
+      {"while A do begin X end", "WhileStatement:6 CompoundStatement:3 ExpressionStatement:1"},
+      {"for I := 1 to 2 do A", "ForToStatement:8 ExpressionStatement:1"},
+      {"for var X in L do A", "ForInStatement:7 ForVarDeclaration:2 ExpressionStatement:1"},
+      {"begin A; begin end end", "CompoundStatement:6 ExpressionStatement:1 CompoundStatement:2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(closed_shape(c.body), c.shape) << c.body;
 }
 
 TEST(Statements, ErrorsAreReportedWhereTheyStandAndTheParseGoesOn) {
