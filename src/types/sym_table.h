@@ -131,9 +131,11 @@ class SymTable {
   // An insert's miss also gives the index slot the new entry takes (`free_slot`).
   uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash, uint32_t* free_slot = nullptr) const {
     if (index_.empty()) {
-      for (uint32_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
-        if (e.hash == hash && e.key.arity == arity && utils::ascii::eq_ignore_case(e.key.name, name)) return i;
+      // Stepped by address: a miss, the common case, costs a compare and a step per entry.
+      const Entry* const first = entries_.data();
+      for (const Entry *e = first, *end = first + entries_.size(); e != end; ++e) {
+        if (e->hash == hash && e->key.arity == arity && utils::ascii::eq_ignore_case(e->key.name, name))
+          return static_cast<uint32_t>(e - first);
       }
       return kNone;
     }
