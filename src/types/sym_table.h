@@ -90,7 +90,7 @@ class SymTable {
   const Entry* find_entry(std::string_view name, uint8_t arity) const;
   // The same with the key's name_key_hash computed once by the caller, for
   // walks that probe many tables with one name.
-  const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const {
+  [[gnu::always_inline]] const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const {
     uint32_t pos = find_hashed(name, arity, hash);
     return pos == kNone ? nullptr : &entries_[pos].value;
   }
@@ -98,7 +98,7 @@ class SymTable {
     const Sym* s = find(name, arity);
     return s ? *s : Sym{};
   }
-  Sym get(std::string_view name, uint8_t arity, uint32_t hash) const {
+  [[gnu::always_inline]] Sym get(std::string_view name, uint8_t arity, uint32_t hash) const {
     const Sym* s = find(name, arity, hash);
     return s ? *s : Sym{};
   }
