@@ -29,8 +29,13 @@ struct NameKey {
   }
 };
 
-// Hash of the folded name bytes followed by the arity.
-uint32_t name_key_hash(std::string_view name, uint8_t arity);
+// Hash of the folded name bytes followed by the arity. Inline: every
+// insert and every lookup walk takes one.
+inline uint32_t name_key_hash(std::string_view name, uint8_t arity) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (utils::ascii::hash_ignore_case(name) ^ arity) * kMul;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
 
 class SymTable {
  public:
