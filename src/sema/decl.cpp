@@ -269,14 +269,12 @@ bool pending_set_contains(const SemaState& state, Sym sym) { return state.pendin
 
 Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   types::Db& db = state.database();
-  if (sym) {
-    std::uint16_t bits = heading.hint_flags;
-    if (heading.routine_flags & (1u << std::uint8_t(types::RoutineFlag::Overload)))
-      bits |= 1u << types::SymFlags::bit(types::SymFlag::Overload);
-    if (heading.routine_flags & (1u << std::uint8_t(types::RoutineFlag::Override)))
-      bits |= 1u << types::SymFlags::bit(types::SymFlag::Override);
-    if (bits) set_sym_flags(state, sym, bits);
-  }
+  // The symbol's flags are written with its type, once the type is made.
+  std::uint16_t sym_bits = heading.hint_flags;
+  if (heading.routine_flags & (1u << std::uint8_t(types::RoutineFlag::Overload)))
+    sym_bits |= 1u << types::SymFlags::bit(types::SymFlag::Overload);
+  if (heading.routine_flags & (1u << std::uint8_t(types::RoutineFlag::Override)))
+    sym_bits |= 1u << types::SymFlags::bit(types::SymFlag::Override);
   std::uint16_t routine_flags = heading.routine_flags;
   if (sym && heading.kind == types::RoutineKind::ClassOperator && !heading.params) {
     // Record initialisers and finalisers are called on an instance.
@@ -306,9 +304,13 @@ Ty declare_routine(SemaState& state, Sym sym, const RoutineHeading& heading) {
   auto [args, outer] = heading.heading_flags & kNoOwnTypeParams ? outer_type_args(state, container)
                                                                 : ty::type_args_of(state, sym);
   def.outer_arg_count = outer;
-  types::ProcDef proc = types::ProcDef::create(db, std::move(def));
+  types::ProcDef proc = db.new_ProcDef(std::move(def));
   Ty ty = Ty::create(db, sym, types::TyProc{args, proc}, container);
-  if (sym) sym.set_ty(db, ty);
+  if (sym) {
+    types::SymData& data = db.Sym_data_mut(sym);
+    data.flags.bits |= sym_bits;
+    data.ty = ty;
+  }
   return ty;
 }
 

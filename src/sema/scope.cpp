@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "sema/decl.h"
@@ -63,9 +64,11 @@ bool is_transparent(const types::Scope& s) {
          std::holds_alternative<types::ContainerScope>(s);
 }
 
-Sym new_local_sym(SemaState& state, std::string_view name, types::SymKind kind, Ty ty, Sym parent) {
+// Takes the kind's alternative, which moves once, into the new symbol's kind.
+template <class Alt>
+Sym new_local_sym(SemaState& state, std::string_view name, Alt&& kind, Ty ty, Sym parent) {
   types::Db& db = state.database();
-  return Sym::create(db, state.names.intern(db, name), std::move(kind), types::Visibility::Public,
+  return Sym::create(db, state.names.intern(db, name), std::forward<Alt>(kind), types::Visibility::Public,
                      {}, ty, parent);
 }
 
@@ -88,15 +91,16 @@ void push_local(SemaState& state, Ty proc_ty) {
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {
-    Sym self = new_local_sym(state, "Self", types::SymKind{types::SymParam{}}, *self_ty, routine);
+    Sym self = new_local_sym(state, "Self", types::SymParam{}, *self_ty, routine);
     insert_local(local, "Self", self);
   }
   if (result_ty) {
-    Sym result = new_local_sym(state, "Result", types::SymKind{types::SymVar{}}, result_ty, routine);
+    Sym result = new_local_sym(state, "Result", types::SymVar{}, result_ty, routine);
     insert_local(local, "Result", result);
   }
   // Read after the symbols above were made: making one may move the records.
-  for (Sym p : db.ProcDef_data(def).params) insert_local(local, p.name_text(db), p);
+  // Entered under the interned text itself: no copy of it is made for the probe.
+  for (Sym p : db.ProcDef_data(def).params) insert_local(local, db.SymName_data(db.Sym_data(p).name), p);
 }
 
 types::LocalScope& top_local(SemaState& state, const char* message) {

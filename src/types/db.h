@@ -92,15 +92,18 @@ class Db {
   ~Db() = default;
 };
 
+// Both inline at their callers: the alternative's fields are written straight
+// into the record passed on.
 template <class Alt>
   requires(!std::is_same_v<std::remove_cvref_t<Alt>, SymKind>)
-Sym Sym::create(Db& db, SymName name, Alt&& kind, Visibility visibility, SymFlags flags, Ty ty, Sym parent) {
+[[gnu::always_inline]] inline Sym Sym::create(Db& db, SymName name, Alt&& kind, Visibility visibility,
+                                              SymFlags flags, Ty ty, Sym parent) {
   return db.new_Sym(SymData{SymKind{std::forward<Alt>(kind)}, name, ty, parent, flags, visibility});
 }
 
 template <class Alt>
   requires(!std::is_same_v<std::remove_cvref_t<Alt>, TyData>)
-Ty Ty::create(Db& db, Sym sym, Alt&& alt, Ty owner) {
+[[gnu::always_inline]] inline Ty Ty::create(Db& db, Sym sym, Alt&& alt, Ty owner) {
   return db.new_Ty(TyRecord{TyData{std::forward<Alt>(alt)}, sym, owner});
 }
 

@@ -16,21 +16,13 @@ constexpr std::string_view kAttributeSuffix = "attribute";
 
 using utils::ascii::eq_ignore_case;
 
-// The folded hash of the name, then the arity.
-uint32_t fold_hash(std::string_view text, uint8_t arity) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = (utils::ascii::hash_ignore_case(text) ^ arity) * kMul;
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
 }  // namespace
 
-uint32_t name_key_hash(std::string_view name, uint8_t arity) { return fold_hash(name, arity); }
-
 uint32_t SymTable::scan(std::string_view name, uint8_t arity) const {
+  // Names of another length are passed over without a call to compare them.
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const NameKey& k = entries_[i].key;
-    if (k.arity == arity && eq_ignore_case(k.name, name)) return i;
+    if (k.arity == arity && k.name.size() == name.size() && eq_ignore_case(k.name, name)) return i;
   }
   return kNone;
 }

@@ -29,8 +29,13 @@ struct NameKey {
   }
 };
 
-// Hash of the folded name bytes followed by the arity.
-uint32_t name_key_hash(std::string_view name, uint8_t arity);
+// Hash of the folded name bytes followed by the arity. Inline: every
+// insert and every lookup walk takes one.
+inline uint32_t name_key_hash(std::string_view name, uint8_t arity) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (utils::ascii::hash_ignore_case(name) ^ arity) * kMul;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
 
 class SymTable {
  public:
@@ -90,7 +95,7 @@ class SymTable {
   const Entry* find_entry(std::string_view name, uint8_t arity) const;
   // The same with the key's name_key_hash computed once by the caller, for
   // walks that probe many tables with one name.
-  const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const {
+  [[gnu::always_inline]] const Sym* find(std::string_view name, uint8_t arity, uint32_t hash) const {
     uint32_t pos = find_hashed(name, arity, hash);
     return pos == kNone ? nullptr : &entries_[pos].value;
   }
@@ -98,7 +103,7 @@ class SymTable {
     const Sym* s = find(name, arity);
     return s ? *s : Sym{};
   }
-  Sym get(std::string_view name, uint8_t arity, uint32_t hash) const {
+  [[gnu::always_inline]] Sym get(std::string_view name, uint8_t arity, uint32_t hash) const {
     const Sym* s = find(name, arity, hash);
     return s ? *s : Sym{};
   }
@@ -131,9 +136,11 @@ class SymTable {
   // An insert's miss also gives the index slot the new entry takes (`free_slot`).
   uint32_t find_hashed(std::string_view name, uint8_t arity, uint32_t hash, uint32_t* free_slot = nullptr) const {
     if (index_.empty()) {
-      for (uint32_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
-        if (e.hash == hash && e.key.arity == arity && utils::ascii::eq_ignore_case(e.key.name, name)) return i;
+      // Stepped by address: a miss, the common case, costs a compare and a step per entry.
+      const Entry* const first = entries_.data();
+      for (const Entry *e = first, *end = first + entries_.size(); e != end; ++e) {
+        if (e->hash == hash && e->key.arity == arity && utils::ascii::eq_ignore_case(e->key.name, name))
+          return static_cast<uint32_t>(e - first);
       }
       return kNone;
     }
