@@ -350,6 +350,32 @@ TEST(LexerRandom, WordsEndAtTheFirstNonWordByte) {
   EXPECT_GT(keywords, 10000u);
 }
 
+// Reads [start, end) of `text` past blanks a token at a time, checking each
+// token against passing the blanks and then scanning one; gives the count of
+// tokens before the range end.
+std::size_t read_significant(std::string_view text, std::uint32_t start, std::uint32_t end, LexMode mode) {
+  Lexer want(text);
+  Lexer got(text);
+  want.set_range(start, end);
+  got.set_range(start, end);
+  for (std::size_t tokens = 0;; ++tokens) {
+    want.skip_blanks();
+    const std::uint64_t at = std::uint64_t(want.position().cursor) << 32;
+    const std::uint64_t token = want.at_end() ? std::uint64_t(K::EndOfFile) : detail::scan_token(want, mode);
+    EXPECT_EQ(detail::scan_significant(got, mode), token | at) << start << " " << end;
+    EXPECT_EQ(got.position(), want.position());
+    if (token == std::uint64_t(K::EndOfFile) || got.position() != want.position()) return tokens;
+    // A word from a letter has the kind of the table's own lookup.
+    const std::string_view word = text.substr(at >> 32, want.position().cursor - (at >> 32));
+    if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+      std::optional<KeywordMatch> match = lookup_keyword(word);
+      EXPECT_EQ(token, match ? std::uint64_t(match->kind) | std::uint64_t(match->directive) << 8
+                             : std::uint64_t(K::Ident))
+          << word;
+    }
+  }
+}
+
 // The reading past blanks gives each token as passing the blanks and then
 // scanning one does, in every mode: over words (keywords in random case among
 // them), blank runs, punctuation and random bytes, in ranges that end at
@@ -390,30 +416,29 @@ TEST(LexerRandom, SignificantReadingAgreesWithBlanksThenAToken) {
     for (int round = 0; round < 3000; ++round) {
       std::uint32_t start = round == 0 ? 0 : rng() % len;
       std::uint32_t end = round == 0 ? len : std::min(len, start + static_cast<std::uint32_t>(rng() % 48));
-      Lexer want(text);
-      Lexer got(text);
-      want.set_range(start, end);
-      got.set_range(start, end);
-      for (;;) {
-        want.skip_blanks();
-        const std::uint64_t at = std::uint64_t(want.position().cursor) << 32;
-        const std::uint64_t token = want.at_end() ? std::uint64_t(K::EndOfFile)
-                                                  : detail::scan_token(want, static_cast<LexMode>(mode));
-        ASSERT_EQ(detail::scan_significant(got, static_cast<LexMode>(mode)), token | at) << start << " " << end;
-        ASSERT_EQ(got.position(), want.position());
-        if (token == std::uint64_t(K::EndOfFile)) break;
-        ++tokens;
-        // A word from a letter has the kind of the table's own lookup.
-        const std::string_view word = std::string_view(text).substr(at >> 32, want.position().cursor - (at >> 32));
-        if (std::isalpha(static_cast<unsigned char>(word[0]))) {
-          std::optional<KeywordMatch> match = lookup_keyword(word);
-          ASSERT_EQ(token, match ? std::uint64_t(match->kind) | std::uint64_t(match->directive) << 8
-                                 : std::uint64_t(K::Ident))
-              << word;
+      tokens += read_significant(text, start, end, static_cast<LexMode>(mode));
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(tokens, std::size_t(1) << 13);
+  }
+}
+
+// A range that ends inside a token of two bytes, or of more, ends the token
+// there: the reading past blanks never looks at the byte past the range end,
+// near the end of the text and far from it.
+TEST(Lexer, SignificantReadingStopsAtTheRangeEnd) {
+  const std::string_view tokens[] = {":=", "(.", "(*)", ".)", "..", "<=", ">=", "<>", "//", "begin", "Name_1"};
+  for (std::string_view token : tokens) {
+    for (std::size_t far : {0, 1, 20}) {
+      for (std::size_t blanks : {0, 1, 2, 3, 17}) {
+        const std::string text = std::string(blanks, ' ') + std::string(token) + std::string(far, ' ');
+        for (std::size_t cut = 1; cut <= token.size(); ++cut) {
+          const auto end = static_cast<std::uint32_t>(blanks + cut);
+          SCOPED_TRACE(text.substr(0, end));
+          for (int mode = 0; mode <= 4; ++mode) read_significant(text, 0, end, static_cast<LexMode>(mode));
         }
       }
     }
-    EXPECT_GT(tokens, std::size_t(1) << 13);
   }
 }
 
