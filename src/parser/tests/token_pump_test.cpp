@@ -42,7 +42,11 @@ Pumped pump(const std::string& text, ParseCursor cursor, bool tree) {
   try {
     for (int i = 0; !at(p, TokenKind::EndOfFile) && out.tokens.size() < 1000; ++i) {
       out.tokens.push_back(p.current);
-      if (i % 3 == 1) out.tokens.push_back(peek_token(p));
+      if (i % 3 == 1) {
+        out.tokens.push_back(peek_token(p));
+        // A second look-ahead reads nothing more.
+        EXPECT_EQ(peek_token(p), out.tokens.back());
+      }
       bump(p);
     }
     out.tokens.push_back(p.current);
