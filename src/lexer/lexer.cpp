@@ -1406,6 +1406,18 @@ bool pass_word(Lexer& lexer, std::string_view lower) {
   return true;
 }
 
+std::uint32_t pass_doc_line(Lexer& lexer) {
+  const char* const start = lexer.text_ + lexer.cursor_;
+  const char* const e = lexer.text_ + lexer.end_;
+  if (start == e || (*start != '\n' && *start != '\r')) return 0;
+  const char* p = run(start + (*start == '\r' && at(start + 1, e, '\n') ? 2 : 1), e, kBlank);
+  // "///" without a fourth "/", as line_comment reads it.
+  if (e - p < 3 || p[0] != '/' || p[1] != '/' || p[2] != '/' || at(p + 3, e, '/')) return 0;
+  p = find_line_end(p + 3, e);
+  lexer.cursor_ = static_cast<std::uint32_t>(p - lexer.text_);
+  return static_cast<std::uint32_t>(p - start);
+}
+
 SkimStops::SkimStops(const TokenKindSet& set) : kinds(set) {
   const bool names = set.has(TokenKind::Ident);
   for (std::uint32_t& bits : shapes) bits = names ? ~std::uint32_t(0) : 0;

@@ -88,6 +88,13 @@ ParserToken read_doc_run(Parser& p, const ParserToken& first) {
   int state = 0;
   ParserToken t;
   while (true) {
+    // Without a tree no trivia are kept: a line of the run is passed whole.
+    if (state == 0 && !p.tree) {
+      if (const std::uint32_t line = lexer::pass_doc_line(p.lexer)) {
+        total += line;
+        continue;
+      }
+    }
     t = next_classified(p);
     if (state == 0 && t.kind == TokenKind::EndOfLine) {
       total += t.length;

@@ -273,6 +273,37 @@ TEST(Lexer, SkipPastAndSkipBlanks) {
   EXPECT_EQ(lex.position().cursor, 11u);
 }
 
+// A line of a documentation run passed at once ends where the raw tokens
+// of a line end, blanks and a documentation comment end, in each mode that
+// reads comments, and nowhere else; in every range that cuts the text.
+TEST(Lexer, DocLineIsPassedAsItsTokensRead) {
+  const std::string_view texts[] = {
+      "\n/// doc\nx",  "\r\n  /// doc\r\n", "\r/// a\rb",    "\n\t \x01/// b\n", "\n////not doc\n",
+      "\n// line\n",   "\n  x /// no\n",     "x\n/// no",       "\n\n/// no",        "\n///",
+      "\n//",          "\n /// \xC3\xA9\n",  "\n{ /// }\n",   "\r\r\n/// no",       "\n   ///",
+  };
+  for (std::string_view text : texts) {
+    for (auto end = static_cast<std::uint32_t>(text.size()); end > 0; --end) {
+      SCOPED_TRACE(std::string(text.substr(0, end)));
+      for (LexMode mode : {LexMode::Normal, LexMode::TypeArguments, LexMode::ControlCharacter, LexMode::Assembler}) {
+        // By tokens: a line end, blanks if any, then the comment.
+        Lexer read(text);
+        read.set_range(0, end);
+        std::uint32_t want = 0;
+        if ((next_raw_token(read, mode)->kind == K::EndOfLine)) {
+          std::optional<Token> t = next_raw_token(read, mode);
+          if (t && t->kind == K::Whitespace) t = next_raw_token(read, mode);
+          if (t && t->kind == K::DocComment) want = read.position().cursor;
+        }
+        Lexer passed(text);
+        passed.set_range(0, end);
+        EXPECT_EQ(pass_doc_line(passed), want);
+        EXPECT_EQ(passed.position().cursor, want);
+      }
+    }
+  }
+}
+
 // Random bytes, biased towards the bytes that start or end tokens, in every
 // mode: no crash or out-of-range read (run under the sanitizers in CI), and
 // the tokens tile the input.
