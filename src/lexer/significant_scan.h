@@ -106,6 +106,9 @@ inline constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
       {'+', {std::uint8_t(TokenKind::Plus)}},               {'-', {std::uint8_t(TokenKind::Minus)}},
       {'*', {std::uint8_t(TokenKind::Multiply)}},           {':', {std::uint8_t(TokenKind::Colon), {'=', '='}}},
       {'(', {std::uint8_t(TokenKind::OpenParen), {'.', '*'}}}, {'.', {std::uint8_t(TokenKind::Dot), {')', '.'}}},
+      {'<', {std::uint8_t(TokenKind::LessThan), {'=', '>'}}},  {'/', {std::uint8_t(TokenKind::Divide), {'/', '/'}}},
+      // ">=" is one token or two by the mode.
+      {'>', {std::uint8_t(TokenKind::GreaterThan), {'=', '='}}},
   };
   for (auto [c, token] : ones) t[static_cast<unsigned char>(c)] = token;
   return t;
