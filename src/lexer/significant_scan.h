@@ -151,7 +151,22 @@ struct CommonToken {
 [[gnu::always_inline]] inline CommonToken scan_common(Lexer& lexer) {
   const char* const text = lexer.text_;
   const char* const e = text + lexer.end_;
-  const char* p = pass_blanks(text + lexer.cursor_, e);
+  const char* p = text + lexer.cursor_;
+  // Most tokens have sixteen bytes of the range from their start: one test
+  // of the end serves the blanks before them, words and punctuation alike.
+  // Seventeen bytes from the cursor leave sixteen past one blank; past a
+  // longer run the end is tested again.
+  bool wide = e - p >= 17;
+  if (!wide) {
+    p = pass_blanks(p, e);
+    wide = e - p >= 16;
+  } else if (static_cast<unsigned char>(*p) <= 0x20) {
+    ++p;
+    if (static_cast<unsigned char>(*p) <= 0x20) {
+      p = blank_run_end(p + 1, e);
+      wide = e - p >= 16;
+    }
+  }
   const auto offset = static_cast<std::uint32_t>(p - text);
   auto take = [&](std::uint32_t length, std::uint32_t token) __attribute__((always_inline)) {
     lexer.cursor_ = offset + length;
@@ -167,9 +182,7 @@ struct CommonToken {
     }
     return take(0, 0);
   };
-  // Most tokens have sixteen bytes of the range from their start: one test
-  // of the end serves words and punctuation alike.
-  if (e - p >= 16) {
+  if (wide) {
     const auto b = static_cast<unsigned char>(*p);
 #if defined(__SSE2__)
     if (static_cast<unsigned char>((b | 0x20) - 'a') < 26) {

@@ -456,9 +456,11 @@ TEST(LexerRandom, SignificantReadingAgreesWithBlanksThenAToken) {
 
 // A range that ends inside a token of two bytes, or of more, ends the token
 // there: the reading past blanks never looks at the byte past the range end,
-// near the end of the text and far from it.
+// near the end of the text and far from it. Words of every length that one
+// load measures, cut at every byte.
 TEST(Lexer, SignificantReadingStopsAtTheRangeEnd) {
-  const std::string_view tokens[] = {":=", "(.", "(*)", ".)", "..", "<=", ">=", "<>", "//", "begin", "Name_1"};
+  std::vector<std::string> tokens = {":=", "(.", "(*)", ".)", "..", "<=", ">=", "<>", "//", "begin", "Name_1"};
+  for (std::size_t n = 2; n <= 18; ++n) tokens.push_back(std::string("Abcdefghijklmnopqrst").substr(0, n) + " x");
   for (std::string_view token : tokens) {
     for (std::size_t far : {0, 1, 20}) {
       for (std::size_t blanks : {0, 1, 2, 3, 17}) {
