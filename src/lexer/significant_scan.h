@@ -144,9 +144,9 @@ struct CommonToken {
   std::uint32_t token;   // kind, then payload; 0 for none
 };
 
-// Passes the blanks at the cursor and reads a word from an ASCII letter with
-// sixteen bytes left in the range, a one-byte token or ":=" before the last
-// byte of the range, moving the cursor past it; at any other token, or at the
+// Passes the blanks at the cursor and reads a word from an ASCII letter or
+// a plain integer with sixteen bytes left in the range, a one-byte token or
+// ":=" before the last byte of the range, moving the cursor past it; at any other token, or at the
 // range end, gives token 0 and leaves the cursor past the blanks.
 [[gnu::always_inline]] inline CommonToken scan_common(Lexer& lexer) {
   const char* const text = lexer.text_;
@@ -190,6 +190,22 @@ struct CommonToken {
       return s.end ? take(static_cast<std::uint32_t>(s.end - p), s.token) : take(0, 0);
     }
 #endif
+    // Digits and "_" before a byte that no number reads on are an integer in
+    // every mode: neither a word byte nor a "." that a fraction may follow
+    // (one before ")", "." or a name's first byte ends the number).
+    if (static_cast<unsigned char>(b - '0') < 10) {
+      const char* q = p + 1;
+      const char* const last = p + 15;
+      while (q != last && (static_cast<unsigned char>(*q - '0') < 10 || *q == '_')) ++q;
+      if (q == last || kWordByte[static_cast<unsigned char>(*q)]) return take(0, 0);
+      if (*q == '.') {
+        const auto next = static_cast<unsigned char>(q[1]);
+        if (next != ')' && next != '.' && !(kWordByte[next] && static_cast<unsigned char>(next - '0') >= 10)) {
+          return take(0, 0);
+        }
+      }
+      return take(static_cast<std::uint32_t>(q - p), static_cast<std::uint32_t>(TokenKind::IntegerLiteral));
+    }
     return one_byte(b);
   }
   if (e - p >= 2) return one_byte(static_cast<unsigned char>(*p));

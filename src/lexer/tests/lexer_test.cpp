@@ -457,15 +457,18 @@ TEST(LexerRandom, SignificantReadingAgreesWithBlanksThenAToken) {
 // A range that ends inside a token of two bytes, or of more, ends the token
 // there: the reading past blanks never looks at the byte past the range end,
 // near the end of the text and far from it. Words of every length that one
-// load measures, cut at every byte.
+// load measures, cut at every byte; each token whole too, before the range
+// end and far from it.
 TEST(Lexer, SignificantReadingStopsAtTheRangeEnd) {
-  std::vector<std::string> tokens = {":=", "(.", "(*)", ".)", "..", "<=", ">=", "<>", "//", "begin", "Name_1"};
+  std::vector<std::string> tokens = {":=", "(.", "(*)", ".)", "..", "<=", ">=", "<>", "//", "begin", "Name_1",
+                                     "1 x", "12;", "1_0)", "1.5", "1..2", "1.)", "1.e5", "1._", "1.\xC3\xA9", "1e3", "12a",
+                                     "0123456789012345 x"};
   for (std::size_t n = 2; n <= 18; ++n) tokens.push_back(std::string("Abcdefghijklmnopqrst").substr(0, n) + " x");
   for (std::string_view token : tokens) {
     for (std::size_t far : {0, 1, 20}) {
       for (std::size_t blanks : {0, 1, 2, 3, 17}) {
         const std::string text = std::string(blanks, ' ') + std::string(token) + std::string(far, ' ');
-        for (std::size_t cut = 1; cut <= token.size(); ++cut) {
+        for (std::size_t cut = 1; cut <= token.size() + far; ++cut) {
           const auto end = static_cast<std::uint32_t>(blanks + cut);
           SCOPED_TRACE(text.substr(0, end));
           for (int mode = 0; mode <= 4; ++mode) read_significant(text, 0, end, static_cast<LexMode>(mode));
