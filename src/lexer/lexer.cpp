@@ -291,10 +291,7 @@ void Lexer::set_range(std::uint32_t start, std::uint32_t end) {
   end_ = end;
 }
 
-void Lexer::advance_to(std::uint32_t offset) {
-  if (offset < cursor_ || offset > end_) utils::panic("Lexer::advance_to outside the range");
-  cursor_ = offset;
-}
+void Lexer::advance_outside_range() { utils::panic("Lexer::advance_to outside the range"); }
 
 std::uint32_t Lexer::blanks_end(std::uint32_t from) const {
   return static_cast<std::uint32_t>(detail::blank_run_end(text_ + from, text_ + end_) - text_);

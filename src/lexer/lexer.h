@@ -146,7 +146,10 @@ class Lexer {
   std::string_view rest() const { return {text_ + cursor_, std::size_t(end_ - cursor_)}; }
 
   // Moves the cursor within the range; requires cursor <= offset <= end.
-  void advance_to(std::uint32_t offset);
+  void advance_to(std::uint32_t offset) {
+    if (offset < cursor_ || offset > end_) advance_outside_range();
+    cursor_ = offset;
+  }
   // Moves the cursor over bytes 0x00 to 0x20.
   void skip_blanks() {
     if (cursor_ < end_ && static_cast<unsigned char>(text_[cursor_]) <= 0x20) cursor_ = blanks_end(cursor_ + 1);
@@ -164,6 +167,8 @@ class Lexer {
   friend std::uint32_t pass_doc_line(Lexer& lexer);
   friend struct detail::SkimText;
 
+  // The fatal stop of advance_to, out of its callers' way.
+  [[noreturn, gnu::cold]] static void advance_outside_range();
   // The end of the run of bytes 0x00 to 0x20 from `from`, at most the range end.
   std::uint32_t blanks_end(std::uint32_t from) const;
 

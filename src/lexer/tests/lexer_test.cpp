@@ -262,6 +262,17 @@ TEST(Lexer, SetRangeOutsideTheTextStops) {
   EXPECT_TRUE(lex.at_end());
 }
 
+TEST(Lexer, AdvanceOutsideTheRangeStops) {
+  Lexer lex("abcdef");
+  lex.set_range(1, 4);
+  lex.advance_to(2);
+  EXPECT_EQ(lex.position().cursor, 2u);
+  EXPECT_PANIC(lex.advance_to(1), "Lexer::advance_to outside the range");  // backwards
+  EXPECT_PANIC(lex.advance_to(5), "Lexer::advance_to outside the range");  // past the range end
+  lex.advance_to(4);
+  EXPECT_TRUE(lex.at_end());
+}
+
 TEST(Lexer, SkipPastAndSkipBlanks) {
   Lexer lex("  \t\x01x*) y *)");
   lex.skip_blanks();
