@@ -291,10 +291,7 @@ void Lexer::set_range(std::uint32_t start, std::uint32_t end) {
   end_ = end;
 }
 
-void Lexer::advance_to(std::uint32_t offset) {
-  if (offset < cursor_ || offset > end_) utils::panic("Lexer::advance_to outside the range");
-  cursor_ = offset;
-}
+void Lexer::advance_outside_range() { utils::panic("Lexer::advance_to outside the range"); }
 
 std::uint32_t Lexer::blanks_end(std::uint32_t from) const {
   return static_cast<std::uint32_t>(detail::blank_run_end(text_ + from, text_ + end_) - text_);
@@ -1404,6 +1401,18 @@ bool pass_word(Lexer& lexer, std::string_view lower) {
   }
   lexer.cursor_ += static_cast<std::uint32_t>(n);
   return true;
+}
+
+std::uint32_t pass_doc_line(Lexer& lexer) {
+  const char* const start = lexer.text_ + lexer.cursor_;
+  const char* const e = lexer.text_ + lexer.end_;
+  if (start == e || (*start != '\n' && *start != '\r')) return 0;
+  const char* p = run(start + (*start == '\r' && at(start + 1, e, '\n') ? 2 : 1), e, kBlank);
+  // "///" without a fourth "/", as line_comment reads it.
+  if (e - p < 3 || p[0] != '/' || p[1] != '/' || p[2] != '/' || at(p + 3, e, '/')) return 0;
+  p = find_line_end(p + 3, e);
+  lexer.cursor_ = static_cast<std::uint32_t>(p - lexer.text_);
+  return static_cast<std::uint32_t>(p - start);
 }
 
 SkimStops::SkimStops(const TokenKindSet& set) : kinds(set) {

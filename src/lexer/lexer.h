@@ -117,6 +117,12 @@ SkimStop skim_tokens_then_block(Lexer& lexer, const SkimStops& stops, BlockSkim&
 // the word `lower` (ASCII letters in lower case) in any case, as a whole word.
 bool pass_word(Lexer& lexer, std::string_view lower);
 
+// At a line end followed by blanks, if any, and a documentation comment:
+// moves the cursor past them, to the end of the comment's line, and gives
+// the bytes passed, as raw tokens read them in any mode but DirectiveBody.
+// Elsewhere gives 0 and leaves the cursor.
+std::uint32_t pass_doc_line(Lexer& lexer);
+
 class Lexer {
  public:
   struct Position {
@@ -140,7 +146,10 @@ class Lexer {
   std::string_view rest() const { return {text_ + cursor_, std::size_t(end_ - cursor_)}; }
 
   // Moves the cursor within the range; requires cursor <= offset <= end.
-  void advance_to(std::uint32_t offset);
+  void advance_to(std::uint32_t offset) {
+    if (offset < cursor_ || offset > end_) advance_outside_range();
+    cursor_ = offset;
+  }
   // Moves the cursor over bytes 0x00 to 0x20.
   void skip_blanks() {
     if (cursor_ < end_ && static_cast<unsigned char>(text_[cursor_]) <= 0x20) cursor_ = blanks_end(cursor_ + 1);
@@ -155,8 +164,11 @@ class Lexer {
   friend inline detail::CommonToken detail::scan_common(Lexer& lexer);
   friend std::uint32_t detail::scan_depth_token(Lexer& lexer);
   friend bool pass_word(Lexer& lexer, std::string_view lower);
+  friend std::uint32_t pass_doc_line(Lexer& lexer);
   friend struct detail::SkimText;
 
+  // The fatal stop of advance_to, out of its callers' way.
+  [[noreturn, gnu::cold]] static void advance_outside_range();
   // The end of the run of bytes 0x00 to 0x20 from `from`, at most the range end.
   std::uint32_t blanks_end(std::uint32_t from) const;
 

@@ -91,8 +91,9 @@ inline constexpr std::array<std::uint8_t, 32> kFirstBytes = {0xFF, 0xFF, 0xFF, 0
 // Bytes that are a token of one byte in every mode unless the next byte is
 // one of the two that join them: its kind and those bytes (NUL for none,
 // which a NUL byte next only sends to the full scan). Kind 0 (Whitespace,
-// never one byte's here) for the rest.
-struct OneByteToken {
+// never one byte's here) for the rest. Four bytes apart, the entries are
+// read by scaled loads.
+struct alignas(4) OneByteToken {
   std::uint8_t kind = 0;
   char join[2] = {};
 };
@@ -105,6 +106,9 @@ inline constexpr std::array<OneByteToken, 256> kOneByteToken = [] {
       {'+', {std::uint8_t(TokenKind::Plus)}},               {'-', {std::uint8_t(TokenKind::Minus)}},
       {'*', {std::uint8_t(TokenKind::Multiply)}},           {':', {std::uint8_t(TokenKind::Colon), {'=', '='}}},
       {'(', {std::uint8_t(TokenKind::OpenParen), {'.', '*'}}}, {'.', {std::uint8_t(TokenKind::Dot), {')', '.'}}},
+      {'<', {std::uint8_t(TokenKind::LessThan), {'=', '>'}}},  {'/', {std::uint8_t(TokenKind::Divide), {'/', '/'}}},
+      // ">=" is one token or two by the mode.
+      {'>', {std::uint8_t(TokenKind::GreaterThan), {'=', '='}}},
   };
   for (auto [c, token] : ones) t[static_cast<unsigned char>(c)] = token;
   return t;
@@ -140,41 +144,72 @@ struct CommonToken {
   std::uint32_t token;   // kind, then payload; 0 for none
 };
 
-// Passes the blanks at the cursor and reads a word from an ASCII letter with
-// sixteen bytes left in the range, a one-byte token or ":=", moving the
-// cursor past it; at any other token, or at the range end, gives token 0 and leaves
-// the cursor past the blanks.
+// Passes the blanks at the cursor and reads a word from an ASCII letter or
+// a plain integer with sixteen bytes left in the range, a one-byte token or
+// ":=" before the last byte of the range, moving the cursor past it; at any other token, or at the
+// range end, gives token 0 and leaves the cursor past the blanks.
 [[gnu::always_inline]] inline CommonToken scan_common(Lexer& lexer) {
   const char* const text = lexer.text_;
   const char* const e = text + lexer.end_;
-  const char* p = pass_blanks(text + lexer.cursor_, e);
-  const auto offset = static_cast<std::uint32_t>(p - text);
-  if (p != e) {
-    const auto b = static_cast<unsigned char>(*p);
-#if defined(__SSE2__)
-    if (static_cast<unsigned char>((b | 0x20) - 'a') < 26 && e - p >= 16) {
-      const Scan s = letter_word16(p);
-      if (s.end) {
-        lexer.cursor_ = static_cast<std::uint32_t>(s.end - text);
-        return {offset, static_cast<std::uint32_t>(s.end - p), s.token};
-      }
-    }
-#endif
-    const OneByteToken& one = kOneByteToken[b];
-    if (one.kind) {
-      if (p + 1 == e || (p[1] != one.join[0] && p[1] != one.join[1])) {
-        lexer.cursor_ = offset + 1;
-        return {offset, 1, one.kind};
-      }
-      // ":" joins only "=": the one joined token of statements, read here too.
-      if (b == ':') {
-        lexer.cursor_ = offset + 2;
-        return {offset, 2, static_cast<std::uint32_t>(TokenKind::Assign)};
-      }
+  const char* p = text + lexer.cursor_;
+  // Most tokens have sixteen bytes of the range from their start: one test
+  // of the end serves the blanks before them, words and punctuation alike.
+  // Seventeen bytes from the cursor leave sixteen past one blank; past a
+  // longer run the end is tested again.
+  bool wide = e - p >= 17;
+  if (!wide) {
+    p = pass_blanks(p, e);
+    wide = e - p >= 16;
+  } else if (static_cast<unsigned char>(*p) <= 0x20) {
+    ++p;
+    if (static_cast<unsigned char>(*p) <= 0x20) {
+      p = blank_run_end(p + 1, e);
+      wide = e - p >= 16;
     }
   }
-  lexer.cursor_ = offset;
-  return {offset, 0, 0};
+  const auto offset = static_cast<std::uint32_t>(p - text);
+  auto take = [&](std::uint32_t length, std::uint32_t token) __attribute__((always_inline)) {
+    lexer.cursor_ = offset + length;
+    return CommonToken{offset, length, token};
+  };
+  // The byte at p and the one after it, which lies in the range.
+  auto one_byte = [&](unsigned char b) __attribute__((always_inline)) {
+    const OneByteToken& one = kOneByteToken[b];
+    if (one.kind) {
+      if (p[1] != one.join[0] && p[1] != one.join[1]) return take(1, one.kind);
+      // ":" joins only "=": the one joined token of statements, read here too.
+      if (b == ':') return take(2, static_cast<std::uint32_t>(TokenKind::Assign));
+    }
+    return take(0, 0);
+  };
+  if (wide) {
+    const auto b = static_cast<unsigned char>(*p);
+#if defined(__SSE2__)
+    if (static_cast<unsigned char>((b | 0x20) - 'a') < 26) {
+      const Scan s = letter_word16(p);
+      return s.end ? take(static_cast<std::uint32_t>(s.end - p), s.token) : take(0, 0);
+    }
+#endif
+    // Digits and "_" before a byte that no number reads on are an integer in
+    // every mode: neither a word byte nor a "." that a fraction may follow
+    // (one before ")", "." or a name's first byte ends the number).
+    if (static_cast<unsigned char>(b - '0') < 10) {
+      const char* q = p + 1;
+      const char* const last = p + 15;
+      while (q != last && (static_cast<unsigned char>(*q - '0') < 10 || *q == '_')) ++q;
+      if (q == last || kWordByte[static_cast<unsigned char>(*q)]) return take(0, 0);
+      if (*q == '.') {
+        const auto next = static_cast<unsigned char>(q[1]);
+        if (next != ')' && next != '.' && !(kWordByte[next] && static_cast<unsigned char>(next - '0') >= 10)) {
+          return take(0, 0);
+        }
+      }
+      return take(static_cast<std::uint32_t>(q - p), static_cast<std::uint32_t>(TokenKind::IntegerLiteral));
+    }
+    return one_byte(b);
+  }
+  if (e - p >= 2) return one_byte(static_cast<unsigned char>(*p));
+  return take(0, 0);
 }
 
 [[gnu::always_inline]] inline std::uint64_t scan_significant(Lexer& lexer, LexMode mode) {

@@ -88,6 +88,13 @@ ParserToken read_doc_run(Parser& p, const ParserToken& first) {
   int state = 0;
   ParserToken t;
   while (true) {
+    // Without a tree no trivia are kept: a line of the run is passed whole.
+    if (state == 0 && !p.tree) {
+      if (const std::uint32_t line = lexer::pass_doc_line(p.lexer)) {
+        total += line;
+        continue;
+      }
+    }
     t = next_classified(p);
     if (state == 0 && t.kind == TokenKind::EndOfLine) {
       total += t.length;
@@ -304,17 +311,35 @@ namespace {
   p.trivia.erase(p.trivia.begin(), p.trivia.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-}  // namespace
-
-const ParserToken& peek_token(Parser& p) {
-  if (p.peeked.kind == kNoToken && !p.tree) {
+// peek_token in text that is not active or with a tree.
+[[gnu::noinline]] const ParserToken& peek_other(Parser& p) {
+  if (!p.tree) {
     // Only a tree keeps trivia: without one the look-ahead has none.
     p.peeked = advance_token(p);
-  } else if (p.peeked.kind == kNoToken) {
+  } else {
     std::size_t before = p.trivia.size();
     p.peeked = advance_token(p);
     p.peeked_trivia = static_cast<std::uint32_t>(p.trivia.size() - before);
   }
+  return p.peeked;
+}
+
+// peek_token where scan_common found no token.
+[[gnu::noinline]] const ParserToken& peek_uncommon(Parser& p) {
+  p.peeked = next_uncommon(p);
+  return p.peeked;
+}
+
+}  // namespace
+
+// As bump, the common tokens of active text without a tree are read with
+// no call, and the rest by a tail call.
+const ParserToken& peek_token(Parser& p) {
+  if (p.peeked.kind != kNoToken) return p.peeked;
+  if (p.tree || !p.active) return peek_other(p);
+  const lexer::detail::CommonToken c = lexer::detail::scan_common(p.lexer);
+  if (!c.token) return peek_uncommon(p);
+  p.peeked = common_token(p, c);
   return p.peeked;
 }
 

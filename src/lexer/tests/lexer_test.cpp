@@ -262,6 +262,17 @@ TEST(Lexer, SetRangeOutsideTheTextStops) {
   EXPECT_TRUE(lex.at_end());
 }
 
+TEST(Lexer, AdvanceOutsideTheRangeStops) {
+  Lexer lex("abcdef");
+  lex.set_range(1, 4);
+  lex.advance_to(2);
+  EXPECT_EQ(lex.position().cursor, 2u);
+  EXPECT_PANIC(lex.advance_to(1), "Lexer::advance_to outside the range");  // backwards
+  EXPECT_PANIC(lex.advance_to(5), "Lexer::advance_to outside the range");  // past the range end
+  lex.advance_to(4);
+  EXPECT_TRUE(lex.at_end());
+}
+
 TEST(Lexer, SkipPastAndSkipBlanks) {
   Lexer lex("  \t\x01x*) y *)");
   lex.skip_blanks();
@@ -271,6 +282,37 @@ TEST(Lexer, SkipPastAndSkipBlanks) {
   lex.set_range(7, 11);  // the second closer lies outside the range
   EXPECT_FALSE(lex.skip_past("*)"));
   EXPECT_EQ(lex.position().cursor, 11u);
+}
+
+// A line of a documentation run passed at once ends where the raw tokens
+// of a line end, blanks and a documentation comment end, in each mode that
+// reads comments, and nowhere else; in every range that cuts the text.
+TEST(Lexer, DocLineIsPassedAsItsTokensRead) {
+  const std::string_view texts[] = {
+      "\n/// doc\nx",  "\r\n  /// doc\r\n", "\r/// a\rb",    "\n\t \x01/// b\n", "\n////not doc\n",
+      "\n// line\n",   "\n  x /// no\n",     "x\n/// no",       "\n\n/// no",        "\n///",
+      "\n//",          "\n /// \xC3\xA9\n",  "\n{ /// }\n",   "\r\r\n/// no",       "\n   ///",
+  };
+  for (std::string_view text : texts) {
+    for (auto end = static_cast<std::uint32_t>(text.size()); end > 0; --end) {
+      SCOPED_TRACE(std::string(text.substr(0, end)));
+      for (LexMode mode : {LexMode::Normal, LexMode::TypeArguments, LexMode::ControlCharacter, LexMode::Assembler}) {
+        // By tokens: a line end, blanks if any, then the comment.
+        Lexer read(text);
+        read.set_range(0, end);
+        std::uint32_t want = 0;
+        if ((next_raw_token(read, mode)->kind == K::EndOfLine)) {
+          std::optional<Token> t = next_raw_token(read, mode);
+          if (t && t->kind == K::Whitespace) t = next_raw_token(read, mode);
+          if (t && t->kind == K::DocComment) want = read.position().cursor;
+        }
+        Lexer passed(text);
+        passed.set_range(0, end);
+        EXPECT_EQ(pass_doc_line(passed), want);
+        EXPECT_EQ(passed.position().cursor, want);
+      }
+    }
+  }
 }
 
 // Random bytes, biased towards the bytes that start or end tokens, in every
@@ -350,6 +392,32 @@ TEST(LexerRandom, WordsEndAtTheFirstNonWordByte) {
   EXPECT_GT(keywords, 10000u);
 }
 
+// Reads [start, end) of `text` past blanks a token at a time, checking each
+// token against passing the blanks and then scanning one; gives the count of
+// tokens before the range end.
+std::size_t read_significant(std::string_view text, std::uint32_t start, std::uint32_t end, LexMode mode) {
+  Lexer want(text);
+  Lexer got(text);
+  want.set_range(start, end);
+  got.set_range(start, end);
+  for (std::size_t tokens = 0;; ++tokens) {
+    want.skip_blanks();
+    const std::uint64_t at = std::uint64_t(want.position().cursor) << 32;
+    const std::uint64_t token = want.at_end() ? std::uint64_t(K::EndOfFile) : detail::scan_token(want, mode);
+    EXPECT_EQ(detail::scan_significant(got, mode), token | at) << start << " " << end;
+    EXPECT_EQ(got.position(), want.position());
+    if (token == std::uint64_t(K::EndOfFile) || got.position() != want.position()) return tokens;
+    // A word from a letter has the kind of the table's own lookup.
+    const std::string_view word = text.substr(at >> 32, want.position().cursor - (at >> 32));
+    if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+      std::optional<KeywordMatch> match = lookup_keyword(word);
+      EXPECT_EQ(token, match ? std::uint64_t(match->kind) | std::uint64_t(match->directive) << 8
+                             : std::uint64_t(K::Ident))
+          << word;
+    }
+  }
+}
+
 // The reading past blanks gives each token as passing the blanks and then
 // scanning one does, in every mode: over words (keywords in random case among
 // them), blank runs, punctuation and random bytes, in ranges that end at
@@ -390,30 +458,34 @@ TEST(LexerRandom, SignificantReadingAgreesWithBlanksThenAToken) {
     for (int round = 0; round < 3000; ++round) {
       std::uint32_t start = round == 0 ? 0 : rng() % len;
       std::uint32_t end = round == 0 ? len : std::min(len, start + static_cast<std::uint32_t>(rng() % 48));
-      Lexer want(text);
-      Lexer got(text);
-      want.set_range(start, end);
-      got.set_range(start, end);
-      for (;;) {
-        want.skip_blanks();
-        const std::uint64_t at = std::uint64_t(want.position().cursor) << 32;
-        const std::uint64_t token = want.at_end() ? std::uint64_t(K::EndOfFile)
-                                                  : detail::scan_token(want, static_cast<LexMode>(mode));
-        ASSERT_EQ(detail::scan_significant(got, static_cast<LexMode>(mode)), token | at) << start << " " << end;
-        ASSERT_EQ(got.position(), want.position());
-        if (token == std::uint64_t(K::EndOfFile)) break;
-        ++tokens;
-        // A word from a letter has the kind of the table's own lookup.
-        const std::string_view word = std::string_view(text).substr(at >> 32, want.position().cursor - (at >> 32));
-        if (std::isalpha(static_cast<unsigned char>(word[0]))) {
-          std::optional<KeywordMatch> match = lookup_keyword(word);
-          ASSERT_EQ(token, match ? std::uint64_t(match->kind) | std::uint64_t(match->directive) << 8
-                                 : std::uint64_t(K::Ident))
-              << word;
+      tokens += read_significant(text, start, end, static_cast<LexMode>(mode));
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(tokens, std::size_t(1) << 13);
+  }
+}
+
+// A range that ends inside a token of two bytes, or of more, ends the token
+// there: the reading past blanks never looks at the byte past the range end,
+// near the end of the text and far from it. Words of every length that one
+// load measures, cut at every byte; each token whole too, before the range
+// end and far from it.
+TEST(Lexer, SignificantReadingStopsAtTheRangeEnd) {
+  std::vector<std::string> tokens = {":=", "(.", "(*)", ".)", "..", "<=", ">=", "<>", "//", "begin", "Name_1",
+                                     "1 x", "12;", "1_0)", "1.5", "1..2", "1.)", "1.e5", "1._", "1.\xC3\xA9", "1e3", "12a",
+                                     "0123456789012345 x"};
+  for (std::size_t n = 2; n <= 18; ++n) tokens.push_back(std::string("Abcdefghijklmnopqrst").substr(0, n) + " x");
+  for (std::string_view token : tokens) {
+    for (std::size_t far : {0, 1, 20}) {
+      for (std::size_t blanks : {0, 1, 2, 3, 17}) {
+        const std::string text = std::string(blanks, ' ') + std::string(token) + std::string(far, ' ');
+        for (std::size_t cut = 1; cut <= token.size() + far; ++cut) {
+          const auto end = static_cast<std::uint32_t>(blanks + cut);
+          SCOPED_TRACE(text.substr(0, end));
+          for (int mode = 0; mode <= 4; ++mode) read_significant(text, 0, end, static_cast<LexMode>(mode));
         }
       }
     }
-    EXPECT_GT(tokens, std::size_t(1) << 13);
   }
 }
 

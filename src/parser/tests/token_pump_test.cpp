@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ namespace {
 // every third token, with the messages and whether a code-insight stop came.
 struct Pumped {
   std::vector<ParserToken> tokens;
+  // The documentation run waiting after each token: its start and length.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> docs;
   std::vector<std::string> messages;
   bool stopped = false;
 };
@@ -42,7 +45,12 @@ Pumped pump(const std::string& text, ParseCursor cursor, bool tree) {
   try {
     for (int i = 0; !at(p, TokenKind::EndOfFile) && out.tokens.size() < 1000; ++i) {
       out.tokens.push_back(p.current);
-      if (i % 3 == 1) out.tokens.push_back(peek_token(p));
+      out.docs.emplace_back(p.pending_doc.start.value, p.pending_doc.length);
+      if (i % 3 == 1) {
+        out.tokens.push_back(peek_token(p));
+        // A second look-ahead reads nothing more.
+        EXPECT_EQ(peek_token(p), out.tokens.back());
+      }
       bump(p);
     }
     out.tokens.push_back(p.current);
@@ -67,6 +75,7 @@ TEST(TokenPump, CommonTokensAreReadAsATreeReadsThem) {
       "{$IFDEF NOPE} A; B {$ELSE} C; {$ENDIF} D {$DEFINE X}{$IFDEF X} E {$ENDIF}",
       "{$IF DEFINED(NOPE)} A {$IFEND} {$I Inc.inc} {$IFDEF INC} D {$ENDIF} E",
       "// x\n A { b } (* c *) /// doc\n  /// more\n D\n\t\r\n E",
+      "/// a\r\n\t/// b\r/// c\n  \n/// d\n  //// e\n F /// g\n  // h\n G /// i\n  H",
       "A\x01 B\x1F\x20 C",
       // Text left out by conditional compilation, passed raw without a tree.
       "{$IFDEF NOPE} 'a{$ENDIF}' x := 'it''s'; // {$ENDIF}\n (* {$ENDIF} *) { (* {$ELSE} } b {$ELSE} F {$ENDIF} G",
@@ -83,6 +92,7 @@ TEST(TokenPump, CommonTokensAreReadAsATreeReadsThem) {
     SCOPED_TRACE(text);
     const Pumped whole = pump(text, {}, false);
     EXPECT_EQ(whole.tokens, pump(text, {}, true).tokens);
+    EXPECT_EQ(whole.docs, pump(text, {}, true).docs);
     EXPECT_EQ(whole.messages, pump(text, {}, true).messages);
     EXPECT_GT(whole.tokens.size(), 4u);
     const auto size = static_cast<std::uint32_t>(std::string_view(text).size()) + 5;
@@ -93,6 +103,7 @@ TEST(TokenPump, CommonTokensAreReadAsATreeReadsThem) {
         const Pumped plain = pump(text, cursor, false);
         const Pumped tree = pump(text, cursor, true);
         ASSERT_EQ(plain.tokens, tree.tokens);
+        EXPECT_EQ(plain.docs, tree.docs);
         EXPECT_EQ(plain.messages, tree.messages);
         EXPECT_EQ(plain.stopped, tree.stopped);
         ++cuts;
