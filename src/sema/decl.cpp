@@ -213,10 +213,19 @@ void set_sym_flags(SemaState& state, Sym sym, std::uint16_t bits) {
   state.database().Sym_data_mut(sym).flags.bits |= bits;
 }
 
+namespace {
+
+// The unit's declaration map, looked up once per parse.
+types::loc::UnitSourceMap& unit_decl_map(SemaState& state) {
+  if (!state.decl_map) state.decl_map = &state.database().Unit_data_mut(state.unit).decl_map;
+  return *state.decl_map;
+}
+
+}  // namespace
+
 void record_location(SemaState& state, Sym sym, source::SourcePos start, source::SourcePos end,
                      source::SourcePos name_start, std::uint32_t name_len) {
-  if (!state.decl_map) state.decl_map = &state.database().Unit_data_mut(state.unit).decl_map;
-  state.decl_map->push_span(sym, start, end, name_start, name_len);
+  unit_decl_map(state).push_span(sym, start, end, name_start, name_len);
 }
 
 bool finish_decl(SemaState& state, KibitzMode mode, Sym sym, source::SourcePos start,
@@ -321,7 +330,7 @@ std::vector<Sym> declare_parameters(SemaState& state, Sym routine, const std::ve
   // Every parameter of the list takes the same flags and the same map.
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
-  types::loc::UnitSourceMap& decl_map = db.Unit_data_mut(state.unit).decl_map;
+  types::loc::UnitSourceMap& decl_map = unit_decl_map(state);
   out.reserve(params.size());
   for (const ParamEntry& entry : params) {
     Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
