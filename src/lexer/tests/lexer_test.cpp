@@ -301,7 +301,7 @@ TEST(Lexer, DocLineIsPassedAsItsTokensRead) {
         Lexer read(text);
         read.set_range(0, end);
         std::uint32_t want = 0;
-        if ((next_raw_token(read, mode)->kind == K::EndOfLine)) {
+        if (std::optional<Token> first = next_raw_token(read, mode); first && first->kind == K::EndOfLine) {
           std::optional<Token> t = next_raw_token(read, mode);
           if (t && t->kind == K::Whitespace) t = next_raw_token(read, mode);
           if (t && t->kind == K::DocComment) want = read.position().cursor;
