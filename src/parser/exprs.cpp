@@ -335,11 +335,17 @@ ExprResult parse_primary(Parser& p, bool& chained) {
   }
 }
 
-// A primary with the postfix chain that may follow it.
+// The tokens parse_postfix_chain reads a step at.
+bool starts_postfix_step(TokenKind k) {
+  return k == TokenKind::OpenParen || k == TokenKind::OpenBracket || k == TokenKind::Dot || k == TokenKind::Caret;
+}
+
+// A primary with the postfix chain that may follow it; the operand is handed
+// to the chain only when a step follows.
 ExprResult parse_chained_primary(Parser& p) {
   bool chained = true;
   ExprResult operand = parse_primary(p, chained);
-  if (chained) operand = parse_postfix_chain(p, std::move(operand));
+  if (chained && starts_postfix_step(p.current.kind)) operand = parse_postfix_chain(p, std::move(operand));
   return operand;
 }
 
