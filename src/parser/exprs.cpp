@@ -345,7 +345,7 @@ bool starts_postfix_step(TokenKind k) {
 ExprResult parse_chained_primary(Parser& p) {
   bool chained = true;
   ExprResult operand = parse_primary(p, chained);
-  if (chained && starts_postfix_step(p.current.kind)) operand = parse_postfix_chain(p, std::move(operand));
+  if (chained && starts_postfix_step(p.current.kind)) extend_postfix_chain(p, operand);
   return operand;
 }
 
@@ -446,7 +446,7 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
     if (found) out.operand = std::move(*found);
   }
   if (at(p, TokenKind::OpenParen)) {
-    out = parse_call_suffix(p, std::move(out));
+    extend_call_suffix(p, out);
   } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
@@ -496,7 +496,7 @@ ExprResult parse_expression(Parser& p, std::uint8_t power) {
   // operand is read: a stop in it unwinds the frame without a cleanup.
   ExprResult operand = unary != UnaryOp::None ? parse_unary_expression(p, unary) : parse_chained_primary(p);
   if (current_binary_operator(p) != BinaryOp::None) {
-    operand = parse_binary_tail(p, std::move(operand), power);
+    extend_binary_tail(p, operand, power);
   } else if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
     stop_with_token_class(p, sema::TokenClass::BinOp);
   }
@@ -505,9 +505,14 @@ ExprResult parse_expression(Parser& p, std::uint8_t power) {
 }
 
 ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power) {
+  extend_binary_tail(p, left, power);
+  return left;
+}
+
+void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power) {
   while (true) {
     BinaryOp op = current_binary_operator(p);
-    if (op == BinaryOp::None || power >= types::ops::binding_power(op)) return left;
+    if (op == BinaryOp::None || power >= types::ops::binding_power(op)) return;
     around_node(p, left.start, NodeKind::BinaryExpression, [&] {
       bump(p);
       if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) bump(p);
@@ -518,9 +523,14 @@ ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power) {
 }
 
 ExprResult parse_postfix_chain(Parser& p, ExprResult operand) {
+  extend_postfix_chain(p, operand);
+  return operand;
+}
+
+void extend_postfix_chain(Parser& p, ExprResult& operand) {
   while (true) {
     switch (p.current.kind) {
-      case TokenKind::OpenParen: operand = parse_call_suffix(p, std::move(operand)); break;
+      case TokenKind::OpenParen: extend_call_suffix(p, operand); break;
       case TokenKind::OpenBracket:
         around_node(p, operand.start, NodeKind::IndexExpression, [&] {
           OperandFrame args(p);
@@ -546,12 +556,12 @@ ExprResult parse_postfix_chain(Parser& p, ExprResult operand) {
           if (typing(p)) operand.operand = sema::expr::type_dereference(p.sema, std::move(operand.operand));
         });
         break;
-      default: return operand;
+      default: return;
     }
   }
 }
 
-ExprResult parse_call_suffix(Parser& p, ExprResult callee) {
+void extend_call_suffix(Parser& p, ExprResult& callee) {
   using sema::expr::CalleeKind;
   around_node(p, callee.start, NodeKind::CallExpression, [&] {
     if (callee.operand.callee_kind != CalleeKind::Call) {
@@ -562,7 +572,6 @@ ExprResult parse_call_suffix(Parser& p, ExprResult callee) {
     parse_bracketed_arguments(p, NodeKind::ArgumentList, TokenKind::OpenParen, TokenKind::CloseParen);
     if (typing(p)) callee.operand = sema::expr::type_call_args(p.sema, std::move(callee.operand), args.items());
   });
-  return callee;
 }
 
 namespace {
