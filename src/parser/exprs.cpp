@@ -27,10 +27,13 @@ bool typing(const Parser& p) {
 
 std::uint32_t tree_index(const Parser& p) { return p.tree ? p.tree->checkpoint() : Checkpoint::kNoTree; }
 
-// Opens `kind` around the entries from `start` on (a node already closed).
-Checkpoint wrap_node(Parser& p, std::uint32_t start, NodeKind kind) {
+// within_node for a node of `kind` around the entries from `start` on (a
+// node already closed) and what `read` reads after them.
+template <class Read>
+[[gnu::always_inline]] inline void around_node(Parser& p, std::uint32_t start, NodeKind kind, Read&& read) {
   if (p.tree) p.tree->start_node_at(start, kind);
-  return Checkpoint(start);
+  read();
+  if (p.tree) p.tree->finish_node();
 }
 
 // The arguments read since `base`, dropped when the guard ends.
@@ -114,21 +117,30 @@ void parse_argument_list(Parser& p, TokenKind separator, TokenKind terminator) {
   }
 }
 
+// The arguments between `open` and `close`, in a node of `kind`.
+void parse_bracketed_arguments(Parser& p, NodeKind kind, TokenKind open, TokenKind close) {
+  within_node(p, kind, [&](std::uint32_t) {
+    expect_token(p, open);
+    parse_argument_list(p, TokenKind::Comma, close);
+    expect_token(p, close);
+  });
+}
+
 ExprResult parse_literal(Parser& p) {
   ExprResult out{{}, tree_index(p)};
-  Checkpoint node = open_node(p, NodeKind::Literal);
-  sema::literals::LiteralKind kind = sema::literals::LiteralKind::Nil;
-  switch (p.current.kind) {
-    case TokenKind::IntegerLiteral: kind = sema::literals::LiteralKind::Integer; break;
-    case TokenKind::FloatLiteral: kind = sema::literals::LiteralKind::Float; break;
-    case TokenKind::StringLiteral: kind = sema::literals::LiteralKind::String; break;
-    default: break;
-  }
-  source::SourcePos position = p.current.start;
-  std::uint32_t length = p.current.length;
-  bump(p);
-  if (typing(p)) out.operand = sema::expr::literal_operand(p.sema, kind, position, length);
-  close_node(p, node);
+  within_node(p, NodeKind::Literal, [&](std::uint32_t) {
+    sema::literals::LiteralKind kind = sema::literals::LiteralKind::Nil;
+    switch (p.current.kind) {
+      case TokenKind::IntegerLiteral: kind = sema::literals::LiteralKind::Integer; break;
+      case TokenKind::FloatLiteral: kind = sema::literals::LiteralKind::Float; break;
+      case TokenKind::StringLiteral: kind = sema::literals::LiteralKind::String; break;
+      default: break;
+    }
+    source::SourcePos position = p.current.start;
+    std::uint32_t length = p.current.length;
+    bump(p);
+    if (typing(p)) out.operand = sema::expr::literal_operand(p.sema, kind, position, length);
+  });
   return out;
 }
 
@@ -159,11 +171,11 @@ ExprResult parse_control_char_literal(Parser& p) {
 
 ExprResult parse_paren_expression(Parser& p) {
   ExprResult out{{}, tree_index(p)};
-  Checkpoint node = open_node(p, NodeKind::ParenthesizedExpression);
-  expect_token(p, TokenKind::OpenParen);
-  out.operand = parse_expression(p, 0).operand;
-  expect_token(p, TokenKind::CloseParen);
-  close_node(p, node);
+  within_node(p, NodeKind::ParenthesizedExpression, [&](std::uint32_t) {
+    expect_token(p, TokenKind::OpenParen);
+    out.operand = parse_expression(p, 0).operand;
+    expect_token(p, TokenKind::CloseParen);
+  });
   return out;
 }
 
@@ -228,7 +240,7 @@ ExprResult parse_if_expression(Parser& p) {
   return out;
 }
 
-ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited);
+ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited);
 
 // A name that carried the cursor: its final operand is the cursor's target;
 // once there is one, every mode but Hover ends the parse.
@@ -248,7 +260,7 @@ ExprResult parse_inherited_expression(Parser& p) {
   bool at_cursor = at(p, TokenKind::Kibitz) && p.current.start == end;
   if (at_cursor) widen_past_cursor(p);
   if (is_ident_like(p.current.kind)) {
-    out.operand = parse_name_expression(p, nullptr, nullptr, true).operand;
+    out.operand = parse_name_expression(p, nullptr, false, true).operand;
   } else if (typing(p)) {
     out.operand = sema::expr::inherited_operand(p.sema);
   }
@@ -302,7 +314,7 @@ ExprResult parse_primary(Parser& p, bool& chained) {
   switch (p.current.kind) {
     case TokenKind::Ident:
     case TokenKind::EscapedIdent:
-    case TokenKind::Directive: return parse_name_expression(p, nullptr, nullptr, false);
+    case TokenKind::Directive: return parse_name_expression(p, nullptr, false, false);
     case TokenKind::OpenParen: return parse_paren_expression(p);
     case TokenKind::OpenBracket: return parse_set_constructor(p);
     case TokenKind::Caret: return parse_control_char_literal(p);
@@ -323,21 +335,27 @@ ExprResult parse_primary(Parser& p, bool& chained) {
   }
 }
 
-// A primary with the postfix chain that may follow it.
+// The tokens parse_postfix_chain reads a step at.
+bool starts_postfix_step(TokenKind k) {
+  return k == TokenKind::OpenParen || k == TokenKind::OpenBracket || k == TokenKind::Dot || k == TokenKind::Caret;
+}
+
+// A primary with the postfix chain that may follow it; the operand is handed
+// to the chain only when a step follows.
 ExprResult parse_chained_primary(Parser& p) {
   bool chained = true;
   ExprResult operand = parse_primary(p, chained);
-  if (chained) operand = parse_postfix_chain(p, std::move(operand));
+  if (chained && starts_postfix_step(p.current.kind)) extend_postfix_chain(p, operand);
   return operand;
 }
 
 ExprResult parse_unary_expression(Parser& p, UnaryOp unary) {
   ExprResult out{{}, tree_index(p)};
-  Checkpoint node = open_node(p, NodeKind::UnaryExpression);
-  bump(p);
-  Operand inner = parse_expression(p, types::ops::kPrefixOperandPower).operand;
-  if (typing(p)) out.operand = sema::expr::type_unary(p.sema, unary, std::move(inner));
-  close_node(p, node);
+  within_node(p, NodeKind::UnaryExpression, [&](std::uint32_t) {
+    bump(p);
+    Operand inner = parse_expression(p, types::ops::kPrefixOperandPower).operand;
+    if (typing(p)) out.operand = sema::expr::type_unary(p.sema, unary, std::move(inner));
+  });
   return out;
 }
 
@@ -397,18 +415,23 @@ bool type_arguments_follow(const Parser& p) {
   return ahead.list(0);
 }
 
-ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoint* member, bool inherited) {
+// `member`: the name ends the member-access node its caller opened. The
+// name's node is opened and closed by hand, as within_node does, for its
+// Ident must be built in this frame.
+ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited) {
   ExprResult out{{}, previous ? previous->start : tree_index(p)};
   std::uint32_t name_start = tree_index(p);
-  Checkpoint node = open_node(p, NodeKind::None);
+  if (p.tree) p.tree->start_node(NodeKind::None);
   Ident id = parse_ident(p, previous ? IdentMode::AnyWord : IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
   types::TypeArgs type_args;
   bool generic = id.ok() && at(p, TokenKind::LessThan) && type_arguments_follow(p);
   if (generic) type_args = parse_type_args(p);
-  if (p.tree) p.tree->set_node_kind(name_start, generic ? NodeKind::GenericName : NodeKind::Name);
-  close_node(p, node);
-  if (member) close_node(p, *member);
+  if (p.tree) {
+    p.tree->set_node_kind(name_start, generic ? NodeKind::GenericName : NodeKind::Name);
+    p.tree->finish_node();
+    if (member) p.tree->finish_node();
+  }
   if (typing(p) && id.ok()) {
     sema::expr::NameStep step;
     step.ident = id.value_text.view();
@@ -423,7 +446,7 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, Checkpoi
     if (found) out.operand = std::move(*found);
   }
   if (at(p, TokenKind::OpenParen)) {
-    out = parse_call_suffix(p, std::move(out));
+    extend_call_suffix(p, out);
   } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
@@ -473,7 +496,7 @@ ExprResult parse_expression(Parser& p, std::uint8_t power) {
   // operand is read: a stop in it unwinds the frame without a cleanup.
   ExprResult operand = unary != UnaryOp::None ? parse_unary_expression(p, unary) : parse_chained_primary(p);
   if (current_binary_operator(p) != BinaryOp::None) {
-    operand = parse_binary_tail(p, std::move(operand), power);
+    extend_binary_tail(p, operand, power);
   } else if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
     stop_with_token_class(p, sema::TokenClass::BinOp);
   }
@@ -482,78 +505,73 @@ ExprResult parse_expression(Parser& p, std::uint8_t power) {
 }
 
 ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power) {
+  extend_binary_tail(p, left, power);
+  return left;
+}
+
+void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power) {
   while (true) {
     BinaryOp op = current_binary_operator(p);
-    if (op == BinaryOp::None || power >= types::ops::binding_power(op)) return left;
-    Checkpoint node = wrap_node(p, left.start, NodeKind::BinaryExpression);
-    bump(p);
-    if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) bump(p);
-    Operand right = parse_expression(p, types::ops::binding_power(op)).operand;
-    if (typing(p)) left.operand = sema::expr::type_binary(p.sema, op, std::move(left.operand), std::move(right));
-    close_node(p, node);
+    if (op == BinaryOp::None || power >= types::ops::binding_power(op)) return;
+    around_node(p, left.start, NodeKind::BinaryExpression, [&] {
+      bump(p);
+      if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) bump(p);
+      Operand right = parse_expression(p, types::ops::binding_power(op)).operand;
+      if (typing(p)) left.operand = sema::expr::type_binary(p.sema, op, std::move(left.operand), std::move(right));
+    });
   }
 }
 
 ExprResult parse_postfix_chain(Parser& p, ExprResult operand) {
+  extend_postfix_chain(p, operand);
+  return operand;
+}
+
+void extend_postfix_chain(Parser& p, ExprResult& operand) {
   while (true) {
     switch (p.current.kind) {
-      case TokenKind::OpenParen: operand = parse_call_suffix(p, std::move(operand)); break;
-      case TokenKind::OpenBracket: {
-        Checkpoint node = wrap_node(p, operand.start, NodeKind::IndexExpression);
-        OperandFrame args(p);
-        {
-          Checkpoint list = open_node(p, NodeKind::IndexArguments);
-          expect_token(p, TokenKind::OpenBracket);
-          parse_argument_list(p, TokenKind::Comma, TokenKind::CloseBracket);
-          expect_token(p, TokenKind::CloseBracket);
-          close_node(p, list);
-        }
-        if (typing(p)) operand.operand = sema::expr::type_index(p.sema, std::move(operand.operand), args.items());
-        close_node(p, node);
+      case TokenKind::OpenParen: extend_call_suffix(p, operand); break;
+      case TokenKind::OpenBracket:
+        around_node(p, operand.start, NodeKind::IndexExpression, [&] {
+          OperandFrame args(p);
+          parse_bracketed_arguments(p, NodeKind::IndexArguments, TokenKind::OpenBracket, TokenKind::CloseBracket);
+          if (typing(p)) operand.operand = sema::expr::type_index(p.sema, std::move(operand.operand), args.items());
+        });
         break;
-      }
       case TokenKind::Dot: {
-        Checkpoint node = wrap_node(p, operand.start, NodeKind::MemberAccess);
+        // The member-access node is closed by parse_name_expression.
+        if (p.tree) p.tree->start_node_at(operand.start, NodeKind::MemberAccess);
         bump(p);
         if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
           p.sema.code_insight.container = sema::expr::operand_ty_or_builtin(p.sema, operand.operand);
           stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member));
         }
         ExprResult previous = std::move(operand);
-        operand = parse_name_expression(p, &previous, &node, false);
+        operand = parse_name_expression(p, &previous, true, false);
         break;
       }
-      case TokenKind::Caret: {
-        Checkpoint node = wrap_node(p, operand.start, NodeKind::DereferenceExpression);
-        bump(p);
-        if (typing(p)) operand.operand = sema::expr::type_dereference(p.sema, std::move(operand.operand));
-        close_node(p, node);
+      case TokenKind::Caret:
+        around_node(p, operand.start, NodeKind::DereferenceExpression, [&] {
+          bump(p);
+          if (typing(p)) operand.operand = sema::expr::type_dereference(p.sema, std::move(operand.operand));
+        });
         break;
-      }
-      default: return operand;
+      default: return;
     }
   }
 }
 
-ExprResult parse_call_suffix(Parser& p, ExprResult callee) {
+void extend_call_suffix(Parser& p, ExprResult& callee) {
   using sema::expr::CalleeKind;
-  Checkpoint node = wrap_node(p, callee.start, NodeKind::CallExpression);
-  if (callee.operand.callee_kind != CalleeKind::Call) {
-    callee.operand = parse_directive_builtin(p, callee.operand.callee_kind);
-    close_node(p, node);
-    return callee;
-  }
-  OperandFrame args(p);
-  {
-    Checkpoint list = open_node(p, NodeKind::ArgumentList);
-    expect_token(p, TokenKind::OpenParen);
-    parse_argument_list(p, TokenKind::Comma, TokenKind::CloseParen);
-    expect_token(p, TokenKind::CloseParen);
-    close_node(p, list);
-  }
-  if (typing(p)) callee.operand = sema::expr::type_call_args(p.sema, std::move(callee.operand), args.items());
-  close_node(p, node);
-  return callee;
+  around_node(p, callee.start, NodeKind::CallExpression, [&] {
+    if (callee.operand.callee_kind != CalleeKind::Call) {
+      callee.operand = parse_directive_builtin(p, callee.operand.callee_kind);
+      return;
+    }
+    OperandFrame args(p);
+    parse_bracketed_arguments(p, NodeKind::ArgumentList, TokenKind::OpenParen, TokenKind::CloseParen);
+    if (typing(p)) callee.operand = sema::expr::type_call_args(p.sema, std::move(callee.operand), args.items());
+  });
 }
 
 namespace {

@@ -84,6 +84,15 @@ TEST(Expressions, TreeShapesFollowBindingPowers) {
        "IndexExpression(CallExpression(Name(F) ArgumentList(( Literal(1) , Literal('a') ))) "
        "IndexArguments([ Literal(2) ]))"},
       {"Obj.Type", "MemberAccess(Name(Obj) . Name(Type))"},
+      // Each postfix step right after a primary that is not a name.
+      {"(P)^", "DereferenceExpression(ParenthesizedExpression(( Name(P) )) ^)"},
+      {"(P).Q", "MemberAccess(ParenthesizedExpression(( Name(P) )) . Name(Q))"},
+      {"'ab'[1]", "IndexExpression(Literal('ab') IndexArguments([ Literal(1) ]))"},
+      {"(F)(1)", "CallExpression(ParenthesizedExpression(( Name(F) )) ArgumentList(( Literal(1) )))"},
+      {"Obj.F(1).G", "MemberAccess(CallExpression(MemberAccess(Name(Obj) . Name(F)) ArgumentList(( Literal(1) ))) . Name(G))"},
+      {"A.B<T>[1]^.C", "MemberAccess(DereferenceExpression(IndexExpression(MemberAccess(Name(A) . GenericName(B "
+       "TypeArgumentList(< Name(T) >))) IndexArguments([ Literal(1) ])) ^) . Name(C))"},
+      {"-(1) * -2", "BinaryExpression(UnaryExpression(- ParenthesizedExpression(( Literal(1) ))) * UnaryExpression(- Literal(2)))"},
       {"[1, 2..3,]", "SetConstructor([ Literal(1) , Literal(2) .. Literal(3) , ])"},
       {"(1)", "ParenthesizedExpression(( Literal(1) ))"},
       {"if A then B else C + D",
