@@ -243,12 +243,9 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     r.qualified = true;
     types::Sym segment =
         r.name.ok() ? resolve_qualifier(p, r.container, r.name.text, arity) : types::Sym{};
-    // As object_type_sym answers, keeping the type's definition for the members.
-    types::Db& db = p.sema.database();
-    types::Ty ty = segment ? db.Sym_data(segment).ty : types::Ty{};
-    if (const auto* object = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr) {
-      r.container = ty;
-      r.container_def = object->def;
+    if (sema::lookup::ObjectTypeOf object = sema::lookup::object_type_sym(p.sema, segment); object.ty) {
+      r.container = object.ty;
+      r.container_def = object.def;
       if (r.name.kibitz) p.sema.code_insight.sym = segment;
     }
   }
@@ -560,9 +557,10 @@ void read_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading
   }
 }
 
-}  // namespace
-
-bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
+// One directive, with the ";" before it; false (nothing consumed) at
+// anything else. Inline in the heading reader: most headings end at a ";"
+// that no directive follows.
+[[gnu::always_inline]] inline bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading) {
   ParserToken t = at(p, TokenKind::Semicolon) ? peek_token(p) : p.current;
   if (t.kind == TokenKind::Kibitz && directive_expected_at_cursor(p, t)) {
     bump(p);
@@ -573,26 +571,13 @@ bool parse_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& headin
   return true;
 }
 
-namespace {
-
-// parse_heading_tail's body, inline in the method heading reader too. The
-// token after a ";" is told a directive or not here: most headings end at a
-// ";" that no directive follows.
+// parse_heading_tail's body, inline in the method heading reader too.
 [[gnu::always_inline]] inline void read_heading_tail(Parser& p, HeadingKind kind, RoutineHeading& heading) {
   if (at(p, TokenKind::OpenParen)) parse_formal_parameters(p, heading.params);
   if (at(p, TokenKind::Colon)) heading.result = parse_return_type(p);
   while (true) {
     check_cancelled(p);
     bool after_semicolon = at(p, TokenKind::Semicolon);
-    if (after_semicolon) {
-      const ParserToken& next = peek_token(p);
-      if (next.kind != TokenKind::Kibitz) {
-        if (!is_routine_directive(next)) break;
-        read_routine_directive(p, kind, heading, next);
-        heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
-        continue;
-      }
-    }
     if (!parse_routine_directive(p, kind, heading)) break;
     if (after_semicolon) heading.heading_flags |= heading_flag::DirectiveAfterSemicolon;
   }

@@ -44,8 +44,6 @@ sema::decl::RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, sema:
                                               types::RoutineKind routine);
 // ": type".
 types::Ty parse_return_type(Parser& p);
-// One directive, with the ";" before it; false (nothing consumed) at anything else.
-bool parse_routine_directive(Parser& p, HeadingKind kind, sema::decl::RoutineHeading& heading);
 
 // The routine branch of the declaration sections, at "class", "procedure",
 // "function", "constructor" or "destructor".

@@ -402,12 +402,6 @@ void lookup_name_for_kibitz(LookupRequest& r, std::uint16_t flags) {
   if (r.visit) lookup_name(r, {}, flags);
 }
 
-Ty object_type_sym(SemaState& state, Sym sym) {
-  if (!sym) return {};
-  Ty ty = state.database().Sym_data(sym).ty;
-  return ty && state.database().Ty_data(ty).data.tag() == TyTag::Object ? ty : Ty{};
-}
-
 Sym lookup_type_sym(SemaState& state, Ty qualifier, std::string_view name, std::uint8_t arity, bool attribute) {
   std::uint16_t flags = FullSearch | TypesOnly | (attribute ? AttributeRef : 0);
   return scope::resolve_name(state, qualifier, name, arity, flags).sym;

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "sema/state.h"
+#include "types/db.h"
 #include "types/ids.h"
 #include "types/sym_table.h"
+#include "types/ty.h"
 
 namespace sema::lookup {
 
@@ -66,8 +68,19 @@ bool lookup_in_object_scope(LookupRequest& r, types::Ty type, std::uint16_t flag
 void lookup_member_for_kibitz(LookupRequest& r, types::Ty type, std::uint16_t flags);
 void lookup_name_for_kibitz(LookupRequest& r, std::uint16_t flags);
 
-// The symbol's type when that type is an object type, else 0.
-types::Ty object_type_sym(SemaState& state, types::Sym sym);
+// The object type a symbol has, with its definition; none when its type is
+// of another kind. Inline: asked for every qualified routine heading.
+struct ObjectTypeOf {
+  types::Ty ty;
+  types::ObjectDef def;
+};
+inline ObjectTypeOf object_type_sym(SemaState& state, types::Sym sym) {
+  if (!sym) return {};
+  types::Db& db = state.database();
+  types::Ty ty = db.Sym_data(sym).ty;
+  const auto* object = ty ? db.Ty_data(ty).data.get<types::TyObject>() : nullptr;
+  return object ? ObjectTypeOf{ty, object->def} : ObjectTypeOf{};
+}
 
 }  // namespace sema::lookup
 
