@@ -65,14 +65,32 @@ std::size_t first_of_name(std::span<const Param> params, std::size_t i) {
 
 // declared_param_named for parameter i of `params`; bit j of `in_place` is
 // set when parameter j has the name of the declared one at its place.
-Sym in_place_param_named(types::Db& db, const types::ProcDefData& def, std::span<const ImplementationParam> params,
+template <class Param>
+Sym in_place_param_named(types::Db& db, const types::ProcDefData& def, std::span<const Param> params,
                          std::size_t i, std::uint32_t in_place) {
-  if (i >= 32 || (~in_place & ((2u << i) - 1)) != 0) return declared_param_named(db, def, params[i].name);
+  if (i >= 32 || (~in_place & ((2u << i) - 1)) != 0) return declared_param_named(db, def, param_name(params[i]));
   return def.params[first_of_name(params, i)];
 }
 
 void record_param_place(SemaState& state, Sym declared, source::SourcePos start, std::uint32_t length) {
   record_location(state, declared, start, source::SourcePos{start.value + length}, start, length);
+}
+void record_param_place(SemaState& state, Sym declared, const ImplementationParam& param) {
+  record_param_place(state, declared, param.start, param.length);
+}
+void record_param_place(SemaState& state, Sym declared, const ParamEntry& param) {
+  record_param_place(state, declared, param.name_start, param.name_len);
+}
+
+// Records each implementation parameter's place for the first declared
+// parameter of its name; `in_place` as in_place_param_named takes it.
+template <class Param>
+void record_param_places(SemaState& state, const types::ProcDefData& def, std::span<const Param> params,
+                         std::uint32_t in_place) {
+  types::Db& db = state.database();
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (Sym declared = in_place_param_named(db, def, params, i, in_place)) record_param_place(state, declared, params[i]);
+  }
 }
 
 // The declaration a heading implements: its type, the symbol the type
@@ -116,36 +134,17 @@ FoundDeclaration find_declaration(SemaState& state, Sym candidate, const Routine
 }
 
 // Records each implementation parameter's place for the first declared
-// parameter of its name.
+// parameter of its name. Only a prefix of names in place is marked: past the
+// first name out of place every parameter searches the declared list.
 void match_params(SemaState& state, const types::ProcDefData& def, const std::vector<ParamEntry>& params) {
   types::Db& db = state.database();
-  // While every parameter before the one at hand has the name of the
-  // declared one at its place, the one at hand takes at most one name read
-  // and no search. A repeated name ends that: its own place is not read.
-  // The declared list is held as a span: recording a place does not change it.
-  const std::span<const Sym> declared_params(def.params);
-  bool in_place = true;
-  for (std::size_t i = 0; const ParamEntry& entry : params) {
-    Sym declared;
-    if (in_place && i < declared_params.size()) {
-      const std::size_t first = first_of_name(std::span<const ParamEntry>(params.data(), i + 1), i);
-      if (first < i) {
-        declared = declared_params[first];
-        in_place = false;
-      } else if (utils::ascii::eq_ignore_case(declared_params[i].name_text(db), entry.name.view())) {
-        declared = declared_params[i];
-      } else {
-        in_place = false;
-      }
-    } else {
-      in_place = false;
-    }
-    if (!declared && !in_place) declared = declared_param_named(db, def, entry.name.view());
-    if (declared) record_param_place(state, declared, entry.name_start, entry.name_len);
-    ++i;
+  std::uint32_t in_place = 0;
+  for (std::size_t i = 0; i < params.size() && i < def.params.size() && i < 32; ++i) {
+    if (!utils::ascii::eq_ignore_case(def.params[i].name_text(db), params[i].name.view())) break;
+    in_place |= 1u << i;
   }
+  record_param_places(state, def, std::span<const ParamEntry>(params), in_place);
 }
-
 
 }  // namespace
 
@@ -174,12 +173,7 @@ bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declara
       in_place |= 1u << i;
     }
   }
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const ImplementationParam& param = params[i];
-    if (Sym declared = in_place_param_named(db, *def, params, i, in_place)) {
-      record_param_place(state, declared, param.start, param.length);
-    }
-  }
+  record_param_places(state, *def, params, in_place);
   return true;
 }
 
