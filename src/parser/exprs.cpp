@@ -335,7 +335,7 @@ ExprResult parse_primary(Parser& p, bool& chained) {
   }
 }
 
-// The tokens parse_postfix_chain reads a step at.
+// The tokens extend_postfix_chain reads a step at.
 bool starts_postfix_step(TokenKind k) {
   return k == TokenKind::OpenParen || k == TokenKind::OpenBracket || k == TokenKind::Dot || k == TokenKind::Caret;
 }
@@ -504,11 +504,6 @@ ExprResult parse_expression(Parser& p, std::uint8_t power) {
   return operand;
 }
 
-ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power) {
-  extend_binary_tail(p, left, power);
-  return left;
-}
-
 void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power) {
   while (true) {
     BinaryOp op = current_binary_operator(p);
@@ -520,11 +515,6 @@ void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power) {
       if (typing(p)) left.operand = sema::expr::type_binary(p.sema, op, std::move(left.operand), std::move(right));
     });
   }
-}
-
-ExprResult parse_postfix_chain(Parser& p, ExprResult operand) {
-  extend_postfix_chain(p, operand);
-  return operand;
 }
 
 void extend_postfix_chain(Parser& p, ExprResult& operand) {

@@ -32,9 +32,8 @@ sema::expr::Operand parse_constant_operand(Parser& p);
 bool parse_conditional_expression(Parser& p);
 
 types::ops::BinaryOp current_binary_operator(Parser& p);
-ExprResult parse_binary_tail(Parser& p, ExprResult left, std::uint8_t power);
-ExprResult parse_postfix_chain(Parser& p, ExprResult operand);
-// The same steps and the call suffix, applied to the operand where it lies.
+// The binary operators after `left`, the postfix steps after `operand` and
+// the call suffix, applied to the operand where it lies.
 void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power);
 void extend_postfix_chain(Parser& p, ExprResult& operand);
 void extend_call_suffix(Parser& p, ExprResult& callee);

@@ -98,8 +98,9 @@ bool parse_typed_constant_value(Parser& p) {
     bump(p);
     finish(NodeKind::ParenthesizedExpression);
     // "(P)^", "(A).B", "(1 + 2) * 3": the value goes on as an expression.
-    ExprResult value = parse_postfix_chain(p, ExprResult{{}, start});
-    if (current_binary_operator(p) != types::ops::BinaryOp::None) parse_binary_tail(p, std::move(value), 0);
+    ExprResult value{{}, start};
+    extend_postfix_chain(p, value);
+    if (current_binary_operator(p) != types::ops::BinaryOp::None) extend_binary_tail(p, value, 0);
     return true;
   }
   while (at(p, TokenKind::Comma)) {
