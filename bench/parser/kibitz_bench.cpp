@@ -1,7 +1,8 @@
 // A code-insight parse against a full parse of one generated 20 000-line
 // unit, and of the largest units of the Delphi corpus, the cursor in the
 // last routine: the code-insight parse skims every other body. Only the
-// unit's parse is timed. Reports lines/s.
+// unit's parse is timed. Reports lines/s. The bare unit's code-insight parse
+// is what is left of the generated unit's with nothing to skim.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,35 +28,50 @@ struct GeneratedUnit {
 // Shaped like the corpus units: classes declared in the interface, their
 // methods implemented with a few locals each; about 62% of the code lines are
 // in routine bodies (the corpus: 62%, 55% to 78% by repository).
-const GeneratedUnit& generated_unit() {
-  static const GeneratedUnit unit = [] {
-    constexpr std::size_t kLines = 20000;
-    constexpr int kMethods = 20;  // per class
-    auto lines_of = [](const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); };
-    auto method = [](int c, int m) { return "C" + std::to_string(c) + "M" + std::to_string(m) + "(A: Integer)"; };
-    // Each class adds 7 interface lines, and each method one interface line
-    // and 19 implementation lines (a blank one included).
-    const int classes = static_cast<int>(kLines / (7 + kMethods * 20)) + 1;
-    std::string iface = "unit Big;\n\ninterface\n\ntype\n";
-    std::string impl = "implementation\n\n";
-    for (int c = 0; c < classes; ++c) {
-      std::string cls = "TBig" + std::to_string(c);
-      iface += "  " + cls + " = class\n  private\n    FCount: Integer;\n    FName: string;\n  public\n";
-      for (int m = 0; m < kMethods; ++m) {
-        iface += "    procedure " + method(c, m) + ";\n";
-        impl += "procedure " + cls + "." + method(c, m) + ";\nvar\n  I: Integer;\n  J: Integer;\n  K: Cardinal;\n  S: string;\n";
-        impl += "begin\n  S := FName;\n  J := 0;\n  for I := 0 to A do\n  begin\n    case I of\n";
-        impl += "      1: Inc(FCount);\n    end;\n    J := J + Length(S);\n  end;\n  FName := S;\nend;\n\n";
+//
+// The bare unit declares and implements the same methods, but every method
+// but the cursor's has no locals and an empty body: its code-insight parse
+// costs what the declarations and headings cost, which no skim can save.
+GeneratedUnit make_generated_unit(bool bare) {
+  constexpr std::size_t kLines = 20000;
+  constexpr int kMethods = 20;  // per class
+  auto lines_of = [](const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); };
+  auto method = [](int c, int m) { return "C" + std::to_string(c) + "M" + std::to_string(m) + "(A: Integer)"; };
+  // Each class adds 7 interface lines, and each method one interface line
+  // and 19 implementation lines (a blank one included).
+  const int classes = static_cast<int>(kLines / (7 + kMethods * 20)) + 1;
+  std::string iface = "unit Big;\n\ninterface\n\ntype\n";
+  std::string impl = "implementation\n\n";
+  for (int c = 0; c < classes; ++c) {
+    std::string cls = "TBig" + std::to_string(c);
+    iface += "  " + cls + " = class\n  private\n    FCount: Integer;\n    FName: string;\n  public\n";
+    for (int m = 0; m < kMethods; ++m) {
+      iface += "    procedure " + method(c, m) + ";\n";
+      if (bare && (c != classes - 1 || m != kMethods - 1)) {
+        impl += "procedure " + cls + "." + method(c, m) + ";\nbegin\nend;\n\n";
+        continue;
       }
-      iface += "  end;\n\n";
+      impl += "procedure " + cls + "." + method(c, m) + ";\nvar\n  I: Integer;\n  J: Integer;\n  K: Cardinal;\n  S: string;\n";
+      impl += "begin\n  S := FName;\n  J := 0;\n  for I := 0 to A do\n  begin\n    case I of\n";
+      impl += "      1: Inc(FCount);\n    end;\n    J := J + Length(S);\n  end;\n  FName := S;\nend;\n\n";
     }
-    GeneratedUnit u;
-    u.text = iface + impl;
-    u.cursor = static_cast<std::uint32_t>(u.text.rfind("Inc(FCount)"));
-    u.text += "end.\n";
-    u.lines = lines_of(u.text);
-    return u;
-  }();
+    iface += "  end;\n\n";
+  }
+  GeneratedUnit u;
+  u.text = iface + impl;
+  u.cursor = static_cast<std::uint32_t>(u.text.rfind("Inc(FCount)"));
+  u.text += "end.\n";
+  u.lines = lines_of(u.text);
+  return u;
+}
+
+const GeneratedUnit& generated_unit() {
+  static const GeneratedUnit unit = make_generated_unit(false);
+  return unit;
+}
+
+const GeneratedUnit& bare_generated_unit() {
+  static const GeneratedUnit unit = make_generated_unit(true);
   return unit;
 }
 
@@ -95,6 +111,8 @@ void parse_unit(benchmark::State& state, const GeneratedUnit& u, const std::stri
 void parse_generated(benchmark::State& state, bool code_insight) {
   parse_unit(state, generated_unit(), "Big.pas", code_insight);
 }
+
+void parse_bare_generated(benchmark::State& state) { parse_unit(state, bare_generated_unit(), "Big.pas", true); }
 
 // The five largest units of the corpus, the cursor before the last "end;"
 // that starts a line: the end of the last routine.
@@ -138,11 +156,13 @@ void parse_corpus_unit(benchmark::State& state, bool code_insight) {
 
 void BM_FullParseOfLargeUnit(benchmark::State& state) { parse_generated(state, false); }
 void BM_CodeInsightParseOfLargeUnit(benchmark::State& state) { parse_generated(state, true); }
+void BM_CodeInsightParseOfBareLargeUnit(benchmark::State& state) { parse_bare_generated(state); }
 void BM_FullParseOfCorpusUnit(benchmark::State& state) { parse_corpus_unit(state, false); }
 void BM_CodeInsightParseOfCorpusUnit(benchmark::State& state) { parse_corpus_unit(state, true); }
 
 BENCHMARK(BM_FullParseOfLargeUnit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeInsightParseOfLargeUnit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeInsightParseOfBareLargeUnit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullParseOfCorpusUnit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeInsightParseOfCorpusUnit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
