@@ -125,9 +125,10 @@ sema::SemaState new_analysis(QueryDb& db, types::Unit unit, bool implementation,
 }
 
 // Runs one parser entry point. A code-insight stop leaves as the run's
-// `KibitzResult`; any other unwinding is logged and goes on unchanged.
+// `KibitzResult`, whose ids this thread reads as this run built them until
+// the next revision; any other unwinding is logged and goes on unchanged.
 template <class F>
-auto guarded_parse(parser::Parser& p, F&& entry) -> decltype(entry()) {
+auto guarded_parse(QueryDb& db, parser::Parser& p, F&& entry) -> decltype(entry()) {
   try {
     return entry();
   } catch (const sema::KibitzStop& stop) {
@@ -137,6 +138,7 @@ auto guarded_parse(parser::Parser& p, F&& entry) -> decltype(entry()) {
     sema::KibitzResult result = parser::parser_into_scope_result(std::move(p), stop.mode);
     CORVANE_LOG(Debug, kParseTarget, "KibitzResult {{ mode: {}, unit: Unit({}), scopes: {}, current_scope: {} }}",
                 kibitz_mode_name(result.mode), result.unit.value, result.scopes.size(), result.current_scope);
+    db.runtime().leave_innermost_entities();
     throw result;
   } catch (const sema::KibitzResult&) {
     throw;
@@ -194,7 +196,7 @@ types::Unit unit::execute(QueryDb& db, types::UnitInfo info) {
                                         cursor_of(db.fetch<unit_parse_mode>(info)));
   {
     QueryDb::UnitInProgress guard(db, info);
-    guarded_parse(p, [&] { parser::parse_main_file(p, main_file_kind(data.file.module_kind)); });
+    guarded_parse(db, p, [&] { parser::parse_main_file(p, main_file_kind(data.file.module_kind)); });
   }
   db.specify_Unit_source_map(u, p.sema.source_map);
   db.specify<parse_state>(u, parser::parser_into_parse_state(std::move(p)));
@@ -226,7 +228,7 @@ types::UnitModule unit_module::execute(QueryDb& db, types::Unit unit) {
   sema::restore_code_insight_state(analysis, state.sema.code_insight);
   parser::Parser p = parser::parser_resume(std::move(analysis), std::move(state));
   SyntaxTreeValue tree{
-      guarded_parse(p, [&] { return parser::parse_implementation_part(p, main_file_kind(data.file.module_kind)); })};
+      guarded_parse(db, p, [&] { return parser::parse_implementation_part(p, main_file_kind(data.file.module_kind)); })};
   sema::MainFileResult result = parser::parser_finish(std::move(p));
   db.specify_Unit_source_map(impl, std::move(result.source_map));
   types::UnitModule module = db.new_UnitModule(UnitModuleData{impl, unit});

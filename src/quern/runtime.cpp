@@ -147,16 +147,18 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
   builders.clear();
 }
 
-void ActiveQuery::finish_entities(Revision now, bool unwinding) {
+void ActiveQuery::finish_entities(Revision now, EntityEnd end) {
   if (builders.empty()) return;
   for (const QueryEdge& e : edges.items()) {
     if (e.kind != EdgeKind::Output || e.index.ingredient_index.kind() != IngredientKind::Tracked) continue;
     for (const EntityTable& b : builders) {
       if (b.ingredient != e.index.ingredient_index) continue;
-      if (unwinding)
-        b.table->abandon_entity(e.index.key_index.index());
-      else
-        b.table->complete_entity(e.index.key_index.index(), now, durability);
+      uint32_t index = e.index.key_index.index();
+      switch (end) {
+        case EntityEnd::Complete: b.table->complete_entity(index, now, durability); break;
+        case EntityEnd::Abandon: b.table->abandon_entity(index); break;
+        case EntityEnd::Leave: b.table->leave_entity(index, now, durability); break;
+      }
       break;
     }
   }
@@ -371,6 +373,15 @@ void Runtime::return_query_stack(QueryStack stack) {
   local_->present = true;
 }
 
+void Runtime::leave_innermost_entities() {
+  Revision now = current_revision();
+  Borrow b(*local_);
+  if (!local_->present) quern::panic("query stack taken");
+  QueryStack& st = local_->stack;
+  if (st.depth == 0) quern::panic("can only leave the entities of an active query");
+  st.frames[st.depth - 1].finish_entities(now, ActiveQuery::EntityEnd::Leave);
+}
+
 // ---- ActiveQueryGuard
 
 ActiveQuery& ActiveQueryGuard::pop_checked(Runtime* rt) {
@@ -387,7 +398,7 @@ ActiveQuery ActiveQueryGuard::pop() {
   Runtime* rt = std::exchange(runtime_, nullptr);
   ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
-  q.finish_entities(rt->current_revision(), false);
+  q.finish_entities(rt->current_revision(), ActiveQuery::EntityEnd::Complete);
   ActiveQuery out = std::move(q);
   q = ActiveQuery{};
   return out;
@@ -397,14 +408,16 @@ QueryRevisions ActiveQueryGuard::pop_into_revisions() {
   Runtime* rt = std::exchange(runtime_, nullptr);
   ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
-  q.finish_entities(rt->current_revision(), false);
+  q.finish_entities(rt->current_revision(), ActiveQuery::EntityEnd::Complete);
   return q.revisions(*rt);
 }
 
 ActiveQueryGuard::~ActiveQueryGuard() {
   if (!runtime_) return;
   ActiveQuery& q = pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
-  q.finish_entities(runtime_->current_revision(), std::uncaught_exceptions() > uncaught_);
+  q.finish_entities(runtime_->current_revision(), std::uncaught_exceptions() > uncaught_
+                                                      ? ActiveQuery::EntityEnd::Abandon
+                                                      : ActiveQuery::EntityEnd::Complete);
 }
 
 // ---- Dependency graph

@@ -98,11 +98,13 @@ inline unsigned whole_table_bit(DependencyIndex read) {
 }
 
 // A tracked table seen by the engine: the entities a query built while it ran
-// are completed when its entry is popped, or abandoned when it unwinds.
+// are completed when its entry is popped, or abandoned when it unwinds, or
+// left to its runtime when it unwinds with a result its caller reads.
 class EntityBuilder {
  public:
   virtual void complete_entity(uint32_t index, Revision now, Durability durability) = 0;
   virtual void abandon_entity(uint32_t index) = 0;
+  virtual void leave_entity(uint32_t index, Revision now, Durability durability) = 0;
 
  protected:
   ~EntityBuilder() = default;
@@ -137,7 +139,8 @@ struct ActiveQuery {
   QueryRevisions revisions(const Runtime& runtime) const;
   void add_read(DependencyIndex input, Durability d, Revision changed);
   // Publishes (or, when unwinding, drops) what this execution built.
-  void finish_entities(Revision now, bool unwinding);
+  enum class EntityEnd : uint8_t { Complete, Abandon, Leave };
+  void finish_entities(Revision now, EntityEnd end);
 };
 
 // The thread's stack of active queries; entries above `depth` are kept for reuse.
@@ -244,6 +247,10 @@ class Runtime {
     void** creator_note;
   };
   EntityCreation begin_entity(EntityBuilder* table, IngredientIndex ingredient, Revision reset_at);
+  // The innermost query is about to unwind with a result its caller reads (a
+  // code-insight stop): until the next revision this runtime reads the
+  // records it built, while every other reader keeps the published ones.
+  void leave_innermost_entities();
   // Marks records being built by this runtime; never 0.
   uint32_t builder_tag() const { return uint32_t(id_.counter) + 1; }
   // Whether `key` is the innermost active query.

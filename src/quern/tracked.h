@@ -14,6 +14,12 @@
 // (`mark_gone`, from the database's stale-output hook) and keeps a readable,
 // emptied record. A fresh entity is published at once with the data it was
 // created with and completed in place: no other thread can know its Id yet.
+//
+// A creator that unwinds with a result its caller reads (a code-insight
+// stop) leaves its built records to its own runtime until the next
+// revision: that runtime reads what the stopped execution made, every other
+// reader the published record, and a query that reads a left record is not
+// reused in a later revision.
 #pragma once
 
 #include <fmt/format.h>
@@ -58,12 +64,16 @@ class TrackedTable final : public EntityBuilder {
     if (d < index_of.size() && index_of[d] != 0) {
       index = index_of[d] - 1;
       Slot& s = built_slot(index);
-      delete std::exchange(s.pending, nullptr);
+      // A record left to a runtime may still be read there until the next revision.
+      if (s.builder.load(std::memory_order_relaxed) & kLeft)
+        retire(s, std::exchange(s.pending, nullptr));
+      else
+        delete std::exchange(s.pending, nullptr);
       if (!(data == *s.current.load(std::memory_order_relaxed))) s.pending = new Data(std::move(data));
-      s.builder.store(tag << 1, std::memory_order_release);
+      s.builder.store(tag << kTagShift, std::memory_order_release);
     } else {
       index = entities_.take_index();
-      Slot* s = new (entities_.get_or_alloc(index)) Slot(c.creator, d, tag << 1 | kFirstBuild);
+      Slot* s = new (entities_.get_or_alloc(index)) Slot(c.creator, d, tag << kTagShift | kFirstBuild);
       s->current.store(new (s->first) Data(std::move(data)), std::memory_order_release);
       s->stamp.store(pack(runtime.current_revision(), Durability::LOW, false), std::memory_order_release);
       if (d >= index_of.size()) index_of.resize(size_t(d) + 1, 0);
@@ -78,10 +88,15 @@ class TrackedTable final : public EntityBuilder {
   // runtime that is building the entity reads its own record.
   const Data& data(Runtime& runtime, Id id) const {
     const Slot& s = slot(id);
-    if (s.builder.load(std::memory_order_acquire) >> 1 == runtime.builder_tag()) {
+    uint32_t builder = s.builder.load(std::memory_order_acquire);
+    if (builder >> kTagShift == runtime.builder_tag()) {
       // The creator reading what it builds records nothing; a query it calls
-      // depends on a record that may still change in this revision.
-      if (!runtime.innermost_is(s.creator))
+      // depends on a record that may still change in this revision. A record
+      // left by a stopped execution is never published: its reader is not
+      // reused after this revision.
+      if (builder & kLeft)
+        runtime.report_untracked_read();
+      else if (!runtime.innermost_is(s.creator))
         runtime.report_tracked_read(DependencyIndex(index_, id), Durability::LOW, runtime.current_revision());
       return s.pending ? *s.pending : *s.current.load(std::memory_order_relaxed);
     }
@@ -97,7 +112,7 @@ class TrackedTable final : public EntityBuilder {
   Data& data_mut(Runtime& runtime, Id id) {
     Slot& s = const_cast<Slot&>(slot(id));
     uint32_t builder = s.builder.load(std::memory_order_relaxed);
-    bool building = builder >> 1 == runtime.builder_tag();
+    bool building = builder >> kTagShift == runtime.builder_tag() && !(builder & kLeft);
 #ifndef NDEBUG
     building = building && runtime.innermost_is(s.creator);
 #endif
@@ -134,6 +149,18 @@ class TrackedTable final : public EntityBuilder {
     s.builder.store(0, std::memory_order_release);
   }
 
+  // Called when the creator unwinds with a result its caller reads: a reused
+  // entity's built record stays its runtime's until the next revision; a
+  // fresh one is completed, as no other record has its Id.
+  void leave_entity(uint32_t index, Revision now, Durability durability) override {
+    Slot& s = built_slot(index);
+    uint32_t builder = s.builder.load(std::memory_order_relaxed);
+    if (builder & kFirstBuild) return complete_entity(index, now, durability);
+    s.builder.store(builder | kLeft, std::memory_order_release);
+    std::lock_guard g(left_lock_);
+    left_.push_back(index);
+  }
+
   // The creator's latest execution did not make `id`: it changes now, and its
   // data is emptied where the data type has an empty value.
   void mark_gone(Runtime& runtime, Id id) {
@@ -148,8 +175,18 @@ class TrackedTable final : public EntityBuilder {
     }
   }
 
-  // Frees the records replaced in the previous revision; under exclusive access.
-  void reset_for_new_revision() { retired_.clear(); }
+  // Frees the records replaced in the previous revision and drops the records
+  // left by stopped executions; under exclusive access.
+  void reset_for_new_revision() {
+    retired_.clear();
+    for (uint32_t index : left_) {
+      Slot& s = built_slot(index);
+      if (!(s.builder.load(std::memory_order_relaxed) & kLeft)) continue;  // built again since
+      delete std::exchange(s.pending, nullptr);
+      s.builder.store(0, std::memory_order_relaxed);
+    }
+    left_.clear();
+  }
 
   DatabaseKeyIndex creator(Id id) const { return slot(id).creator; }
   uint32_t disambiguator(Id id) const { return slot(id).disambiguator; }
@@ -163,7 +200,8 @@ class TrackedTable final : public EntityBuilder {
   // One entity: changed after `r`, or being built right now.
   bool maybe_changed_after(Id id, Revision r) const {
     const Slot& s = slot(id);
-    if (s.builder.load(std::memory_order_acquire) != 0) return true;
+    uint32_t builder = s.builder.load(std::memory_order_acquire);
+    if (builder != 0 && !(builder & kLeft)) return true;
     return changed_at_of(s.stamp.load(std::memory_order_acquire)) > r;
   }
   IngredientIndex ingredient_index() const { return index_; }
@@ -182,13 +220,16 @@ class TrackedTable final : public EntityBuilder {
  private:
 
   // In `Slot::builder`, beside the building runtime's tag: `current` is this
-  // build's own first record, completed in place.
+  // build's own first record, completed in place; the build was left by a
+  // stopped execution.
   static constexpr uint32_t kFirstBuild = 1;
+  static constexpr uint32_t kLeft = 2;
+  static constexpr int kTagShift = 2;
 
   struct Slot {
     std::atomic<const Data*> current{nullptr};  // the published record
     std::atomic<uint64_t> stamp{0};             // changed_at << 3 | gone << 2 | durability
-    std::atomic<uint32_t> builder;              // builder tag << 1 | kFirstBuild; 0 none
+    std::atomic<uint32_t> builder;              // builder tag << kTagShift | kLeft | kFirstBuild; 0 none
     uint32_t disambiguator;
     DatabaseKeyIndex creator;
     Data* pending = nullptr;  // the builder's record, when it differs from `current`
@@ -270,6 +311,9 @@ class TrackedTable final : public EntityBuilder {
   SegVec<Slot> entities_;
   // After the entity vector: destroyed first, while the slots it points into live.
   DeferredQueue<Retired> retired_;
+  // Slots whose builds stopped executions left (some may be built again since).
+  SpinLock left_lock_;
+  std::vector<uint32_t> left_;
   std::array<CreatorShard, 16> creators_;
   Revision reset_revision_{1};
   IngredientIndex index_;

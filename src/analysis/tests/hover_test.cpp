@@ -6,6 +6,7 @@
 
 #include "analysis/tests/link_bytes.h"
 #include "analysis/tests/project_fixture.h"
+#include "db/symbols.h"
 #include "utils/ascii.h"
 
 namespace analysis {
@@ -180,6 +181,77 @@ TEST(HoverText, NothingOnKeywordsWhitespaceAndComments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(f.hover(f.lib, c.needle), std::nullopt);
+  }
+}
+
+constexpr std::string_view kRoutines =
+    "unit Routines;\n"
+    "interface\n"
+    "procedure First;\n"
+    "procedure Second;\n"
+    "type\n"
+    "  TLater = class\n"
+    "    FWidth: Double;\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure First;\n"
+    "var\n"
+    "  Alpha: Integer;\n"
+    "  Beta: string;\n"
+    "begin\n"
+    "  Alpha := 1;\n"
+    "  Beta := 'x';\n"
+    "end;\n"
+    "procedure Second;\n"
+    "var\n"
+    "  Gamma: Char;\n"
+    "begin\n"
+    "  Gamma := 'c';\n"
+    "end;\n"
+    "end.\n";
+
+// Each hover parses the unit again with a cursor, and the entities that parse
+// makes take the ids of the last parse's: what a hover shows is what its own
+// parse made, whatever ran before it (another hover, a whole analysis, an
+// edit).
+TEST(HoverText, EveryHoverReadsWhatItsOwnParseMade) {
+  test::ProjectFixture f("analysis_hover_routines", "Routines in 'Routines.pas'", {{"Routines.pas", kRoutines}});
+  types::SourceFile file = f.files[0];
+  auto hover = [&](std::string_view needle) {
+    const std::string& text = f.db.SourceFile_text(file);
+    std::size_t at = text.rfind(needle);  // the use in the body
+    EXPECT_NE(at, std::string::npos) << needle;
+    f.db.set_kibitz(db::Kibitz{f.unit_of(file), {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
+    std::optional<std::string> out = hover_text(f.db, f.project, file, &link_bytes);
+    f.db.set_kibitz(std::nullopt);
+    return out.value_or("<none>");
+  };
+  auto analyse = [&] { db::module_unit(f.db, f.db.unit(f.unit_of(file))); };
+  struct Step {
+    const char* before;  // what runs first: "" nothing, "analyse", or a text to replace kRoutines with
+    std::string_view needle;
+    std::string_view shown;
+  };
+  const std::string renamed = [] {
+    std::string t(kRoutines);
+    for (std::size_t at; (at = t.find("Beta")) != std::string::npos;) t.replace(at, 4, "Delta");
+    return t;
+  }();
+  const Step steps[] = {
+      {"", "Alpha", "var Alpha: Integer"},
+      {"", "Beta", "var Beta: string"},
+      {"", "Gamma", "var Gamma: Char"},
+      {"analyse", "Gamma", "var Gamma: Char"},
+      {"analyse", "Alpha", "var Alpha: Integer"},
+      {"", "Gamma", "var Gamma: Char"},
+      {"edit", "Delta", "var Delta: string"},
+      {"", "Gamma", "var Gamma: Char"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.before) + " " + std::string(s.needle));
+    if (std::string_view(s.before) == "analyse") analyse();
+    if (std::string_view(s.before) == "edit") f.db.set<db::queries::SourceFile_text>(file, renamed);
+    EXPECT_EQ(hover(s.needle), code_block(s.shown));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -255,6 +256,76 @@ TEST(TrackedUnwinding, ACreatorThatUnwindsLeavesThePublishedRecord) {
   EXPECT_PANIC(f.syms.data_mut(f.rt, id), "Sym_data_mut outside the query that created Id { value: 1 }");
   EXPECT_EQ(f.make("b"), id);
   EXPECT_EQ(f.syms.data(f.rt, id), "b");
+}
+
+// A creator stopped with a result its caller reads leaves what it built to
+// its own runtime for the rest of the revision: that runtime (at top level
+// and in a query, which is then not reused) reads the new records, another
+// runtime and the change test the published ones, and the next revision
+// drops them.
+TEST(TrackedUnwinding, AStoppedCreatorLeavesItsBuildToItsRuntimeUntilTheNextRevision) {
+  Fixture f;
+  f.rt.new_revision();
+  Id kept = f.make("a");
+  Revision r2 = f.rt.current_revision();
+  f.rt.new_revision();
+  Id fresh;
+  try {
+    auto guard = f.rt.push_active_query(kCreator);
+    ASSERT_EQ(f.syms.new_entity(f.rt, "b"), kept);
+    f.syms.data_mut(f.rt, kept) += "c";
+    fresh = f.syms.new_entity(f.rt, "x");
+    f.rt.leave_innermost_entities();
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(f.syms.data(f.rt, kept), "bc");
+  EXPECT_EQ(f.syms.data(f.rt, fresh), "x");  // no other record has its Id: published
+  Runtime other = f.rt.snapshot();
+  EXPECT_EQ(f.syms.data(other, kept), "a");
+  EXPECT_EQ(f.syms.data(other, fresh), "x");
+  EXPECT_FALSE(f.syms.maybe_changed_after(kept, r2));
+  EXPECT_EQ(f.syms.changed_at(kept), r2);
+  QueryRevisions reader = f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, kept), "bc"); });
+  EXPECT_EQ(reader.origin.kind, OriginKind::DerivedUntracked);
+  QueryRevisions fresh_reader = f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, fresh), "x"); });
+  EXPECT_EQ(fresh_reader.origin.kind, OriginKind::Derived);
+  EXPECT_PANIC(f.syms.data_mut(f.rt, kept), "Sym_data_mut outside the query that created Id { value: 1 }");
+  other = Runtime();
+  f.syms.reset_for_new_revision();
+  f.rt.new_revision();
+  EXPECT_EQ(f.syms.data(f.rt, kept), "a");
+  EXPECT_EQ(f.syms.changed_at(kept), r2);
+  EXPECT_EQ(f.syms.deferred_count(), 0u);
+  // Built again and completed, the entity changes as any re-execution's would.
+  EXPECT_EQ(f.make("b"), kept);
+  EXPECT_EQ(f.syms.data(f.rt, kept), "b");
+  EXPECT_EQ(f.syms.changed_at(kept), f.rt.current_revision());
+}
+
+// Built again in the same revision, a left record may still be read where it
+// was left: it is retired, not freed, and the new build replaces it.
+TEST(TrackedUnwinding, ALeftBuildBuiltAgainInTheSameRevisionIsRetired) {
+  Fixture f;
+  f.rt.new_revision();
+  Id id = f.make("a");
+  f.rt.new_revision();
+  for (const char* data : {"b", "c"}) {
+    try {
+      auto guard = f.rt.push_active_query(kCreator);
+      ASSERT_EQ(f.syms.new_entity(f.rt, data), id);
+      f.rt.leave_innermost_entities();
+      throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(f.syms.data(f.rt, id), data);
+  }
+  EXPECT_EQ(f.syms.deferred_count(), 1u);  // "b", built over by "c"
+  EXPECT_EQ(f.make("d"), id);
+  EXPECT_EQ(f.syms.data(f.rt, id), "d");
+  f.syms.reset_for_new_revision();
+  f.rt.new_revision();
+  EXPECT_EQ(f.syms.data(f.rt, id), "d");
 }
 
 }  // namespace
