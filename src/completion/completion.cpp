@@ -135,7 +135,16 @@ void complete_keywords(db::QueryDb& db, std::vector<CompletionItem>& items, cons
 std::vector<CompletionItem> complete_at_cursor(db::QueryDb& db, sema::KibitzResult& result,
                                                const CompletionOptions& options) {
   std::vector<CompletionItem> items;
-  if (options.symbols) complete_symbols(db, items, result, options);
+  if (options.symbols) {
+    try {
+      complete_symbols(db, items, result, options);
+    } catch (const sema::KibitzResult&) {
+      // A record of the cursor's unit that the cut parse did not write again
+      // (a type declared past the cursor, whose type parameters an earlier
+      // analysis gave it) is read by parsing the unit again, which stops at
+      // the cursor once more: the items listed so far stand.
+    }
+  }
   if (options.keywords) complete_keywords(db, items, result);
   return items;
 }

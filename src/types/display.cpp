@@ -88,8 +88,10 @@ void Writer::qualifier(Sym s, bool with_units, int depth) {
   const SymData& d = s.data(db_);
   if (!d.parent || d.kind.tag() == SymKindTag::Param || d.kind.tag() == SymKindTag::TypeParam)
     return;
+  const SymData& p = d.parent.data(db_);
+  if (!p.name) return;  // an emptied record (its creator no longer makes it): no qualifier
   qualifier(d.parent, with_units, depth + 1);
-  SymKindTag parent = d.parent.data(db_).kind.tag();
+  SymKindTag parent = p.kind.tag();
   if (parent == SymKindTag::Method || (parent == SymKindTag::Unit && !with_units)) return;
   name(d.parent);
   put(".");
@@ -98,7 +100,7 @@ void Writer::qualifier(Sym s, bool with_units, int depth) {
 void Writer::name(Sym s, bool with_type_params) {
   if (!s) return;
   const SymData& d = s.data(db_);
-  std::string_view text = db_.SymName_data(d.name);
+  std::string_view text = s.name_text(db_);
   if (const auto* m = std::get_if<SymMethod>(&d.kind.v)) {
     if ((m->kind == RoutineKind::ClassConstructor || m->kind == RoutineKind::ClassDestructor) &&
         text.ends_with('@'))

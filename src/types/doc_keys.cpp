@@ -17,11 +17,12 @@ constexpr int kMaxDepth = 256;
 void qualified_name(Db& db, Sym s, std::string& out, int depth) {
   if (!s || depth > kMaxDepth) return;
   const SymData& d = s.data(db);
-  if (d.parent) {
+  // An emptied parent record (its creator no longer makes it) adds no segment.
+  if (d.parent && d.parent.data(db).name) {
     qualified_name(db, d.parent, out, depth + 1);
     out.push_back('.');
   }
-  out.append(db.SymName_data(d.name));
+  out.append(s.name_text(db));
   if (std::size_t n = s.type_param_count(db)) {
     out += d.kind.is_type() ? "`" : "``";
     out += std::to_string(n);

@@ -35,7 +35,10 @@ Sym Sym::create(Db& db, SymName name, SymKind kind, Visibility visibility, SymFl
 
 const SymData& Sym::data(Db& db) const { return db.Sym_data(*this); }
 SymName Sym::name(Db& db) const { return data(db).name; }
-std::string_view Sym::name_text(Db& db) const { return db.SymName_data(name(db)); }
+std::string_view Sym::name_text(Db& db) const {
+  SymName n = name(db);
+  return n ? db.SymName_data(n).view() : std::string_view{};
+}
 Ty Sym::ty(Db& db) const { return data(db).ty; }
 Sym Sym::parent(Db& db) const { return data(db).parent; }
 SymFlags Sym::flags(Db& db) const { return data(db).flags; }

@@ -13,6 +13,7 @@
 #include "db/database.h"
 #include "analysis/entries.h"
 #include "db/project_model.h"
+#include "db/symbols.h"
 #include "sema/kibitz_queries.h"
 #include "sema/lookup.h"
 #include "types/ty.h"
@@ -354,6 +355,30 @@ TEST(Completion, TypePositionsOfferTypesThatFitTheSite) {
     std::vector<std::string> offered = symbol_labels(f.complete(types + c.tail));
     EXPECT_THAT(offered, IsSupersetOf(c.offered)) << c.what;
     for (const std::string& name : c.not_offered) EXPECT_THAT(offered, Not(Contains(name))) << c.what;
+  }
+}
+
+// After a plain analysis of the unit, completion in a heritage list reads
+// the records of types that analysis declared after the cursor; the parse
+// those reads start stops at the cursor again and must not escape: the
+// items listed before it stand.
+TEST(Completion, AfterAPlainAnalysisTheTypesPastTheCursorDoNotStopTheList) {
+  const char* const texts[] = {
+      "unit U;\ninterface\ntype\n  TA = class(|) end;\n  TLater<T> = class end;\nimplementation\nend.\n",
+      "unit U;\ninterface\ntype\n  TB<K> = class end;\n  TA<V> = class(TObject, |) end;\n  TLater<T, U> = record end;\n"
+      "implementation\nend.\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    Fixture f;
+    std::string plain = text;
+    plain.erase(plain.find('|'), 1);
+    f.db.set_SourceFile_text(f.unit, plain);
+    types::UnitInfo info = db::project_model::resolve_file_unit(f.db, f.project, f.unit);
+    (void)db::module_unit(f.db, f.db.unit(info));
+    std::vector<CompletionItem> items;
+    ASSERT_NO_THROW(items = f.complete(text));
+    EXPECT_FALSE(items.empty());
   }
 }
 

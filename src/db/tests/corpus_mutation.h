@@ -49,6 +49,7 @@ inline std::vector<std::pair<fs::path, std::vector<fs::path>>> corpus_units() {
 struct CorpusProject {
   testing::ScratchDir dir{"db_corpus_mutation"};
   Database db;
+  types::Project project;
   types::Package package;
   std::vector<std::pair<types::UnitInfo, types::SourceFile>> units;
 
@@ -68,7 +69,7 @@ struct CorpusProject {
     types::SourceFile main = db.intern_SourceFile(dir.write("Corpus.dpr", "program Corpus;" + uses + ";\nbegin end.\n").native());
     BuildConfiguration config{runestr::RuneStr("Debug"), {}, env.platform};
     config.properties.set("DCC_UnitSearchPath", search);
-    types::Project project = db.new_Project(ProjectData{main, runestr::RuneStr("Corpus"), {config}});
+    project = db.new_Project(ProjectData{main, runestr::RuneStr("Corpus"), {config}});
     db.set_ProjectGroup(ProjectGroupData{{project}});
     package = db.fetch<queries::Project_package>(project);
     for (const auto& [name, info] : db.fetch<queries::package_units>(package).units) {

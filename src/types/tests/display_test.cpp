@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "types/doc_keys.h"
 #include "types/tests/model_world.h"
 
 namespace types {
@@ -285,6 +286,15 @@ TEST(SymDisplay, HalfBuiltEntitiesLeaveTheirPartOut) {
   Sym b = w.sym("B", SymKind{SymType{}}, Ty{}, a);
   w.db.Sym_data_mut(a).parent = b;
   EXPECT_FALSE(decl(w, b, kQualified).empty());
+  // A parent record emptied because its creator no longer makes it (a local
+  // whose routine is gone after a code-insight run): no name, no qualifier.
+  Sym gone = w.object("TGone", ObjectKind::Class);
+  Sym local = w.sym("X", SymKind{SymVar{}}, w.integer, gone);
+  w.db.Sym_data_mut(gone) = SymData{};
+  EXPECT_EQ(decl(w, local, kQualified), "var X: Integer");
+  EXPECT_NO_THROW(decl(w, gone, kQualified));
+  EXPECT_EQ(gone.name_text(w.db), "");
+  EXPECT_EQ(tf::format_qualified_name(w.db, local).view(), "X");
 }
 
 TEST(TyDisplay, GenericNamesAndInstances) {
