@@ -375,10 +375,9 @@ TEST(CodeInsightCorpusSlow, EveryModeAtSampledPositions) {
   }
   for (const std::string& miss : misses) std::printf("  %s\n", miss.c_str());
   EXPECT_TRUE(failures.empty()) << failures.size() << " kinds of failure";
-  // A few declarations give no hover (a routine declared before its body is
-  // read has no target) and a few "Self." stand where completion offers
-  // nothing; nearly all must answer.
-  EXPECT_GE(counts.hovers_answered * 100, counts.hovers_asked * 95);
+  // Every sampled declaration gives a hover; a few "Self." stand where
+  // completion offers nothing, nearly all must answer.
+  EXPECT_EQ(counts.hovers_answered, counts.hovers_asked);
   EXPECT_GE(counts.self_dots_completed * 100, counts.self_dots * 95);
   EXPECT_EQ(counts.units, soaked);
   EXPECT_GT(counts.stops, counts.runs / 2);
