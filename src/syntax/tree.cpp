@@ -29,24 +29,23 @@ std::uint32_t TreeBuilder::distance_to_open(std::uint32_t index) const {
 }
 
 TreeBuilder::Place TreeBuilder::place_of(std::uint32_t index) const {
-  std::uint32_t before = 0;  // nodes of the runs passed
   for (std::uint32_t r = 0; r < runs_.size(); ++r) {
-    std::uint32_t first = runs_[r].anchor + before;
-    if (index < first) break;
-    auto n = static_cast<std::uint32_t>(runs_[r].nodes.size());
-    if (index < first + n) return {r, n - 1 - (index - first), kNone};
-    before += n;
+    // runs_[r].first nodes of the runs before lie ahead of its anchor.
+    std::uint32_t first = runs_[r].anchor + runs_[r].first;
+    if (index < first) return {kNone, kNone, index - runs_[r].first};
+    std::uint32_t end = run_end(r);
+    if (index < first + (end - runs_[r].first)) return {r, end - 1 - (index - first), kNone};
   }
-  return {kNone, kNone, index - before};
+  return {kNone, kNone, index - static_cast<std::uint32_t>(run_nodes_.size())};
 }
 
 TreeEntry& TreeBuilder::at(std::uint32_t index) {
   Place place = place_of(index);
-  return place.in_run() ? runs_[place.run].nodes[place.node] : entries_[place.entry];
+  return place.in_run() ? run_nodes_[place.node] : entries_[place.entry];
 }
 
 void TreeBuilder::check_room() const {
-  if (entries_.size() + waiting_ >= std::numeric_limits<std::uint32_t>::max()) {
+  if (entries_.size() + run_nodes_.size() >= std::numeric_limits<std::uint32_t>::max()) {
     utils::panic("syntax tree has too many entries");
   }
 }
@@ -55,12 +54,11 @@ void TreeBuilder::settle(std::size_t first) const {
   if (first >= runs_.size()) return;
   std::uint32_t from = runs_[first].anchor;
   std::vector<TreeEntry> tail;
-  tail.reserve(entries_.size() - from + waiting_);
+  tail.reserve(entries_.size() - from + run_nodes_.size() - runs_[first].first);
   std::size_t r = first;
   auto put_runs_at = [&](std::size_t i) {
     for (; r < runs_.size() && runs_[r].anchor <= i; ++r) {
-      tail.insert(tail.end(), runs_[r].nodes.rbegin(), runs_[r].nodes.rend());
-      waiting_ -= static_cast<std::uint32_t>(runs_[r].nodes.size());
+      tail.insert(tail.end(), run_nodes_.rend() - run_end(r), run_nodes_.rend() - runs_[r].first);
     }
   };
   for (std::size_t i = from; i < entries_.size(); ++i) {
@@ -70,15 +68,15 @@ void TreeBuilder::settle(std::size_t first) const {
   put_runs_at(entries_.size());
   entries_.resize(from);
   entries_.insert(entries_.end(), tail.begin(), tail.end());
+  run_nodes_.resize(runs_[first].first);
   runs_.resize(first);
 }
 
 void TreeBuilder::settle_closed() {
-  if (runs_.empty() || runs_.back().nodes.back().span == 0) return;
-  // Runs nest, each inside the outermost node of the one before: the closed
-  // ones are the last.
+  if (runs_.empty() || outermost(runs_.size() - 1).span == 0) return;
+  // A closed run holds the later ones: the closed ones are the last.
   std::size_t first = runs_.size() - 1;
-  while (first > 0 && runs_[first - 1].nodes.back().span != 0) --first;
+  while (first > 0 && outermost(first - 1).span != 0) --first;
   settle(first);
 }
 
@@ -133,12 +131,11 @@ void TreeBuilder::start_node_at(std::uint32_t index, NodeKind kind) {
   check_room();
   TreeEntry node = TreeEntry::node(kind, distance_to_open(index));
   Place place = place_of(index);
-  if (place.in_run() && place.node + 1 == runs_[place.run].nodes.size()) {
+  if (place.in_run() && place.node + 1 == run_end(place.run)) {
     // The next step of a chain: the later runs are inside the wrapped subtree.
     settle(place.run + 1);
-    Run& run = runs_[place.run];
-    run.nodes.back().parent_distance = 1;
-    run.nodes.push_back(node);
+    run_nodes_.back().parent_distance = 1;
+    run_nodes_.push_back(node);
   } else {
     if (place.in_run()) settle(place.run);
     // Runs at or after the entry are inside its subtree.
@@ -147,9 +144,9 @@ void TreeBuilder::start_node_at(std::uint32_t index, NodeKind kind) {
     settle(static_cast<std::size_t>(later - runs_.begin()));
     place = place_of(index);
     entries_[place.entry].parent_distance = 1;
-    runs_.push_back({place.entry, {node}});
+    runs_.push_back({place.entry, static_cast<std::uint32_t>(run_nodes_.size())});
+    run_nodes_.push_back(node);
   }
-  ++waiting_;
   open_.push_back(index);
 }
 

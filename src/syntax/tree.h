@@ -66,7 +66,7 @@ class TreeBuilder {
   TreeBuilder() = default;
 
   // The index the next entry will get.
-  std::uint32_t checkpoint() const { return static_cast<std::uint32_t>(entries_.size() + waiting_); }
+  std::uint32_t checkpoint() const { return static_cast<std::uint32_t>(entries_.size() + run_nodes_.size()); }
 
   // Appends a node (possibly None) as a child of the innermost open node and
   // opens it.
@@ -100,12 +100,13 @@ class TreeBuilder {
   }
 
  private:
-  // Nodes that belong right before entries_[anchor], innermost first.
+  // Nodes that belong right before entries_[anchor]: run_nodes_ from
+  // `first` to the next run's, innermost first.
   struct Run {
     std::uint32_t anchor;
-    std::vector<TreeEntry> nodes;
+    std::uint32_t first;
   };
-  // Where an index lies: a node of runs_[run] (nodes[node]), or entries_[entry].
+  // Where an index lies: run_nodes_[node] of runs_[run], or entries_[entry].
   struct Place {
     std::uint32_t run;
     std::uint32_t node;
@@ -116,6 +117,10 @@ class TreeBuilder {
 
   std::uint32_t distance_to_open(std::uint32_t index) const;
   void close(std::uint32_t node, std::uint32_t end);
+  std::uint32_t run_end(std::size_t run) const {
+    return run + 1 < runs_.size() ? runs_[run + 1].first : static_cast<std::uint32_t>(run_nodes_.size());
+  }
+  const TreeEntry& outermost(std::size_t run) const { return run_nodes_[run_end(run) - 1]; }
   Place place_of(std::uint32_t index) const;
   TreeEntry& at(std::uint32_t index);
   void check_room() const;
@@ -126,8 +131,8 @@ class TreeBuilder {
 
   // Mutable: reading the list settles the runs; the entries in order stay the same.
   mutable std::vector<TreeEntry> entries_;
-  mutable std::vector<Run> runs_;  // anchors increasing
-  mutable std::uint32_t waiting_ = 0;  // nodes in runs_
+  mutable std::vector<Run> runs_;  // anchors increasing; runs nest, each inside the one before
+  mutable std::vector<TreeEntry> run_nodes_;
   std::vector<std::uint32_t> open_;  // innermost last
 };
 
