@@ -346,10 +346,10 @@ TEST(TreeBuilder, ChainsOfWrapsGiveTheTreeOfInsertingEachWrapInPlace) {
   }
 }
 
-TEST(TreeBuilder, ALongChainIsBuiltWithoutShiftingItsSubtreeAtEveryStep) {
-  // 400000 wraps, each around all before it: shifting the subtree at every
-  // step would move some 10^13 bytes.
-  constexpr std::uint32_t kSteps = 400000;
+TEST(TreeBuilderSlow, ALongChainIsBuiltWithoutShiftingItsSubtreeAtEveryStep) {
+  // 1.5M wraps, each around all before it: shifting the subtree at every
+  // step would move some 3.6 * 10^13 bytes, minutes past the test timeout.
+  constexpr std::uint32_t kSteps = 1500000;
   TreeBuilder b;
   b.start_node(NodeKind::ExpressionStatement);
   b.start_node(NodeKind::Name);
