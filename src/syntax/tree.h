@@ -57,12 +57,16 @@ static_assert(sizeof(TreeEntry) == 16);
 bool tree_entries_eq(std::span<const TreeEntry> a, std::span<const TreeEntry> b);
 
 // Misuse (see each operation) is an invariant violation and a fatal stop.
+// Indices are those of the finished list. The nodes that start_node_at puts
+// in front of a subtree wait in a run beside the list until the outermost is
+// closed and something follows it, so that a left-deep chain of n operators
+// or postfix steps costs O(n), not one shift of its subtree per step.
 class TreeBuilder {
  public:
   TreeBuilder() = default;
 
   // The index the next entry will get.
-  std::uint32_t checkpoint() const { return static_cast<std::uint32_t>(entries_.size()); }
+  std::uint32_t checkpoint() const { return static_cast<std::uint32_t>(entries_.size() + run_nodes_.size()); }
 
   // Appends a node (possibly None) as a child of the innermost open node and
   // opens it.
@@ -85,18 +89,50 @@ class TreeBuilder {
   // The finished list; requires that no node is open.
   std::vector<TreeEntry> finish_tree() &&;
 
-  std::span<const TreeEntry> entries() const { return entries_; }
+  std::span<const TreeEntry> entries() const {
+    settle(0);
+    return entries_;
+  }
   std::size_t open_nodes() const { return open_.size(); }
 
   friend bool operator==(const TreeBuilder& a, const TreeBuilder& b) {
-    return a.open_ == b.open_ && tree_entries_eq(a.entries_, b.entries_);
+    return a.open_ == b.open_ && tree_entries_eq(a.entries(), b.entries());
   }
 
  private:
+  // Nodes that belong right before entries_[anchor]: run_nodes_ from
+  // `first` to the next run's, innermost first.
+  struct Run {
+    std::uint32_t anchor;
+    std::uint32_t first;
+  };
+  // Where an index lies: run_nodes_[node] of runs_[run], or entries_[entry].
+  struct Place {
+    std::uint32_t run;
+    std::uint32_t node;
+    std::uint32_t entry;
+    bool in_run() const { return run != kNone; }
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
   std::uint32_t distance_to_open(std::uint32_t index) const;
   void close(std::uint32_t node, std::uint32_t end);
+  std::uint32_t run_end(std::size_t run) const {
+    return run + 1 < runs_.size() ? runs_[run + 1].first : static_cast<std::uint32_t>(run_nodes_.size());
+  }
+  const TreeEntry& outermost(std::size_t run) const { return run_nodes_[run_end(run) - 1]; }
+  Place place_of(std::uint32_t index) const;
+  TreeEntry& at(std::uint32_t index);
+  void check_room() const;
+  // Puts the nodes of runs_[first] on into entries_.
+  void settle(std::size_t first) const;
+  // Settles the runs whose outermost node is closed, before an entry is added.
+  void settle_closed();
 
-  std::vector<TreeEntry> entries_;
+  // Mutable: reading the list settles the runs; the entries in order stay the same.
+  mutable std::vector<TreeEntry> entries_;
+  mutable std::vector<Run> runs_;  // anchors increasing; runs nest, each inside the one before
+  mutable std::vector<TreeEntry> run_nodes_;
   std::vector<std::uint32_t> open_;  // innermost last
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "syntax/tree.h"
 #include "utils/panic_testing.h"
 
@@ -170,6 +173,206 @@ TEST(TreeBuilder, MisuseStops) {
     b.start_node(NodeKind::Name);
     b.finish_node_at(1);
     EXPECT_EQ(b.open_nodes(), 0u);
+  }
+}
+
+// The builder's operations done the direct way: each wrap is inserted into
+// the list at once. What the builder ends with must match it entry for entry.
+class InsertingBuilder {
+ public:
+  std::uint32_t checkpoint() const { return static_cast<std::uint32_t>(entries_.size()); }
+  void start_node(NodeKind kind) {
+    entries_.push_back(TreeEntry::node(kind, distance(checkpoint())));
+    open_.push_back(checkpoint() - 1);
+  }
+  void add_token(TokenKind kind, std::uint8_t payload, SourcePos position, std::uint32_t length) {
+    entries_.push_back(TreeEntry::token(kind, payload, distance(checkpoint()), position, length));
+  }
+  void finish_node() {
+    entries_[open_.back()].span = checkpoint() - open_.back();
+    open_.pop_back();
+  }
+  void start_node_at(std::uint32_t index, NodeKind kind) {
+    entries_[index].parent_distance = 1;
+    entries_.insert(entries_.begin() + index, TreeEntry::node(kind, distance(index)));
+    open_.push_back(index);
+  }
+  void set_node_kind(std::uint32_t index, NodeKind kind) { entries_[index].kind = static_cast<std::uint8_t>(kind); }
+  void truncate(std::uint32_t checkpoint) {
+    entries_.resize(checkpoint);
+    while (!open_.empty() && open_.back() >= checkpoint) open_.pop_back();
+  }
+  std::span<const TreeEntry> entries() const { return entries_; }
+
+ private:
+  std::uint32_t distance(std::uint32_t index) const {
+    return open_.empty() ? 0 : index - open_.back();
+  }
+  std::vector<TreeEntry> entries_;
+  std::vector<std::uint32_t> open_;
+};
+
+// Drives a builder over an expression as the parser does: letters are names,
+// "+" a binary operator (left-deep), "^" a dereference, "(...)" after an
+// operand a call with ","-separated arguments, "(" at an operand's start a
+// parenthesised expression, "." a member access, "!" reads the entries
+// mid-build, "?" opens a name as None and gives it its kind when closed, and
+// in a call's arguments "#" truncates to the checkpoint taken at "@".
+template <class Builder>
+class ChainDriver {
+ public:
+  ChainDriver(Builder& b, std::string_view text) : b_(b), text_(text) {}
+
+  void expression() {
+    std::uint32_t start = operand();
+    while (peek() == '+') {
+      b_.start_node_at(start, NodeKind::BinaryExpression);
+      token(TokenKind::Plus);
+      operand();
+      b_.finish_node();
+    }
+  }
+
+ private:
+  std::uint32_t operand() {
+    std::uint32_t start = b_.checkpoint();
+    if (peek() == '(') {
+      b_.start_node(NodeKind::ParenthesizedExpression);
+      token(TokenKind::OpenParen);
+      expression();
+      token(TokenKind::CloseParen);
+      b_.finish_node();
+    } else {
+      name();
+    }
+    while (true) {
+      switch (peek()) {
+        case '^':
+          b_.start_node_at(start, NodeKind::DereferenceExpression);
+          token(TokenKind::Caret);
+          b_.finish_node();
+          break;
+        case '.':
+          b_.start_node_at(start, NodeKind::MemberAccess);
+          token(TokenKind::Dot);
+          name();
+          b_.finish_node();
+          break;
+        case '(':
+          b_.start_node_at(start, NodeKind::CallExpression);
+          token(TokenKind::OpenParen);
+          while (peek() != ')') {
+            if (peek() == '@') {
+              saved_ = b_.checkpoint();
+              ++pos_;
+            }
+            expression();
+            if (peek() == '#') {
+              b_.truncate(saved_);
+              ++pos_;
+            }
+            if (peek() == ',') token(TokenKind::Comma);
+          }
+          token(TokenKind::CloseParen);
+          b_.finish_node();
+          break;
+        case '!':
+          (void)b_.entries();
+          ++pos_;
+          break;
+        default: return start;
+      }
+    }
+  }
+  void name() {
+    bool rekind = peek() == '?';
+    if (rekind) ++pos_;
+    std::uint32_t start = b_.checkpoint();
+    b_.start_node(rekind ? NodeKind::None : NodeKind::Name);
+    token(TokenKind::Ident);
+    b_.finish_node();
+    if (rekind) b_.set_node_kind(start, NodeKind::Name);
+  }
+  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  void token(TokenKind kind) {
+    b_.add_token(kind, 0, SourcePos{static_cast<std::uint32_t>(pos_ + 1)}, 1);
+    ++pos_;
+  }
+
+  Builder& b_;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::uint32_t saved_ = 0;
+};
+
+template <class Builder>
+std::vector<TreeEntry> build_chain(std::string_view text) {
+  Builder b;
+  b.start_node(NodeKind::ExpressionStatement);
+  ChainDriver<Builder>(b, text).expression();
+  b.finish_node();
+  return {b.entries().begin(), b.entries().end()};
+}
+
+TEST(TreeBuilder, ChainsOfWrapsGiveTheTreeOfInsertingEachWrapInPlace) {
+  const std::string long_sum = [] {
+    std::string s = "a";
+    for (int i = 0; i < 200; ++i) s += i % 3 ? "+b" : "+c(d^,e.f)";
+    return s;
+  }();
+  const std::string_view cases[] = {
+      "a",
+      "a+b",
+      "a+b+c+d",
+      "a^^^",
+      "a.b.c^.d",
+      "a(b)(c)",
+      "a+b^+c(d)+e.f",
+      "a(b+c+d,e^^)^.f+g",
+      "(a+b)+(c+d^)^",
+      "((a+b^)^+c)(d)",
+      "a+b.c(d+e(f^+g))^.h+i",
+      "a+b!+c^!^+d(e!,f)",
+      "?a.?b+?c^",
+      "a+b(@c+d^^.e#f)+g",
+      "a(@b!+c#,d^)^+e",
+      long_sum,
+  };
+  for (std::string_view text : cases) {
+    std::vector<TreeEntry> got = build_chain<TreeBuilder>(text);
+    std::vector<TreeEntry> want = build_chain<InsertingBuilder>(text);
+    EXPECT_TRUE(tree_entries_eq(got, want)) << text;
+    EXPECT_EQ(shape(got), shape(want)) << text;
+  }
+}
+
+TEST(TreeBuilderSlow, ALongChainIsBuiltWithoutShiftingItsSubtreeAtEveryStep) {
+  // 1.5M wraps, each around all before it: shifting the subtree at every
+  // step would move some 3.6 * 10^13 bytes, minutes past the test timeout.
+  constexpr std::uint32_t kSteps = 1500000;
+  TreeBuilder b;
+  b.start_node(NodeKind::ExpressionStatement);
+  b.start_node(NodeKind::Name);
+  b.add_token(TokenKind::Ident, 0, SourcePos{1}, 1);
+  b.finish_node();
+  for (std::uint32_t i = 0; i < kSteps; ++i) {
+    b.start_node_at(1, i % 2 ? NodeKind::DereferenceExpression : NodeKind::BinaryExpression);
+    b.add_token(TokenKind::Caret, 0, SourcePos{i + 2}, 1);
+    b.finish_node();
+  }
+  b.finish_node();
+  std::vector<TreeEntry> tree = std::move(b).finish_tree();
+  ASSERT_EQ(tree.size(), 3 + 2 * std::size_t(kSteps));
+  // The outermost wrap holds everything after the statement node; the
+  // innermost wraps the name, and each step's token is its wrap's last child.
+  EXPECT_EQ(tree[1].subtree_length(), tree.size() - 1);
+  EXPECT_EQ(tree[kSteps].subtree_length(), 4u);
+  EXPECT_EQ(tree[kSteps + 1].node_kind(), NodeKind::Name);
+  for (std::uint32_t i = 1; i <= kSteps; ++i) {
+    ASSERT_EQ(tree[i].parent_distance, 1u) << i;
+    const TreeEntry& last = tree[tree.size() - i];
+    ASSERT_EQ(last.position().value, kSteps + 2 - i) << i;
+    ASSERT_EQ(last.parent_distance, tree.size() - 2 * i) << i;
   }
 }
 
