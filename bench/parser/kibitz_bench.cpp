@@ -112,8 +112,6 @@ void parse_generated(benchmark::State& state, bool code_insight) {
   parse_unit(state, generated_unit(), "Big.pas", code_insight);
 }
 
-void parse_bare_generated(benchmark::State& state) { parse_unit(state, bare_generated_unit(), "Big.pas", true); }
-
 // The five largest units of the corpus, the cursor before the last "end;"
 // that starts a line: the end of the last routine.
 struct CorpusUnit {
@@ -156,7 +154,9 @@ void parse_corpus_unit(benchmark::State& state, bool code_insight) {
 
 void BM_FullParseOfLargeUnit(benchmark::State& state) { parse_generated(state, false); }
 void BM_CodeInsightParseOfLargeUnit(benchmark::State& state) { parse_generated(state, true); }
-void BM_CodeInsightParseOfBareLargeUnit(benchmark::State& state) { parse_bare_generated(state); }
+void BM_CodeInsightParseOfBareLargeUnit(benchmark::State& state) {
+  parse_unit(state, bare_generated_unit(), "Big.pas", true);
+}
 void BM_FullParseOfCorpusUnit(benchmark::State& state) { parse_corpus_unit(state, false); }
 void BM_CodeInsightParseOfCorpusUnit(benchmark::State& state) { parse_corpus_unit(state, true); }
 

@@ -138,7 +138,8 @@ struct ActiveQuery {
   void reset(DatabaseKeyIndex key);  // as `make`, keeping allocations
   QueryRevisions revisions(const Runtime& runtime) const;
   void add_read(DependencyIndex input, Durability d, Revision changed);
-  // Publishes (or, when unwinding, drops) what this execution built.
+  // Publishes what this execution built, drops it (unwinding), or leaves it
+  // to its runtime (a stop whose result the caller reads).
   enum class EntityEnd : uint8_t { Complete, Abandon, Leave };
   void finish_entities(Revision now, EntityEnd end);
 };

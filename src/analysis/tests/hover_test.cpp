@@ -58,6 +58,19 @@ constexpr std::string_view kUser =
 
 using test::link_bytes;
 
+// The hover of `file` just after the `occurrence`-th `needle` of its text.
+std::optional<std::string> hover_after(test::ProjectFixture& f, types::SourceFile file, std::string_view needle,
+                                       int occurrence) {
+  const std::string& text = f.db.SourceFile_text(file);
+  std::size_t at = std::string::npos, from = 0;
+  for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
+  EXPECT_NE(at, std::string::npos) << needle;
+  f.db.set_kibitz(db::Kibitz{f.unit_of(file), {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
+  std::optional<std::string> out = hover_text(f.db, f.project, file, &link_bytes);
+  f.db.set_kibitz(std::nullopt);
+  return out;
+}
+
 struct HoverFixture : test::ProjectFixture {
   types::SourceFile lib, user;
 
@@ -66,16 +79,8 @@ struct HoverFixture : test::ProjectFixture {
         lib(files[0]),
         user(files[1]) {}
 
-  // The hover just after the `occurrence`-th `needle` of the file's text.
   std::optional<std::string> hover(types::SourceFile file, std::string_view needle, int occurrence = 1) {
-    const std::string& text = db.SourceFile_text(file);
-    std::size_t at = std::string::npos, from = 0;
-    for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
-    EXPECT_NE(at, std::string::npos) << needle;
-    db.set_kibitz(db::Kibitz{unit_of(file), {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
-    std::optional<std::string> out = hover_text(db, project, file, &link_bytes);
-    db.set_kibitz(std::nullopt);
-    return out;
+    return hover_after(*this, file, needle, occurrence);
   }
 };
 
@@ -217,19 +222,10 @@ constexpr std::string_view kRoutines =
 TEST(HoverText, EveryHoverReadsWhatItsOwnParseMade) {
   test::ProjectFixture f("analysis_hover_routines", "Routines in 'Routines.pas'", {{"Routines.pas", kRoutines}});
   types::SourceFile file = f.files[0];
-  auto hover = [&](std::string_view needle) {
-    const std::string& text = f.db.SourceFile_text(file);
-    std::size_t at = text.rfind(needle);  // the use in the body
-    EXPECT_NE(at, std::string::npos) << needle;
-    f.db.set_kibitz(db::Kibitz{f.unit_of(file), {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
-    std::optional<std::string> out = hover_text(f.db, f.project, file, &link_bytes);
-    f.db.set_kibitz(std::nullopt);
-    return out.value_or("<none>");
-  };
-  auto analyse = [&] { db::module_unit(f.db, f.db.unit(f.unit_of(file))); };
+  enum class Before { Nothing, Analyse, Rename };
   struct Step {
-    const char* before;  // what runs first: "" nothing, "analyse", or a text to replace kRoutines with
-    std::string_view needle;
+    Before before;
+    std::string_view needle;  // hovered at its second place, the use in the body
     std::string_view shown;
   };
   const std::string renamed = [] {
@@ -238,20 +234,21 @@ TEST(HoverText, EveryHoverReadsWhatItsOwnParseMade) {
     return t;
   }();
   const Step steps[] = {
-      {"", "Alpha", "var Alpha: Integer"},
-      {"", "Beta", "var Beta: string"},
-      {"", "Gamma", "var Gamma: Char"},
-      {"analyse", "Gamma", "var Gamma: Char"},
-      {"analyse", "Alpha", "var Alpha: Integer"},
-      {"", "Gamma", "var Gamma: Char"},
-      {"edit", "Delta", "var Delta: string"},
-      {"", "Gamma", "var Gamma: Char"},
+      {Before::Nothing, "Alpha", "var Alpha: Integer"},
+      {Before::Nothing, "Beta", "var Beta: string"},
+      {Before::Nothing, "Gamma", "var Gamma: Char"},
+      {Before::Analyse, "Gamma", "var Gamma: Char"},
+      {Before::Analyse, "Alpha", "var Alpha: Integer"},
+      {Before::Nothing, "Gamma", "var Gamma: Char"},
+      {Before::Rename, "Delta", "var Delta: string"},
+      {Before::Nothing, "Gamma", "var Gamma: Char"},
   };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(std::string(s.before) + " " + std::string(s.needle));
-    if (std::string_view(s.before) == "analyse") analyse();
-    if (std::string_view(s.before) == "edit") f.db.set<db::queries::SourceFile_text>(file, renamed);
-    EXPECT_EQ(hover(s.needle), code_block(s.shown));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i << ": " << s.needle);
+    if (s.before == Before::Analyse) db::module_unit(f.db, f.db.unit(f.unit_of(file)));
+    if (s.before == Before::Rename) f.db.set<db::queries::SourceFile_text>(file, renamed);
+    EXPECT_EQ(hover_after(f, file, s.needle, 2), code_block(s.shown));
   }
 }
 

@@ -37,6 +37,17 @@ struct Fixture {
     run(kCreator, [&] { id = syms.new_entity(rt, data); });
     return id;
   }
+  // Runs one execution of the creator that stops with a result its caller reads.
+  template <class Body>
+  void stop(Body&& body) {
+    try {
+      auto guard = rt.push_active_query(kCreator);
+      body();
+      rt.leave_innermost_entities();
+      throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+  }
 };
 
 using quern_test::edges_of;
@@ -270,15 +281,11 @@ TEST(TrackedUnwinding, AStoppedCreatorLeavesItsBuildToItsRuntimeUntilTheNextRevi
   Revision r2 = f.rt.current_revision();
   f.rt.new_revision();
   Id fresh;
-  try {
-    auto guard = f.rt.push_active_query(kCreator);
+  f.stop([&] {
     ASSERT_EQ(f.syms.new_entity(f.rt, "b"), kept);
     f.syms.data_mut(f.rt, kept) += "c";
     fresh = f.syms.new_entity(f.rt, "x");
-    f.rt.leave_innermost_entities();
-    throw std::runtime_error("stop");
-  } catch (const std::runtime_error&) {
-  }
+  });
   EXPECT_EQ(f.syms.data(f.rt, kept), "bc");
   EXPECT_EQ(f.syms.data(f.rt, fresh), "x");  // no other record has its Id: published
   Runtime other = f.rt.snapshot();
@@ -311,13 +318,7 @@ TEST(TrackedUnwinding, ALeftBuildBuiltAgainInTheSameRevisionIsRetired) {
   Id id = f.make("a");
   f.rt.new_revision();
   for (const char* data : {"b", "c"}) {
-    try {
-      auto guard = f.rt.push_active_query(kCreator);
-      ASSERT_EQ(f.syms.new_entity(f.rt, data), id);
-      f.rt.leave_innermost_entities();
-      throw std::runtime_error("stop");
-    } catch (const std::runtime_error&) {
-    }
+    f.stop([&] { ASSERT_EQ(f.syms.new_entity(f.rt, data), id); });
     EXPECT_EQ(f.syms.data(f.rt, id), data);
   }
   EXPECT_EQ(f.syms.deferred_count(), 1u);  // "b", built over by "c"
