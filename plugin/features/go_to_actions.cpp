@@ -96,8 +96,33 @@ const std::array<TDefinitionRequest, 7>& requests() {
 }  // namespace
 
 TTextEditorCommand::TTextEditorCommand(std::shared_ptr<ide::IOTAEditView> view) : editor_(std::move(view)) {
-  ide::TOTAEditPos caret = editor_->GetCursorPos();
-  position_ = TPosition::Create(caret.Line, ambrel::EditPosToCharPos(*editor_, caret).CharIndex);
+  // The conversion turns the column into a character index; the line stays.
+  auto position_at = [this](const ide::TOTAEditPos& pos) {
+    return TPosition::Create(pos.Line, ambrel::EditPosToCharPos(*editor_, pos).CharIndex);
+  };
+  const TPosition caret = position_at(editor_->GetCursorPos());
+  const std::optional<ide::TOTABlock> block = editor_->SelectedBlock();
+  column_ = block && block->Type == ide::kColumnBlock;
+  if (!block) {
+    selection_ = {caret, caret};
+  } else {
+    TPosition start, end;
+    // A column block's ends are the corners of its rectangle, whose right
+    // edge lies after the block's last column.
+    const int32_t first_column = block->Start.CharIndex, end_column = block->End.CharIndex + 1;
+    if (column_) {
+      start = position_at({first_column, block->Start.Line});
+      end = position_at({end_column, block->End.Line});
+    } else {
+      start = TPosition::Create(block->Start.Line, block->Start.CharIndex);
+      end = TPosition::Create(block->End.Line, block->End.CharIndex);
+    }
+    selection_ = caret == start ? TSelection{end, start} : TSelection{start, end};
+    if (column_)
+      for (int32_t line = block->Start.Line; line <= block->End.Line; ++line)
+        selections_.push_back({position_at({first_column, line}), position_at({end_column, line})});
+  }
+  if (!column_) selections_ = {selection_};
 }
 
 const TextDocument& TTextEditorCommand::Document() const {

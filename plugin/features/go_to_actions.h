@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "features/languages.h"
 #include "features/peek_definition.h"
@@ -12,17 +13,32 @@
 
 namespace corvane {
 
-// The caret as the request's position; the document is made on first use.
+// Active is the end the caret stands at; an empty selection has both ends
+// at the caret.
+struct TSelection {
+  TPosition Anchor;
+  TPosition Active;
+  friend bool operator==(const TSelection&, const TSelection&) = default;
+};
+
+// An editor command made from a view: its selection, one selection per
+// line of a column block, and the document made on first use. The request's
+// position is the primary selection's active end.
 class TTextEditorCommand {
 public:
   explicit TTextEditorCommand(std::shared_ptr<ide::IOTAEditView> view);
   const std::shared_ptr<ide::IOTAEditView>& Editor() const { return editor_; }
-  TPosition Position() const { return position_; }
+  const TSelection& Selection() const { return selection_; }
+  const std::vector<TSelection>& Selections() const { return selections_; }
+  bool IsColumnSelection() const { return column_; }
+  TPosition Position() const { return selection_.Active; }
   const TextDocument& Document() const;
 
 private:
   std::shared_ptr<ide::IOTAEditView> editor_;
-  TPosition position_;
+  TSelection selection_;
+  std::vector<TSelection> selections_;
+  bool column_ = false;
   mutable TextDocument document_;
 };
 

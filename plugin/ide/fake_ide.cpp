@@ -200,8 +200,10 @@ public:
     return {index, line};
   }
   std::shared_ptr<EditControl> GetEditControl() override { return control_; }
+  std::optional<TOTABlock> SelectedBlock() override { return block_; }
 
   std::shared_ptr<EditorControl> control() const { return control_; }
+  void set_block(std::optional<TOTABlock> block) { block_ = block; }
   void set_height(int32_t lines) { height_ = std::max(lines, 1); }
   void record(std::string what) {
     if (ide_) ide_->record(what + " " + buffer_->GetFileName());
@@ -214,6 +216,7 @@ private:
   std::shared_ptr<EditorControl> control_;
   TOTAEditPos cursor_{1, 1}, top_{1, 1};
   int32_t height_ = 40;
+  std::optional<TOTABlock> block_;
 };
 
 TPoint FakeIde::EditorControl::PointFromEdPos(const TOTAEditPos& pos, bool, bool) {
@@ -536,6 +539,13 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
           if (auto b = file.find(key); b != file.end())
             for (const json& block : b->get_ref<const json::array_t&>())
               ide->AddBlock(name, block.at(0).get<int32_t>(), block.at(1).get<int32_t>(), key[0] == 'f');
+        if (auto s = file.find("selection"); s != file.end()) {
+          auto end = [&](const char* key) {
+            const json& at = s->at(key);
+            return TOTACharPos{at.at(1).get<int32_t>(), at.at(0).get<int32_t>()};
+          };
+          ide->SelectBlock(name, TOTABlock{end("start"), end("end"), s->value("type", 0)});
+        }
       }
     ApplyDesignerScenario(*ide, doc);
     if (auto c = doc.find("current"); c != doc.end() && !ide->SetCurrent(c->get<std::string>())) {
@@ -574,7 +584,8 @@ void FakeIde::EditEnvironmentOptions(std::string_view area, std::string_view pag
 
 void FakeIde::PopupMenu(const std::shared_ptr<MenuItem>& menu, TPoint at) {
   std::string line = "popup " + menu->name + " at " + std::to_string(at.X) + "," + std::to_string(at.Y) + ":";
-  for (const auto& item : menu->items()) line += " " + (item->caption == "-" ? std::string("|") : item->caption);
+  for (const auto& item : menu->items())
+    if (item->Shown()) line += " " + (item->caption == "-" ? std::string("|") : item->caption);
   record(line);
 }
 
@@ -774,6 +785,10 @@ std::shared_ptr<IOTAEditView> FakeIde::View(std::string_view file_name) {
 
 void FakeIde::SetViewHeight(std::string_view file_name, int32_t lines) {
   if (auto editor = find_editor(file_name)) editor->view()->set_height(lines);
+}
+
+void FakeIde::SelectBlock(std::string_view file_name, std::optional<TOTABlock> block) {
+  if (auto editor = find_editor(file_name)) editor->view()->set_block(block);
 }
 
 void FakeIde::AddBlock(std::string_view file_name, int32_t first, int32_t last, bool folded) {

@@ -19,7 +19,9 @@
 //   "files": [{"name": "C:\\p\\Unit2.pas", "text": "...", "open": true,
 //              "height": 40, "blocks": [[3, 9]], "folded": [[12, 20]]}, ...]
 //             files the IDE can open (open: already in the editor); a block
-//             [first, last] hides lines first+1..last when folded
+//             [first, last] hides lines first+1..last when folded;
+//             "selection": {"start": [line, index], "end": [line, index],
+//             "type": 2} the view's selected block (type 2: column)
 //   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
 //   "folders": {"root": "C:\\S\\", "bin": "C:\\S\\bin", "appData": "...",
 //               "vars": {"BDSUSERDIR": "..."}}  the general services' folders
@@ -111,6 +113,8 @@ public:
   // (folded hides first+1..last).
   void SetViewHeight(std::string_view file_name, int32_t lines);
   void AddBlock(std::string_view file_name, int32_t first, int32_t last, bool folded);
+  // The view's selected block; empty: none.
+  void SelectBlock(std::string_view file_name, std::optional<TOTABlock> block);
   // The history service's steps as "before -> after" captions (nil for none).
   const std::vector<std::string>& history() const { return history_text_; }
   // The IDE drops every history item it holds.
@@ -219,7 +223,8 @@ public:
   std::string ExpandVars(std::string_view text) override;
   // Records "options dialog 'area' 'page'".
   void EditEnvironmentOptions(std::string_view area, std::string_view page) override;
-  // Records "popup NAME at X,Y:" and the items' captions ("|" a separator).
+  // Records "popup NAME at X,Y:" and the shown items' captions ("|" a
+  // separator).
   void PopupMenu(const std::shared_ptr<MenuItem>& menu, TPoint at) override;
   std::optional<bool> KeyTracing() const override { return key_tracing_; }
   // Records "key-tracing on|off".

@@ -74,6 +74,10 @@ class MenuItem {
 public:
   std::string name;
   std::string caption;
+  bool visible = true;
+  // The action the item is bound to; the item shows only while it is visible.
+  std::shared_ptr<Action> action;
+  bool Shown() const { return visible && (!action || action->visible); }
 
   MenuItem* parent() const { return parent_; }
   const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
@@ -190,6 +194,17 @@ struct TPoint {
 
 class IOTAEditView;
 
+// The selected block of a view's buffer: its two ends and its type (0
+// inclusive, 1 line, 2 column, 3 non-inclusive). For a column block the
+// ends' CharIndex fields hold edit columns, the end's the last column in
+// the block.
+inline constexpr int32_t kColumnBlock = 2;
+struct TOTABlock {
+  TOTACharPos Start;
+  TOTACharPos End;
+  int32_t Type = 0;
+};
+
 // A window control with its parent; Interfaces holds what the control
 // implements, by GUID text, as Supports() would find it.
 class Control {
@@ -251,6 +266,8 @@ public:
   virtual TOTACharPos EditPosToCharPos(const TOTAEditPos& pos) = 0;
   // Null when the view has no edit control.
   virtual std::shared_ptr<EditControl> GetEditControl() = 0;
+  // Empty when no block is selected.
+  virtual std::optional<TOTABlock> SelectedBlock() { return std::nullopt; }
 };
 
 class IOTANotifier {

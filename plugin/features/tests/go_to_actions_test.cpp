@@ -187,3 +187,77 @@ TEST(GoToTable, EveryCommandHasItsTextAndPeekFlag) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Lines 1 to 9 are "line N"; line 11 starts with a tab (columns 1 to 8).
+class EditorCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    ide = ide::FakeIde::FromScenario(R"({"files": [{"name": "/p/Sel.pas", "open": true, "text":
+        "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nabcdefghij\n\tabcdefgh\nabcdefghij\n"}]})",
+                                     &error);
+    ASSERT_TRUE(ide) << error;
+  }
+  host::ManualClock clock;
+  host::Application app{clock};
+  std::unique_ptr<ide::FakeIde> ide;
+};
+
+TSelection sel(int32_t anchor_line, int32_t anchor_index, int32_t active_line, int32_t active_index) {
+  return {TPosition::Create(anchor_line, anchor_index), TPosition::Create(active_line, active_index)};
+}
+
+TEST_F(EditorCommand, SelectionFollowsTheBlockAndTheCaret) {
+  struct Case {
+    const char* name;
+    ide::TOTAEditPos caret;
+    std::optional<ide::TOTABlock> block;
+    TSelection selection;
+    std::vector<TSelection> selections;
+    bool column;
+  };
+  const Case cases[] = {
+      {"caret only", {3, 10}, std::nullopt, sel(10, 2, 10, 2), {sel(10, 2, 10, 2)}, false},
+      {"stream, caret at the end", {5, 12}, ide::TOTABlock{{2, 10}, {4, 12}, 0}, sel(10, 2, 12, 4), {sel(10, 2, 12, 4)},
+       false},
+      {"stream made backwards", {3, 10}, ide::TOTABlock{{2, 10}, {4, 12}, 0}, sel(12, 4, 10, 2), {sel(12, 4, 10, 2)},
+       false},
+      {"line block", {1, 11}, ide::TOTABlock{{0, 10}, {0, 12}, 1}, sel(10, 0, 12, 0), {sel(10, 0, 12, 0)}, false},
+      // Columns 3 to 9 of lines 10 to 12: the rectangle's edges are the edit
+      // columns 3 and 10; on line 11 the tab fills columns 1 to 8.
+      {"column block", {10, 12}, ide::TOTABlock{{3, 10}, {9, 12}, ide::kColumnBlock}, sel(10, 2, 12, 9),
+       {sel(10, 2, 10, 9), sel(11, 0, 11, 2), sel(12, 2, 12, 9)}, true},
+      {"column block, caret at its start", {3, 10}, ide::TOTABlock{{3, 10}, {9, 12}, ide::kColumnBlock},
+       sel(12, 9, 10, 2), {sel(10, 2, 10, 9), sel(11, 0, 11, 2), sel(12, 2, 12, 9)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = ide->View("/p/Sel.pas");
+    view->SetCursorPos(c.caret);
+    ide->SelectBlock("/p/Sel.pas", c.block);
+    TTextEditorCommand command(view);
+    EXPECT_EQ(command.Selection(), c.selection);
+    EXPECT_EQ(command.Selections(), c.selections);
+    EXPECT_EQ(command.IsColumnSelection(), c.column);
+    EXPECT_EQ(command.Position(), c.selection.Active);
+  }
+}
+
+TEST(EditorCommandScenario, AScenarioSelectsABlock) {
+  host::ManualClock clock;
+  host::Application app{clock};
+  std::string error;
+  auto ide = ide::FakeIde::FromScenario(R"({"files": [{"name": "/p/S.pas", "open": true, "text": "abc\nabc\n",
+      "selection": {"start": [1, 1], "end": [2, 2], "type": 2}}]})",
+                                        &error);
+  ASSERT_TRUE(ide) << error;
+  TTextEditorCommand command(ide->View("/p/S.pas"));
+  EXPECT_TRUE(command.IsColumnSelection());
+  EXPECT_EQ(command.Selections(), (std::vector<TSelection>{sel(1, 0, 1, 2), sel(2, 0, 2, 2)}));
+}
+
+}  // namespace
+}  // namespace corvane
