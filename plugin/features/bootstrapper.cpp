@@ -206,6 +206,8 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   key_bindings_->AddDefaultKeyBindings(DefaultKeyBindings());
   key_bindings_->SetUserKeyBindings(options_->KeyBindings());
   BindActionHandlers();
+  for (const auto& item : data_module_.AddInMainMenu->items())
+    if (item->name == "Tools1") item->visible = PluginModule().IsPackage;
   for (const TCommandAction& row : CommandActions())
     key_bindings_->RegisterAction(data_module_.FindAction(row.Action), row.Command);
 

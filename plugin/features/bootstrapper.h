@@ -58,6 +58,8 @@ std::string ServerCommandLineText(const std::vector<std::string>& arguments);
 struct TPluginModule {
   std::string Path;
   halvik::TJsonRpcConnectionFactory* ConnectionFactory = nullptr;
+  // Loaded as a runtime package rather than as the library.
+  bool IsPackage = false;
 };
 void SetPluginModule(TPluginModule module);
 const TPluginModule& PluginModule();

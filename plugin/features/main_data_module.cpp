@@ -15,15 +15,21 @@ struct TActionRow {
   std::string_view List;
   std::string_view Name;
   std::string_view Caption;
+  // Placeholders have no handler and stay hidden.
+  bool Placeholder = false;
+  std::string_view ShortCut = {};
 };
 
-// Only the actions that do something; the hidden placeholders are left out.
 constexpr TActionRow kActions[] = {
     {"Global", "actGoToFile", "Go to File"},
     {"Global", "actGoToProject", "Go to Project"},
     {"Global", "actGoToSymbolInWorkspace", "Go to Symbol in Workspace"},
     {"Global", "actGoToSymbolInEditor", "Go to Symbol in Editor"},
     {"Global", "actGoToLine", "Go to Line"},
+    {"Global", "actCommandPalette", "Command Palette", true},
+    {"Global", "actGoToType", "Go to Type", true},
+    {"Global", "actGoToMember", "Go to Member", true},
+    {"Global", "actGoToProcedure", "Go to Procedure", true},
     {"Symbol", "actGoToDefinition", "Go to Definition"},
     {"Symbol", "actGoToTypeDefinition", "Go to Type Definition"},
     {"Symbol", "actGoToBaseSymbols", "Go to Base Symbols"},
@@ -53,6 +59,53 @@ constexpr TActionRow kActions[] = {
     {"Main", "actBDSUserDir", "User Directory"},
     {"Main", "actApplicationDataDir", "Application Data Directory"},
     {"Main", "actIssues", "Issues"},
+    {"Main", "actQuickOpen", "Quick Open", true, "Ctrl+P"},
+    {"Main", "actViewHierarchy", "View Hierarchy", true, "Shift+Ctrl+H"},
+    {"Main", "actExpandSelection", "Expand Selection", true},
+    {"Main", "actShrinkSelection", "Shrink Selection", true},
+    {"Main", "actExpandLineSelection", "Expand Line Selection", true},
+    {"Main", "actAddNextOccurrence", "Add Next Occurrence", true},
+    {"Main", "actChangeAllOccurrences", "Change All Occurrences", true},
+    {"Main", "actMoveCodeUp", "Move Code Up", true},
+    {"Main", "actMoveCodeDown", "Move Code Down", true},
+    {"Main", "actMoveCodeLeft", "Move Code Left", true},
+    {"Main", "actMoveCodeRight", "Move Code Right", true},
+    {"Main", "actInsertLineAbove", "Insert Line Above", true},
+    {"Main", "actInsertLineBelow", "Insert Line Below", true},
+    {"Main", "actCopyLinesUp", "Copy Lines Up", true},
+    {"Main", "actCopyLinesDown", "Copy Lines Down", true},
+    {"Main", "actMoveLinesUp", "Move Lines Up", true},
+    {"Main", "actMoveLinesDown", "Move Lines Down", true},
+    {"Main", "actJoinLines", "Join Lines", true},
+    {"Main", "actDeleteLines", "Delete Lines", true},
+    {"Main", "actDeleteToEndOfLine", "Delete to End of Line", true},
+    {"Main", "actSortLinesAscending", "Sort Lines Ascending", true},
+    {"Main", "actSortLinesDescending", "Sort Lines Descending", true},
+    {"Main", "actShowCodeDefinition", "Show Code Definition", true},
+    {"Main", "actShowHierarchies", "Show Hierarchies", true},
+    {"Main", "actShowObjectBrowser", "Show Object Browser", true},
+    {"Main", "actShowFindResults", "Show Find Results", true},
+    {"Main", "actShowQuickDocumentation", "Show Quick Documentation", true},
+    {"Main", "actClearCache", "Clear Cache", true},
+    {"Main", "actDiagnostics", "Diagnostics", true},
+    {"Main", "actNewModuleTemplate", "New Module Template", true},
+    {"Main", "actNewModuleFromTemplate", "New Module from Template", true},
+    {"Main", "actGoToMemberOverloads", "Go to Member Overloads", true},
+    {"Main", "actGoToOverridingMembers", "Go to Overriding Members", true},
+    {"Main", "actGoToImplementingMembers", "Go to Implementing Members", true},
+    {"Main", "actIncomingCalls", "Incoming Calls", true},
+    {"Main", "actOutgoingCalls", "Outgoing Calls", true},
+    {"Main", "actValueOrigin", "Value Origin", true},
+    {"Main", "actValueDestination", "Value Destination", true},
+    {"Main", "actGenerateConstructor", "Generate Constructor", true},
+    {"Main", "actGenerateDestructor", "Generate Destructor", true},
+    {"Main", "actGenerateProperties", "Generate Properties", true},
+    {"Main", "actGenerateOverrides", "Generate Overrides", true},
+    {"Main", "actGenerateInterfaceMembers", "Generate Interface Members", true},
+    {"Main", "actGenerateEqualityMembers", "Generate Equality Members", true},
+    {"Main", "actAskQuestions", "Ask Questions", true},
+    {"Main", "actSendFeedback", "Send Feedback", true},
+    {"Main", "actRADSpy", "RAD Spy", true},
 };
 
 // A submenu is a caption followed by its action names; "-" is a separator.
@@ -60,12 +113,14 @@ constexpr TActionRow kActions[] = {
 struct TMenuRow {
   std::string_view Caption;  // empty: a top-level item or separator
   std::vector<std::string_view> Items;
+  bool Visible = true;
 };
 
-// The popup's items; the hidden member commands are left out.
+// The hidden member commands sit between the two middle separators.
 constexpr std::string_view kNavigateToItems[] = {
-    "actGoToDefinition",     "actGoToTypeDefinition", "-", "actGoToBaseSymbols", "actGoToDerivedSymbols",
-    "actGoToImplementation", "-",                     "-", "actPeekDefinition"};
+    "actGoToDefinition",        "actGoToTypeDefinition",      "-", "actGoToBaseSymbols",
+    "actGoToDerivedSymbols",    "actGoToImplementation",      "-", "actGoToOverridingMembers",
+    "actGoToImplementingMembers", "actGoToMemberOverloads", "-", "actPeekDefinition"};
 
 // The Studio actions' handlers; each does nothing where the IDE lacks what
 // it needs.
@@ -118,9 +173,20 @@ const std::vector<TMenuRow>& menu_rows() {
         "actGoToDefinition", "actGoToTypeDefinition", "actGoToBaseSymbols", "actGoToDerivedSymbols",
         "actGoToImplementation", "-", "actPeekDefinition", "-", "actGoToContainingDeclaration", "-", "actGoToLine",
         "-", "actNavigateTo"}},
+      {"Edit", {}, false},
+      {"Selection", {}, false},
+      {"Code", {}, false},
+      {"Generate", {}, false},
+      {"Usages", {}, false},
+      {"Refactor", {}, false},
+      {"Organize", {}, false},
+      {"", {"-"}},
+      {"View", {}, false},
       {"Studio",
        {"actRADStudioCommandPrompt", "actOpenRegistry", "-", "actRootDirectory", "actBDSCommonDir", "actBDSUserDir",
         "actApplicationDataDir", "-", "actKeyboardDiagnostics"}},
+      // Shown only where the plug-in is loaded as a package, never in the library.
+      {"Tools", {"actRestartCorvane", "actShowLogFiles"}, false},
       {"", {"-", "actOptions", "actShortcuts", "-", "actCheckForUpdates", "-"}},
       {"Help",
        {"actDocumentation", "actReleaseNotes", "-", "actVisitWebsite", "actCommunity", "-", "actReportIssue",
@@ -147,6 +213,8 @@ TCorvaneMainDataModule::TCorvaneMainDataModule()
     auto action = std::make_shared<ide::Action>();
     action->name = row.Name;
     action->caption = row.Caption;
+    action->visible = !row.Placeholder;
+    if (!row.ShortCut.empty()) action->shortcut = ambrel::TextToShortCut(row.ShortCut);
     auto& list = row.List == "Global" ? GlobalActions : row.List == "Symbol" ? SymbolActions : MainActions;
     if (list == SymbolActions)
       action->on_update = [this](ide::Action& a) { a.visible = ShowSymbolActions && ShowSymbolActions(); };
@@ -159,9 +227,9 @@ TCorvaneMainDataModule::TCorvaneMainDataModule()
       item->name = "N" + std::to_string(++separators);
       item->caption = "-";
     } else {
-      auto action = FindAction(entry);
+      item->action = FindAction(entry);
       item->name = "mi" + std::string(entry.substr(3));
-      item->caption = action ? action->caption : std::string(entry);
+      item->caption = item->action ? item->action->caption : std::string(entry);
     }
     return item;
   };
@@ -173,6 +241,7 @@ TCorvaneMainDataModule::TCorvaneMainDataModule()
     auto submenu = std::make_shared<ide::MenuItem>();
     submenu->name = std::string(row.Caption) + "1";
     submenu->caption = row.Caption;
+    submenu->visible = row.Visible;
     for (std::string_view entry : row.Items) submenu->Add(item_for(entry));
     AddInMainMenu->Add(std::move(submenu));
   }

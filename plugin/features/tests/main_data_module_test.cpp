@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -27,6 +29,71 @@ TEST(MainDataModule, SymbolActionsShowOnlyWhileTheyApply) {
   module.MainActions->UpdateActions();
   EXPECT_TRUE(module.FindAction("actCheckForUpdates")->visible);
   EXPECT_FALSE(module.FindAction("actCheckForUpdates")->Update());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+std::vector<std::string> captions(const ide::MenuItem& menu, bool shown_only) {
+  std::vector<std::string> out;
+  for (const auto& item : menu.items())
+    if (!shown_only || item->Shown()) out.push_back(item->caption);
+  return out;
+}
+
+TEST(MainDataModule, PlaceholderActionsStandHiddenAmongTheIdesActions) {
+  TCorvaneMainDataModule module;
+  struct Case {
+    std::string_view name;
+    const ide::ActionList* list;
+    std::string_view caption;
+    std::string_view shortcut;
+  };
+  const Case cases[] = {
+      {"actCommandPalette", module.GlobalActions.get(), "Command Palette", ""},
+      {"actGoToProcedure", module.GlobalActions.get(), "Go to Procedure", ""},
+      {"actQuickOpen", module.MainActions.get(), "Quick Open", "Ctrl+P"},
+      {"actViewHierarchy", module.MainActions.get(), "View Hierarchy", "Shift+Ctrl+H"},
+      {"actGoToOverridingMembers", module.MainActions.get(), "Go to Overriding Members", ""},
+      {"actRADSpy", module.MainActions.get(), "RAD Spy", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto action = module.FindAction(c.name);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->caption, c.caption);
+    EXPECT_FALSE(action->visible);
+    EXPECT_FALSE(action->on_execute);
+    EXPECT_EQ(action->shortcut, c.shortcut.empty() ? 0 : ambrel::TextToShortCut(c.shortcut));
+    EXPECT_NE(std::find(c.list->actions.begin(), c.list->actions.end(), action), c.list->actions.end());
+  }
+  size_t generate = 0;
+  for (const auto& action : module.MainActions->actions) generate += action->name.starts_with("actGenerate") ? 1 : 0;
+  EXPECT_EQ(generate, 6u);
+  EXPECT_EQ(module.GlobalActions->actions.size(), 9u);
+  EXPECT_EQ(module.MainActions->actions.size(), 22u + 47u);
+}
+
+TEST(MainDataModule, TheMenuHidesItsEmptySubmenusAndThePackagesTools) {
+  TCorvaneMainDataModule module;
+  EXPECT_EQ(captions(*module.AddInMainMenu, false),
+            (std::vector<std::string>{"Go", "Edit", "Selection", "Code", "Generate", "Usages", "Refactor", "Organize",
+                                      "-", "View", "Studio", "Tools", "-", "Options...", "Shortcuts...", "-",
+                                      "Check for Updates...", "-", "Help", "-", "About Corvane"}));
+  EXPECT_EQ(captions(*module.AddInMainMenu, true),
+            (std::vector<std::string>{"Go", "-", "Studio", "-", "Options...", "Shortcuts...", "-",
+                                      "Check for Updates...", "-", "Help", "-", "About Corvane"}));
+  const auto& tools = module.AddInMainMenu->items()[11];
+  EXPECT_EQ(tools->name, "Tools1");
+  EXPECT_EQ(captions(*tools, false), (std::vector<std::string>{"Restart Corvane Server", "Show Log Files"}));
+  // The popup's member commands are there, bound to their hidden actions.
+  EXPECT_EQ(captions(*module.NavigateToPopupMenu, true),
+            (std::vector<std::string>{"Go to Definition", "Go to Type Definition", "-", "Go to Base Symbols",
+                                      "Go to Derived Symbols", "Go to Implementations", "-", "-", "Peek Definition"}));
+  EXPECT_EQ(module.NavigateToPopupMenu->items().size(), 12u);
 }
 
 }  // namespace
