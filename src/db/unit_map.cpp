@@ -89,6 +89,11 @@ SearchPaths package_unit_search_paths::execute(QueryDb& db, types::Package packa
       out.dirs.emplace_back(db.intern_DirPath(on_disk->native()), library);
     }
   };
+  // The compiler looks in the project's own folder first: units beside the
+  // main source need neither an in-clause nor a search path entry.
+  if (const std::optional<MainSource>& main = db.Package_data(package).main_source) {
+    walk({std::filesystem::path(db.SourceFile_data(main->file).view()).parent_path()}, false);
+  }
   walk(options.unit_search_paths, false);
   walk(options.library_paths, true);
   walk(options.browsing_paths, true);

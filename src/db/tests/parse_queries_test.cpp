@@ -302,6 +302,44 @@ TEST(Resolve, UnresolvedUnitLogsTheDebugLine) {
   EXPECT_EQ(log.at("DEBUG").back(), "DEBUG tessit_db::resolve: [Error] Cannot resolve unit 'Nowhere' in 'App'");
 }
 
+// The main source's folder is searched first, as the compiler searches the
+// project's folder: a unit beside the program is found without an in-clause,
+// and so are the units it uses in turn, all in the program's package.
+TEST(Resolve, UnitsBesideTheMainSourceComeFirst) {
+  ResolveDb t(std::vector<std::pair<std::string, std::string>>{{"DCC_UnitSearchPath", "..\\src"}});
+  t.dir.write("app/Helper.pas", "unit Helper; interface uses Deeper; implementation end.");
+  t.dir.write("app/Deeper.pas", "unit Deeper; interface implementation end.");
+  t.dir.write("app/Foo.pas", "unit Foo; interface implementation end.");
+  struct Case {
+    std::string_view name;
+    std::string_view file;
+  };
+  const Case cases[] = {
+      {"Helper", "app/Helper.pas"},  // on no search path
+      {"Deeper", "app/Deeper.pas"},  // used by Helper
+      {"Foo", "app/Foo.pas"},        // beside the program, and on the search path and the library path
+  };
+  for (const Case& c : cases) {
+    const types::UnitInfoData& info = t.resolve(c.name);
+    ASSERT_EQ(info.file.kind, types::UnitFileKind::Source) << c.name;
+    EXPECT_EQ(t.path_of(info), (t.dir.root / c.file).string()) << c.name;
+    EXPECT_EQ(info.package, t.package) << c.name;
+  }
+  const SearchPaths& dirs = t.db.fetch<queries::package_unit_search_paths>(t.package);
+  ASSERT_FALSE(dirs.dirs.empty());
+  EXPECT_EQ(t.db.DirPath_data(dirs.dirs.front().first).str(), (t.dir.root / "app").string());
+  EXPECT_FALSE(dirs.dirs.front().second);
+
+  // Helper's own uses reach Deeper through the same package.
+  types::Unit helper = t.db.unit(t.db.package_resolve_unit(t.db.intern_UnitRef({runestr::RuneStr("Helper"), t.package})));
+  std::vector<std::string> used;
+  for (types::UnitInfo info : t.db.Unit_data(helper).used_units) {
+    const types::UnitInfoData& data = t.db.UnitInfo_data(info);
+    if (data.name.view() == "Deeper" && data.file.kind == types::UnitFileKind::Source) used.push_back(t.path_of(data));
+  }
+  EXPECT_EQ(used, std::vector<std::string>{(t.dir.root / "app/Deeper.pas").string()});
+}
+
 TEST(Resolve, IncludeFilesNextToTheIncluderThenThroughThePackage) {
   ResolveDb t({});
   types::Unit unit = t.db.unit(t.db.fetch<queries::package_main_source>(t.package));

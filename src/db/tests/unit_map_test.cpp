@@ -129,7 +129,9 @@ TEST(SearchPaths, ExistingDirectoriesInSearchOrder) {
   options.library_paths = {d.root / "Lib", d.root / "Units"};
   options.browsing_paths = {d.root / "BROWSE", d.root / "file.pas"};
   Database db;
-  types::Package package = types::Package::from_value(1);
+  db.set_EnvOptions({});
+  // A package without a main source: only its options' folders are searched.
+  types::Package package = db.fetch<queries::new_error_package>(db.intern_SymKey("Paths"));
   db.set<queries::package_options>(package, options);
   const SearchPaths& got = db.fetch<queries::package_unit_search_paths>(package);
   std::vector<std::pair<std::string, bool>> dirs;
