@@ -36,13 +36,9 @@ std::string file_stem(std::string_view path) {
   return std::string(file);
 }
 
-// Parses the document and checks that its root is a Project element.
+// Parses the document; the root element may have any name.
 std::optional<utils::Error> open_project(std::string_view text, pugi::xml_document& doc) {
   if (auto error = parse_project_xml(text, doc)) return utils::Error{std::move(*error)};
-  std::string_view root = local_name(root_element(doc));
-  if (root != "Project") {
-    return utils::Error{"The root element is `" + std::string(root) + "`, not `Project`"};
-  }
   return std::nullopt;
 }
 

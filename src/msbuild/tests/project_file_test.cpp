@@ -137,7 +137,6 @@ TEST(ReadDproj, Errors) {
       {"<Project><PropertyGroup>&bogus;</PropertyGroup></Project>", "XML error: undefined entity"},
       {"<!DOCTYPE Project [<!ENTITY x \"y\">]><Project><PropertyGroup/></Project>",
        "XML error: document type declarations are not allowed"},
-      {"<Other><PropertyGroup/></Other>", "The root element is `Other`, not `Project`"},
   };
   for (const Case& c : cases) {
     auto result = read_dproj(c.text);
@@ -183,8 +182,25 @@ TEST(ReadGroupproj, EntriesAsWritten) {
 }
 
 TEST(ReadGroupproj, Errors) {
-  for (std::string_view text : {"<Project>", "<!DOCTYPE x><Project/>", "<Group/>"}) {
+  for (std::string_view text : {"<Project>", "<!DOCTYPE x><Project/>", "<Group"}) {
     EXPECT_FALSE(read_groupproj(text)) << text;
+  }
+}
+
+// The root element's name is not looked at: both readers read the children
+// of whatever element the document holds.
+TEST(ProjectReaders, AnyRootElementIsRead) {
+  for (std::string_view root : {"Project", "Other", "msb:Project", "project"}) {
+    SCOPED_TRACE(root);
+    const std::string open = "<" + std::string(root) + (root.starts_with("msb:") ? " xmlns:msb=\"urn:x\">" : ">");
+    const std::string close = "</" + std::string(root) + ">";
+    auto dproj = read_dproj(open + "<PropertyGroup><MainSource>src\\App.dpr</MainSource></PropertyGroup>" + close);
+    ASSERT_TRUE(dproj) << dproj.error().message;
+    EXPECT_EQ(dproj->main_source, "src/App.dpr");
+    EXPECT_EQ(dproj->name, "App");
+    auto group = read_groupproj(open + "<ItemGroup><Projects Include=\"Lib\\Core.dproj\"/></ItemGroup>" + close);
+    ASSERT_TRUE(group) << group.error().message;
+    EXPECT_EQ(*group, (std::vector<GroupProjectEntry>{{"Lib/Core.dproj", {}}}));
   }
 }
 
