@@ -25,6 +25,7 @@ public:
   using halvik::ITask<T>::Wait;
   bool Wait(uint32_t) override { return true; }
   bool WaitForCompletion(std::chrono::milliseconds) const override { return true; }
+  bool WaitForCompletion(std::chrono::milliseconds, const halvik::TCancellationToken&) const override { return true; }
   T GetResult() override { return value_; }
 
 private:

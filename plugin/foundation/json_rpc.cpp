@@ -93,9 +93,12 @@ struct Incoming {
 
 class TJsonRpcConnection::Impl : public std::enable_shared_from_this<Impl> {
 public:
-  Impl(int readFd, int writeFd) : read_fd_(readFd), write_fd_(writeFd), serializer_(1) {
+  Impl(int readFd, int writeFd, std::function<void()> afterClose)
+      : read_fd_(readFd), write_fd_(writeFd), serializer_(1), after_close_(std::move(afterClose)) {
     host::ignore_sigpipe();
     if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    // A full pipe must not hold the writer past Close: it waits in poll.
+    if (write_fd_ >= 0) ::fcntl(write_fd_, F_SETFL, ::fcntl(write_fd_, F_GETFL) | O_NONBLOCK);
   }
   ~Impl() {
     for (int fd : {read_fd_, write_fd_, wake_[0], wake_[1]})
@@ -211,11 +214,13 @@ public:
       dispatch_stop_ = true;
     }
     in_cv_.notify_all();
+    // Wakes the reader and a writer that waits for room in the pipe.
     if (wake_[1] >= 0) {
       char byte = 1;
       [[maybe_unused]] ssize_t n = ::write(wake_[1], &byte, 1);
     }
-    // Descriptors close only once no thread can use them.
+    // Descriptors close only once no thread can use them; the write end
+    // first, so that the server sees the end of its input.
     join(writer_);
     if (write_fd_ >= 0 && !writer_.joinable()) {
       ::close(write_fd_);
@@ -228,6 +233,10 @@ public:
     }
     join(dispatch_);
     fail_queued();
+    if (after_close_) {
+      auto after_close = std::move(after_close_);
+      after_close();
+    }
   }
 
   // For the destructor: threads that Close had to leave (it ran on one).
@@ -308,9 +317,9 @@ private:
         next = std::move(out_.front());
         out_.pop_front();
       }
-      if (!write_all(next.bytes)) {
+      if (WriteEnd end = write_all(next.bytes); end != WriteEnd::Written) {
         finish(*next.state, 2);
-        mark_closed();
+        if (end == WriteEnd::Failed) mark_closed();
         break;
       }
       finish(*next.state, 1);
@@ -318,17 +327,29 @@ private:
     fail_queued();
   }
 
-  bool write_all(std::string_view bytes) {
+  enum class WriteEnd { Written, Failed, Closing };
+
+  // Waits for room in the pipe as long as it takes, unless Close comes first.
+  WriteEnd write_all(std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t n = ::write(write_fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd fds[2] = {{write_fd_, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(fds, wake_[0] >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+          Error(kLog, std::string("Write error: ") + std::strerror(errno));
+          return WriteEnd::Failed;
+        }
+        if (fds[1].revents) return WriteEnd::Closing;
+        continue;
+      }
       if (n <= 0) {
         Error(kLog, std::string("Write error: ") + (n < 0 ? std::strerror(errno) : "nothing written"));
-        return false;
+        return WriteEnd::Failed;
       }
       bytes.remove_prefix(static_cast<size_t>(n));
     }
-    return true;
+    return WriteEnd::Written;
   }
 
   // Every waiter, present and future, ends with "Pipe closed.".
@@ -635,6 +656,7 @@ private:
   int write_fd_;
   int wake_[2] = {-1, -1};
   TJsonSerializer serializer_;
+  std::function<void()> after_close_;
   std::atomic<uint32_t> next_id_{0};
 
   std::mutex close_mutex_;
@@ -664,7 +686,8 @@ private:
   size_t begin_ = 0, end_ = 0;
 };
 
-TJsonRpcConnection::TJsonRpcConnection(int readFd, int writeFd) : impl_(std::make_shared<Impl>(readFd, writeFd)) {}
+TJsonRpcConnection::TJsonRpcConnection(int readFd, int writeFd, std::function<void()> afterClose)
+    : impl_(std::make_shared<Impl>(readFd, writeFd, std::move(afterClose))) {}
 
 TJsonRpcConnection::~TJsonRpcConnection() {
   impl_->close();

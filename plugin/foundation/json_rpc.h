@@ -95,8 +95,10 @@ public:
 
 class TJsonRpcConnection {
 public:
-  // Takes both descriptors; nothing runs before Start.
-  TJsonRpcConnection(int readFd, int writeFd);
+  // Takes both descriptors; nothing runs before Start. afterClose runs once
+  // on the thread that closes, after both descriptors were closed (a
+  // server's process is ended there).
+  TJsonRpcConnection(int readFd, int writeFd, std::function<void()> afterClose = nullptr);
   // Close, then waits for the threads.
   ~TJsonRpcConnection();
   TJsonRpcConnection(const TJsonRpcConnection&) = delete;
@@ -118,6 +120,7 @@ public:
   std::shared_ptr<ITask<TValue>> SendNotificationAsync(const TRequestOrNotificationType* aType, TValue params);
 
   // Ends every waiting request with "Pipe closed."; safe to call twice.
+  // Never waits for the other end: a frame it does not read is dropped.
   void Close();
   bool IsClosed() const;
 

@@ -291,6 +291,25 @@ bool TaskCore::wait_for_completion(std::chrono::milliseconds timeout) const {
   return completed_.wait_for(lock, timeout, done);
 }
 
+bool TaskCore::wait_for_completion(std::chrono::milliseconds timeout, const TCancellationToken& token) const {
+  if (status() >= TTaskStatus::RanToCompletion) return true;
+  if (!token.Source) return wait_for_completion(timeout);
+  // The token's event wakes this wait as completion does.
+  TManualResetEvent& cancelled = token.Source->GetWaitHandle();
+  const uint64_t listener = cancelled.AddListener([this] {
+    std::lock_guard lock(mutex_);
+    completed_.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex_);
+    auto done = [&] { return status() >= TTaskStatus::RanToCompletion || token.IsCancellationRequested(); };
+    if (timeout == std::chrono::milliseconds::max()) completed_.wait(lock, done);
+    else completed_.wait_for(lock, timeout, done);
+  }
+  cancelled.RemoveListener(listener);
+  return status() >= TTaskStatus::RanToCompletion;
+}
+
 bool TaskCore::wait(uint32_t milliseconds) {
   if (status() >= TTaskStatus::RanToCompletion) return true;
   auto timeout = milliseconds == kInfinite ? std::chrono::milliseconds::max() : std::chrono::milliseconds(milliseconds);

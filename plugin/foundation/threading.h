@@ -176,6 +176,8 @@ public:
   std::shared_ptr<ITask<>> ContinueWith(TTaskContinuationAction action, bool onlyIfNotCanceled = false);
   // Waits at most timeout for completion; never throws the task's failure.
   virtual bool WaitForCompletion(std::chrono::milliseconds timeout) const = 0;
+  // The same, ending early when the token is cancelled; true when completed.
+  virtual bool WaitForCompletion(std::chrono::milliseconds timeout, const TCancellationToken& token) const = 0;
 };
 
 template <class T>
@@ -211,6 +213,7 @@ public:
   void run(const std::function<void()>& body);
   bool wait(uint32_t milliseconds);
   bool wait_for_completion(std::chrono::milliseconds timeout) const;
+  bool wait_for_completion(std::chrono::milliseconds timeout, const TCancellationToken& token) const;
   // Throws a new EAggregateException over the stored inner exceptions.
   void raise_failure() const;
 
@@ -249,6 +252,9 @@ public:
   bool Wait(uint32_t milliseconds) override { return core_.wait(milliseconds); }
   bool WaitForCompletion(std::chrono::milliseconds timeout) const override {
     return core_.wait_for_completion(timeout);
+  }
+  bool WaitForCompletion(std::chrono::milliseconds timeout, const TCancellationToken& token) const override {
+    return core_.wait_for_completion(timeout, token);
   }
   T GetResult() override {
     if (!this->GetIsCompleted()) Wait();

@@ -1,7 +1,8 @@
 #pragma once
 // Child processes on pipes: the launcher starts each child in a process
 // group of its own (the stand-in for a job object) and kills every group it
-// started when it goes.
+// started when it goes. A child also dies with the thread that launched it,
+// so that a crashed host leaves none behind: launch from the main thread.
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -46,8 +47,15 @@ public:
 
   // Reaps the child when it exits within the time-out; true once it has.
   bool wait_exit(pid_t pid, std::chrono::milliseconds timeout);
+  // Gives the child the grace period to exit, then kills its group (what it
+  // left behind, or all of it) and reaps it.
+  void end_process(pid_t pid, std::chrono::milliseconds grace);
 
 private:
+  // Waits without reaping; true once the child has exited or was reaped.
+  bool wait_exited(pid_t pid, std::chrono::milliseconds timeout);
+  bool is_child(pid_t pid);
+
   std::mutex mutex_;
   std::vector<pid_t> children_;  // started and not yet reaped
 };

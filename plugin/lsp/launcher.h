@@ -1,5 +1,6 @@
 #pragma once
 // Starts the language server on pipes and hands back a client over it.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,17 +11,25 @@
 
 namespace halvik::lsp {
 
+// How long a server has, once its connection closed, to exit by itself.
+inline constexpr std::chrono::milliseconds kServerExitGrace{1000};
+
+// Closing a connection to a server the launcher started gives the server
+// kServerExitGrace to exit, then ends its process group.
+std::unique_ptr<TJsonRpcConnection> CreateServerConnection(const std::shared_ptr<host::ProcessLauncher>& launcher,
+                                                           const host::ChildProcess& child, int readFd, int writeFd);
+
 // Every server it starts lives in a process group that dies with it.
 class TPipeJsonRpcConnectionFactory final : public TJsonRpcConnectionFactory {
 public:
   // Raises host::OsError when the server cannot be started. The connection
   // is not started.
   std::unique_ptr<TJsonRpcConnection> CreateConnection(const std::vector<std::string>& commandLine) override;
-  host::ProcessLauncher& Launcher() { return launcher_; }
+  host::ProcessLauncher& Launcher() { return *launcher_; }
   pid_t LastProcessId() const { return last_pid_; }
 
 private:
-  host::ProcessLauncher launcher_;
+  std::shared_ptr<host::ProcessLauncher> launcher_ = std::make_shared<host::ProcessLauncher>();
   pid_t last_pid_ = -1;
 };
 

@@ -91,8 +91,11 @@ void TGoToProjectHandler::Enter() {
 ResultsTask TGoToProjectHandler::GetResultsAsync(const std::string& query, bool include_external_items,
                                                  TCancellationToken token) {
   auto matcher = std::make_shared<ui::TPatternMatcher>(halvik::Utf8ToUtf16(query), ".");
-  auto task = halvik::TTask<NavigableItems>::Create([open = open_, closed = closed_, matcher, token, query,
-                                                     include_external_items] {
+  last_search_ = StartedResults([open = open_, closed = closed_, previous = last_search_, matcher, token, query,
+                                 include_external_items] {
+    // Cancelled by the same keystroke that started this one, it ends at
+    // its next token check.
+    if (previous) previous->WaitForCompletion(std::chrono::milliseconds::max());
     NavigableItems kept;
     auto keep_matching = [&](const NavigableItems& items) {
       for (const auto& item : items) {
@@ -106,8 +109,7 @@ ResultsTask TGoToProjectHandler::GetResultsAsync(const std::string& query, bool 
     if (!query.empty()) std::stable_sort(kept.begin(), kept.end(), TPresentableItem::Less);
     return kept;
   });
-  task->Start();
-  return task;
+  return last_search_;
 }
 
 }  // namespace corvane

@@ -45,6 +45,9 @@ public:
 
 private:
   NavigableItems open_, closed_;
+  // The last search; the next waits for it on its worker, as both write
+  // the items' match state.
+  ResultsTask last_search_;
 };
 
 }  // namespace corvane

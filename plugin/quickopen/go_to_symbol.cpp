@@ -25,6 +25,11 @@ std::string location_text(const TSymbolInfo& info, bool show_file_name) {
   return is_unit_kind(info.Kind) ? info.ContainerName : std::string();
 }
 
+// Raises EOperationCanceled when the token is cancelled before the task ends.
+void await_or_cancel(const std::shared_ptr<halvik::ITask<>>& task, const TCancellationToken& token) {
+  if (!task->WaitForCompletion(std::chrono::milliseconds::max(), token)) throw halvik::EOperationCanceled();
+}
+
 void shift(TTextSpans& spans, int by) {
   for (TTextSpan& span : spans) span.Start += by;
 }
@@ -122,6 +127,8 @@ ResultsTask TWorkspaceSymbolHandler::GetResultsAsync(const std::string& query, b
   // pending changes first.
   auto request = provider->GetSymbolsAsync(query, token);
   return StartedResults([request, matcher, token] {
+    // A request the server does not answer is abandoned, not awaited.
+    await_or_cancel(request, token);
     NavigableItems kept;
     for (TSymbolInfo& info : request->GetResult()) {
       if (token.IsCancellationRequested()) throw halvik::EOperationCanceled();
@@ -171,7 +178,11 @@ ResultsTask TSourceEditorSymbolProvider::GetResultsAsync(const std::shared_ptr<i
   auto symbols = cached_;
   auto previous = last_filter_;
   last_filter_ = StartedResults([symbols, previous, matcher, token] {
+    // The previous filter ends at its next token check, having been
+    // cancelled by this keystroke; the symbol request may take as long as
+    // the server likes, and goes on for the searches after this one.
     if (previous) previous->WaitForCompletion(std::chrono::milliseconds::max());
+    await_or_cancel(symbols, token);
     NavigableItems kept;
     for (const auto& item : symbols->GetResult()) {
       if (token.IsCancellationRequested()) throw halvik::EOperationCanceled();

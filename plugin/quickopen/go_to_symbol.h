@@ -80,7 +80,8 @@ private:
   ResultsTask cached_;
   std::string cached_file_;
   int64_t cached_age_ = 0;
-  // The last filter task; the next waits for it, as both write the items' match state.
+  // The last filter task; the next waits for it on its worker, as both
+  // write the items' match state.
   std::shared_ptr<ITask<NavigableItems>> last_filter_;
 };
 

@@ -19,6 +19,7 @@ public:
   using ITask<void>::Wait;
   bool Wait(uint32_t) override { return true; }
   bool WaitForCompletion(std::chrono::milliseconds) const override { return true; }
+  bool WaitForCompletion(std::chrono::milliseconds, const halvik::TCancellationToken&) const override { return true; }
   NavigableItems GetResult() override { return items_; }
 
 private:

@@ -34,6 +34,9 @@ public:
   virtual void Enter() {}
   virtual void Leave(bool /*is_opened*/) {}
   virtual void Preview(const std::shared_ptr<INavigableItem>& /*item*/) {}
+  // Main thread; the view model never waits for the task. A cancelled
+  // search ends at once, even while it waits for the server, and a handler
+  // whose searches share items orders them on their workers.
   virtual ResultsTask GetResultsAsync(const std::string& query, bool include_external_items,
                                       TCancellationToken token) = 0;
 

@@ -121,9 +121,8 @@ void TQuickOpenViewModel::SetSearchStatus(TSearchStatus status) {
 void TQuickOpenViewModel::PerformSearch() {
   const std::string query = query_without_prefix_;
   const bool include_external = include_external_;
-  // Handlers may reuse their items from one search to the next: the
-  // superseded search ends before the next one starts.
-  if (search_ && !search_->GetIsCompleted()) halvik::WaitForTask(search_, halvik::kInfinite, true);
+  // The superseded search is never waited for here: a handler that reuses
+  // its items from one search to the next orders its own searches.
   auto source = halvik::TCancellationTokenSource::Create();
   search_source_ = source;
   const uint32_t generation = generation_.fetch_add(1, std::memory_order_acq_rel) + 1;

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "lsp/launcher.h"
+
 namespace plugin_sim {
 
 RelayFactory::~RelayFactory() { Finish(); }
 
 std::unique_ptr<halvik::TJsonRpcConnection> RelayFactory::CreateConnection(const std::vector<std::string>& commandLine) {
-  host::ChildProcess child = launcher_.launch(commandLine);
+  host::ChildProcess child = launcher_->launch(commandLine);
   {
     std::lock_guard lock(mutex_);
     pids_.push_back(child.pid);
@@ -17,7 +19,8 @@ std::unique_ptr<halvik::TJsonRpcConnection> RelayFactory::CreateConnection(const
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw host::OsError(errno);
   threads_.emplace_back([this, from = out[0], to = child.write_fd] { relay(from, to, true); });
   threads_.emplace_back([this, from = child.read_fd, to = in[1]] { relay(from, to, false); });
-  return std::make_unique<halvik::TJsonRpcConnection>(in[0], out[1]);
+  // Closed, the connection ends the server as the plug-in's own does.
+  return halvik::lsp::CreateServerConnection(launcher_, child, in[0], out[1]);
 }
 
 void RelayFactory::relay(int from, int to, bool to_server) {

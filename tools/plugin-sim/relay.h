@@ -2,6 +2,7 @@
 // Starts the server and sits between it and the plug-in's connection,
 // keeping every frame that passes in either direction, in passing order.
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,11 +28,11 @@ public:
   // The servers started so far, in start order.
   std::vector<pid_t> ServerIds();
   // True once the server has ended (reaped) within the time-out.
-  bool WaitExited(pid_t pid, std::chrono::milliseconds timeout) { return launcher_.wait_exit(pid, timeout); }
+  bool WaitExited(pid_t pid, std::chrono::milliseconds timeout) { return launcher_->wait_exit(pid, timeout); }
 
 private:
   void relay(int from, int to, bool to_server);
-  host::ProcessLauncher launcher_;
+  std::shared_ptr<host::ProcessLauncher> launcher_ = std::make_shared<host::ProcessLauncher>();
   std::mutex mutex_;
   std::vector<Frame> frames_;
   std::vector<pid_t> pids_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <future>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -305,6 +306,26 @@ TEST_F(Peer, ClosingDuringAWaitEndsItWithPipeClosed) {
   EXPECT_EQ(failure_text(task), "Pipe closed.");
   EXPECT_EQ(failure_text(echo("later")), "Pipe closed.");
   conn->Close();
+}
+
+TEST_F(Peer, ClosingEndsWhileAFrameWaitsForAServerThatReadsNothing) {
+  // Larger than the pipe: the writer stays in the middle of it.
+  auto note = conn->SendNotificationAsync(Contract<NoteNotification>(), TValue::From(EchoParams{std::string(1 << 18, 'x')}));
+  auto waiting = echo("behind it");
+  std::promise<void> closed;
+  std::thread closer([&] {
+    conn->Close();
+    closed.set_value();
+  });
+  const bool ended = closed.get_future().wait_for(10s) == std::future_status::ready;
+  // Read everything, so that a close that waits for the writer ends too.
+  if (!ended)
+    while (read_frame(200ms)) {
+    }
+  closer.join();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(failure_text(waiting), "Pipe closed.");
+  EXPECT_TRUE(note->WaitForCompletion(2s));
 }
 
 TEST_F(Peer, AtEndOfInputWaitersEndAndTheReaderStaysIdle) {

@@ -145,6 +145,34 @@ TEST_F(TaskTest, WaitThatSeesTheEndRaisesTheFailure) {
   EXPECT_TRUE(raised);
 }
 
+TEST_F(TaskTest, AWaitWithATokenEndsAtCompletionOrAtCancellation) {
+  enum class End { Completes, CancelledBefore, CancelledDuring, NeverCancels };
+  for (End end : {End::Completes, End::CancelledBefore, End::CancelledDuring, End::NeverCancels}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    gate.ResetEvent();
+    auto task = gated(3);
+    auto source = TCancellationTokenSource::Create();
+    if (end == End::CancelledBefore) source->Cancel();
+    TCancellationToken token = end == End::NeverCancels ? TCancellationToken::None() : source->GetToken();
+    std::thread other([&] {
+      if (end == End::CancelledDuring) source->Cancel();
+      else if (end != End::CancelledBefore) gate.SetEvent();
+    });
+    const bool completed = task->WaitForCompletion(std::chrono::milliseconds::max(), token);
+    other.join();
+    const bool cancelled = end == End::CancelledBefore || end == End::CancelledDuring;
+    EXPECT_EQ(completed, !cancelled);
+    EXPECT_EQ(task->GetIsCompleted(), !cancelled);
+    // Cancelling the wait's token leaves the task running.
+    gate.SetEvent();
+    EXPECT_EQ(task->GetResult(), 3);
+  }
+  // A bounded wait ends at its time-out as before.
+  gate.ResetEvent();
+  EXPECT_FALSE(gated(4)->WaitForCompletion(std::chrono::milliseconds(1), TCancellationTokenSource::Create()->GetToken()));
+  gate.SetEvent();
+}
+
 TEST_F(TaskTest, TimeSpanWaitRejectsOutOfRangeValues) {
   auto task = gated(1);
   for (TTimeSpan span : {TTimeSpan(-1), std::chrono::duration_cast<TTimeSpan>(std::chrono::milliseconds(-5)),

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -103,6 +104,31 @@ TEST_F(RealServer, DestroyingTheLauncherKillsARunningChildAndItsGroup) {
   EXPECT_EQ(task->GetStatus(), TTaskStatus::Faulted);
   client->Shutdown();
   client->Exit();
+}
+
+TEST_F(RealServer, AServerThatReadsNothingIsEndedWhenItsClientLeaves) {
+  TPipeJsonRpcConnectionFactory factory;
+  auto client = TLanguageServerLauncher(&factory).Launch({"/bin/sh", "-c", "exec sleep 60"});
+  const pid_t server = factory.LastProcessId();
+  client->Start();
+  // Larger than the pipes: the writer waits in the middle of it.
+  TDidOpenTextDocumentParams open;
+  open.TextDocument.Uri = "file:///p/Big.pas";
+  open.TextDocument.Text = std::string(1 << 18, ' ');
+  client->Connection().SendNotificationAsync(Contract<TDidOpenTextDocumentNotificationType>(), TValue::From(open));
+  std::promise<void> left;
+  std::thread leaving([&] {
+    client->Shutdown();
+    client->Exit();
+    left.set_value();
+  });
+  const bool ended = left.get_future().wait_for(60s) == std::future_status::ready;
+  if (!ended) ::kill(server, SIGKILL);
+  leaving.join();
+  EXPECT_TRUE(ended);
+  // Ended and reaped: nothing is left to wait for.
+  EXPECT_TRUE(factory.Launcher().wait_exit(server, 0ms));
+  EXPECT_EQ(::kill(server, 0), -1);
 }
 
 TEST_F(RealServer, AMissingExecutableFailsWithErrorTwoAndLeavesNoChild) {

@@ -85,6 +85,20 @@ TEST_F(GoToProjectTest, OpeningActivatesOrReopens) {
   EXPECT_EQ(project->GetFileName(), "/g/App.dproj");
 }
 
+TEST_F(GoToProjectTest, ASupersededSearchEndsBeforeTheNextMatchesTheSameRows) {
+  handler_.Enter();
+  // Each keystroke cancels the search before it, which nobody waits for.
+  for (const char* query : {"a", "ap", "app", "r", "ru", "run", "d"}) {
+    auto source = halvik::TCancellationTokenSource::Create();
+    handler_.GetResultsAsync(query, true, source->GetToken());
+    source->Cancel();
+  }
+  NavigableItems items = handler_.GetResultsAsync("des", false, TCancellationToken::None())->GetResult();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->GetName(), "Design.bpl");
+  EXPECT_EQ(items[0]->GetNameMatches(), (TTextSpans{{0, 3}}));
+}
+
 TEST_F(GoToProjectTest, NoGroupListsClosedProjects) {
   ide_.close_project_group();
   handler_.Enter();

@@ -145,6 +145,22 @@ TEST_F(GoToSymbolTest, CancelledFilterLeavesTheRequestCached) {
   handler_.Leave(false);
 }
 
+TEST_F(GoToSymbolTest, ACancelledSearchEndsWhileTheServerHasNotAnswered) {
+  handler_.Enter();
+  auto source = halvik::TCancellationTokenSource::Create();
+  auto abandoned = handler_.GetResultsAsync("f", false, source->GetToken());
+  source->Cancel();
+  const bool ended = abandoned->WaitForCompletion(std::chrono::seconds(10));
+  // The next keystroke shares the request and gets its answer.
+  auto next = handler_.GetResultsAsync("foo", false, TCancellationToken::None());
+  open_gate();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(abandoned->GetIsCanceled());
+  EXPECT_EQ(RowsOf(next->GetResult()), (Rows{"TBar.Foo||[Foo]"}));
+  EXPECT_EQ(symbols_->requests, 1);
+  handler_.Leave(false);
+}
+
 TEST_F(GoToSymbolTest, NoEditorOrNoPascalFileHasNoSymbolInformation) {
   for (bool pascal : {false, true}) {
     if (pascal) {
@@ -230,6 +246,47 @@ TEST(WorkspaceSymbolHandlerTest, SendsTheQueryAndFiltersWhatComesBack) {
   EXPECT_EQ(provider->queries, (std::vector<std::string>{"", "fo", "tb.foo", "zz"}));
   // Sent from the caller's thread, where pending buffer changes are flushed.
   for (std::thread::id id : provider->asked_on) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// Never answers until the test lets it.
+class UnansweredWorkspaceSymbols final : public IWorkspaceSymbolProvider {
+public:
+  ~UnansweredWorkspaceSymbols() override { answer(); }
+  Task<std::vector<TSymbolInfo>> GetSymbolsAsync(const std::string&, const TCancellationToken&) override {
+    auto gate = gate_;
+    auto task = halvik::TTask<std::vector<TSymbolInfo>>::Create([gate] {
+      gate.wait();
+      return std::vector<TSymbolInfo>{};
+    });
+    task->Start();
+    return task;
+  }
+  Task<TSymbolInfo> ResolveSymbolAsync(const TSymbolInfo&, const TCancellationToken&) override {
+    throw std::logic_error("not asked");
+  }
+  void answer() {
+    if (!answered_.exchange(true)) promise_.set_value();
+  }
+
+private:
+  std::atomic<bool> answered_{false};
+  std::promise<void> promise_;
+  std::shared_future<void> gate_ = promise_.get_future().share();
+};
+
+TEST(WorkspaceSymbolHandlerTest, ACancelledSearchEndsWhileTheServerHasNotAnswered) {
+  auto registry = std::make_shared<TLanguageFeatureRegistry<IWorkspaceSymbolProvider>>();
+  auto provider = std::make_shared<UnansweredWorkspaceSymbols>();
+  auto registration = registry->RegisterProvider("pascal", provider);
+  TWorkspaceSymbolHandler handler(registry);
+  auto source = halvik::TCancellationTokenSource::Create();
+  auto task = handler.GetResultsAsync("foo", false, source->GetToken());
+  source->Cancel();
+  const bool ended = task->WaitForCompletion(std::chrono::seconds(10));
+  provider->answer();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(task->GetIsCanceled());
+  task->WaitForCompletion(std::chrono::milliseconds::max());
 }
 
 TEST(WorkspaceSymbolHandlerTest, ACancelledSearchStops) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "features/history.h"
@@ -164,6 +168,56 @@ TEST_F(QuickOpenViewModelTest, ASupersededSearchIsNeverDelivered) {
   EXPECT_EQ(vm->SearchStatus(), TSearchStatus::InProgress);
   advance(100);
   finish_search();
+  EXPECT_EQ(file.queries, (Texts{"abc", "abd"}));
+  EXPECT_EQ(completed, (std::vector<Texts>{{"fresh.pas"}}));
+}
+
+// Opens the gate if the test has not ended within the bound: a main thread
+// that waits for a search holding on to the gate gets going again.
+class Watchdog {
+public:
+  Watchdog(TManualResetEvent& gate, std::chrono::seconds bound)
+      : thread_([this, &gate, bound] {
+          std::unique_lock lock(mutex_);
+          if (!cv_.wait_for(lock, bound, [this] { return done_; })) {
+            fired_ = true;
+            gate.SetEvent();
+          }
+        }) {}
+  ~Watchdog() { stop(); }
+  // True when the bound passed first.
+  bool stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+TEST_F(QuickOpenViewModelTest, TypingOnNeverWaitsForASearchThatIgnoresItsCancellation) {
+  file.answers["abd"] = {row("fresh.pas")};
+  file.held = true;
+  vm->SetSearchQuery("abc");
+  advance(100);
+  ASSERT_EQ(file.queries, Texts{"abc"});
+  Watchdog watchdog(file.gate, std::chrono::seconds(10));
+  file.held = false;
+  vm->SetSearchQuery("abd");
+  advance(100);
+  finish_search();
+  // Closing the window does not wait for it either.
+  vm->StopSession();
+  EXPECT_FALSE(watchdog.stop());
   EXPECT_EQ(file.queries, (Texts{"abc", "abd"}));
   EXPECT_EQ(completed, (std::vector<Texts>{{"fresh.pas"}}));
 }
