@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "host/application.h"
 #include "kit/editor.h"
+#include "kit/registry_facts.h"
 #include "kit/workspace_host.h"
 
 namespace corvane {
@@ -358,13 +359,16 @@ ambrel::TPluginInfo TBootstrapper::GetPluginInfo() const {
   return {"Corvane - Vantry " + version_, "Object Pascal language support for the IDE.", {}};
 }
 
+std::string TBootstrapper::GetIdeDescription() const {
+  ambrel::TIdeProductInfo info = ambrel::GetIdeProductInfo();
+  std::string text = info.Version;
+  if (!info.Language.empty()) text += " " + info.Language;
+  return text + " (Version " + halvik::shell::GetFileVersionText(info.App) + ")";
+}
+
 std::string TBootstrapper::IssueReportUrl() const {
-  std::string ide;
-  if (auto* services = ide::BorlandIDEServices()) {
-    const ide::BuildProfile& profile = services->Profile();
-    ide = ambrel::DelphiDisplayName(profile.version) + (profile.win64 ? " (x64)" : "");
-  }
-  TIssueReporter reporter(std::string(kProductName), version_, ide, std::string(kIssueTracker) + "/issues/new");
+  TIssueReporter reporter(std::string(kProductName), version_, GetIdeDescription(),
+                          std::string(kIssueTracker) + "/issues/new");
   return reporter.GetIssueUrl({"C-bug"});
 }
 

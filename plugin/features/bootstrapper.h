@@ -113,6 +113,9 @@ public:
 
   // What the splash screen and the About box show.
   ambrel::TPluginInfo GetPluginInfo() const;
+  // The IDE as the issue report names it: its version, its language when
+  // known, and the file version of its executable.
+  std::string GetIdeDescription() const;
   // The address "Report Issue" opens.
   std::string IssueReportUrl() const;
   // The About window's texts; the credits come from "Credits.md" in the root.

@@ -506,6 +506,7 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
                        f->value("appData", std::string()),
                        f->value("vars", std::map<std::string, std::string>()));
     if (auto k = doc.find("keyTracing"); k != doc.end()) ide->set_key_tracing(k->get<bool>());
+    ide->set_base_registry_key(doc.value("baseRegistryKey", std::string()));
     if (auto g = doc.find("projectGroup"); g != doc.end()) {
       std::vector<ProjectSetup> projects;
       for (const json& p : g->value("projects", json::array())) {
@@ -560,6 +561,20 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
   }
 }
 
+std::optional<std::string> FakeIde::root_macro(std::string_view name) {
+  std::string bds = root_dir_;
+  while (!bds.empty() && (bds.back() == '/' || bds.back() == '\\')) bds.pop_back();
+  if (SameText(name, "BDS") && !bds.empty()) return bds;
+  if (SameText(name, "BDSLIB") && !bds.empty())
+    return bds + (root_dir_.find('\\') != std::string::npos ? "\\lib" : "/lib");
+  if (SameText(name, "Platform")) {
+    auto active = group_ ? group_->ActiveProject() : nullptr;
+    std::string platform = active ? active->CurrentPlatform() : std::string();
+    return platform.empty() ? "Win32" : platform;
+  }
+  return std::nullopt;
+}
+
 std::string FakeIde::ExpandVars(std::string_view text) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
@@ -572,7 +587,12 @@ std::string FakeIde::ExpandVars(std::string_view text) {
     std::string_view name = text.substr(open + 2, close - open - 2);
     out += text.substr(at, open - at);
     auto var = std::find_if(vars_.begin(), vars_.end(), [&](const auto& v) { return SameText(v.first, name); });
-    out += var != vars_.end() ? var->second : std::string(text.substr(open, close - open + 1));
+    if (var != vars_.end())
+      out += var->second;
+    else if (std::optional<std::string> macro = root_macro(name))
+      out += *macro;
+    else
+      out += text.substr(open, close - open + 1);
     at = close + 1;
   }
   return out;

@@ -24,7 +24,12 @@
 //             "type": 2} the view's selected block (type 2: column)
 //   "current": "C:\\p\\Unit2.pas"   the current module (else the last opened)
 //   "folders": {"root": "C:\\S\\", "bin": "C:\\S\\bin", "appData": "...",
-//               "vars": {"BDSUSERDIR": "..."}}  the general services' folders
+//               "vars": {"BDSUSERDIR": "..."}}  the general services' folders;
+//               besides the vars, "$(BDS)" is the root without its last
+//               delimiter, "$(BDSLIB)" its "lib" folder and "$(Platform)"
+//               the active project's platform ("Win32" without one)
+//   "baseRegistryKey": "\\Software\\..."  the key the IDE reports (absent:
+//                            none, the version's default)
 //   "keyTracing": false       the keyboard-diagnostics service and its state
 //   "unixTime": 1700000000   the clock that stamps buffer changes (seconds)
 //   "projectGroup": {"file": "/w/All.groupproj", "active": "/w/App.dproj",
@@ -217,9 +222,12 @@ public:
   void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
   void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) override;
   std::string RootDirectory() override { return root_dir_; }
+  std::string BaseRegistryKey() override { return base_registry_key_; }
+  void set_base_registry_key(std::string key) { base_registry_key_ = std::move(key); }
   std::string BinDirectory() override { return bin_dir_; }
   std::string ApplicationDataDirectory() override { return app_data_dir_; }
-  // "$(NAME)" from the folders' variables; an unknown one is left as it is.
+  // "$(NAME)" from the folders' variables, then the root macros; an unknown
+  // one is left as it is.
   std::string ExpandVars(std::string_view text) override;
   // Records "options dialog 'area' 'page'".
   void EditEnvironmentOptions(std::string_view area, std::string_view page) override;
@@ -279,6 +287,7 @@ private:
   std::shared_ptr<FormEditor> find_form_editor(std::string_view file_name) const;
   std::shared_ptr<Project> find_project(std::string_view file_name) const;
   std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;
+  std::optional<std::string> root_macro(std::string_view name);
   struct BoundKey {
     int binding;
     TShortCut key;
@@ -318,7 +327,7 @@ private:
   std::vector<std::shared_ptr<FormEditor>> form_editors_;
   std::vector<std::string> palette_;
   std::shared_ptr<Inspector> inspector_;
-  std::string root_dir_, bin_dir_, app_data_dir_;
+  std::string root_dir_, bin_dir_, app_data_dir_, base_registry_key_;
   std::map<std::string, std::string> vars_;
   std::optional<bool> key_tracing_;
 };

@@ -600,9 +600,12 @@ public:
   virtual int AddIdeNotifier(std::shared_ptr<IOTAIDENotifier> /*notifier*/) { return -1; }
   virtual void RemoveIdeNotifier(int /*index*/) {}
 
-  // General services: the IDE's folders, its variables ("$(BDSUSERDIR)")
-  // expanded, and the environment options dialog opened on a page.
+  // General services: the IDE's folders, its root macros ("$(BDS)",
+  // "$(BDSLIB)", "$(Platform)", "$(BDSUSERDIR)", ...) expanded, the registry
+  // key it keeps its settings under (empty: the version's default), and the
+  // environment options dialog opened on a page.
   virtual std::string RootDirectory() { return {}; }
+  virtual std::string BaseRegistryKey() { return {}; }
   virtual std::string BinDirectory() { return {}; }
   virtual std::string ApplicationDataDirectory() { return {}; }
   virtual std::string ExpandVars(std::string_view text) { return std::string(text); }

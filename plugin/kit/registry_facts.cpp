@@ -3,6 +3,8 @@
 #include <array>
 
 #include "host/registry.h"
+#include "ide/ide.h"
+#include "kit/workspace_host.h"
 
 namespace ambrel {
 
@@ -103,6 +105,30 @@ TLibraryPaths TIdeEnvironmentOptions::GetLibraryPaths(TPlatformType platformType
   };
   for (auto& [field, name] : fields) *field = registry.ReadString(name);
   return paths;
+}
+
+TIdeEnvironmentOptions RunningIdeEnvironment() {
+  ide::Ide* services = ide::BorlandIDEServices();
+  if (!services) return TIdeEnvironmentOptions(ide::BuildProfile{}.version, {});
+  return TIdeEnvironmentOptions(services->Profile().version, services->BaseRegistryKey());
+}
+
+std::string ExpandRootMacros(std::string_view text) {
+  ide::Ide* services = ide::BorlandIDEServices();
+  return services ? services->ExpandVars(text) : std::string(text);
+}
+
+TIdeProductInfo GetIdeProductInfo() {
+  TIdeEnvironmentOptions environment = RunningIdeEnvironment();
+  TIdeProductInfo info;
+  info.Version = DelphiDisplayName(environment.Version());
+  host::TRegistry registry;
+  registry.RootKey = host::RegistryRoot::HKEY_CURRENT_USER;
+  if (registry.OpenKeyReadOnly(environment.BaseRegistryKey())) {
+    info.Language = registry.ReadString("InstallLanguage");
+    info.App = registry.ReadString("App");
+  }
+  return info;
 }
 
 }  // namespace ambrel

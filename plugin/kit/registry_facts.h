@@ -4,6 +4,7 @@
 // overrides and one platform's library paths. Missing keys and values read
 // as empty.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
   // An empty key stands for the version's default key.
   TIdeEnvironmentOptions(TDelphiVersion version, std::string baseRegistryKey);
 
+  TDelphiVersion Version() const { return version_; }
   const std::string& BaseRegistryKey() const { return base_key_; }
   std::string GetRootDir() const;
   std::string GetProductVersion() const;
@@ -57,5 +59,22 @@ private:
   TDelphiVersion version_;
   std::string base_key_;
 };
+
+// The running IDE's options: its build's version and the base key it
+// reports. Without an IDE, the default build's.
+TIdeEnvironmentOptions RunningIdeEnvironment();
+// The running IDE's root macros expanded in the text; the text as it is
+// without an IDE.
+std::string ExpandRootMacros(std::string_view text);
+
+// What the About box and the issue report say of the IDE: the display name
+// of the build's version, and the values "InstallLanguage" and "App" of the
+// base key under HKEY_CURRENT_USER (empty when it cannot be opened).
+struct TIdeProductInfo {
+  std::string Version;
+  std::string Language;
+  std::string App;
+};
+TIdeProductInfo GetIdeProductInfo();
 
 }  // namespace ambrel

@@ -80,7 +80,7 @@ TInitializeParams CreateInitializeParams() {
   TInitializeParams params;
   TClientInfo info;
   info.Name = DelphiDisplayName(profile.version) + (profile.win64 ? " (x64)" : "");
-  TIdeEnvironmentOptions environment(profile.version, {});
+  TIdeEnvironmentOptions environment = RunningIdeEnvironment();
   std::string root = environment.GetRootDir();
   if (!root.empty()) {
     if (root.back() != '/' && root.back() != '\\') root += '/';

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "host/application.h"
+#include "host/environment.h"
+#include "host/registry.h"
 #include "host/shell.h"
 #include "ide/fake_ide.h"
 #include "kit/tests/pipe_peer.h"
@@ -314,7 +316,9 @@ TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
   std::string url = boot->IssueReportUrl();
   EXPECT_NE(url.find("/issues/new?body="), std::string::npos);
   EXPECT_TRUE(url.ends_with("&labels=C-bug"));
-  EXPECT_NE(url.find(EncodeQueryParameter("- App: Corvane 2025 - Vantry (Version 0.0.0.0)\r\n- IDE: Delphi 12 (x64)\r\n")),
+  // Without the IDE's registry values: no language, no executable.
+  EXPECT_NE(url.find(EncodeQueryParameter(
+                "- App: Corvane 2025 - Vantry (Version 0.0.0.0)\r\n- IDE: Delphi 12 (Version 0.0.0.0)\r\n")),
             std::string::npos);
   TAboutBox about = boot->AboutBox();
   EXPECT_EQ(about.Caption, "About Corvane 2025 - Vantry");
@@ -327,6 +331,30 @@ TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
   boot->CommandService()->ExecuteCommand("About");
   ASSERT_EQ(app.dialogs().shown().size(), 1u);
   EXPECT_EQ(app.dialogs().shown()[0].text, "About Corvane 2025 - Vantry\nCorvane - Vantry 0.0.0.0");
+}
+
+TEST_F(Bootstrap, TheIssueReportDescribesTheIdeFromItsRegistryKey) {
+  auto fake = make_ide();
+  fake->set_base_registry_key("\\Software\\Embarcadero\\BDS\\23.0");
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  const std::string app = folder.file("bds");
+  testing::TempFolder::write(app, "");
+  ASSERT_EQ(host::load_registry("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0]\r\n"
+                                "\"InstallLanguage\"=\"EN\"\r\n\"App\"=\"" + app + "\"\r\n"),
+            std::nullopt);
+  host::set_file_version(app, uint64_t{29} | uint64_t{0} << 16 | uint64_t{3305} << 32 | uint64_t{7} << 48);
+  struct Case {
+    bool with_version;
+    std::string description;
+  };
+  for (const Case& c : {Case{true, "Delphi 12 EN (Version 29.0.3305.7)"}, Case{false, "Delphi 12 EN (Version 0.0.0.0)"}}) {
+    if (!c.with_version) host::clear_file_versions();
+    EXPECT_EQ(boot->GetIdeDescription(), c.description);
+    EXPECT_NE(boot->IssueReportUrl().find(EncodeQueryParameter("- IDE: " + c.description + "\r\n")),
+              std::string::npos);
+  }
+  host::clear_registry();
 }
 
 // Hints and peek results of the go-to commands, as the user would see them.

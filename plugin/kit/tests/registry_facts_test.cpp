@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/registry.h"
+#include "ide/fake_ide.h"
 #include "kit/registry_facts.h"
 
 namespace ambrel {
@@ -111,6 +112,59 @@ TEST_F(RegistryFactsFixture, MissingDataReadsEmpty) {
   TIdeEnvironmentOptions xe7(V::DelphiXE7, "");
   EXPECT_EQ(xe7.GetLibrarySubKey(P::ptLinux64), "");
   EXPECT_EQ(xe7.GetLibraryPaths(P::ptLinux64).SearchPath, "");
+}
+
+}  // namespace
+}  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+TEST(IdeProductInfo, ComesFromTheVersionAndTheRunningIdesKeyUnderTheCurrentUser) {
+  ASSERT_EQ(host::load_registry("Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0]\r\n"
+                                "\"InstallLanguage\"=\"EN\"\r\n\"App\"=\"C:\\\\Studio\\\\bin\\\\bds.exe\"\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Embarcadero\\Alt\\23.0]\r\n"
+                                "\"App\"=\"D:\\\\bds.exe\"\r\n\r\n"
+                                "[HKEY_LOCAL_MACHINE\\Software\\Embarcadero\\BDS\\37.0]\r\n"
+                                "\"InstallLanguage\"=\"DE\"\r\n\"App\"=\"E:\\\\bds.exe\"\r\n"),
+            std::nullopt);
+  struct Case {
+    V version;
+    const char* reported_key;
+    TIdeProductInfo info;
+  };
+  const Case cases[] = {
+      {V::Delphi12, "", {"Delphi 12", "EN", "C:\\Studio\\bin\\bds.exe"}},
+      {V::Delphi12, "\\Software\\Embarcadero\\Alt\\23.0", {"Delphi 12", "", "D:\\bds.exe"}},
+      // Only under the local machine: not read.
+      {V::Delphi13, "", {"Delphi 13", "", ""}},
+      {V::DelphiXE7, "", {"Delphi XE7", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ide::DelphiVersionName(c.version));
+    ide::FakeIde fake(ide::BuildProfile{c.version, true});
+    fake.set_base_registry_key(c.reported_key);
+    TIdeProductInfo info = GetIdeProductInfo();
+    EXPECT_EQ(info.Version, c.info.Version);
+    EXPECT_EQ(info.Language, c.info.Language);
+    EXPECT_EQ(info.App, c.info.App);
+  }
+  host::clear_registry();
+}
+
+TEST(IdeRootMacros, AreTheRunningIdesAndLeaveUnknownOnesAlone) {
+  EXPECT_EQ(ExpandRootMacros("$(BDS)\\lib"), "$(BDS)\\lib");  // no IDE
+  std::string error;
+  auto fake = ide::FakeIde::FromScenario(R"({"folders": {"root": "C:\\S\\", "vars": {"BDSUSERDIR": "C:\\U"}},
+      "projectGroup": {"file": "/w/G.groupproj", "active": "/w/A.dproj",
+                       "projects": [{"file": "/w/A.dproj", "platform": "Win64"}]}})",
+                                         &error);
+  ASSERT_TRUE(fake) << error;
+  EXPECT_EQ(ExpandRootMacros("$(BDSLIB)\\$(Platform)\\release;$(BDS)\\source;$(BDSUSERDIR);$(NOPE)"),
+            "C:\\S\\lib\\Win64\\release;C:\\S\\source;C:\\U;$(NOPE)");
+  fake->close_project_group();
+  EXPECT_EQ(ExpandRootMacros("$(Platform)"), "Win32");
 }
 
 }  // namespace

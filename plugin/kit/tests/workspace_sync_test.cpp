@@ -258,6 +258,11 @@ TEST(WorkspaceHost, InitializeParamsCarryTheToolchainAndTheEnvironmentSplitAtThe
   EXPECT_EQ(found->second, "a=b=c");
   EXPECT_TRUE(params.InitializationOptions.CompilerVersion.empty());
   EXPECT_FALSE(params.RootUri);
+  // The IDE reports no key of its own: its version's default.
+  EXPECT_EQ(params.InitializationOptions.Toolchain->RegKey, "\\Software\\Embarcadero\\BDS\\23.0");
+  ide.set_base_registry_key("\\Software\\Embarcadero\\Custom\\23.0");
+  EXPECT_EQ(CreateInitializeParams().InitializationOptions.Toolchain->RegKey,
+            "\\Software\\Embarcadero\\Custom\\23.0");
 }
 
 }  // namespace
