@@ -133,11 +133,10 @@ void TGoToFileHandler::Enter() {
     for (const auto& project : group->Projects())
       if (project != active) add_project_files(*project, false, seen, other_project_items_);
   }
-  const ambrel::TLibraryPaths paths =
-      ambrel::TIdeEnvironmentOptions(services->Profile().version, "").GetLibraryPaths(ambrel::TPlatformType::ptWin32);
+  const ambrel::TLibraryPaths paths = ambrel::RunningIdeEnvironment().GetLibraryPaths(ambrel::TPlatformType::ptWin32);
   for (const std::string* list : {&paths.SearchPath, &paths.BrowsingPath})
-    for (std::string& folder : halvik::SplitString(*list, ";"))
-      if (!folder.empty()) library_folders_.push_back(std::move(folder));
+    for (const std::string& folder : halvik::SplitString(*list, ";"))
+      if (!folder.empty()) library_folders_.push_back(ambrel::ExpandRootMacros(folder));
 }
 
 void TGoToFileHandler::add_project_files(ide::IOTAProject& project, bool active, Seen& seen, NavigableItems& items) {
@@ -159,7 +158,7 @@ void TGoToFileHandler::add_project_files(ide::IOTAProject& project, bool active,
   }
   for (const std::string& entry : halvik::SplitString(project.GetProperty("SrcDir"), ";")) {
     if (entry.empty()) continue;
-    const std::string folder = halvik::shell::ExpandRelativePath(project_folder, entry);
+    const std::string folder = halvik::shell::ExpandRelativePath(project_folder, ambrel::ExpandRootMacros(entry));
     for (const std::string& file : halvik::EnumerateFiles(folder, kSourceFileMasks))
       if (seen.add(file)) items.push_back(std::make_shared<TFileItem>(file, folder_of(file)));
   }

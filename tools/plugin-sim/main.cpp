@@ -50,6 +50,8 @@
 //   "closeQuickOpen"                 leave quick open without choosing
 //   "close" file                     close the file's editor
 // A scenario's "server" (an argument vector) runs in place of the server.
+// A scenario's "registry" (the text of a registry export) is the registry
+// the plug-in reads.
 // With "updateService" (its checks, as tests/lsp/update_service.py takes
 // them) the loopback update service runs beside the scenario and the server
 // is pointed at it.
@@ -75,6 +77,7 @@
 #include "features/bootstrapper.h"
 #include "features/delphi_extension.h"
 #include "host/application.h"
+#include "host/registry.h"
 #include "ide/fake_ide.h"
 #include "kit/editor.h"
 #include "kit/key_binding.h"
@@ -558,6 +561,11 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   sim.settings_ini = doc.value("settingsIni", std::string());
   if (auto s = doc.find("server"); s != doc.end()) sim.spawns.replacement = s->get<std::vector<std::string>>();
   sim.base_unix = sim.ide->unix_time();
+  if (auto r = doc.find("registry"); r != doc.end())
+    if (auto bad = host::load_registry(r->get<std::string>())) {
+      std::cerr << "plugin-sim: the registry does not load: " << *bad << "\n";
+      return 2;
+    }
   UpdateService update_service;
   try {
     if (doc.contains("updateService")) {
@@ -573,6 +581,7 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   sim.wizard.reset();
   sim.extension.reset();
   halvik::CancelAndJoinWorkers();
+  host::clear_registry();
   std::error_code ec;
   std::filesystem::remove_all(sim.folder, ec);
   out << "== effects\n";

@@ -125,6 +125,39 @@ TEST_F(GoToFileTest, PatternFindsFormsByNameAndLibraryFilesLast) {
   EXPECT_EQ(rows("notes"), Rows{});
 }
 
+TEST_F(GoToFileTest, LibraryFoldersComeFromTheRunningIdesKeyWithItsRootMacrosExpanded) {
+  for (const char* dir : {"bds/lib/Win32/release", "bds/source/rtl", "bds/extra"}) fs::create_directories(root_ / dir);
+  for (const char* file : {"bds/lib/Win32/release/SysInit.pas", "bds/source/rtl/System.Classes.pas",
+                           "bds/extra/Helpers.pas"})
+    std::ofstream(root_ / file) << "unit x;";
+  // The default key holds another library that must not be read.
+  const std::string reg = "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0\\Library\\Win32]\n"
+                          "\"Search Path\"=\"" + escaped(path("lib")) + "\"\n\n"
+                          "[HKEY_CURRENT_USER\\Software\\Embarcadero\\Alt\\23.0\\Library\\Win32]\n"
+                          "\"Search Path\"=\"$(BDSLIB)/$(Platform)/release;;$(NOSUCH)\"\n"
+                          "\"Browsing Path\"=\"$(BDS)/source/rtl\"\n";
+  ASSERT_EQ(host::load_registry(reg), std::nullopt);
+  ide_.set_base_registry_key("\\Software\\Embarcadero\\Alt\\23.0");
+  ide_.set_folders(path("bds") + "/", "", "", {});
+  ide::FakeIde::ProjectSetup app;
+  app.file = path("app/App.dproj");
+  app.src_dir = "$(BDS)/extra";
+  ide_.set_project_group(path("group.groupproj"), {app}, app.file);
+  handler_.Enter();
+  struct Case {
+    const char* query;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"sysinit", {"SysInit.pas|" + path("bds/lib/Win32/release")}},
+      {"classes", {"System.Classes.pas|" + path("bds/source/rtl")}},
+      {"helpers", {"Helpers.pas|" + path("bds/extra")}},
+      {"libunit", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rows(c.query), c.rows) << c.query;
+}
+
 TEST_F(GoToFileTest, LinePositionComesFromTheLastQuery) {
   handler_.Enter();
   rows("Unit1.pas:120:5");
