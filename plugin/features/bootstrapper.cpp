@@ -191,6 +191,8 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   options_->OnUpdateOptionsChanged = [this](TCorvaneOptions&) { UpdateOptionsChanged(); };
   commands_ = ambrel::CreateCommandService();
   key_bindings_ = ambrel::CreateKeyBindingService(commands_);
+  images_ = ambrel::CreateImageService(ide::Services().Profile());
+  theming_ = ambrel::CreateThemingService();
   auto* factory = PluginModule().ConnectionFactory;
   if (!factory) {
     own_factory_ = std::make_unique<halvik::lsp::TPipeJsonRpcConnectionFactory>();
@@ -198,6 +200,11 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   }
   launcher_ = std::make_unique<halvik::lsp::TLanguageServerLauncher>(factory);
   server_arguments_ = ServerArguments(root_dir_, TLocations::LogsDir(), halvik::kNativePathStyle);
+
+  InitializeKnownImages();
+  theme_changed_ = std::make_shared<std::function<void(ambrel::IThemingService&)>>(
+      [this](ambrel::IThemingService&) { InitializeKnownImages(); });
+  context->Attach(theming_->OnChanged(theme_changed_));
 
   StartLanguageExtension();
 
@@ -233,6 +240,8 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   update_checks_started_ = true;
   if (update_manager_) update_manager_->Start();
 }
+
+void TBootstrapper::InitializeKnownImages() { known_images_.InitializeIcons(*images_, theming_->GetIsLightTheme()); }
 
 void TBootstrapper::StartLanguageExtension() {
   ambrel::Assert(client_ == nullptr, "fClient should be nil.");

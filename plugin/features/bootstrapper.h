@@ -22,6 +22,8 @@
 #include "foundation/utils.h"
 #include "kit/extension.h"
 #include "kit/key_binding.h"
+#include "kit/known_images.h"
+#include "kit/theming.h"
 #include "lsp/launcher.h"
 
 namespace corvane {
@@ -86,6 +88,10 @@ public:
   const std::shared_ptr<ambrel::IKeyBindingService>& KeyBindingService() const { return key_bindings_; }
   const std::shared_ptr<ambrel::ICommandService>& CommandService() const { return commands_; }
   bool HasEditorMenu() const { return editor_menu_ != nullptr; }
+  // The forms' theme and the one store of icons, filled with the known
+  // images of the current theme; null before activation.
+  const std::shared_ptr<ambrel::IThemingService>& ThemingService() const { return theming_; }
+  const std::shared_ptr<ambrel::IImageService>& ImageService() const { return images_; }
 
   // Null while the language extension is stopped.
   TUpdateManager* UpdateManager() const { return update_manager_.get(); }
@@ -135,6 +141,8 @@ public:
 private:
   void StartLanguageExtension();
   void StopLanguageExtension();
+  // The known images for the theme the theming service says is current.
+  void InitializeKnownImages();
   void AddEditorMenu();
   void RemoveEditorMenu();
   void EditorOptionsChanged();
@@ -157,6 +165,10 @@ private:
   std::shared_ptr<TCorvaneOptions> options_;
   std::shared_ptr<ambrel::ICommandService> commands_;
   std::shared_ptr<ambrel::IKeyBindingService> key_bindings_;
+  std::shared_ptr<ambrel::IThemingService> theming_;
+  std::shared_ptr<ambrel::IImageService> images_;
+  ambrel::TdmCodeKnownImages known_images_;
+  ambrel::TThemeChangedEvent theme_changed_;
   std::unique_ptr<TDelphiExtension> client_;
   std::unique_ptr<TUpdateManager> update_manager_;
   TUpdateViews update_views_;

@@ -15,7 +15,7 @@ std::weak_ptr<TQuickOpenCommand>& installed() {
 
 TQuickOpenCommand::TQuickOpenCommand(const TLanguages& languages, std::shared_ptr<ambrel::IImageService> images,
                                      host::MainLoop& loop)
-    : handlers_(languages, std::move(images)), view_model_(TQuickOpenViewModel::Create(handlers_.Registry(), loop)) {}
+    : images_(std::move(images)), handlers_(languages, images_), view_model_(TQuickOpenViewModel::Create(handlers_.Registry(), loop)) {}
 
 void TQuickOpenCommand::Show(const std::string& prefix) {
   if (view_model_->ActiveHandler()) view_model_->StopSession();
@@ -25,9 +25,8 @@ void TQuickOpenCommand::Show(const std::string& prefix) {
 std::weak_ptr<TQuickOpenCommand> TQuickOpenCommand::Installed() { return installed(); }
 
 std::weak_ptr<TQuickOpenCommand> InstallQuickOpen(TBootstrapper& bootstrapper) {
-  ide::Ide* services = ide::BorlandIDEServices();
-  auto images = services ? ambrel::CreateImageService(services->Profile()) : ambrel::CreateImageService({});
-  auto command = std::make_shared<TQuickOpenCommand>(bootstrapper.Languages(), std::move(images),
+  // The bootstrapper's store, which holds the known images.
+  auto command = std::make_shared<TQuickOpenCommand>(bootstrapper.Languages(), bootstrapper.ImageService(),
                                                      host::Application::current()->main_loop());
   // The hook owns the objects: they go with the bootstrapper, before the
   // languages they search.

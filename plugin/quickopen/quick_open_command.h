@@ -27,9 +27,12 @@ public:
   static std::weak_ptr<TQuickOpenCommand> Installed();
 
   const TQuickOpenHandlers& Handlers() const { return handlers_; }
+  // The store the rows' icons come from.
+  const std::shared_ptr<ambrel::IImageService>& Images() const { return images_; }
   TQuickOpenViewModel& ViewModel() const { return *view_model_; }
 
 private:
+  std::shared_ptr<ambrel::IImageService> images_;
   TQuickOpenHandlers handlers_;
   std::shared_ptr<TQuickOpenViewModel> view_model_;
 };

@@ -357,6 +357,44 @@ TEST_F(Bootstrap, TheIssueReportDescribesTheIdeFromItsRegistryKey) {
   host::clear_registry();
 }
 
+TEST_F(Bootstrap, ActivationFillsTheIconStoreForTheThemeAndFollowsItsChanges) {
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(
+      R"({"profile": {"version": "Delphi12", "win64": true}, "mainMenu": [{"name": "ToolsMenu", "caption": "&Tools"}],
+          "theming": {"theme": "Light", "enabled": true, "windowColor": [255, 255, 255]},
+          "ideImages": ["ProjectFileTypes\\UnitDelphi", "ProjectManagerTree\\Folder"]})",
+      &error);
+  ASSERT_TRUE(ide_) << error;
+  ASSERT_TRUE(load(ide_.get()));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  ASSERT_TRUE(boot->ImageService());
+  ASSERT_TRUE(boot->ThemingService());
+  EXPECT_EQ(ide_->theming_notifier_count(), 1u);
+  auto picture = [&](std::string_view id) {
+    const ide::Icon* icon = boot->ImageService()->FindIcon(id);
+    return icon ? icon->picture : std::string("none");
+  };
+  struct Case {
+    std::string_view id;
+    std::string light, dark;
+  };
+  const Case cases[] = {
+      {".pas", "ide:ProjectFileTypes\\UnitDelphi", "ide:ProjectFileTypes\\UnitDelphi"},
+      {"Folder", "ide:ProjectManagerTree\\Folder", "ide:ProjectManagerTree\\Folder"},
+      {"symbol-class", "SymbolIconsLight[2]", "SymbolIconsDark[2]"},
+      {"Collapsed", "CommonIconsLight[0]", "CommonIconsDark[0]"},
+      {"FolderExpanded", "none", "none"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(picture(c.id), c.light) << c.id;
+  const int symbol_class = boot->ImageService()->GetImageIndex("symbol-class");
+  EXPECT_GE(symbol_class, 0);
+  ide_->ChangeTheme("Dark", ide::RGB(30, 30, 30));
+  for (const Case& c : cases) EXPECT_EQ(picture(c.id), c.dark) << c.id;
+  EXPECT_EQ(boot->ImageService()->GetImageIndex("symbol-class"), symbol_class);
+  wizard.reset();
+  EXPECT_EQ(ide_->theming_notifier_count(), 0u);
+}
+
 // Hints and peek results of the go-to commands, as the user would see them.
 class Recorder final : public ITextEditorHintService, public IPeekDefinitionView {
 public:

@@ -35,6 +35,7 @@ protected:
     std::string error;
     ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
         "mainMenu": [{"name": "ToolsMenu", "caption": "&Tools"}],
+        "ideImages": ["ProjectFileTypes\\UnitDelphi"],
         "files": [{"name": "/p/Main.pas", "text": "unit Main;\n", "open": true}], "current": "/p/Main.pas"})",
                                       &error);
     ASSERT_NE(ide_, nullptr) << error;
@@ -107,6 +108,28 @@ TEST_F(QuickOpenCommand, EachCommandOpensASessionWithItsPrefix) {
   }
   // No server, so no workspace symbols.
   EXPECT_EQ(model.SearchStatus(), TSearchStatus::ResultsNotFound);
+}
+
+TEST_F(QuickOpenCommand, RowsTakeTheirIconsFromTheStoreActivationFilled) {
+  ASSERT_TRUE(load());
+  std::shared_ptr<TQuickOpenCommand> quick_open = TQuickOpenCommand::Installed().lock();
+  ASSERT_NE(quick_open, nullptr);
+  ASSERT_EQ(quick_open->Images(), TBootstrapper::Instance()->ImageService());
+  TQuickOpenViewModel& model = quick_open->ViewModel();
+  TBootstrapper::Instance()->CommandService()->ExecuteCommand("GoToFile");
+  clock_.advance(kSearchDelay);
+  app_.main_loop().process_idle();
+  for (int i = 0; i < 1000 && model.IsSearching(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app_.main_loop().process_idle();
+  }
+  ASSERT_EQ(model.Results().size(), 1u);
+  const std::string image = model.Results()[0]->GetImageName();
+  EXPECT_EQ(image, ".pas");
+  const ide::Icon* icon = quick_open->Images()->FindIcon(image);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->picture, "ide:ProjectFileTypes\\UnitDelphi");
+  EXPECT_GE(quick_open->Images()->GetImageIndex(image), 0);
 }
 
 TEST_F(QuickOpenCommand, AfterUnloadTheShortcutsDoNothing) {
