@@ -215,6 +215,7 @@ void parse_type_declaration(Parser& p, Checkpoint& node, sema::KibitzSite site) 
   std::uint8_t arity = type_param_count(groups);
   types::Sym sym;
   if (name.ok()) sym = sema::decl::complete_forward_type(p.sema, info, name.value_text.view(), arity);
+  if (sym && name.kibitz) p.sema.code_insight.sym = sym;
   if (name.ok() && !sym) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Type, arity);
   attach_attributes(p, {&sym, 1});
   if (!groups.empty()) {
@@ -232,6 +233,9 @@ void parse_type_declaration(Parser& p, Checkpoint& node, sema::KibitzSite site) 
   if (end.value) skip_trailing_conventions(p, false);
   if (sym) finish_plain(p, node, sym, start, end, name);
   else close_node(p, node);
+  // A forward declaration at the cursor: the run goes on to the full
+  // declaration and stops at the end of the section at the latest.
+  if (sym && name.kibitz && sema::decl::type_section_has(p.sema, sym)) sema::decl::mark_type_section(p.sema, sym);
 }
 
 template <class Item>

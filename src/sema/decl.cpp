@@ -225,7 +225,11 @@ types::loc::UnitSourceMap& unit_decl_map(SemaState& state) {
 
 void record_location(SemaState& state, Sym sym, source::SourcePos start, source::SourcePos end,
                      source::SourcePos name_start, std::uint32_t name_len) {
-  unit_decl_map(state).push_span(sym, start, end, name_start, name_len);
+  types::loc::UnitSourceMap& map = unit_decl_map(state);
+  // A type is declared twice only when its full declaration completes a
+  // forward one; the full declaration is then its only place.
+  if (map.push_span(sym, start, end, name_start, name_len) && state.database().Sym_data(sym).kind.is_type())
+    map.forget_first(sym);
 }
 
 bool finish_decl(SemaState& state, KibitzMode mode, Sym sym, source::SourcePos start,
@@ -246,7 +250,8 @@ bool declaration_complete_at_cursor(SemaState& state, Sym sym, KibitzMode mode) 
     if (!sym) return false;
   }
   const types::SymKind& kind = db.Sym_data(sym).kind;
-  if (kind.is_type()) return !scope::is_inside_type_body(state, sym);
+  // A forward declaration: its full declaration, later in the section, is the target.
+  if (kind.is_type()) return !type_section_has(state, sym) && !scope::is_inside_type_body(state, sym);
   if (kind.is_method()) return !pending_set_contains(state, sym);
   return false;
 }

@@ -112,13 +112,14 @@ void UnitSourceMap::add_decl(Sym sym, DeclEntry entry) {
   }
 }
 
-void UnitSourceMap::enter_last_span(Sym sym) {
+bool UnitSourceMap::enter_last_span(Sym sym) {
   const uint32_t i = spans_.size();
   if (const uint32_t pos = indexed_position(sym); pos != kNoDecl) {
     redeclare(decls_[pos].entry, i);
-    return;
+    return true;
   }
   add_decl(sym, DeclEntry{i, 0});
+  return false;
 }
 
 uint32_t UnitSourceMap::push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,

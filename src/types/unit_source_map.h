@@ -178,23 +178,28 @@ class RecordArray {
 class UnitSourceMap {
  public:
   // Appends a declaration span of `sym`: its first declaration stays in
-  // `first`, `last` follows the latest.
-  void push_span(Sym sym, source::SourcePos start, source::SourcePos end,
+  // `first`, `last` follows the latest. True when `sym` had a span before.
+  bool push_span(Sym sym, source::SourcePos start, source::SourcePos end,
                  source::SourcePos name_start, uint32_t name_len) {
     spans_.emplace_back(start, end, name_start, name_len, sym);
     // Ids below the window wrap past its size.
     if (const uint32_t offset = sym.value - window_base_; offset < window_.size()) {
       if (uint32_t& slot = window_[offset]; slot != 0) {
         redeclare(decls_[slot - 1].entry, spans_.size());
-        return;
+        return true;
       } else if (index_floor_ >= window_.size()) {
         // A new symbol in the window's range takes its slot.
         decls_.emplace_back(sym, DeclEntry{spans_.size(), 0});
         slot = decls_.size();
-        return;
+        return false;
       }
     }
-    enter_last_span(sym);
+    return enter_last_span(sym);
+  }
+  // Keeps only the latest declaration of `sym` as its place; the earlier
+  // spans stay in the list.
+  void forget_first(Sym sym) {
+    if (DeclEntry* e = entry(sym)) e->first = 0;
   }
   // Appends a span without symbol and an item pointing to it; returns the span index.
   uint32_t push_entry(UnitItem item, source::SourcePos start, source::SourcePos end,
@@ -236,7 +241,7 @@ class UnitSourceMap {
     e.last = i;
   }
   // push_span for a symbol the window does not answer for.
-  void enter_last_span(Sym sym);
+  bool enter_last_span(Sym sym);
   // Whether the window holds decls_[pos].
   bool in_window(uint32_t pos) const;
   // Enters decls_[pos] into the hash index, growing it when needed.

@@ -7,7 +7,7 @@
 ## id 8: an item whose data is a number: nothing, without a log line
 ## id 9: an item without data: nothing
 ## id 10: an item whose data does not decode: nothing, after the error line
-## id 11: prepare on a class that names itself as ancestor
+## id 11: prepare on the forward declaration of a class that names itself as ancestor: the full declaration
 ## id 12: its supertypes: nothing
 ## id 13: subtypes of TBaz: its direct descendants, by name without regard to case
 ## id 14: subtypes of TFoo.Bar: its override

@@ -19,7 +19,8 @@ expect "supertypes of a class: the ancestor, then the interfaces" 0 "TBaz [11] $
 expect "supertypes of an override: the overridden method first" 0 "Bar [0] $tmp/UKinds.pas:12:16
   TFoo.Bar [0] $tmp/UBase.pas:11:16
   IFirst.Bar [0] $tmp/UBase.pas:5:15" -- hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas:6:16" --super
-expect "a class that names itself is not its own supertype" 0 "TSelf [11] $tmp/UKinds.pas:8:3" -- \
+# Prepared at its forward declaration, the class stands at its full one.
+expect "a class that names itself is not its own supertype" 0 "TSelf [11] $tmp/UKinds.pas:9:3" -- \
   hierarchy "$tmp/App.dproj" "$tmp/UKinds.pas:8:3" --super
 expect "subtypes of a class: its descendants" 0 "TFoo [11] $tmp/UBase.pas:7:3
   TBaz [11] $tmp/UKinds.pas:5:3" -- hierarchy "$tmp/App.dproj" "$tmp/UBase.pas:7:3" --sub
