@@ -61,13 +61,21 @@ void register_handlers(ServerRouter& router, const Json& caps) {
 std::optional<ServerError> Server::run(Connection& connection, ServerRouter router) {
   CORVANE_LOG(Info, kServerTarget, "Starting LSP Server...");
   register_handlers(router, config.capabilities);
+  // Work left off the loop answers on the connection, and ends with the loop on every return.
+  off_loop.set_sender(connection.sender);
+  struct StopOffLoop {
+    OffLoop& work;
+    ~StopOffLoop() { work.stop(); }
+  } stop_off_loop{off_loop};
 
   // Handshake.
   auto first = connection.wait_for_initialize();
   if (auto* error = std::get_if<TransportError>(&first)) return ServerError{error->message, {}};
   Request& init = std::get<Request>(first);
   Request initialize{std::move(init.id), "initialize", std::move(init.params)};
-  if (!connection.sender.send(routing::dispatch_request(router, *this, std::move(initialize)))) return output_closed();
+  if (auto reply = routing::dispatch_request(router, *this, std::move(initialize));
+      reply && !connection.sender.send(std::move(*reply)))
+    return output_closed();
 
   std::optional<Message> next = connection.receiver.recv();
   if (!next) return ServerError{"Disconnected", {}};
@@ -104,7 +112,8 @@ std::optional<ServerError> Server::run(Connection& connection, ServerRouter rout
       if (std::get<Connection::Shutdown>(shutdown) == Connection::Shutdown::Exit) break;
       bool load = dynamic_registration && request->method == "halvik/workspace/load";
       if (load && !withdraw()) return output_closed();
-      if (!connection.sender.send(routing::dispatch_request(router, *this, std::move(*request))))
+      if (auto reply = routing::dispatch_request(router, *this, std::move(*request));
+          reply && !connection.sender.send(std::move(*reply)))
         return output_closed();
       if (load && !renew()) return output_closed();
     } else if (auto* response = std::get_if<Response>(&*message)) {

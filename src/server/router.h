@@ -1,6 +1,7 @@
 // Method dispatch: two maps from method name to handler (requests and
 // notifications), the typed wrappers that decode params, call a body and
-// encode its outcome, and every error reply of dispatch:
+// encode its outcome (at once, or later off the main loop for a body that
+// returns `AnswerLater`), and every error reply of dispatch:
 //   -32601 "Method not found: <method>"      no request handler
 //   -32602 "Invalid params. <decoder text>"  params that do not decode
 //   -32603 <failure text>                    a failed body, a result that cannot be encoded
@@ -8,9 +9,10 @@
 //
 //   Router<Server> router;
 //   router.on_request("textDocument/hover", routing::request_handler<HoverParams, std::optional<Hover>>(handle_hover));
-//   Response r = routing::dispatch_request(router, server, std::move(request));
+//   std::optional<Response> r = routing::dispatch_request(router, server, std::move(request));
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +65,18 @@ class Failure {
 template <class T>
 using RequestResult = std::variant<T, Failure>;
 
+// A body's answer that comes later: `work` runs on the state's `off_loop`
+// worker (never on the state itself) with a flag that turns true when the
+// server stops, and what it returns answers the request then.
+template <class T>
+struct AnswerLater {
+  std::function<RequestResult<T>(const std::atomic<bool>& stop)> work;
+};
+
+// What a body that may answer later returns.
+template <class T>
+using DeferrableResult = std::variant<T, Failure, AnswerLater<T>>;
+
 // The params of a method that takes none: absent or null only.
 struct NoParams {};
 
@@ -80,7 +94,8 @@ struct Codec<NoParams> {
 template <class State>
 class Router {
  public:
-  using RequestHandler = std::function<Response(State&, Request)>;
+  // nullopt: the body answers later itself (`AnswerLater`).
+  using RequestHandler = std::function<std::optional<Response>(State&, Request)>;
   using NotificationHandler = std::function<void(State&, Notification)>;
 
   // A second registration of a method replaces the first.
@@ -132,8 +147,8 @@ std::variant<Json, ResponseError> reply_from_result(RequestResult<T>&& outcome) 
 }
 
 namespace detail {
-template <class Result, class State, class Params, class Body>
-RequestResult<Result> call_body(Body& body, State& state, Params&& params) {
+template <class State, class Params, class Body>
+auto call_body(Body& body, State& state, Params&& params) {
   if constexpr (std::is_invocable_v<Body&, State&, Params&&>) {
     return body(state, std::move(params));
   } else if constexpr (std::is_invocable_v<Body&, Params&&>) {
@@ -143,31 +158,65 @@ RequestResult<Result> call_body(Body& body, State& state, Params&& params) {
     return body();
   }
 }
+
+inline Response response_from_reply(RequestId id, std::variant<Json, ResponseError>&& reply) {
+  if (auto* error = std::get_if<ResponseError>(&reply)) {
+    Response r;
+    r.id = std::move(id);
+    r.error = std::move(*error);
+    return r;
+  }
+  return make_result(std::move(id), std::get<Json>(std::move(reply)));
+}
+
+// The response to `id` from what `run` returns, or -32603 when it unwinds.
+template <class Result, class Run>
+Response respond(RequestId id, std::string_view method, Run&& run) {
+  std::variant<Json, ResponseError> reply;
+  try {
+    reply = reply_from_result<Result>(run());
+  } catch (...) {
+    reply = error_from_current_exception(method);
+  }
+  return response_from_reply(std::move(id), std::move(reply));
+}
 }  // namespace detail
 
 // The request handler of one method: decode Params, run the body, encode
 // Result. The body takes (state, params), (params) or nothing and returns
-// RequestResult<Result>.
+// RequestResult<Result>, or DeferrableResult<Result> when it may answer
+// later; its later work is queued on `state.off_loop` and the handler
+// returns nullopt.
 template <class Params, class Result, class State, class Body>
 typename Router<State>::RequestHandler request_handler(Body body) {
-  return [body = std::move(body)](State& state, Request request) mutable -> Response {
+  return [body = std::move(body)](State& state, Request request) mutable -> std::optional<Response> {
     auto params = json::decode<Params>(request.params);
     if (!params)
       return make_error(std::move(request.id), kInvalidParams, "Invalid params. " + params.error().message);
-    std::variant<Json, ResponseError> reply;
-    try {
-      reply = reply_from_result<Result>(
-          detail::call_body<Result>(body, state, std::move(params).value()));
-    } catch (...) {
-      reply = error_from_current_exception(request.method);
+    using Outcome = decltype(detail::call_body(body, state, std::move(params).value()));
+    if constexpr (std::is_same_v<Outcome, DeferrableResult<Result>>) {
+      std::optional<Outcome> outcome;
+      try {
+        outcome.emplace(detail::call_body(body, state, std::move(params).value()));
+      } catch (...) {
+        return detail::response_from_reply(std::move(request.id), error_from_current_exception(request.method));
+      }
+      if (auto* later = std::get_if<AnswerLater<Result>>(&*outcome)) {
+        state.off_loop.queue([id = std::move(request.id), method = std::move(request.method),
+                              work = std::move(later->work)](const std::atomic<bool>& stop) mutable {
+          return detail::respond<Result>(std::move(id), method, [&] { return work(stop); });
+        });
+        return std::nullopt;
+      }
+      return detail::respond<Result>(std::move(request.id), request.method, [&]() -> RequestResult<Result> {
+        if (auto* failure = std::get_if<Failure>(&*outcome)) return std::move(*failure);
+        return std::get<Result>(std::move(*outcome));
+      });
+    } else {
+      return detail::respond<Result>(std::move(request.id), request.method, [&]() -> RequestResult<Result> {
+        return detail::call_body(body, state, std::move(params).value());
+      });
     }
-    if (auto* error = std::get_if<ResponseError>(&reply)) {
-      Response r;
-      r.id = std::move(request.id);
-      r.error = std::move(*error);
-      return r;
-    }
-    return make_result(std::move(request.id), std::get<Json>(std::move(reply)));
   };
 }
 
@@ -198,9 +247,9 @@ void on_notification_of(Router<State>& router, const std::string& method, Body b
 }
 
 // Finds the request's handler and answers with its response, or with
-// -32601 when the method has none.
+// -32601 when the method has none; nullopt when the handler answers later.
 template <class State>
-Response dispatch_request(const Router<State>& router, State& state, Request request) {
+std::optional<Response> dispatch_request(const Router<State>& router, State& state, Request request) {
   if (const auto* handler = router.find_request(request.method)) return (*handler)(state, std::move(request));
   return make_error(std::move(request.id), kMethodNotFound, "Method not found: " + request.method);
 }

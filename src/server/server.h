@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/channel.h"
+#include "server/off_loop.h"
 #include "server/position_encoding.h"
 #include "server/protocol_lsp.h"
 #include "server/protocol_toolchain.h"
@@ -71,6 +72,7 @@ class Server {
 
   // The main loop: registers every handler on `router`, does the handshake
   // and serves one message at a time until shutdown or the end of input.
+  // Work that a handler left off the loop is stopped before it returns.
   std::optional<ServerError> run(Connection& connection, Router<Server> router);
 
   ServerConfig config;
@@ -83,6 +85,7 @@ class Server {
   types::Project active_project{};                               // 0: none
   PositionEncoding position_encoding = PositionEncoding::Utf16;
   std::optional<AppliedToolchain> toolchain;
+  OffLoop off_loop;  // installer downloads; their jobs never touch the state
 };
 
 // The signing key's bytes from `setting` (base64; nullopt: the built-in

@@ -24,6 +24,9 @@ enum class ServiceChannel : uint8_t { Stable, Vantry };
 enum class ServiceStatus : uint8_t { UpToDate, Available };
 enum class ServicePlatform : uint8_t { WinX64, WinArm64 };
 
+// The platform this server's installers are for; the check's request names it too.
+inline constexpr ServicePlatform kServerPlatform = ServicePlatform::WinX64;
+
 // A calendar date written as YYYY-MM-DD.
 struct ReleaseDate {
   int year = 0;

@@ -1,8 +1,9 @@
 #include "server/update_handlers.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -44,7 +45,33 @@ void write_release_notes(const std::filesystem::path& path, const std::optional<
                        {utils::log::field("e", std::error_code(error, std::generic_category()).message())});
 }
 
+std::string platform_name(ServicePlatform platform) {
+  return platform == ServicePlatform::WinArm64 ? "win-arm64" : "win-x64";
+}
+
+std::string version_text(const Version& version) {
+  std::string text;
+  format_four_part_version(version, text);
+  return text;
+}
+
+// Drops the update in `slot` when it is none for this server, with a log line.
+void drop_unless_an_update(std::optional<SignedUpdate>& slot, std::string_view which, const ServerConfig& config) {
+  if (!slot) return;
+  if (auto reason = not_an_update(*slot, config)) {
+    CORVANE_LOG(Warn, kUpdateTarget, "Ignored the {} update {}: {}", which, version_text(slot->version), *reason);
+    slot.reset();
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> not_an_update(const SignedUpdate& update, const ServerConfig& config) {
+  if (update.app_id != config.app_id) return "it is for the product `" + update.app_id + "`";
+  if (update.platform != kServerPlatform) return "it is for the platform " + platform_name(update.platform);
+  if (update.version <= config.version) return "it is not newer than " + version_text(config.version);
+  return std::nullopt;
+}
 
 const update::VerifyingKey& update_verifying_key_init(Server& server) {
   if (!server.update_verifying_key) {
@@ -55,7 +82,7 @@ const update::VerifyingKey& update_verifying_key_init(Server& server) {
   return *server.update_verifying_key;
 }
 
-RequestResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateCheckRequestParams params) {
+DeferrableResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateCheckRequestParams params) {
   CORVANE_LOG(Debug, kUpdateTarget, "Check for updates {}", format_diagnostic(params));
   const ServerConfig& config = server.config;
   update::HttpOptions http;
@@ -92,6 +119,8 @@ RequestResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateChe
       case update::HttpFailureKind::TimedOut:
         return check_failure("Update check timed out after " + std::to_string(kCheckTimeLimit.count()) + " seconds");
       case update::HttpFailureKind::Connect: return check_failure("Failed to connect to update server");
+      case update::HttpFailureKind::NotHttps:
+      case update::HttpFailureKind::Stopped:
       case update::HttpFailureKind::Other: return check_failure("Failed to check for updates: " + failure.description);
     }
   }
@@ -112,6 +141,10 @@ RequestResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateChe
     if (auto failed = update::verify_signed_update((*slot)->signature, update_facts(**slot), key))
       return Failure(text, Failure(failed->message));
   }
+  // Signed is not enough: an older version, or one for another product or
+  // platform, would replace this server with something else.
+  drop_unless_an_update(response->minor_update, "minor", config);
+  drop_unless_an_update(response->major_update, "major", config);
 
   const std::filesystem::path folder(params.updates_dir.text);
   std::error_code ec;
@@ -127,20 +160,31 @@ RequestResult<UpdateCheckResponse> handle_update_check(Server& server, UpdateChe
   const SignedUpdate* chosen = response->minor_update ? &*response->minor_update
                                : response->major_update ? &*response->major_update
                                                         : nullptr;
-  if (have_folder && chosen) {
-    const std::filesystem::path page = folder / update::kReleaseNotesFileName;
-    write_release_notes(page, chosen->release_notes);
-    result.release_notes_html_path = json::FilePath{page.string()};
-    const UpdateInfo& info = response->minor_update ? *result.minor_update : *result.major_update;
-    const bool may_download = params.mode == UpdateCheckMode::Auto && params.auto_download;
-    if (auto installer = update::ensure_update_file(folder, installer_facts(info), may_download,
-                                                    update::download_options(config.update.ca_file)))
-      result.verified_installer_path = json::FilePath{installer->string()};
+  if (!have_folder || !chosen) return result;
+  const std::filesystem::path page = folder / update::kReleaseNotesFileName;
+  write_release_notes(page, chosen->release_notes);
+  result.release_notes_html_path = json::FilePath{page.string()};
+
+  const UpdateInfo& info = response->minor_update ? *result.minor_update : *result.major_update;
+  const update::InstallerFacts facts = installer_facts(info);
+  update::HttpOptions download = update::download_options(config.update.ca_file);
+  if (auto present = update::ensure_update_file(folder, facts, false, download)) {
+    result.verified_installer_path = json::FilePath{present->string()};
+    return result;
   }
-  return result;
+  if (params.mode != UpdateCheckMode::Auto || !params.auto_download) return result;
+  // The answer waits for the download; the loop does not.
+  return AnswerLater<UpdateCheckResponse>{
+      [result = std::move(result), folder, facts, download](const std::atomic<bool>& stop) mutable
+      -> RequestResult<UpdateCheckResponse> {
+        download.stop = &stop;
+        if (auto installer = update::ensure_update_file(folder, facts, true, download))
+          result.verified_installer_path = json::FilePath{installer->string()};
+        return std::move(result);
+      }};
 }
 
-RequestResult<UpdateDownloadResponse> handle_update_download(Server& server, UpdateDownloadParams params) {
+DeferrableResult<UpdateDownloadResponse> handle_update_download(Server& server, UpdateDownloadParams params) {
   const std::filesystem::path folder(params.updates_dir.text);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -150,11 +194,19 @@ RequestResult<UpdateDownloadResponse> handle_update_download(Server& server, Upd
   auto installer = update::installer_path(folder, facts.file_name);
   if (!installer) return Failure("Failed to save update file");
   if (!update::verify_update_file(*installer, facts)) return UpdateDownloadResponse{json::FilePath{installer->string()}};
-  if (auto failed = update::download_update_file(*installer, facts, update::download_options(server.config.update.ca_file))) {
-    CORVANE_LOG(Debug, kUpdateTarget, "{}", failed->message);
-    return Failure(failed->message);
-  }
-  return UpdateDownloadResponse{json::FilePath{installer->string()}};
+  return AnswerLater<UpdateDownloadResponse>{
+      [installer = *installer, facts, download = update::download_options(server.config.update.ca_file)](
+          const std::atomic<bool>& stop) mutable -> RequestResult<UpdateDownloadResponse> {
+        // A download queued before this one may have fetched the same installer.
+        if (update::verify_update_file(installer, facts)) {
+          download.stop = &stop;
+          if (auto failed = update::download_update_file(installer, facts, download)) {
+            CORVANE_LOG(Debug, kUpdateTarget, "{}", failed->message);
+            return Failure(failed->message);
+          }
+        }
+        return UpdateDownloadResponse{json::FilePath{installer.string()}};
+      }};
 }
 
 }  // namespace server

@@ -1,6 +1,7 @@
 // The product's four-part version number, parsed from and printed as text.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@ namespace server {
 struct Version {
   uint32_t major = 0, minor = 0, patch = 0, build = 0;
   friend bool operator==(const Version&, const Version&) = default;
+  // Part by part, major first.
+  friend std::strong_ordering operator<=>(const Version&, const Version&) = default;
 };
 
 // Appends "major.minor.patch.build" to `out` (always four numbers).

@@ -46,7 +46,6 @@ HttpOptions download_options(std::string ca_file) {
   HttpOptions options;
   options.time_limit = std::chrono::seconds(300);
   options.ca_file = std::move(ca_file);
-  options.protocols = "http,https";
   return options;
 }
 
@@ -112,6 +111,8 @@ std::optional<utils::Error> download_update_file(const std::filesystem::path& in
   if (write_failed) return utils::Error{std::string(kSaveFailed)};
   if (!fetched) {
     CORVANE_LOG(Debug, kDownloadTarget, "Download failed: {}", fetched.error().description);
+    if (fetched.error().kind == HttpFailureKind::NotHttps)
+      return utils::Error{"Failed to download update: " + fetched.error().description};
     return utils::Error{"Failed to download update"};
   }
   if (std::fflush(file.get()) != 0) return utils::Error{std::string(kSaveFailed)};

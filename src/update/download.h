@@ -23,7 +23,7 @@ struct InstallerFacts {
   std::string checksum;  // hexadecimal, either case
 };
 
-// Download limit and schemes; the CA file comes from the settings.
+// The download's time limit; the CA file comes from the settings.
 HttpOptions download_options(std::string ca_file);
 
 // `folder` joined with `file_name`, or nullopt for a name that could leave

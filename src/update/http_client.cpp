@@ -29,6 +29,11 @@ struct Transfer {
   char error[CURL_ERROR_SIZE] = {};
 };
 
+// libcurl calls it about once a second and whenever data moves; non-zero aborts.
+int check_stop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 bool configure(Transfer& t, const std::string& url, const HttpOptions& options) {
   ensure_curl();
   t.handle.reset(curl_easy_init());
@@ -38,13 +43,18 @@ bool configure(Transfer& t, const std::string& url, const HttpOptions& options) 
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.time_limit.count()));
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.protocols.c_str());
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.protocols.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
+  if (options.stop) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &check_stop);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(options.stop)));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
   return true;
 }
 
@@ -58,6 +68,14 @@ HttpFailure failure(CURLcode code, const Transfer& t) {
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE: f.kind = HttpFailureKind::Connect; break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      f.kind = HttpFailureKind::NotHttps;
+      f.description = "only https addresses are allowed";
+      return f;
+    case CURLE_ABORTED_BY_CALLBACK:
+      f.kind = HttpFailureKind::Stopped;
+      f.description = "the transfer was stopped";
+      return f;
     default: f.kind = HttpFailureKind::Other;
   }
   f.description = curl_easy_strerror(code);

@@ -1,8 +1,10 @@
 // A blocking HTTPS client over libcurl for the update requests: TLS peer and
 // host verification always on, an optional CA file, a limit on the whole
-// exchange, redirects only to the allowed schemes.
+// exchange, https only for the address and every redirect, and a flag that
+// stops a running exchange from another thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,13 +18,14 @@ namespace update {
 
 struct HttpOptions {
   std::chrono::milliseconds time_limit{5000};
-  std::string ca_file;               // empty: the system's authorities
-  std::string protocols = "https";   // libcurl's scheme list, e.g. "http,https"
-  size_t max_body = 4 << 20;         // bytes kept of a collected answer
+  std::string ca_file;                   // empty: the system's authorities
+  size_t max_body = 4 << 20;             // bytes kept of a collected answer
+  const std::atomic<bool>* stop = nullptr;  // when it turns true, the exchange ends (Stopped)
 };
 
-// Setup: the client could not be built; nothing was sent.
-enum class HttpFailureKind : uint8_t { Setup, TimedOut, Connect, Other };
+// Setup: the client could not be built; nothing was sent. NotHttps: the
+// address, or a redirect, named another scheme; nothing went there.
+enum class HttpFailureKind : uint8_t { Setup, TimedOut, Connect, NotHttps, Stopped, Other };
 
 struct HttpFailure {
   HttpFailureKind kind = HttpFailureKind::Other;

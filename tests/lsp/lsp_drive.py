@@ -13,6 +13,8 @@ Lines that begin with "#" are directives:
     #raw LITERAL        send the bytes of a Python bytes literal as they are
     #sleep MS           wait MS milliseconds
     #wait N             wait (at most 10 s) until N messages have arrived
+    #until RE PATH      wait (at most 10 s) until a line of PATH ({tmp}
+                        replaced) matches RE
     #close              close the server's standard input
     #copy SRC DST       copy a file or a folder tree ({tmp} and {dir} replaced)
     #write PATH LITERAL write the bytes of a Python bytes literal to PATH
@@ -116,6 +118,18 @@ def file_directive(stripped, subst):
     return False
 
 
+def wait_for_line(pattern, path):
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                if any(pattern.search(line) for line in f):
+                    return
+        except OSError:
+            pass
+        time.sleep(0.02)
+
+
 def frame(body):
     return b"Content-Length: %d\r\n\r\n" % len(body) + body
 
@@ -199,6 +213,9 @@ def run(script_path, command):
             want = int(stripped[len("#wait"):])
             with cond:
                 cond.wait_for(lambda: len(received) >= want, timeout=10)
+        elif stripped.startswith("#until"):
+            pattern, path = shlex.split(stripped[len("#until"):])
+            wait_for_line(re.compile(pattern), subst(path))
         elif stripped.startswith("#raw"):
             send(ast.literal_eval(stripped[len("#raw"):].strip()))
         elif stripped.startswith("#log"):

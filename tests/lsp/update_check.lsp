@@ -24,12 +24,12 @@
 {"jsonrpc":"2.0","id":41,"method":"halvik/update/check","params":{"mode":1,"autoDownload":true,"updatesDir":"{tmp}/updates/Setup.exe/below"}}
 #wait 6
 {"jsonrpc":"2.0","id":5,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/files/Setup.exe","fileName":"Setup.exe","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates","workDoneToken":"t1"}}
+{"jsonrpc":"2.0","id":10,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/files/evil","fileName":"../evil","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates"}}
 {"jsonrpc":"2.0","id":6,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/short/Short.exe","fileName":"Short.exe","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates"}}
 {"jsonrpc":"2.0","id":60,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/missing/Gone.exe","fileName":"Gone.exe","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates"}}
 {"jsonrpc":"2.0","id":7,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/long/Long.exe","fileName":"Long.exe","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates"}}
 {"jsonrpc":"2.0","id":8,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/files/Sum.exe","fileName":"Sum.exe","fileSize":{size},"checksum":"00{sha}"},"updatesDir":"{tmp}/updates"}}
 {"jsonrpc":"2.0","id":9,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/files/Sum.exe","fileName":"Sum.exe","fileSize":{size},"checksum":"0000000000000000000000000000000000000000000000000000000000000000"},"updatesDir":"{tmp}/updates"}}
-{"jsonrpc":"2.0","id":10,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"{url}/files/evil","fileName":"../evil","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates"}}
 {"jsonrpc":"2.0","id":11,"method":"halvik/update/download","params":{"update":{"version":"1.2.0.0","releaseDate":"2026-03-01","downloadUrl":"file:///etc/hostname","fileName":"Local.exe","fileSize":{size},"checksum":"{sha}"},"updatesDir":"{tmp}/updates"}}
 #wait 14
 {"jsonrpc":"2.0","id":12,"method":"shutdown"}

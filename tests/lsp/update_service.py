@@ -9,7 +9,7 @@ a certificate authority, a server certificate for
 key pair and an HMAC key, then serves on 127.0.0.1 and prints one JSON line:
 url, closed_url (a port nobody listens on), ca, other_ca, vkey (the
 verifying key), skey (the request signing key), size and sha of the
-installer.
+installer; http_url is a plain-HTTP listener that serves the same paths.
 
 POST /v1/updates/check answers with the next scenario of --checks:
   offer   a signed minor update (version "1.2", notes with a table and a
@@ -21,8 +21,20 @@ POST /v1/updates/check answers with the next scenario of --checks:
   503     status 503
   sleep   answers after 8 seconds
   huge    an answer of 5 MiB
+  http, redirect, slow
+          the offer whose minor update downloads from http_url, from
+          /redirect or from /slow
+  older   a minor update of the running version 1.1.0.2 and a major
+          update 1.1, older than it
+  product, platform
+          the offer whose minor update names the product "othervane" or
+          the platform "win-arm64"
+  tohttp  a 307 redirect of the check to http_url
 GET /files/NAME serves the installer, /short/NAME its first half,
-/long/NAME the installer twice. Every request is appended to DIR/hits.log,
+/long/NAME the installer twice, /redirect/NAME a 302 to http_url's
+/files/NAME, /slow/NAME the headers and then, once DIR/release-NAME
+exists, the installer. Every request is appended to DIR/hits.log (plain-HTTP ones
+marked "http"),
 a check with its mode, whether its HMAC signature matched, its member order
 and the lengths of its two identifiers ("same" when they are equal).
 The service stops by itself after 60 seconds.
@@ -125,6 +137,7 @@ class Service:
         self.signer = Signer(os.path.join(d, "service"))
         self.lock = threading.Lock()
         self.base = None
+        self.http_base = None
 
     def hit(self, line):
         with self.lock, open(os.path.join(self.dir, "hits.log"), "a") as f:
@@ -162,6 +175,8 @@ class Service:
             scenario = self.checks.pop(0) if self.checks else "none"
         if scenario == "503":
             return 503, b"{}"
+        if scenario == "tohttp":
+            return 307, b"{}", {"Location": self.http_base + "/v1/updates/check"}
         if scenario == "sleep":
             time.sleep(8)
         if scenario == "huge":
@@ -175,6 +190,20 @@ class Service:
             del minor["signature"]
             answer = dict(answer, minor_update=self.signed(minor))
             del answer["major_update"]
+        minor = dict(answer["minor_update"])
+        del minor["signature"]
+        changed = {"http": {"download_url": self.http_base + "/files/Setup.exe"},
+                   "redirect": {"download_url": self.base + "/redirect/Setup.exe"},
+                   "slow": {"download_url": self.base + "/slow/Setup.exe"},
+                   "older": {"version": "1.1.0.2"},
+                   "product": {"app_id": "othervane"},
+                   "platform": {"platform": "win-arm64"}}.get(scenario)
+        if changed:
+            answer["minor_update"] = self.signed(dict(minor, **changed))
+        if scenario == "older":
+            major = dict(answer["major_update"], version="1.1")
+            del major["signature"]
+            answer["major_update"] = self.signed(major)
         if scenario == "badsig":
             sig = bytearray(base64.b64decode(answer["major_update"]["signature"]))
             sig[10] ^= 1
@@ -185,15 +214,17 @@ class Service:
         return 200, text.encode()
 
 
-def handler(service):
+def handler(service, label):
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
-        def reply(self, status, body, content_type="application/json"):
+        def reply(self, status, body, headers=None, content_type="application/json"):
             self.send_response(status)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
             self.end_headers()
             try:
                 self.wfile.write(body)
@@ -202,17 +233,37 @@ def handler(service):
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            if label:
+                service.hit("POST %s %s" % (label, self.path))
+                return self.reply(404, b"")
             if self.path != "/v1/updates/check":
                 return self.reply(404, b"")
             self.reply(*service.check(body))
 
         def do_GET(self):
-            service.hit("GET " + self.path)
-            kind, _, _ = self.path.strip("/").partition("/")
+            service.hit(" ".join(w for w in ("GET", label, self.path) if w))
+            kind, _, name = self.path.strip("/").partition("/")
+            if kind == "redirect":
+                return self.reply(302, b"", {"Location": service.http_base + "/files/" + name})
+            if kind == "slow":
+                return self.slow(os.path.join(service.dir, "release-" + name))
             data = {"files": INSTALLER, "short": INSTALLER[:len(INSTALLER) // 2], "long": INSTALLER * 2}.get(kind)
             if data is None:
-                return self.reply(404, b"not found", "text/plain")
-            self.reply(200, data, "application/octet-stream")
+                return self.reply(404, b"not found", content_type="text/plain")
+            self.reply(200, data, content_type="application/octet-stream")
+
+        def slow(self, gate):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(INSTALLER)))
+            self.end_headers()
+            try:
+                self.wfile.flush()
+                while not os.path.exists(gate):
+                    time.sleep(0.05)
+                self.wfile.write(INSTALLER)
+            except OSError:
+                pass
 
     return Handler
 
@@ -236,12 +287,17 @@ def main():
     key, pem = make_certificates(d)
     skey = os.urandom(18)
     service = Service(args.dir, [c for c in args.checks.split(",") if c], skey)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler(service))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler(service, ""))
+    server.daemon_threads = True
+    plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler(service, "http"))
+    plain.daemon_threads = True
+    service.http_base = "http://127.0.0.1:%d" % plain.server_address[1]
+    threading.Thread(target=plain.serve_forever, daemon=True).start()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(pem, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
     service.base = "https://127.0.0.1:%d" % server.server_address[1]
-    print(json.dumps({"url": service.base, "closed_url": "https://127.0.0.1:%d" % closed_port(),
+    print(json.dumps({"url": service.base, "http_url": service.http_base, "closed_url": "https://127.0.0.1:%d" % closed_port(),
                       "ca": os.path.join(d, "ca.pem"), "other_ca": os.path.join(d, "other_ca.pem"),
                       "vkey": service.signer.public, "skey": base64.b64encode(skey).decode(),
                       "size": len(INSTALLER), "sha": hashlib.sha256(INSTALLER).hexdigest()}), flush=True)

@@ -81,7 +81,8 @@ int run_route(std::span<const std::string_view> args) {
       break;
     }
     if (std::get<server::Connection::Shutdown>(shutdown) == server::Connection::Shutdown::Exit) break;
-    if (!connection.sender.send(server::routing::dispatch_request(router, state, std::move(*request)))) {
+    auto reply = server::routing::dispatch_request(router, state, std::move(*request));
+    if (reply && !connection.sender.send(std::move(*reply))) {
       status = 1;
       break;
     }

@@ -46,7 +46,7 @@ struct Hovers {
   Response ask(const std::string& uri, uint32_t line, uint32_t character) {
     Json params = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
     Response r = routing::dispatch_request(router, p.server,
-                                           Request{RequestId{next_id++}, "textDocument/hover", params});
+                                           Request{RequestId{next_id++}, "textDocument/hover", params}).value();
     EXPECT_FALSE(p.server.database->kibitz()) << "the cursor is cleared";
     return r;
   }

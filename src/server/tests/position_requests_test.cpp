@@ -51,7 +51,7 @@ struct Requests {
   }
   Response ask(std::string_view method, const std::string& uri, uint32_t line, uint32_t character) {
     Json params = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}};
-    Response r = routing::dispatch_request(router, p.server, Request{RequestId{next_id++}, std::string(method), params});
+    Response r = routing::dispatch_request(router, p.server, Request{RequestId{next_id++}, std::string(method), params}).value();
     EXPECT_FALSE(p.server.database->kibitz()) << "the cursor is cleared after " << method;
     return r;
   }

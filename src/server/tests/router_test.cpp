@@ -104,7 +104,7 @@ class RouterTest : public ::testing::Test {
     Decoded d = decode_message(text);
     auto* m = std::get_if<Message>(&d);
     if (!m || !std::holds_alternative<Request>(*m)) return "not a request";
-    Response r = routing::dispatch_request(router_, state_, std::get<Request>(std::move(*m)));
+    Response r = routing::dispatch_request(router_, state_, std::get<Request>(std::move(*m))).value();
     return encode_message(Message{std::move(r)});
   }
 
@@ -238,7 +238,7 @@ TEST_F(RouterTest, SecondRegistrationReplacesTheFirst) {
 TEST(Router, EmptyRouterAnswersMethodNotFound) {
   Router<int> router;
   int state = 0;
-  Response r = routing::dispatch_request(router, state, Request{RequestId{int64_t(3)}, "initialize", Json()});
+  Response r = routing::dispatch_request(router, state, Request{RequestId{int64_t(3)}, "initialize", Json()}).value();
   ASSERT_TRUE(r.error);
   EXPECT_FALSE(r.result);
   EXPECT_EQ(r.error->code, kMethodNotFound);

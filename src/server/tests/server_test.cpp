@@ -43,7 +43,7 @@ ServerConfig test_config() {
 Response initialize(Server& server, const Json& params) {
   Router<Server> router;
   register_handlers(router, server.config.capabilities);
-  return routing::dispatch_request(router, server, Request{RequestId{int64_t(1)}, "initialize", params});
+  return routing::dispatch_request(router, server, Request{RequestId{int64_t(1)}, "initialize", params}).value();
 }
 
 TEST(Server, StartsWithSeededInputsAndNoClient) {

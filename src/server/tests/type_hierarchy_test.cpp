@@ -63,7 +63,7 @@ struct Hierarchy {
 
   Hierarchy() { register_handlers(router, Json::object()); }
   Response send(std::string_view method, Json params) {
-    return routing::dispatch_request(router, p.server, Request{RequestId{next_id++}, std::string(method), params});
+    return routing::dispatch_request(router, p.server, Request{RequestId{next_id++}, std::string(method), params}).value();
   }
   Json prepare(const char* file, uint32_t line, uint32_t character) {
     Json params = {{"textDocument", {{"uri", p.uri(file).href()}}},

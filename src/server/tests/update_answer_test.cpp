@@ -1,5 +1,6 @@
 #include "server/update_answer.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,44 @@ TEST(UpdateSettings, EnvironmentOrBuiltInValues) {
   }));
 }
 
+TEST(UpdateOffer, OnlyANewerVersionOfThisProductForThisPlatform) {
+  ServerConfig config;
+  config.app_id = "corvane";
+  config.version = Version{1, 1, 0, 2};
+  struct Case {
+    std::string_view app_id;
+    ServicePlatform platform;
+    Version version;
+    std::optional<std::string_view> reason;  // nullopt: an update
+  };
+  const Case cases[] = {
+      {"corvane", ServicePlatform::WinX64, {1, 1, 0, 3}, std::nullopt},
+      {"corvane", ServicePlatform::WinX64, {1, 2, 0, 0}, std::nullopt},
+      {"corvane", ServicePlatform::WinX64, {2, 0, 0, 0}, std::nullopt},
+      {"corvane", ServicePlatform::WinX64, {1, 1, 0, 2}, "it is not newer than 1.1.0.2"},
+      {"corvane", ServicePlatform::WinX64, {1, 1, 0, 1}, "it is not newer than 1.1.0.2"},
+      {"corvane", ServicePlatform::WinX64, {1, 0, 9, 9}, "it is not newer than 1.1.0.2"},
+      {"corvane", ServicePlatform::WinX64, {0, 9, 0, 0}, "it is not newer than 1.1.0.2"},
+      {"Corvane", ServicePlatform::WinX64, {2, 0, 0, 0}, "it is for the product `Corvane`"},
+      {"othervane", ServicePlatform::WinX64, {2, 0, 0, 0}, "it is for the product `othervane`"},
+      {"corvane", ServicePlatform::WinArm64, {2, 0, 0, 0}, "it is for the platform win-arm64"},
+  };
+  for (const Case& c : cases) {
+    SignedUpdate u;
+    u.app_id = std::string(c.app_id);
+    u.platform = c.platform;
+    u.version = c.version;
+    auto reason = not_an_update(u, config);
+    std::string label = std::string(c.app_id) + " " + std::to_string(c.version.major) + "." +
+                        std::to_string(c.version.minor) + "." + std::to_string(c.version.patch) + "." +
+                        std::to_string(c.version.build);
+    if (c.reason)
+      EXPECT_EQ(reason, std::optional<std::string>(std::string(*c.reason))) << label;
+    else
+      EXPECT_EQ(reason, std::nullopt) << label;
+  }
+}
+
 class UpdateDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -189,8 +228,19 @@ class UpdateDownloadTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-std::string failure_text(const RequestResult<UpdateDownloadResponse>& r) {
-  auto* f = std::get_if<Failure>(&r);
+// The outcome, after running the work left for later (here, on this thread).
+RequestResult<UpdateDownloadResponse> settled(DeferrableResult<UpdateDownloadResponse> r) {
+  if (auto* later = std::get_if<AnswerLater<UpdateDownloadResponse>>(&r)) {
+    std::atomic<bool> stop{false};
+    return later->work(stop);
+  }
+  if (auto* f = std::get_if<Failure>(&r)) return std::move(*f);
+  return std::get<UpdateDownloadResponse>(std::move(r));
+}
+
+std::string failure_text(DeferrableResult<UpdateDownloadResponse> r) {
+  auto outcome = settled(std::move(r));
+  auto* f = std::get_if<Failure>(&outcome);
   return f ? f->text() : std::string("(succeeded)");
 }
 
@@ -198,7 +248,7 @@ TEST_F(UpdateDownloadTest, PresentInstallerAndRefusedNames) {
   Server server(ServerConfig{});
   std::ofstream(dir_ / "Setup.exe", std::ios::binary) << "bytes";
   auto present = handle_update_download(server, params("Setup.exe", dir_));
-  ASSERT_TRUE(std::holds_alternative<UpdateDownloadResponse>(present)) << failure_text(present);
+  ASSERT_TRUE(std::holds_alternative<UpdateDownloadResponse>(present)) << failure_text(std::move(present));
   EXPECT_EQ(std::get<UpdateDownloadResponse>(present).verified_installer_path.text, (dir_ / "Setup.exe").string());
 
   for (std::string name : {"../evil", "", "..", "/tmp/evil", "a\\b", "c:d"}) {

@@ -100,16 +100,18 @@ TEST_F(DownloadTest, EnsureReportsAPresentInstallerWithoutFetching) {
 
 TEST_F(DownloadTest, FailedFetchLeavesNoInstaller) {
   // Port 1 on the loopback address: nobody listens, the connection is refused.
-  InstallerFacts facts{"http://127.0.0.1:1/Setup.exe", "Setup.exe", 10, std::string(64, '0')};
+  InstallerFacts facts{"https://127.0.0.1:1/Setup.exe", "Setup.exe", 10, std::string(64, '0')};
   auto failed = download_update_file(dir_ / "Setup.exe", facts, download_options(""));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->message, "Failed to download update");
   EXPECT_FALSE(fs::exists(dir_ / "Setup.exe"));
 
-  facts.download_url = "file:///etc/hostname";
-  failed = download_update_file(dir_ / "Setup.exe", facts, download_options(""));
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->message, "Failed to download update");
+  for (std::string url : {"http://127.0.0.1:1/Setup.exe", "file:///etc/hostname"}) {
+    facts.download_url = url;
+    failed = download_update_file(dir_ / "Setup.exe", facts, download_options(""));
+    ASSERT_TRUE(failed) << url;
+    EXPECT_EQ(failed->message, "Failed to download update: only https addresses are allowed") << url;
+  }
   EXPECT_FALSE(fs::exists(dir_ / "Setup.exe"));
 }
 
