@@ -111,10 +111,23 @@ void keep_first_of_each(std::vector<Sym>& symbols) {
   std::erase_if(symbols, [&](Sym sym) { return !seen.insert(sym).second; });
 }
 
+// An override hides what it overrides, down its whole chain: a member is
+// offered once, as its most derived declaration.
+void drop_overridden(db::QueryDb& db, std::vector<Sym>& symbols) {
+  std::unordered_set<Sym> hidden;
+  for (Sym sym : symbols) {
+    if (!db.Sym_data(sym).flags.has(types::SymFlag::Override)) continue;
+    Sym base = sym.overridden(db);
+    while (base && base != sym && hidden.insert(base).second) base = base.overridden(db);
+  }
+  if (!hidden.empty()) std::erase_if(symbols, [&](Sym sym) { return hidden.contains(sym); });
+}
+
 // The symbols the scope lookup reaches from the cursor with `flags`.
 std::vector<Sym> visible(db::QueryDb& db, sema::KibitzResult& result, std::uint16_t flags) {
   std::vector<Sym> symbols = sema::kibitz::completion_scopes(result, db, flags);
   keep_first_of_each(symbols);
+  drop_overridden(db, symbols);
   return symbols;
 }
 

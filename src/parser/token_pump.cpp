@@ -55,6 +55,17 @@ inline bool plain_token(const Parser& p, TokenKind kind) {
          p.active;
 }
 
+// A string literal that the cut ends, left open, holds the cursor: a
+// completion run has nothing to offer there. The literal is the token the
+// code-insight token follows, the current one.
+void check_string_at_cursor(Parser& p) {
+  const ParserToken& s = p.current;
+  if (p.cursor.completion() && s.kind == TokenKind::StringLiteral && !lexer::flag_closed(s.payload) &&
+      s.offset + s.length == p.cursor.offset) {
+    stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::StringLiteral));
+  }
+}
+
 // A raw token classified by range end, mode and conditional state.
 ParserToken classify(Parser& p, ParserToken t) {
   if (t.kind == TokenKind::EndOfFile) {
@@ -63,6 +74,7 @@ ParserToken classify(Parser& p, ParserToken t) {
     if (p.lex_mode == lexer::LexMode::DirectiveBody && !(cut && t.offset == p.cursor.offset)) {
       t.kind = TokenKind::EndOfDirective;
     } else {
+      if (cut) check_string_at_cursor(p);
       t.kind = cut ? TokenKind::Kibitz : TokenKind::EndOfFile;
     }
     return t;

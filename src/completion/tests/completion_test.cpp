@@ -22,6 +22,7 @@ namespace completion {
 namespace {
 
 using ::testing::Contains;
+using ::testing::IsEmpty;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 using ::testing::UnorderedElementsAreArray;
@@ -287,6 +288,37 @@ TEST(Completion, AfterAnObjectOnlyItsMembersAncestorsAndHelpers) {
   EXPECT_EQ(labels(items, kKindKeyword).size(), 0u);
 }
 
+// An override hides the method it overrides: after a qualifier and inside a
+// method alike, a method overridden down the hierarchy is listed once; an
+// overload of another signature stays.
+TEST(Completion, AnOverriddenMethodIsListedOnce) {
+  const std::string types =
+      "unit U;\ninterface\ntype\n"
+      "  TBase = class\n    procedure Draw; virtual;\n    function Size: Integer; virtual;\n"
+      "    procedure Move(X: Integer); overload; virtual;\n  end;\n"
+      "  TMid = class(TBase)\n    procedure Draw; override;\n    procedure Move(X, Y: Integer); overload;\n  end;\n"
+      "  TLeaf = class(TMid)\n    procedure Draw; override;\n    function Size: Integer; override;\n"
+      "    procedure Run;\n  end;\n"
+      "var Leaf: TLeaf;\nimplementation\n"
+      "procedure TBase.Draw; begin end;\nfunction TBase.Size: Integer; begin Result := 0; end;\n"
+      "procedure TBase.Move(X: Integer); begin end;\nprocedure TMid.Draw; begin end;\n"
+      "procedure TMid.Move(X, Y: Integer); begin end;\nprocedure TLeaf.Draw; begin end;\n"
+      "function TLeaf.Size: Integer; begin Result := 1; end;\n";
+  const char* const places[] = {
+      "procedure Other;\nbegin\n  Leaf.|\nend;\nend.\n",
+      "procedure TLeaf.Run;\nbegin\n  |\nend;\nend.\n",
+  };
+  for (const char* place : places) {
+    SCOPED_TRACE(place);
+    Fixture f;
+    std::vector<std::string> offered = symbol_labels(f.complete(types + place));
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Draw"), 1);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Size"), 1);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Move"), 2);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Run"), 1);
+  }
+}
+
 TEST(Completion, APropertyAccessorOffersTheMembersOfItsKindButNotTheProperty) {
   const std::string body =
       "unit U;\ninterface\ntype\n  TCls = class\n    FValue: Integer;\n    class var FShared: Integer;\n"
@@ -382,10 +414,29 @@ TEST(Completion, AfterAPlainAnalysisTheTypesPastTheCursorDoNotStopTheList) {
   }
 }
 
-TEST(Completion, NothingInACommentOrWithoutAStop) {
+TEST(Completion, NothingInAStringLiteralOrACommentOrWithoutAStop) {
   Fixture f;
-  EXPECT_TRUE(f.complete("unit U;\ninterface\nimplementation\nbegin\n  { a | comment }\nend.\n").empty());
-  EXPECT_TRUE(f.complete("unit U;\ninterface\nimplementation\nbegin\n  // a | comment\nend.\n").empty());
+  const std::string body = "unit U;\ninterface\nimplementation\nvar S: string;\nbegin\n";
+  const char* const places[] = {
+      "  S := 'ab|c';",
+      "  S := '|';",
+      "  S := 'it''s |not';",
+      "  S := #13'|x';",
+      "  S := S + 'unterminated |",
+      "  S := '''\n  a text |block\n  ''';",
+      "  { a | comment }",
+      "  // a | comment",
+      "  (* a | comment *)",
+      "  S := S { a | comment } + S;",
+  };
+  for (const char* place : places) {
+    SCOPED_TRACE(place);
+    EXPECT_THAT(symbol_labels(f.complete(body + place + "\nend.\n")), IsEmpty());
+    EXPECT_THAT(labels(f.complete(body + place + "\nend.\n"), kKindKeyword), IsEmpty());
+  }
+  EXPECT_TRUE(f.complete("unit U;\ninterface\nconst\n  C = 'o|ne';\nimplementation\nend.\n").empty());
+  // Right after a closed literal an operator may follow.
+  EXPECT_THAT(labels(f.complete(body + "  S := 'abc' |\nend.\n"), kKindKeyword), Contains("and"));
   // The cursor in another file's unit: U's parse does not stop.
   f.db.set_SourceFile_text(f.unit, "unit U;\ninterface\nimplementation\nend.\n");
   EXPECT_TRUE(completions_at(f.db, f.project, f.unit, {}).empty());
