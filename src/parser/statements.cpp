@@ -205,7 +205,7 @@ types::Sym parse_loop_variable(Parser& p, bool& at_cursor) {
     Ident id = parse_ident(p, IdentMode::Plain);
     if (id.kibitz && id.ok()) widen_past_cursor(p);
     at_cursor = id.kibitz;
-    if (id.ok()) sema::lookup::lookup_decl_name(p.sema, id.value_text.view(), id.kibitz);
+    if (id.ok()) sema::lookup::lookup_loop_variable(p.sema, id.value_text.view(), id.kibitz);
     return {};
   }
   Checkpoint node = open_node(p, NodeKind::ForVarDeclaration);
@@ -281,8 +281,9 @@ bool parse_exception_handler(Parser& p) {
   if (!at_directive(p, DirectiveKind::On)) return false;
   bump(p);
   Ident variable;
-  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
+  if (is_ident_like(p.current.kind) && peek_past_cursor(p) == TokenKind::Colon) {
     variable = parse_ident(p, IdentMode::Plain);
+    if (variable.kibitz) widen_past_cursor(p);
     bump(p);
   }
   types::Ty ty = parse_type_name(p, TypeRefKind::of(TypeRefKind::Tag::Exception));
@@ -290,6 +291,8 @@ bool parse_exception_handler(Parser& p) {
   if (variable.ok()) {
     types::Sym sym = sema::decl::declare(p.sema, {}, decl_name(variable), DeclKind::Var);
     sema::decl::set_ty(p.sema, sym, ty);
+    source::SourcePos name_end{variable.start.value + variable.length};
+    sema::decl::record_location(p.sema, sym, variable.start, name_end, variable.start, variable.length);
   }
   expect_token(p, TokenKind::Do);
   parse_statement(p);

@@ -278,10 +278,15 @@ void parse_variant_part(Parser& p) {
   expect_token(p, TokenKind::Case);
   read_attributes(p);
   Sym tag;
-  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Colon) {
+  if (is_ident_like(p.current.kind) && peek_past_cursor(p) == TokenKind::Colon) {
     Ident name = parse_ident(p, IdentMode::Plain);
+    if (name.kibitz) widen_past_cursor(p);
     expect_token(p, TokenKind::Colon);
-    if (name.ok()) tag = sema::decl::declare(p.sema, take_decl_info(p), decl_name(name), sema::decl::DeclKind::Field);
+    if (name.ok()) {
+      tag = sema::decl::declare(p.sema, take_decl_info(p), decl_name(name), sema::decl::DeclKind::Field);
+      source::SourcePos name_end{name.start.value + name.length};
+      sema::decl::record_location(p.sema, tag, name.start, name_end, name.start, name.length);
+    }
     attach_attributes(p, {&tag, 1});
   }
   p.pending_attributes.clear();

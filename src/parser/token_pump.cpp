@@ -371,4 +371,18 @@ void widen_past_cursor(Parser& p) {
   p.current = advance_token(p);
 }
 
+TokenKind peek_past_cursor(Parser& p) {
+  const ParserToken& next = peek_token(p);
+  if (next.kind != TokenKind::Kibitz || next.start.value != p.current.start.value + p.current.length ||
+      !read_from_lexer_text(p, next)) {
+    return next.kind;
+  }
+  lexer::Lexer ahead = p.lexer;
+  ahead.set_range(next.offset, ahead.text_len());
+  while (std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal)) {
+    if (static_cast<std::uint8_t>(t->kind) >= static_cast<std::uint8_t>(TokenKind::Comma)) return t->kind;
+  }
+  return TokenKind::EndOfFile;
+}
+
 }  // namespace parser

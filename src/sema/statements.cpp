@@ -52,4 +52,17 @@ types::Sym lookup_decl_name(SemaState& state, std::string_view name, bool at_cur
   return sym;
 }
 
+types::Sym lookup_loop_variable(SemaState& state, std::string_view name, bool at_cursor) {
+  types::Sym sym = lookup_decl_name(state, name, at_cursor);
+  if (sym || !at_cursor) return sym;
+  // A main block's or a unit section's loop runs over a variable of the unit.
+  sym = scope::resolve_name(state, {}, name, 0, 0).sym;
+  if (sym) {
+    state.code_insight.sym = sym;
+    state.code_insight.expr_ty = {};
+    state.code_insight.container = {};
+  }
+  return sym;
+}
+
 }  // namespace sema::lookup

@@ -22,5 +22,9 @@ namespace sema::lookup {
 // A name in the declaration scope's own table; at the cursor the hit becomes
 // the code-insight target.
 types::Sym lookup_decl_name(SemaState& state, std::string_view name, bool at_cursor);
+// The variable a for statement without "var" names: one of the declaration
+// scope, else (only asked at the cursor, where it becomes the target) one
+// the scopes reach within the unit.
+types::Sym lookup_loop_variable(SemaState& state, std::string_view name, bool at_cursor);
 
 }  // namespace sema::lookup

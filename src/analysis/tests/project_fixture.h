@@ -19,15 +19,19 @@ struct ProjectFixture {
   db::Database db;
   types::Project project;
   std::vector<types::SourceFile> files;  // the units, in the order given
+  types::SourceFile main_file;
 
-  // `uses`: the program's uses list; `units`: each unit's file name and text.
+  // `uses`: the program's uses list; `units`: each unit's file name and text;
+  // `main_block`: the program's text after its uses clause.
   ProjectFixture(std::string_view scratch, std::string_view uses,
-                 std::initializer_list<std::pair<std::string_view, std::string_view>> units)
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> units,
+                 std::string_view main_block = "begin end.")
       : dir(scratch) {
     db.set_EnvOptions(db::EnvOptionsData{});
     db.set_OpenFiles({});
-    types::SourceFile main = db.intern_SourceFile(
-        dir.write("App.dpr", "program App;\nuses " + std::string(uses) + ";\nbegin end.\n").native());
+    types::SourceFile main = main_file = db.intern_SourceFile(
+        dir.write("App.dpr", "program App;\nuses " + std::string(uses) + ";\n" + std::string(main_block) + "\n")
+            .native());
     for (const auto& [name, text] : units) files.push_back(db.intern_SourceFile(dir.write(name, text).native()));
     db::BuildConfiguration config{runestr::RuneStr("Debug"), {}, options::Platform::Win32};
     project = db.new_Project(db::ProjectData{main, runestr::RuneStr("App"), {config}});

@@ -1,0 +1,221 @@
+// Definition and hover on the kinds of names that statements, variant
+// records, generic parameter lists, labels, attributes and the other less
+// common declaration forms bring in: each case names the place of the
+// cursor and the declaration it must reach.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/entries.h"
+#include "analysis/hover.h"
+#include "analysis/tests/link_bytes.h"
+#include "analysis/tests/project_fixture.h"
+
+namespace analysis {
+namespace {
+
+using Units = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+// "A in 'A.pas', B in 'B.pas'" for the units given.
+std::string uses_of(Units units) {
+  std::string out;
+  for (const auto& [file, text] : units) {
+    std::string name(file.substr(0, file.rfind('.')));
+    if (!out.empty()) out += ", ";
+    out += name + " in '" + std::string(file) + "'";
+  }
+  return out;
+}
+
+struct NamesFixture : test::ProjectFixture {
+  std::map<std::string, types::SourceFile, std::less<>> by_name;
+
+  NamesFixture(std::string_view scratch, Units units, std::string_view main_block = "begin end.")
+      : ProjectFixture(scratch, uses_of(units), units, main_block) {
+    std::size_t i = 0;
+    for (const auto& unit : units) by_name.emplace(std::string(unit.first), files[i++]);
+    by_name.emplace("App.dpr", main_file);
+  }
+
+  types::SourceFile file(std::string_view name) {
+    auto it = by_name.find(name);
+    EXPECT_NE(it, by_name.end()) << name;
+    return it == by_name.end() ? types::SourceFile{} : it->second;
+  }
+  // The offset of the "|" in `marked` (its end when it has none), found at
+  // its `occurrence`-th appearance in the file's text.
+  uint32_t offset_of(types::SourceFile f, std::string_view marked, int occurrence = 1) {
+    std::string needle(marked);
+    std::size_t bar = needle.find('|');
+    if (bar != std::string::npos) needle.erase(bar, 1);
+    else bar = needle.size();
+    const std::string& text = db.SourceFile_text(f);
+    std::size_t at = std::string::npos, from = 0;
+    for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
+    EXPECT_NE(at, std::string::npos) << marked;
+    return at == std::string::npos ? 0 : uint32_t(at + bar);
+  }
+  std::vector<DeclTarget> definition(types::SourceFile f, uint32_t offset) {
+    db.set_kibitz(db::Kibitz{unit_of(f), {f, offset}, db::KibitzMode::Definition});
+    std::vector<DeclTarget> out = definition_targets(db, project, f);
+    db.set_kibitz(std::nullopt);
+    return out;
+  }
+  std::optional<std::string> hover(types::SourceFile f, uint32_t offset) {
+    db.set_kibitz(db::Kibitz{unit_of(f), {f, offset}, db::KibitzMode::Hover});
+    std::optional<std::string> out = hover_text(db, project, f, &test::link_bytes);
+    db.set_kibitz(std::nullopt);
+    return out;
+  }
+  uint32_t offset_at(const db::DeclLocation& location) {
+    return *db.SourceFile_line_map(location.file).offset_of(location.selection_range.start_line,
+                                                             location.selection_range.start_character);
+  }
+};
+
+// The cursor stands at the "|" of `at` (or at its end) in `file`; the
+// definition must select the name that starts at the "|" of `target` in
+// `target_file` (the same file when empty), and the hover's declaration
+// must hold `hover`.
+struct NameCase {
+  const char* what;
+  std::string_view file;
+  std::string_view at;
+  int occurrence;
+  std::string_view target;
+  std::string_view hover;
+  std::string_view target_file = {};
+};
+
+void expect_names(NamesFixture& f, std::span<const NameCase> cases) {
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " @ " + std::string(c.at));
+    types::SourceFile file = f.file(c.file);
+    types::SourceFile target_file = f.file(c.target_file.empty() ? c.file : c.target_file);
+    uint32_t offset = f.offset_of(file, c.at, c.occurrence);
+    std::vector<DeclTarget> targets = f.definition(file, offset);
+    EXPECT_EQ(targets.size(), 1u) << "definition";
+    if (targets.size() == 1) {
+      EXPECT_EQ(targets[0].location.file, target_file);
+      EXPECT_EQ(f.offset_at(targets[0].location), f.offset_of(target_file, c.target));
+    }
+    std::optional<std::string> hover = f.hover(file, offset);
+    EXPECT_TRUE(hover) << "hover";
+    if (hover) EXPECT_NE(hover->find(c.hover), std::string::npos) << *hover;
+  }
+}
+
+constexpr std::string_view kStatements =
+    "unit Stmts;\n"
+    "interface\n"
+    "type\n"
+    "  EFoo = class\n"
+    "    Code: Integer;\n"
+    "  end;\n"
+    "var\n"
+    "  G: Integer;\n"
+    "  List: array of Integer;\n"
+    "procedure Run;\n"
+    "implementation\n"
+    "procedure Run;\n"
+    "var Z: Integer;\n"
+    "begin\n"
+    "  try\n"
+    "    Z := 1;\n"
+    "  except\n"
+    "    on E: EFoo do E.Code := Z;\n"
+    "  end;\n"
+    "  for var I := 0 to 1 do Z := I;\n"
+    "  for var K in List do Z := K;\n"
+    "  var S: string := '';\n"
+    "  begin\n"
+    "    var N: Integer := 1;\n"
+    "    Z := N + Length(S);\n"
+    "  end;\n"
+    "  case Z of\n"
+    "    1: begin var M: Integer := 2; Z := M; end;\n"
+    "  end;\n"
+    "  Z := 0;\n"
+    "end;\n"
+    "initialization\n"
+    "  for G := 0 to 1 do ;\n"
+    "  var T: Integer := 1;\n"
+    "  G := T;\n"
+    "finalization\n"
+    "  var F: Integer := 2;\n"
+    "  G := F;\n"
+    "end.\n";
+
+constexpr std::string_view kStatementsProgram =
+    "var\n"
+    "  P: Integer;\n"
+    "begin\n"
+    "  for P := 0 to 1 do ;\n"
+    "  for var Q := P to 2 do P := Q;\n"
+    "end.\n";
+
+TEST(NamesDeclaredByStatements, NavigateAndHover) {
+  NamesFixture f("analysis_names_statements", {{"Stmts.pas", kStatements}}, kStatementsProgram);
+  const NameCase cases[] = {
+      {"an exception variable at its declaration", "Stmts.pas", "on E|: EFoo", 1, "on |E: EFoo", "E: EFoo"},
+      {"an exception variable as a qualifier", "Stmts.pas", "do E|.Code", 1, "on |E: EFoo", "E: EFoo"},
+      {"the member through the exception variable", "Stmts.pas", "E.Code| :=", 1, "    |Code: Integer", "Code: Integer"},
+      {"a for var control variable", "Stmts.pas", "Z := I|;", 1, "for var |I :=", "I: Integer"},
+      {"a for-in var control variable", "Stmts.pas", "Z := K|;", 1, "for var |K in", "K: Integer"},
+      {"an inline var of the body", "Stmts.pas", "Length(S|)", 1, "var |S: string", "S: string"},
+      {"an inline var of a nested block", "Stmts.pas", "Z := N| +", 1, "var |N: Integer", "N: Integer"},
+      {"an inline var of a case branch", "Stmts.pas", "Z := M|;", 1, "var |M: Integer", "M: Integer"},
+      {"a for control variable of an initialization section", "Stmts.pas", "for G| := 0", 1, "  |G: Integer",
+       "G: Integer"},
+      {"an inline var of an initialization section", "Stmts.pas", "G := T|;", 1, "var |T: Integer", "T: Integer"},
+      {"an inline var of a finalization section", "Stmts.pas", "G := F|;", 1, "var |F: Integer", "F: Integer"},
+      {"a for control variable of a program's main block", "App.dpr", "for P| := 0", 1, "  |P: Integer",
+       "P: Integer"},
+      {"a for var of a program's main block", "App.dpr", "P := Q|;", 1, "for var |Q :=", "Q: Integer"},
+  };
+  expect_names(f, cases);
+}
+
+constexpr std::string_view kVariants =
+    "unit Variants;\n"
+    "interface\n"
+    "type\n"
+    "  TKind = (kA, kB);\n"
+    "  TShape = record\n"
+    "    Size: Integer;\n"
+    "    case Kind: TKind of\n"
+    "      kA: (Width, Height: Integer;\n"
+    "           case Boolean of\n"
+    "             True: (Depth: Integer);\n"
+    "             False: (case Tag: Byte of 0: (Flat: Boolean)));\n"
+    "      kB: (Radius: Double);\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure Use(var R: TShape);\n"
+    "begin\n"
+    "  if R.Kind = kA then R.Width := R.Depth + R.Height;\n"
+    "  R.Radius := R.Tag;\n"
+    "  R.Flat := True;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfVariantParts, NavigateAndHover) {
+  NamesFixture f("analysis_names_variants", {{"Variants.pas", kVariants}});
+  const NameCase cases[] = {
+      {"the named tag at its declaration", "Variants.pas", "case Kind|:", 1, "case |Kind:", "Kind: TKind"},
+      {"the named tag as a member", "Variants.pas", "R.Kind| =", 1, "case |Kind:", "Kind: TKind"},
+      {"the first of two fields of a variant", "Variants.pas", "R.Width| :=", 1, "(|Width,", "Width: Integer"},
+      {"the second of two fields of a variant", "Variants.pas", "R.Height|;", 1, "Width, |Height", "Height: Integer"},
+      {"a field of a nested variant", "Variants.pas", "R.Depth| +", 1, "(|Depth:", "Depth: Integer"},
+      {"the tag of a nested variant", "Variants.pas", "R.Tag|;", 1, "case |Tag:", "Tag: Byte"},
+      {"a field two variants deep", "Variants.pas", "R.Flat| :=", 1, "(|Flat:", "Flat: Boolean"},
+      {"a field of the second variant", "Variants.pas", "R.Radius| :=", 1, "(|Radius:", "Radius: Double"},
+  };
+  expect_names(f, cases);
+}
+
+}  // namespace
+}  // namespace analysis
