@@ -10,6 +10,7 @@
 #include "parser/attributes.h"
 #include "parser/decls.h"
 #include "parser/exprs.h"
+#include "parser/generic_params.h"
 #include "parser/params.h"
 #include "parser/skim.h"
 #include "parser/skip.h"
@@ -78,39 +79,8 @@ bool body_may_follow(KibitzSite site) {
   }
 }
 
-// "<T, U: constraint; V>" of a routine name: the parameter names.
-std::vector<Ident> parse_type_param_names(Parser& p) {
-  Checkpoint node = open_node(p, NodeKind::TypeParameterList);
-  std::vector<Ident> names;
-  bump(p);
-  while (true) {
-    check_cancelled(p);
-    Ident id = parse_ident(p, IdentMode::Plain);
-    if (id.ok()) names.push_back(std::move(id));
-    if (at(p, TokenKind::Comma) || at(p, TokenKind::Semicolon)) {
-      bump(p);
-      continue;
-    }
-    if (at(p, TokenKind::Colon)) {
-      skip_until(p, [](const Parser& q) { return at(q, TokenKind::Semicolon) || at(q, TokenKind::GreaterThan); },
-                 false);
-      if (at(p, TokenKind::Semicolon)) {
-        bump(p);
-        continue;
-      }
-    }
-    expect_token(p, TokenKind::GreaterThan);
-    break;
-  }
-  close_node(p, node);
-  return names;
-}
-
-std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<Ident>& names) {
-  std::vector<sema::decl::DeclName> decl_names;
-  decl_names.reserve(names.size());
-  for (const Ident& id : names) decl_names.push_back(decl_name(id));
-  return sema::decl::declare_type_param_names(p.sema, decl_names);
+std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<TypeParamGroup>& groups) {
+  return sema::decl::declare_type_param_names(p.sema, groups);
 }
 
 // The ";" after a heading: optional when a directive followed a ";".
@@ -136,7 +106,7 @@ inline source::SourcePos heading_semicolon(Parser& p, const RoutineHeading& head
 // container that the qualification names, and what the name resolves to.
 struct RoutineName {
   IdentView name;
-  std::vector<Ident> type_params;
+  std::vector<TypeParamGroup> type_params;
   types::Ty container;
   types::ObjectDef container_def;  // the container's, read with it
   types::Sym found;
@@ -215,6 +185,22 @@ types::Sym resolve_qualifier(Parser& p, types::Ty container, std::string_view na
   return id;
 }
 
+// "TBox<T>." of an implementation heading: a parameter name at the cursor
+// designates the type's own parameter of its place.
+void name_qualifier_type_param(Parser& p, types::Sym type, const std::vector<TypeParamGroup>& groups) {
+  std::size_t index = 0;
+  for (const TypeParamGroup& group : groups) {
+    for (const sema::decl::TypeParamName& param : group.params) {
+      if (param.kibitz) {
+        std::span<const types::Sym> own = type.type_params(p.sema.database());
+        if (index < own.size()) p.sema.code_insight.sym = own[index];
+        return;
+      }
+      ++index;
+    }
+  }
+}
+
 RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
   IdentMode mode = kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain;
   RoutineName r;
@@ -223,11 +209,9 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
     r.name = read_heading_name(p, mode);
     if (r.name.kibitz && r.name.ok()) widen_past_cursor(p);
     r.type_params.clear();
-    if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_names(p);
+    if (at(p, TokenKind::LessThan)) r.type_params = parse_type_param_list(p);
     // Most names have no type parameters: no count is worked out for them.
-    auto arity = r.type_params.empty()
-                     ? std::uint8_t{0}
-                     : static_cast<std::uint8_t>(r.type_params.size() > 255 ? 255 : r.type_params.size());
+    std::uint8_t arity = r.type_params.empty() ? std::uint8_t{0} : type_param_count(r.type_params);
     if (!at(p, TokenKind::Dot)) {
       if (!r.name.ok()) return r;
       // Unqualified, a heading implements only a routine of its own scope.
@@ -247,6 +231,7 @@ RoutineName parse_routine_name(Parser& p, RoutineKind kind) {
       r.container = object.ty;
       r.container_def = object.def;
       if (r.name.kibitz) p.sema.code_insight.sym = segment;
+      if (!r.type_params.empty()) name_qualifier_type_param(p, segment, r.type_params);
     }
   }
 }
@@ -700,8 +685,8 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   }
   set_node_kind(p, node, NodeKind::RoutineDeclaration);
   if (name.kibitz && name.ok()) widen_past_cursor(p);
-  std::vector<Ident> type_params;
-  if (at(p, TokenKind::LessThan)) type_params = parse_type_param_names(p);
+  std::vector<TypeParamGroup> type_params;
+  if (at(p, TokenKind::LessThan)) type_params = parse_type_param_list(p);
   types::Sym sym;
   if (name.ok()) {
     sym = sema::decl::declare(p.sema, info, decl_name(name), sema::decl::DeclKind::Method,

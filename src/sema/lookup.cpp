@@ -81,6 +81,9 @@ class WalkSeen {
   std::optional<types::Visited<Ty>> rest_;
 };
 
+// Type parameters constrained by type parameters, at most this deep.
+constexpr std::uint8_t kMaxConstraintDepth = 8;
+
 bool is_helper_kind(types::ObjectKind kind) {
   return kind == types::ObjectKind::ClassHelper || kind == types::ObjectKind::RecordHelper;
 }
@@ -352,6 +355,21 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
       return try_table(r, type, db.EnumDef_data(ord->enum_def).members, flags);
     }
     case TyTag::Object: return lookup_in_object(r, type, db.ObjectDef_data(data.get<types::TyObject>()->def), flags);
+    case TyTag::GenParam: {
+      // Kept: a walk through a constraint may grow the type table.
+      std::shared_ptr<const types::TypeConstraints> constraints = data.get<types::TyGenParam>()->constraints;
+      if (!constraints || r.constraint_depth >= kMaxConstraintDepth) return false;
+      ++r.constraint_depth;
+      bool found = false;
+      for (Ty constraint : constraints->constraint_types) {
+        if (constraint && constraint != type && lookup_member(r, constraint, flags)) {
+          found = true;
+          break;
+        }
+      }
+      --r.constraint_depth;
+      return found;
+    }
     case TyTag::Unit: {
       types::Unit unit = data.get<types::TyUnit>()->unit;
       if (try_unit(r, unit, flags)) return true;

@@ -55,6 +55,9 @@ struct LookupRequest {
   // Set when the walk asked the database for a unit, an answer the lookup
   // cache's generations do not follow.
   bool read_unit = false;
+  // Type parameters whose constraints the walk is in, so that parameters
+  // constraining each other end it.
+  std::uint8_t constraint_depth = 0;
 };
 
 bool try_table(LookupRequest& r, types::Ty container, const types::SymTable& table, std::uint16_t flags);

@@ -195,20 +195,6 @@ Ty declare_property(SemaState& state, Sym property, const std::vector<ParamEntry
   return signature;
 }
 
-std::vector<Sym> declare_type_param_names(SemaState& state, std::span<const DeclName> names) {
-  types::Db& db = state.database();
-  std::vector<Sym> out;
-  out.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::uint8_t ordinal = static_cast<std::uint8_t>(i > 255 ? 255 : i);
-    Sym sym = declare(state, {}, names[i], DeclKind::TypeParam, ordinal);
-    Ty ty = Ty::create(db, sym, types::TyData{types::TyGenParam{ordinal}}, scope::current_container(state));
-    sym.set_ty(db, ty);
-    out.push_back(sym);
-  }
-  return out;
-}
-
 Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name, types::RoutineKind kind,
                              Ty container) {
   types::Db& db = state.database();

@@ -48,9 +48,6 @@ bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declara
 // returning `ty`, set as the property's type.
 types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,
                            types::Ty ty);
-// Declares the type parameters in the top WithTypeParams scope, each with a
-// type-parameter type of its ordinal.
-std::vector<types::Sym> declare_type_param_names(SemaState& state, std::span<const DeclName> names);
 // A method implementation that implements no declaration: a symbol of the
 // container that no lookup finds.
 types::Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name,

@@ -160,6 +160,35 @@ using types::Sym;
 using types::Ty;
 using types::TyData;
 
+namespace {
+
+// Each parameter of the groups, in order, declared with its place: the
+// ordinal of the i-th is base + i.
+std::vector<Sym> declare_params(SemaState& state, const std::vector<TypeParamGroupDecl>& groups, std::size_t base,
+                                Ty owner) {
+  types::Db& db = state.database();
+  std::vector<Sym> declared;
+  std::uint32_t index = 0;
+  for (const TypeParamGroupDecl& group : groups) {
+    std::shared_ptr<const types::TypeConstraints> constraints;
+    if (group.constraints) constraints = std::make_shared<const types::TypeConstraints>(*group.constraints);
+    for (const TypeParamName& param : group.params) {
+      source::SourcePos end{param.start.value + param.length};
+      DeclName name{param.name, param.start, end, param.kibitz};
+      Sym sym = declare(state, {}, name, DeclKind::TypeParam, static_cast<std::uint8_t>(index));
+      auto ordinal = static_cast<std::uint8_t>(base + index);
+      Ty ty = Ty::create(db, sym, TyData{types::TyGenParam{ordinal, constraints}}, owner);
+      sym.set_ty(db, ty);
+      record_location(state, sym, param.start, end, param.start, param.length);
+      declared.push_back(sym);
+      ++index;
+    }
+  }
+  return declared;
+}
+
+}  // namespace
+
 void declare_type_params(SemaState& state, Sym owner, const std::vector<TypeParamGroupDecl>& groups) {
   types::Db& db = state.database();
   std::size_t base = 0;
@@ -169,22 +198,12 @@ void declare_type_params(SemaState& state, Sym owner, const std::vector<TypePara
     types::TypeArgs outer = parent_ty ? db.Ty_data(parent_ty).data.type_args() : types::TypeArgs{};
     base = outer ? outer.len(db) : 0;
   }
-  std::vector<Sym> declared;
-  std::uint32_t index = 0;
-  for (const TypeParamGroupDecl& group : groups) {
-    std::shared_ptr<const types::TypeConstraints> constraints;
-    if (group.constraints) constraints = std::make_shared<const types::TypeConstraints>(*group.constraints);
-    for (const TypeParamName& param : group.params) {
-      DeclName name{param.name, param.start, source::SourcePos{param.start.value + param.length}, param.kibitz};
-      Sym sym = declare(state, {}, name, DeclKind::TypeParam, static_cast<std::uint8_t>(index));
-      auto ordinal = static_cast<std::uint8_t>(base + index);
-      Ty ty = Ty::create(db, sym, TyData{types::TyGenParam{ordinal, constraints}}, {});
-      sym.set_ty(db, ty);
-      declared.push_back(sym);
-      ++index;
-    }
-  }
+  std::vector<Sym> declared = declare_params(state, groups, base, {});
   if (owner) owner.set_type_params(db, std::move(declared));
+}
+
+std::vector<Sym> declare_type_param_names(SemaState& state, const std::vector<TypeParamGroupDecl>& groups) {
+  return declare_params(state, groups, 0, scope::current_container(state));
 }
 
 void set_enum_member_value(SemaState& state, Sym sym, types::ConstValue value) {

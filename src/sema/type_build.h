@@ -72,6 +72,10 @@ struct TypeParamGroupDecl {
 // typed by a type parameter whose ordinal follows those of the owner's
 // container, and records them as the owner's type parameters.
 void declare_type_params(SemaState& state, types::Sym owner, const std::vector<TypeParamGroupDecl>& groups);
+// The type parameters of a routine heading, in the top WithTypeParams
+// scope: each typed by a type parameter of its index among them, with its
+// group's constraints.
+std::vector<types::Sym> declare_type_param_names(SemaState& state, const std::vector<TypeParamGroupDecl>& groups);
 
 // An enumeration element's ordinal; the enumeration's bounds widen to it.
 void set_enum_member_value(SemaState& state, types::Sym sym, types::ConstValue value);

@@ -104,7 +104,9 @@ void expect_names(NamesFixture& f, std::span<const NameCase> cases) {
     }
     std::optional<std::string> hover = f.hover(file, offset);
     EXPECT_TRUE(hover) << "hover";
-    if (hover) EXPECT_NE(hover->find(c.hover), std::string::npos) << *hover;
+    if (hover) {
+      EXPECT_NE(hover->find(c.hover), std::string::npos) << *hover;
+    }
   }
 }
 
@@ -213,6 +215,105 @@ TEST(NamesOfVariantParts, NavigateAndHover) {
       {"the tag of a nested variant", "Variants.pas", "R.Tag|;", 1, "case |Tag:", "Tag: Byte"},
       {"a field two variants deep", "Variants.pas", "R.Flat| :=", 1, "(|Flat:", "Flat: Boolean"},
       {"a field of the second variant", "Variants.pas", "R.Radius| :=", 1, "(|Radius:", "Radius: Double"},
+  };
+  expect_names(f, cases);
+}
+
+constexpr std::string_view kGenerics =
+    "unit Gen;\n"
+    "interface\n"
+    "type\n"
+    "  TBase = class\n"
+    "    procedure BaseMethod;\n"
+    "  end;\n"
+    "  IFoo = interface\n"
+    "    procedure FooMethod;\n"
+    "  end;\n"
+    "  TBox<T: TBase> = class\n"
+    "    Item: T;\n"
+    "    Ptr: ^T;\n"
+    "    Items: array of T;\n"
+    "    function Get<X>(A: T): X;\n"
+    "    function Find<K: IFoo>(A: K): K;\n"
+    "    procedure Use;\n"
+    "  end;\n"
+    "  TStore<E> = record\n"
+    "    Data: file of E;\n"
+    "  end;\n"
+    "  TFooBox<I: IFoo> = record\n"
+    "    Item: I;\n"
+    "    procedure Use;\n"
+    "  end;\n"
+    "procedure P<Q>(A: Q);\n"
+    "function Max<M: IFoo>(const A, B: M): M;\n"
+    "implementation\n"
+    "procedure TBase.BaseMethod; begin end;\n"
+    "function TBox<T>.Get<X>(A: T): X;\n"
+    "begin\n"
+    "  Item.BaseMethod;\n"
+    "end;\n"
+    "function TBox<T>.Find<K>(A: K): K;\n"
+    "begin\n"
+    "  A.FooMethod;\n"
+    "  Result := A;\n"
+    "end;\n"
+    "procedure TBox<T>.Use;\n"
+    "begin\n"
+    "  Item.BaseMethod;\n"
+    "end;\n"
+    "procedure TFooBox<I>.Use;\n"
+    "begin\n"
+    "  Item.FooMethod;\n"
+    "end;\n"
+    "procedure P<Q>(A: Q);\n"
+    "var L: Q;\n"
+    "begin\n"
+    "end;\n"
+    "function Max<M: IFoo>(const A, B: M): M;\n"
+    "begin\n"
+    "  A.FooMethod;\n"
+    "  Result := A;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfTypeParameters, NavigateAndHover) {
+  NamesFixture f("analysis_names_generics", {{"Gen.pas", kGenerics}});
+  const NameCase cases[] = {
+      {"at its declaration", "Gen.pas", "TBox<T|:", 1, "TBox<|T:", "type T"},
+      {"a field's type", "Gen.pas", "Item: T|;", 1, "TBox<|T:", "type T"},
+      {"after ^", "Gen.pas", "Ptr: ^T|;", 1, "TBox<|T:", "type T"},
+      {"after array of", "Gen.pas", "array of T|;", 1, "TBox<|T:", "type T"},
+      {"after file of", "Gen.pas", "file of E|;", 1, "TStore<|E>", "type E"},
+      {"a class's in a method heading", "Gen.pas", "(A: T|): X;\n    function", 1, "TBox<|T:", "type T"},
+      {"a method's own", "Gen.pas", "(A: T): X|;\n    function", 1, "Get<|X>(A: T): X;\n    function", "type X"},
+      {"a routine's own at its declaration", "Gen.pas", "P<Q|>", 1, "P<|Q>", "type Q"},
+      {"a routine's own in its parameters", "Gen.pas", "(A: Q|);\nfunction", 1, "P<|Q>", "type Q"},
+      {"the class's in an implementation's qualifier", "Gen.pas", "function TBox<T|>.Get", 1, "TBox<|T:", "type T"},
+      {"the class's in an implementation heading", "Gen.pas", "Get<X>(A: T|): X;\nbegin", 1, "TBox<|T:", "type T"},
+      {"the method's own in an implementation heading", "Gen.pas", "(A: T): X|;\nbegin", 1,
+       "Get<|X>(A: T): X;\nbegin", "type X"},
+      {"a routine's own in the body", "Gen.pas", "var L: Q|;", 1, "P<|Q>(A: Q);\nfunction", "type Q"},
+      {"a member through a class constraint (at its body)", "Gen.pas", "Item.BaseMethod|;", 1,
+       "TBase.|BaseMethod; begin", "procedure TBase.BaseMethod"},
+      {"a member through it in a method with type parameters", "Gen.pas", "Item.BaseMethod|;", 2,
+       "TBase.|BaseMethod; begin", "procedure TBase.BaseMethod"},
+      {"a member through an interface constraint", "Gen.pas", "Item.FooMethod|;", 1, "procedure |FooMethod;",
+       "procedure IFoo.FooMethod"},
+  };
+  expect_names(f, cases);
+}
+
+TEST(NamesOfRoutineConstraints, NavigateAndHover) {
+  NamesFixture f("analysis_names_constraints", {{"Gen.pas", kGenerics}});
+  const NameCase cases[] = {
+      {"a constraint of a routine's declaration", "Gen.pas", "Max<M: IFoo|>", 1, "  |IFoo = interface", "type IFoo = interface"},
+      {"a constraint of a routine's implementation", "Gen.pas", "Max<M: IFoo|>", 2, "  |IFoo = interface", "type IFoo = interface"},
+      {"a constraint of a method's declaration", "Gen.pas", "Find<K: IFoo|>", 1, "  |IFoo = interface",
+       "type IFoo = interface"},
+      {"a member through a method's constraint", "Gen.pas", "A.FooMethod|;", 1, "procedure |FooMethod;",
+       "procedure IFoo.FooMethod"},
+      {"a member through a routine's constraint", "Gen.pas", "A.FooMethod|;", 2, "procedure |FooMethod;",
+       "procedure IFoo.FooMethod"},
   };
   expect_names(f, cases);
 }
