@@ -40,6 +40,10 @@ parser::MainFileKind main_file_kind(types::ModuleKind kind) {
   return parser::MainFileKind::Unit;
 }
 
+// A plain parse passes its two switches on: routine bodies are skimmed (no
+// answer reads a statement of a unit without the cursor), and names are
+// looked up in the used units and System too, so that an $IF expression
+// takes the compiler's branch.
 parser::ParseCursor cursor_of(const ParseMode& mode) {
   parser::ParseCursor cursor;
   if (const ParseMode::Kibitz* k = mode.kibitz()) {
@@ -47,8 +51,11 @@ parser::ParseCursor cursor_of(const ParseMode& mode) {
     cursor.mode = std::uint8_t(k->mode);
     cursor.file = k->pos.file;
     cursor.offset = k->pos.offset;
-  } else if (mode.normal()->build_tree) {
-    cursor.mode = 1;
+  } else {
+    const ParseMode::Normal& normal = *mode.normal();
+    cursor.mode = normal.build_tree ? 1 : 0;
+    cursor.skim = normal.checkpoint_bodies ? 1 : 0;
+    cursor.postfix = normal.default_parse_flag ? 1 : 0;
   }
   return cursor;
 }

@@ -237,6 +237,56 @@ TEST(ParseQueries, SystemWithoutSourceHasTheSpecialTypesOfItsVersion) {
   }
 }
 
+// A unit whose interface declares types under $IF expressions that name
+// System's constants, a used unit's constant and its own, with the unit it
+// uses beside the program.
+constexpr std::string_view kConditionalUnit =
+    "unit Feature;\ninterface\nuses Consts;\nconst Local = 3;\n"
+    "{$IF CompilerVersion >= 24} type TNew = class end; {$ELSE} type TOld = class end; {$IFEND}\n"
+    "{$IF SizeOf(Pointer) = 8} type TWide = record end; {$ELSE} type TNarrow = record end; {$IFEND}\n"
+    "{$IF True} type TAlways = record end; {$IFEND}\n"
+    "{$IF MyConst > 2} type TUsedConst = record end; {$IFEND}\n"
+    "{$IF Local > 2} type TLocalConst = record end; {$IFEND}\n"
+    "implementation\nend.\n";
+
+// A plain parse takes the branches the compiler takes: the names of an $IF
+// expression are looked up in the used units and System too.
+TEST(ParseQueries, IfExpressionsSeeSystemAndTheUsedUnits) {
+  struct Case {
+    options::DelphiVersion version;
+    options::Platform platform;
+    std::vector<std::string_view> declared;
+    std::vector<std::string_view> absent;
+  };
+  const Case cases[] = {
+      {options::DelphiVersion::Delphi12, options::Platform::Win64,
+       {"TNew", "TWide", "TAlways", "TUsedConst", "TLocalConst"}, {"TOld", "TNarrow"}},
+      {options::DelphiVersion::Delphi2007, options::Platform::Win32,
+       {"TOld", "TNarrow", "TAlways", "TUsedConst", "TLocalConst"}, {"TNew", "TWide"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(options::DelphiVersion::name(c.version));
+    testing::ScratchDir dir{"db_parse_conditions"};
+    Database db;
+    EnvOptionsData env;
+    env.version = c.version;
+    env.platform = c.platform;
+    db.set_EnvOptions(env);
+    db.set_OpenFiles({});
+    dir.write("Feature.pas", kConditionalUnit);
+    dir.write("Consts.pas", "unit Consts;\ninterface\nconst MyConst = 5;\nimplementation\nend.\n");
+    types::SourceFile main = db.intern_SourceFile(dir.write("App.dpr", "program App;\nuses Feature;\nbegin end.\n").native());
+    BuildConfiguration config{runestr::RuneStr("Debug"), {}, c.platform};
+    types::Project project = db.new_Project(ProjectData{main, runestr::RuneStr("App"), {config}});
+    db.set_ProjectGroup(ProjectGroupData{{project}});
+    types::Package package = db.fetch<queries::Project_package>(project);
+    types::Unit feature = db.unit(db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr("Feature"), package})));
+    const types::UnitData& data = db.Unit_data(feature);
+    for (std::string_view name : c.declared) EXPECT_NE(data.symbols.find(name, 0), nullptr) << name;
+    for (std::string_view name : c.absent) EXPECT_EQ(data.symbols.find(name, 0), nullptr) << name;
+  }
+}
+
 // A package whose options search `search` (project) and `library` folders.
 struct ResolveDb {
   testing::ScratchDir dir{"db_resolve"};

@@ -128,6 +128,72 @@ TEST(PositionRequests, FailuresOfTheFirstSteps) {
   }
 }
 
+// Definition from one unit into types that another unit declares under
+// $IF CompilerVersion: the other unit's plain parse takes the compiler's
+// branch for the toolchain's version.
+TEST(PositionRequests, DefinitionReachesTheBranchOfTheToolchainsVersion) {
+  const std::vector<std::pair<std::string, std::string>> units = {
+      {"Feature.pas",
+       "unit Feature;\n"                                                              // 0
+       "interface\n"                                                                  // 1
+       "{$IF CompilerVersion >= 24}\n"                                                // 2
+       "type TNew = class end;\n"                                                     // 3
+       "{$ELSE}\n"                                                                    // 4
+       "type TOld = class end;\n"                                                     // 5
+       "{$IFEND}\n"                                                                   // 6
+       "implementation\n"
+       "end.\n"},
+      {"User.pas",
+       "unit User;\n"           // 0
+       "interface\n"            // 1
+       "uses Feature;\n"        // 2
+       "var A: TNew; B: TOld;\n"  // 3
+       "implementation\n"
+       "end.\n"},
+  };
+  struct Case {
+    options::DelphiVersion version;
+    Json a, b;
+  };
+  const std::string feature = "Feature.pas";
+  const Case cases[] = {
+      {options::DelphiVersion::Delphi12, Json::array({"TNew"}), Json::array()},
+      {options::DelphiVersion::Delphi2007, Json::array(), Json::array({"TOld"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(options::DelphiVersion::name(c.version));
+    ScratchProject p("server_if_branches", units);
+    Router<Server> router;
+    register_handlers(router, Json::object({{"definitionProvider", true}}));
+    p.server.position_encoding = PositionEncoding::Utf8;
+    db::EnvOptionsData env = p.server.database->EnvOptions();
+    env.version = c.version;
+    p.server.database->set_EnvOptions(env);
+    // The declared name each definition lands on, read from the target's text.
+    auto target_names = [&](uint32_t character) {
+      Json params = {{"textDocument", {{"uri", p.uri("User.pas").href()}}},
+                     {"position", {{"line", 3}, {"character", character}}}};
+      Response r =
+          routing::dispatch_request(router, p.server, Request{RequestId{1}, "textDocument/definition", params}).value();
+      EXPECT_FALSE(r.error);
+      Json out = Json::array();
+      if (!r.result) return out;
+      for (const Json& link : *r.result) {
+        EXPECT_EQ(link["targetUri"], p.uri(feature).href());
+        const uint32_t line = link["targetSelectionRange"]["start"]["line"];
+        const uint32_t from = link["targetSelectionRange"]["start"]["character"];
+        const uint32_t to = link["targetSelectionRange"]["end"]["character"];
+        std::string text = units[0].second;
+        for (uint32_t i = 0; i < line; ++i) text = text.substr(text.find('\n') + 1);
+        out.push_back(text.substr(from, to - from));
+      }
+      return out;
+    };
+    EXPECT_EQ(target_names(8), c.a);   // on TNew
+    EXPECT_EQ(target_names(17), c.b);  // on TOld
+  }
+}
+
 TEST(IdentifierBounds, ScanIdentifierBytes) {
   ScratchProject p("server_identifier_bounds", {});
   db::Database& db = *p.server.database;
