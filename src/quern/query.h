@@ -286,7 +286,13 @@ Fetched<typename Q::Value> execute(MemoTable<Q>& table, DbT& db, ActiveQueryGuar
         fmt::format("assertion `left == right` failed: revision altered during query execution\n  left: {}\n right: {}",
                     debug(now), debug(start)));
   if (old) {
+    const Revision dated = revisions.changed_at;
     backdate<Q>(*old, value, revisions);
+    // A new value that no input read dates after the old one's last check
+    // (a body reading what the engine does not track) changed now.
+    if (old->value && revisions.changed_at == dated && dated <= old->verified_at.load_unchecked() &&
+        !Q::equal(*old->value, value))
+      revisions.changed_at = start;
     compare_outputs(db, key, old->revisions.origin, revisions.origin);
   }
   Revision changed = revisions.changed_at;
@@ -433,14 +439,20 @@ void set(MemoTable<Q>& table, Runtime& rt, typename Q::Key key, typename Q::Valu
 }
 
 // Undoes a `set`: the key is computed again when next fetched, and readers
-// of the set value see a change. A computed value is left alone. Call under
-// Storage::get_mut.
+// of the set value see a change unless the body gives an equal value. A
+// computed value is left alone. Call under Storage::get_mut.
 template <class Q>
 void unset(MemoTable<Q>& table, Runtime& rt, typename Q::Key key) {
+  using V = typename Q::Value;
   Id id = key_to_id<Q>(key);
-  Memo<typename Q::Value>* m = table.peek(id);
+  Memo<V>* m = table.peek(id);
   if (!m || m->revisions.origin.kind != OriginKind::BaseInput) return;
-  MemoRef<typename Q::Value> old = table.swap(id, nullptr);
+  // The set value stays as the old value to compare with, last valid in the
+  // previous revision; an untracked origin makes the next fetch execute.
+  const Revision previous{rt.current_revision().value - 1};
+  QueryRevisions revisions{m->revisions.changed_at, m->revisions.durability,
+                           QueryOrigin{OriginKind::DerivedUntracked, {}, {}}};
+  MemoRef<V> old = table.swap(id, new Memo<V>(m->value, previous, std::move(revisions)));
   rt.report_tracked_write(old->revisions.durability);
 }
 

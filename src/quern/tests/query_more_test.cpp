@@ -179,6 +179,46 @@ TEST(DebugEvents, ShallowCheckAndRecordedReadsAreLogged) {
 namespace quern_toy {
 namespace {
 
+// Undoing a set makes the body's value the key's value again: a reader of
+// the set value sees the change, also when the key was fetched again before
+// the reader is checked, and however old the inputs the body reads; a body
+// value equal to the set one keeps the set value's revision.
+TEST(Unset, ReadersOfTheSetValueSeeTheBodysValue) {
+  struct Case {
+    const char* what;
+    std::string set;
+    bool fetch_text_first;
+    int64_t length_after;
+    Log runs_after;
+  } cases[] = {
+      {"reader checked first", "abc", false, 0, Log{"text(f1)", "length(f1)"}},
+      {"key fetched first", "abc", true, 0, Log{"text(f1)", "length(f1)"}},
+      {"the body's value was set", "", true, 0, Log{"text(f1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToyDb db;
+    Id f1 = db.file("f1");
+    db.set_text(f1, c.set);
+    EXPECT_EQ(db.get<length>(f1), int64_t(c.set.size()));
+    db.set_text(db.file("f2"), "");  // a later revision in which the set value still stands
+    EXPECT_EQ(db.get<length>(f1), int64_t(c.set.size()));
+    db.log().take();
+    {
+      auto [tables, rt] = db.storage().get_mut();
+      quern::unset(std::get<quern::MemoTable<text>>(tables.memos), rt, f1);
+    }
+    if (c.fetch_text_first) {
+      EXPECT_EQ(db.get<text>(f1), "");
+    }
+    EXPECT_EQ(db.get<length>(f1), c.length_after);
+    EXPECT_EQ(db.log().take(), c.runs_after);
+    // Once computed, the value stands until an input changes.
+    EXPECT_EQ(db.get<length>(f1), c.length_after);
+    EXPECT_EQ(db.log().take(), Log{});
+  }
+}
+
 TEST(ShallowCheck, PassesWhileNothingOfItsDurabilityChanged) {
   struct Case {
     Durability memo, written;

@@ -4,6 +4,7 @@
 
 #include "db/database.h"
 #include "project_fixture.h"
+#include "server/document_sync.h"
 #include "server/main_loop.h"
 #include "server/position_requests.h"
 #include "utils/ascii.h"
@@ -91,6 +92,43 @@ TEST(HoverRequest, MarkdownWithLinksInTheClientsEncoding) {
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0]["targetUri"], t.p.uri("Shapes.pas").href());
     EXPECT_EQ(args[0]["targetSelectionRange"]["start"], (Json{{"line", 3}, {"character", c.name_character}}));
+  }
+}
+
+// After an edited document is closed, positions and answers both read the
+// disk's text again: a hover at a disk position answers what the disk holds
+// there, not what the closed buffer held.
+TEST(HoverRequest, AClosedDocumentIsReadFromTheDisk) {
+  Hovers t;
+  t.p.server.position_encoding = PositionEncoding::Utf8;
+  const Url client = t.p.uri("Client.pas");
+  const std::string disk = kHoverUnits[1].second;
+  auto hover_text = [&](uint32_t line, uint32_t character) -> std::string {
+    Response r = t.ask(client.href(), line, character);
+    if (!r.result || r.result->is_null()) return "null";
+    return (*r.result)["contents"]["value"];
+  };
+  const std::string box = "\n```pascal\ntype TBox = record\n```\n";
+  auto hovers_box = [&](const std::string& text) { return text.starts_with(box); };
+  // Warm: the disk text parsed and answered once.
+  EXPECT_TRUE(hovers_box(hover_text(4, 6)));
+  handle_did_open(t.p.server, DidOpenTextDocumentParams{{client, "pascal", 1, "\n\n\n" + disk}});
+  EXPECT_TRUE(hovers_box(hover_text(7, 6))) << "the buffer's line of B: TBox";
+  EXPECT_FALSE(hovers_box(hover_text(4, 6))) << "the buffer's line 4 is the uses clause";
+  handle_did_close(t.p.server, DidCloseTextDocumentParams{{client}});
+  struct Case {
+    const char* what;
+    uint32_t line, character;
+    bool box;
+  };
+  const Case cases[] = {
+      {"TBox at its disk position", 4, 6, true},
+      {"the buffer's position of TBox: the disk's last line", 7, 1, false},
+      {"TBox again", 4, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(hovers_box(hover_text(c.line, c.character)), c.box);
   }
 }
 
