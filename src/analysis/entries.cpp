@@ -30,7 +30,8 @@ types::Sym unit_name_target(db::QueryDb& db, types::Sym sym, types::Unit cursor_
 
 std::string declaration_text(db::QueryDb& db, types::Sym sym, const sema::KibitzContext& context) {
   types::Ty ty = context.expr_ty ? context.expr_ty : db.Sym_data(sym).ty;
-  return std::string(types::fmt::format_sym_decl_for_db(db, sym, ty, db::kDisplayDeclaration).view());
+  return std::string(
+      types::fmt::format_sym_decl_for_db(db, sym, ty, db::kDisplayDeclaration, context.container).view());
 }
 
 // The unit whose records hold the locations of `sym` as the cursor unit sees it.

@@ -325,21 +325,33 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
   return out;
 }
 
+namespace {
+// A routine named at the cursor keeps its own type, under the type arguments
+// it was reached with, in place of its call's result: the cursor shows the
+// routine, called with arguments or without.
+Ty routine_type_at_cursor(types::Db& db, const Operand& callee) {
+  return instantiate(db, resolved(db, callee.sym.ty(db)),
+                     instantiate_type_args(db, callee.context_ty, callee.type_args));
+}
+}  // namespace
+
 Operand type_call(SemaState& state, Operand operand) {
   types::Db& db = state.database();
   if (!operand.sym) return operand;
+  const bool routine_at_cursor = operand.at_cursor && db.Sym_data(operand.sym).kind.is_method();
   if (operand.sym.is_overload(db)) {
     Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {});
     if (chosen.sym) {
       operand.sym = chosen.sym;
-      operand.ty = result_type(db, chosen.ty, TypeArgs{});
+      operand.ty = routine_at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
+                                                                                 : result_type(db, chosen.ty, TypeArgs{});
     } else {
       log_no_overload(db, operand.sym);
       operand.ty = {};
     }
     return operand;
   }
-  if (!operand.ty) operand.ty = expr_symbol_type(state, operand);
+  if (!operand.ty) operand.ty = routine_at_cursor ? routine_type_at_cursor(db, operand) : expr_symbol_type(state, operand);
   return operand;
 }
 
@@ -368,7 +380,7 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
       log_no_overload(db, callee.sym);
     }
   } else if (callee.at_cursor && method) {
-    out.ty = callee.sym.ty(db);
+    out.ty = routine_type_at_cursor(db, callee);
   } else {
     out.ty = callee.ty ? callee.ty : expr_symbol_type(state, callee);
   }

@@ -21,6 +21,9 @@ class Writer {
 
   void keyword(Sym s);
   void qualifier(Sym s, bool with_units, int depth = 0);
+  // The qualifier of a member reached through `container`: the names of the
+  // container's naming type; false, with nothing written, when there is none.
+  bool container_qualifier(Sym s, Ty container, bool with_units);
   void name(Sym s, bool with_type_params = true);
   void tail(Sym s, Ty t);
   void ty(Ty t, int depth = 0);
@@ -95,6 +98,18 @@ void Writer::qualifier(Sym s, bool with_units, int depth) {
   if (parent == SymKindTag::Method || (parent == SymKindTag::Unit && !with_units)) return;
   name(d.parent);
   put(".");
+}
+
+bool Writer::container_qualifier(Sym s, Ty container, bool with_units) {
+  if (!s || !container) return false;
+  const SymData& d = s.data(db_);
+  if (!d.parent || !d.parent.data(db_).kind.is_type() || d.kind.tag() == SymKindTag::TypeParam) return false;
+  Sym owner = container.resolved_sym(db_);
+  if (!owner || !owner.data(db_).kind.is_type()) return false;
+  qualifier(owner, with_units);
+  named(owner, container);
+  put(".");
+  return true;
 }
 
 void Writer::name(Sym s, bool with_type_params) {
@@ -456,7 +471,8 @@ void Writer::signature(Ty t, ProcDef def, TypeArgs args, bool keyword, int depth
 void SymDisplay::fmt(std::string& out) const {
   Writer w(*db, out);
   if (options & kShowKeyword) w.keyword(sym);
-  if (options & kShowQualifier) w.qualifier(sym, options & kShowUnits);
+  if ((options & kShowQualifier) && !w.container_qualifier(sym, container, options & kShowUnits))
+    w.qualifier(sym, options & kShowUnits);
   if (options & kShowName) w.name(sym);
   if ((options & kShowTail) && ty) w.tail(sym, ty);
 }
@@ -486,8 +502,8 @@ runestr::RuneStr format_sym_decl(const SymDisplay& display) {
   return runestr::RuneStr(out);
 }
 
-runestr::RuneStr format_sym_decl_for_db(Db& db, Sym sym, Ty ty, uint8_t options) {
-  return format_sym_decl(SymDisplay::with_options(db, sym, ty, options));
+runestr::RuneStr format_sym_decl_for_db(Db& db, Sym sym, Ty ty, uint8_t options, Ty container) {
+  return format_sym_decl(SymDisplay::with_options(db, sym, ty, options, container));
 }
 
 std::string display_ty_text(Db& db, Ty ty) {

@@ -24,10 +24,13 @@ struct SymDisplay {
   Db* db;
   Sym sym;
   Ty ty;  // the type the tail shows; 0 for no tail
+  // The type a member was reached through, whose names the qualifier shows
+  // in place of the member's parents when it names a type; 0 for none.
+  Ty container;
   uint8_t options;
 
-  static SymDisplay with_options(Db& db, Sym sym, Ty ty, uint8_t options) {
-    return SymDisplay{&db, sym, ty, options};
+  static SymDisplay with_options(Db& db, Sym sym, Ty ty, uint8_t options, Ty container = {}) {
+    return SymDisplay{&db, sym, ty, container, options};
   }
   static SymDisplay name_only(Db& db, Sym sym) { return with_options(db, sym, Ty{}, kShowName); }
   // The name qualified with its containers and unit.
@@ -68,7 +71,7 @@ void display_ty_structure(Db& db, Ty ty, std::string& out);
 void display_signature(Db& db, Ty ty, ProcDef def, TypeArgs args, bool keyword, std::string& out);
 
 runestr::RuneStr format_sym_decl(const SymDisplay& display);
-runestr::RuneStr format_sym_decl_for_db(Db& db, Sym sym, Ty ty, uint8_t options);
+runestr::RuneStr format_sym_decl_for_db(Db& db, Sym sym, Ty ty, uint8_t options, Ty container = {});
 std::string display_ty_text(Db& db, Ty ty);
 
 }  // namespace types::fmt

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "analysis/tests/link_bytes.h"
@@ -186,6 +188,97 @@ TEST(HoverText, NothingOnKeywordsWhitespaceAndComments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(f.hover(f.lib, c.needle), std::nullopt);
+  }
+}
+
+constexpr std::string_view kMembers =
+    "unit Members;\n"
+    "interface\n"
+    "type\n"
+    "  TBox<T> = class\n"
+    "    Item: T;\n"
+    "    function Get: T;\n"
+    "  end;\n"
+    "  TItem = class\n"
+    "    Size: Integer;\n"
+    "    function Twice: Integer;\n"
+    "    function Pick(A: Integer): Integer; overload;\n"
+    "    function Pick: string; overload;\n"
+    "    class function Wrap<T>: TBox<T>;\n"
+    "    procedure Clear;\n"
+    "  end;\n"
+    "  TSpecial = class(TItem)\n"
+    "  end;\n"
+    "  TIntBox = class(TBox<Integer>)\n"
+    "  end;\n"
+    "  TItemHelper = class helper for TItem\n"
+    "    function Half: Integer;\n"
+    "  end;\n"
+    "implementation\n"
+    "function TBox<T>.Get: T; begin Result := Item; end;\n"
+    "function TItem.Twice: Integer; begin Result := 2; end;\n"
+    "function TItem.Pick(A: Integer): Integer; begin Result := A; end;\n"
+    "function TItem.Pick: string; begin Result := ''; end;\n"
+    "class function TItem.Wrap<T>: TBox<T>; begin Result := nil; end;\n"
+    "procedure TItem.Clear; begin end;\n"
+    "function TItemHelper.Half: Integer; begin Result := 1; end;\n"
+    "procedure Use(I: TItem; S: TSpecial; B: TBox<Integer>; N: TIntBox);\n"
+    "begin\n"
+    "  I.Twice;\n"
+    "  I.Twice();\n"
+    "  I.Pick;\n"
+    "  I.Pick();\n"
+    "  TItem.Wrap<Integer>;\n"
+    "  TItem.Wrap<Integer>();\n"
+    "  I.Clear;\n"
+    "  S.Twice;\n"
+    "  S.Twice();\n"
+    "  S.Size;\n"
+    "  S.Half;\n"
+    "  B.Item;\n"
+    "  B.Get;\n"
+    "  N.Get;\n"
+    "  N.Item;\n"
+    "end;\n"
+    "end.\n";
+
+// The declaration that hover shows for a member: the routine's own
+// signature whether it is called with "()" or without, qualified by the
+// type in which the lookup found it, as reached from the cursor (an
+// ancestor, with the type arguments of the instance it was reached through).
+TEST(HoverText, AMemberShowsItsSignatureInTheTypeItWasReachedThrough) {
+  test::ProjectFixture f("analysis_hover_members", "Members in 'Members.pas'", {{"Members.pas", kMembers}});
+  types::SourceFile file = f.files[0];
+  struct Case {
+    std::string_view needle;  // hovered just after it, in the routine Use
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"  I.Twice", "function TItem.Twice: Integer"},
+      {"  I.Twice", "function TItem.Twice: Integer"},
+      {"  I.Pick", "function TItem.Pick: string"},
+      {"  I.Pick", "function TItem.Pick: string"},
+      {"  TItem.Wrap", "class function TItem.Wrap<T>: TBox<T>"},
+      {"  TItem.Wrap", "class function TItem.Wrap<T>: TBox<T>"},
+      {"  I.Clear", "procedure TItem.Clear"},
+      {"  S.Twice", "function TItem.Twice: Integer"},
+      {"  S.Twice", "function TItem.Twice: Integer"},
+      {"  S.Size", "var TItem.Size: Integer"},
+      {"  S.Half", "function TItemHelper.Half: Integer"},
+      {"  B.Item", "var TBox<Integer>.Item: Integer"},
+      {"  B.Get", "function TBox<Integer>.Get: Integer"},
+      {"  N.Get", "function TBox<Integer>.Get: Integer"},
+      {"  N.Item", "var TBox<Integer>.Item: Integer"},
+  };
+  const std::string& text = f.db.SourceFile_text(file);
+  const std::size_t body = text.find("begin\n  I.Twice");
+  std::map<std::string_view, int> seen;
+  for (const Case& c : cases) {
+    // The n-th case of a needle is its n-th place in the body.
+    int occurrence = ++seen[c.needle];
+    for (std::size_t at = text.find(c.needle); at < body; at = text.find(c.needle, at + 1)) ++occurrence;
+    SCOPED_TRACE(testing::Message() << c.needle << " #" << occurrence);
+    EXPECT_EQ(hover_after(f, file, c.needle, occurrence), code_block(c.shown));
   }
 }
 
