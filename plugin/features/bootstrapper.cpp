@@ -156,8 +156,7 @@ TBootstrapper::TBootstrapper()
       alive_(std::make_shared<int>(0)) {
   data_module_.ShowSymbolActions = [this] { return CanShowSymbolActions(); };
   SetHintService(nullptr);
-  own_peek_view_ = std::make_unique<TPeekViewStandIn>();
-  peek_view_ = own_peek_view_.get();
+  SetPeekView(nullptr);
   peek_ = std::make_unique<TPeekDefinitions>(std::make_shared<TEditorNavigationService>(),
                                              [this]() -> IPeekDefinitionView& { return *peek_view_; });
   g_instance = this;
@@ -387,6 +386,10 @@ TAboutBox TBootstrapper::AboutBox() const {
   about.Title = GetPluginInfo().Title;
   about.LoadCredits(root_dir_ + "Credits.md");
   return about;
+}
+
+void TBootstrapper::SetPeekView(std::shared_ptr<IPeekDefinitionView> view) {
+  peek_view_ = view ? std::move(view) : std::make_shared<TPeekViewStandIn>();
 }
 
 void TBootstrapper::SetHintService(std::shared_ptr<ITextEditorHintService> hints) {

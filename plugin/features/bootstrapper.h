@@ -129,9 +129,10 @@ public:
 
   // Where the go-to commands show hints and peek results; the defaults
   // write hints to the client log and keep the last results; null gives
-  // the default back.
+  // the default back. The bootstrapper keeps the peek window until it goes.
   void SetHintService(std::shared_ptr<ITextEditorHintService> hints);
-  void SetPeekView(IPeekDefinitionView* view) { peek_view_ = view ? view : own_peek_view_.get(); }
+  void SetPeekView(std::shared_ptr<IPeekDefinitionView> view);
+  IPeekDefinitionView& PeekView() const { return *peek_view_; }
   // Runs one of the go-to commands on the current edit view.
   void RunDefinitionCommand(std::string_view commandId);
 
@@ -175,8 +176,7 @@ private:
   // Set once activation started the checks; a restarted manager goes on.
   bool update_checks_started_ = false;
   std::shared_ptr<ITextEditorHintService> hints_;
-  std::unique_ptr<IPeekDefinitionView> own_peek_view_;
-  IPeekDefinitionView* peek_view_ = nullptr;
+  std::shared_ptr<IPeekDefinitionView> peek_view_;
   std::unique_ptr<TPeekDefinitions> peek_;
   TQuickOpenShow quick_open_;
   ambrel::Disposable editor_menu_;

@@ -64,6 +64,8 @@ public:
   // Releases the view and clears the history; then the pending place, if
   // any, opens in the IDE's editor.
   void CloseEditView();
+  // The user is back in the frame: nothing opens when the view closes.
+  void ClearPending() { pending_.reset(); }
 
   const TNavigationHistory& History() const { return history_; }
   std::function<void()> OnLocationChanged;

@@ -12,16 +12,30 @@ namespace host {
 
 enum class Cursor { Default, HourGlass };
 
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+struct ScreenRect {
+  int left = 0, top = 0, width = 1920, height = 1040;
+};
+
 class Screen {
 public:
   Cursor cursor() const { return cursor_; }
   void set_cursor(Cursor c);
   // Every set_cursor() call, in order.
   const std::vector<Cursor>& changes() const { return changes_; }
+  // The desktop less the task bar, and where the mouse points.
+  const ScreenRect& work_area() const { return work_area_; }
+  void set_work_area(ScreenRect area) { work_area_ = area; }
+  ScreenPoint mouse_pos() const { return mouse_; }
+  void set_mouse_pos(ScreenPoint at) { mouse_ = at; }
 
 private:
   Cursor cursor_ = Cursor::Default;
   std::vector<Cursor> changes_;
+  ScreenRect work_area_;
+  ScreenPoint mouse_;
 };
 
 class Dialogs {

@@ -63,7 +63,7 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 std::string pos_text(const TOTAEditPos& pos) { return std::to_string(pos.Line) + ":" + std::to_string(pos.Col); }
 
-constexpr int32_t kTabWidth = 8, kCharWidth = 8, kCharHeight = 16, kGutter = 30;
+constexpr int32_t kTabWidth = 8, kCharWidth = 8, kCharHeight = 16, kGutter = 30, kTextColumns = 100;
 constexpr TPoint kScreenOrigin{100, 200};
 }  // namespace
 
@@ -81,6 +81,7 @@ public:
     lines_ = split_lines(text_);
     changed_ = when;
   }
+  bool modified = false;
   const std::vector<std::string>& lines() const { return lines_; }
   // The line's text; a line past either end is the nearest one.
   const std::string& line(int32_t number) const {
@@ -114,6 +115,8 @@ public:
   int32_t CharWidth() override { return kCharWidth; }
   int32_t CharHeight() override { return kCharHeight; }
   int32_t LeftGutterWidth() override { return kGutter; }
+  int32_t Width() override { return kGutter + kTextColumns * kCharWidth; }
+  int32_t Height() override;
   std::shared_ptr<IOTAEditView> CurrentEditView() override;
   int AddCaretHandler(CaretEvent event, std::function<void()> handler) override {
     handlers_[event][next_handler_] = std::move(handler);
@@ -151,8 +154,10 @@ private:
 
 class FakeIde::EditView final : public IOTAEditView, public std::enable_shared_from_this<FakeIde::EditView> {
 public:
-  EditView(FakeIde& ide, std::shared_ptr<Buffer> buffer)
-      : ide_(&ide), buffer_(std::move(buffer)), control_(std::make_shared<EditorControl>(ide, *this)) {}
+  // An embedded window's view records its effects under its label.
+  EditView(FakeIde& ide, std::shared_ptr<Buffer> buffer, std::string label = "")
+      : ide_(&ide), buffer_(std::move(buffer)), control_(std::make_shared<EditorControl>(ide, *this)),
+        label_(std::move(label)) {}
   ~EditView() override { control_->drop_view(); }
   std::shared_ptr<IOTAEditBuffer> GetBuffer() override { return buffer_; }
   TOTAEditPos GetCursorPos() override { return cursor_; }
@@ -201,12 +206,18 @@ public:
   }
   std::shared_ptr<EditControl> GetEditControl() override { return control_; }
   std::optional<TOTABlock> SelectedBlock() override { return block_; }
+  void Center(int32_t line, int32_t col) override {
+    top_.Line = std::max(line - height_ / 2, 1);
+    record("center " + std::to_string(line) + ":" + std::to_string(col));
+  }
+  void CheckErrorLine() override { record("check-error-line"); }
+  const std::shared_ptr<Buffer>& buffer() const { return buffer_; }
 
   std::shared_ptr<EditorControl> control() const { return control_; }
   void set_block(std::optional<TOTABlock> block) { block_ = block; }
   void set_height(int32_t lines) { height_ = std::max(lines, 1); }
   void record(std::string what) {
-    if (ide_) ide_->record(what + " " + buffer_->GetFileName());
+    if (ide_) ide_->record(label_ + what + " " + buffer_->GetFileName());
   }
   void detach() { ide_ = nullptr; }
 
@@ -217,7 +228,10 @@ private:
   TOTAEditPos cursor_{1, 1}, top_{1, 1};
   int32_t height_ = 40;
   std::optional<TOTABlock> block_;
+  std::string label_;
 };
+
+int32_t FakeIde::EditorControl::Height() { return view_ ? view_->GetViewSize() * kCharHeight : 0; }
 
 TPoint FakeIde::EditorControl::PointFromEdPos(const TOTAEditPos& pos, bool, bool) {
   int32_t top = view_ ? view_->GetTopPos().Line : 1;
@@ -234,10 +248,15 @@ std::shared_ptr<IOTAEditView> FakeIde::EditorControl::CurrentEditView() {
 
 class FakeIde::SourceEditor final : public IOTASourceEditor {
 public:
-  SourceEditor(FakeIde& ide, std::string file_name, std::string text)
-      : ide_(&ide), file_name_(file_name), view_(std::make_shared<EditView>(ide, std::make_shared<Buffer>(file_name, std::move(text)))) {
+  // Shown: the IDE's editor has shown it (else the plug-in opened it and its
+  // one view only stands for reading the buffer).
+  SourceEditor(FakeIde& ide, std::string file_name, std::string text, bool shown)
+      : ide_(&ide), file_name_(file_name), view_(std::make_shared<EditView>(ide, std::make_shared<Buffer>(file_name, std::move(text)))),
+        shown_(shown) {
     buffer()->set_text(buffer()->GetText(), ide.unix_time_);
   }
+  bool shown() const { return shown_; }
+  bool GetModified() override { return buffer()->modified; }
   Buffer* buffer() const { return static_cast<Buffer*>(view_->GetBuffer().get()); }
   FakeIde& ide() const { return *ide_; }
   void modified() {
@@ -256,12 +275,19 @@ public:
     if (notifiers_.erase(index) && ide_)
       ide_->record("editor-notifier remove " + file_name_ + " " + std::to_string(index));
   }
-  int GetEditViewCount() override { return 1; }
-  std::shared_ptr<IOTAEditView> GetEditView(int index) override { return index == 0 ? view_ : nullptr; }
+  // The view of the active embedded window first; the IDE's own view
+  // unless the embedded one is the only view of a buffer never shown.
+  int GetEditViewCount() override { return static_cast<int>(views().size()); }
+  std::shared_ptr<IOTAEditView> GetEditView(int index) override {
+    auto all = views();
+    return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
+  }
   void Show() override { show("editor show " + file_name_); }
   void show(std::string effect) {
     if (!ide_) return;
+    shown_ = true;
     ide_->current_ = ide_->find_editor(file_name_);
+    ide_->active_window_ = nullptr;
     ide_->record(std::move(effect));
   }
   void Close() {
@@ -280,12 +306,85 @@ public:
   }
 
 private:
+  std::vector<std::shared_ptr<IOTAEditView>> views();
+
   FakeIde* ide_;
   std::string file_name_;
   int next_ = 0;
   std::map<int, std::shared_ptr<IOTAEditorNotifier>> notifiers_;
   std::shared_ptr<EditView> view_;
+  bool shown_;
 };
+
+// An embedded editor's window: one view at a time, of a buffer the IDE has
+// open.
+class FakeIde::EditWindow final : public IEditWindow {
+public:
+  explicit EditWindow(FakeIde& ide) : ide_(&ide), control_(std::make_shared<Control>()) {}
+  std::shared_ptr<Control> WindowControl() override { return control_; }
+  std::shared_ptr<IOTAEditView> AddView(const std::shared_ptr<IOTASourceEditor>& editor) override {
+    auto source = ide_ && editor ? ide_->find_editor(editor->GetFileName()) : nullptr;
+    if (!source) return nullptr;
+    if (view_) close_page();
+    view_ = std::make_shared<EditView>(*ide_, source->view()->buffer(), "embedded ");
+    view_->control()->Parent = control_;
+    editor_ = source;
+    ide_->record("edit-window show " + source->GetFileName());
+    return view_;
+  }
+  std::shared_ptr<IOTAEditView> CurrentView() override { return view_; }
+  void RemoveView() override {
+    if (!view_ || !ide_) return;
+    ide_->record("edit-window remove-view " + editor_->GetFileName());
+    close_page();
+  }
+  void Activate() override {
+    if (!ide_ || ide_->active_window_ == this) return;
+    ide_->active_window_ = this;
+    ide_->record("edit-window activate");
+  }
+  void ActivateOther() override {
+    if (!ide_ || ide_->active_window_ != this) return;
+    ide_->active_window_ = nullptr;
+    ide_->record("edit-window activate other");
+  }
+  // The view of the editor's buffer, while this window shows one.
+  std::shared_ptr<EditView> view_of(const SourceEditor& editor) const {
+    return view_ && editor_.get() == &editor ? view_ : nullptr;
+  }
+  const std::shared_ptr<SourceEditor>& editor() const { return editor_; }
+  void detach() {
+    if (view_) view_->detach(), view_->control()->detach();
+    ide_ = nullptr;
+  }
+
+private:
+  // A buffer that only this window showed closes with its last view.
+  void close_page() {
+    std::shared_ptr<SourceEditor> editor = std::move(editor_);
+    view_.reset();
+    if (ide_ && editor && !editor->shown()) ide_->CloseEditor(editor->GetFileName());
+  }
+
+  FakeIde* ide_;
+  std::shared_ptr<Control> control_;
+  std::shared_ptr<EditView> view_;
+  std::shared_ptr<SourceEditor> editor_;
+};
+
+std::vector<std::shared_ptr<IOTAEditView>> FakeIde::SourceEditor::views() {
+  std::vector<std::shared_ptr<IOTAEditView>> all;
+  std::shared_ptr<EditView> embedded = ide_ && ide_->active_window_ ? ide_->active_window_->view_of(*this) : nullptr;
+  if (embedded) all.push_back(embedded);
+  if (shown_ || !embedded) all.push_back(view_);
+  return all;
+}
+
+std::shared_ptr<IEditWindow> FakeIde::CreateEditWindow() {
+  windows_.push_back(std::make_shared<EditWindow>(*this));
+  record("edit-window create");
+  return windows_.back();
+}
 
 // A module is its one source editor.
 class FakeIde::Module final : public IOTAModule {
@@ -303,6 +402,18 @@ public:
     for (const auto& [file, form] : editor_->ide().form_names_)
       if (SameText(file, editor_->GetFileName())) return form;
     return {};
+  }
+  bool Save(bool change_is_required, bool force_save) override {
+    Buffer& buffer = *editor_->buffer();
+    if (change_is_required && !buffer.modified) return true;
+    FakeIde& ide = editor_->ide();
+    if (!force_save) {
+      ide.record("module ask-save " + GetFileName());
+      if (!ide.save_answer_) return false;
+    }
+    buffer.modified = false;
+    ide.record("module save " + GetFileName());
+    return true;
   }
 
 private:
@@ -454,6 +565,9 @@ FakeIde::FakeIde(BuildProfile profile) : profile_(profile) {
 FakeIde::~FakeIde() {
   // Like the IDE at shutdown: every editor's notifiers learn that it goes.
   current_.reset();
+  active_window_ = nullptr;
+  for (auto& window : windows_) window->detach();
+  windows_.clear();
   history_.clear();
   std::vector<std::shared_ptr<SourceEditor>> editors = std::move(editors_);
   for (auto& e : editors) e->Close();
@@ -777,9 +891,17 @@ std::shared_ptr<IOTASourceEditor> FakeIde::OpenEditor(std::string file_name) {
 }
 
 std::shared_ptr<IOTASourceEditor> FakeIde::OpenFile(std::string file_name, std::string text) {
+  return open_file(std::move(file_name), std::move(text), true);
+}
+
+std::shared_ptr<IOTASourceEditor> FakeIde::open_file(std::string file_name, std::string text, bool shown) {
   record("editor open " + file_name);
-  editors_.push_back(std::make_shared<SourceEditor>(*this, std::move(file_name), std::move(text)));
-  current_ = editors_.back();
+  editors_.push_back(std::make_shared<SourceEditor>(*this, std::move(file_name), std::move(text), shown));
+  // A buffer opened without a page leaves the editor where it was.
+  if (shown) {
+    current_ = editors_.back();
+    active_window_ = nullptr;
+  }
   return editors_.back();
 }
 
@@ -795,6 +917,7 @@ bool FakeIde::SetCurrent(std::string_view file_name) {
   auto editor = find_editor(file_name);
   if (!editor) return false;
   current_ = editor;
+  active_window_ = nullptr;
   return true;
 }
 
@@ -816,6 +939,7 @@ void FakeIde::AddBlock(std::string_view file_name, int32_t first, int32_t last, 
 }
 
 std::shared_ptr<IOTAModule> FakeIde::CurrentModule() {
+  if (active_window_ && active_window_->editor()) return std::make_shared<Module>(active_window_->editor());
   return current_ ? std::make_shared<Module>(current_) : nullptr;
 }
 
@@ -827,9 +951,10 @@ std::shared_ptr<IOTAModule> FakeIde::FindModule(std::string_view file_name) {
 
 std::shared_ptr<IOTAModule> FakeIde::OpenModule(std::string_view file_name) {
   if (auto module = FindModule(file_name)) return module;
+  // Opened, not shown: the buffer is there, the IDE's editor shows no page of it.
   for (auto& [name, text] : disk_)
     if (SameText(name, file_name)) {
-      OpenFile(name, text);
+      open_file(name, text, false);
       return std::make_shared<Module>(editors_.back());
     }
   record("editor cannot-open " + std::string(file_name));
@@ -959,6 +1084,7 @@ bool FakeIde::EditFile(std::string_view file_name, std::string text) {
   if (!editor) return false;
   record("editor edit " + editor->GetFileName());
   editor->buffer()->set_text(std::move(text), unix_time_);
+  editor->buffer()->modified = true;
   editor->modified();
   return true;
 }

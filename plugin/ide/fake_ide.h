@@ -218,7 +218,17 @@ public:
   void set_installed_packages(std::vector<std::string> files) { installed_packages_ = std::move(files); }
   void set_closed_projects(std::vector<std::string> files) { closed_projects_ = std::move(files); }
   std::shared_ptr<IOTAModule> FindModule(std::string_view file_name) override;
+  // A file from "disk" opens without being shown in the editor.
   std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) override;
+  // Records "edit-window create"; its effects are "edit-window show FILE",
+  // "edit-window remove-view FILE", "edit-window activate" and
+  // "edit-window activate other", its view's are the other views' with
+  // "embedded " before them. While it is active, its buffer's module is the
+  // current one and its view that module's first.
+  std::shared_ptr<IEditWindow> CreateEditWindow() override;
+  // What the user answers when a module asks to be saved (records "module
+  // ask-save FILE", then "module save FILE" on yes).
+  void set_save_answer(bool yes) { save_answer_ = yes; }
   void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
   void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) override;
   std::string RootDirectory() override { return root_dir_; }
@@ -282,6 +292,8 @@ private:
   class Designer;
   class FormEditor;
   class Inspector;
+  class EditWindow;
+  std::shared_ptr<IOTASourceEditor> open_file(std::string file_name, std::string text, bool shown);
   // The file's designer when it is its module's current editor; else null.
   std::shared_ptr<IOTAEditor> showing_form_editor(std::string_view file_name) const;
   std::shared_ptr<FormEditor> find_form_editor(std::string_view file_name) const;
@@ -330,6 +342,9 @@ private:
   std::string root_dir_, bin_dir_, app_data_dir_, base_registry_key_;
   std::map<std::string, std::string> vars_;
   std::optional<bool> key_tracing_;
+  std::vector<std::shared_ptr<EditWindow>> windows_;
+  EditWindow* active_window_ = nullptr;
+  bool save_answer_ = true;
 };
 
 // "0x4054" style text of a shortcut, as the effects show it.

@@ -225,6 +225,9 @@ public:
   virtual bool Unelide(int32_t line) = 0;
   virtual TPoint PointFromEdPos(const TOTAEditPos& pos, bool calc_line, bool calc_col) = 0;
   virtual TPoint ClientToScreen(TPoint point) = 0;
+  // The control's size in pixels.
+  virtual int32_t Width() = 0;
+  virtual int32_t Height() = 0;
   virtual void SetFocus() = 0;
   virtual int32_t CharWidth() = 0;
   virtual int32_t CharHeight() = 0;
@@ -268,6 +271,10 @@ public:
   virtual std::shared_ptr<EditControl> GetEditControl() = 0;
   // Empty when no block is selected.
   virtual std::optional<TOTABlock> SelectedBlock() { return std::nullopt; }
+  // Scrolls so that the line is in the middle of the view.
+  virtual void Center(int32_t /*line*/, int32_t /*col*/) {}
+  // The IDE's internal routine that checks the view's error line.
+  virtual void CheckErrorLine() {}
 };
 
 class IOTANotifier {
@@ -291,6 +298,8 @@ public:
   virtual ~IOTAEditor() = default;
   virtual std::string GetFileName() = 0;
   virtual void Show() = 0;
+  // The editor's text differs from the file's.
+  virtual bool GetModified() { return false; }
 };
 
 class IOTASourceEditor : public IOTAEditor {
@@ -385,6 +394,32 @@ public:
   virtual void ShowFilename(std::string_view file_name) = 0;
   // The name of the module's form; empty when it has none.
   virtual std::string GetFormName() { return {}; }
+  // Without force the IDE asks the user; false when the save did not
+  // happen and the caller should not go on.
+  virtual bool Save(bool /*change_is_required*/, bool /*force_save*/) { return true; }
+};
+
+// An edit window of the IDE's own made for a plug-in's frame (the peek
+// window's code editor): borderless, without tabs and status bar, showing
+// one view of one buffer at a time. Its views' edit controls have the
+// window's control as their parent.
+class IEditWindow {
+public:
+  virtual ~IEditWindow() = default;
+  // Docking the window into a frame sets this control's parent.
+  virtual std::shared_ptr<Control> WindowControl() = 0;
+  // A new view of the editor's buffer, shown alone: the page shown before
+  // is closed. Null when the editor is none of the IDE's.
+  virtual std::shared_ptr<IOTAEditView> AddView(const std::shared_ptr<IOTASourceEditor>& editor) = 0;
+  // Null when no view is shown.
+  virtual std::shared_ptr<IOTAEditView> CurrentView() = 0;
+  // Removes the shown view and frees it; a buffer left without a view
+  // closes.
+  virtual void RemoveView() = 0;
+  // Makes it the IDE's active edit window; the other one makes the last
+  // other edit window active again.
+  virtual void Activate() = 0;
+  virtual void ActivateOther() = 0;
 };
 
 // A step target of the IDE's Back and Forward.
@@ -588,6 +623,8 @@ public:
   virtual std::shared_ptr<IOTAModule> FindModule(std::string_view file_name) = 0;
   // Opens the file in the editor; null when it cannot be opened.
   virtual std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) = 0;
+  // A new edit window for an embedded editor; null where the IDE has none.
+  virtual std::shared_ptr<IEditWindow> CreateEditWindow() { return nullptr; }
   // The history service: a jump from before (may be null) to after.
   virtual void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) = 0;
   virtual void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) = 0;

@@ -2,6 +2,7 @@
 
 #include "host/application.h"
 #include "kit/theming.h"
+#include "quickopen/peek_window.h"
 
 namespace corvane {
 namespace {
@@ -37,7 +38,10 @@ std::weak_ptr<TQuickOpenCommand> InstallQuickOpen(TBootstrapper& bootstrapper) {
 
 bool InitPluginWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard) {
   bool registered = InitWizard(services, register_wizard);
-  if (auto* bootstrapper = TBootstrapper::Instance(); registered && bootstrapper) InstallQuickOpen(*bootstrapper);
+  if (auto* bootstrapper = TBootstrapper::Instance(); registered && bootstrapper) {
+    InstallQuickOpen(*bootstrapper);
+    InstallPeekWindow(*bootstrapper);
+  }
   return registered;
 }
 

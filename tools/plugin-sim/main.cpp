@@ -49,6 +49,7 @@
 //                                    its location
 //   "closeQuickOpen"                 leave quick open without choosing
 //   "close" file                     close the file's editor
+//   "peek", "peekKey", ...           act inside the peek window (peek.h)
 // A scenario's "server" (an argument vector) runs in place of the server.
 // A scenario's "registry" (the text of a registry export) is the registry
 // the plug-in reads.
@@ -85,6 +86,7 @@
 #include "quickopen/quick_open.h"
 #include "quickopen/quick_open_command.h"
 #include "quickopen/view_model.h"
+#include "peek.h"
 #include "relay.h"
 
 namespace {
@@ -212,45 +214,6 @@ private:
   ide::FakeIde& ide_;
 };
 
-std::string range_text(const halvik::lsp::TRange& range) {
-  return std::to_string(range.Start.Line) + ":" + std::to_string(range.Start.Character);
-}
-
-// The peek window: records what the presenter shows in it.
-class PeekRecorder final : public corvane::IPeekDefinitionView {
-public:
-  explicit PeekRecorder(ide::FakeIde& ide) : ide_(ide) {}
-  bool IsShowing() const override { return showing_; }
-  bool HostsEditView(const std::shared_ptr<ide::IOTAEditView>&) const override { return false; }
-  void PlaceBelowCaret(const std::shared_ptr<ide::IOTAEditView>&) override { ide_.record("peek place below caret"); }
-  void SetNavigationVisible(bool visible) override {
-    ide_.record(std::string("peek list ") + (visible ? "shown" : "hidden"));
-  }
-  void SetResults(const corvane::TPeekResults& results) override {
-    for (size_t g = 0; g < results.Groups.size(); ++g) {
-      const corvane::TPeekGroup& group = results.Groups[g];
-      ide_.record("peek group " + group.Name + " " + group.Count);
-      for (size_t r = 0; r < group.Rows.size(); ++r) {
-        bool selected = int(g) == results.SelectedGroup && int(r) == results.SelectedRow;
-        ide_.record(std::string("peek row ") + (selected ? "* " : "  ") + range_text(group.Rows[r].Link.TargetSelectionRange) +
-                    " '" + group.Rows[r].Text + "'");
-      }
-    }
-  }
-  void ShowLocation(const halvik::lsp::TLocation& location, corvane::TNavigationOptions options) override {
-    ide_.record("peek editor " + location.GetFileName() + " " + range_text(location.Range) + " options " +
-                std::to_string(options));
-  }
-  void ShowAndActivate() override {
-    showing_ = true;
-    ide_.record("peek show");
-  }
-
-private:
-  ide::FakeIde& ide_;
-  bool showing_ = false;
-};
-
 struct Sim {
   host::ManualClock clock;
   host::Application app{clock};
@@ -269,7 +232,6 @@ struct Sim {
   // the started extension's languages.
   std::weak_ptr<corvane::TQuickOpenCommand> plugin_quick_open;
   std::unique_ptr<corvane::TQuickOpenCommand> own_quick_open;
-  std::unique_ptr<PeekRecorder> peek;
 
   corvane::TDelphiExtension* language_extension() const {
     if (auto* boot = corvane::TBootstrapper::Instance()) return boot->LanguageExtension();
@@ -303,9 +265,7 @@ struct Sim {
     });
     ide->record(std::string("sim loaded ") + (ok ? "yes" : "no"));
     if (auto* boot = corvane::TBootstrapper::Instance()) {
-      peek = std::make_unique<PeekRecorder>(*ide);
       boot->SetHintService(std::make_shared<HintRecorder>(*ide));
-      boot->SetPeekView(peek.get());
       plugin_quick_open = corvane::TQuickOpenCommand::Installed();
     }
   }
@@ -421,9 +381,8 @@ struct Sim {
       ide->CloseEditor(action.at("file").get<std::string>());
     } else if (what == "unload") {
       wizard.reset();
-      peek.reset();
       ide->record(std::string("sim unloaded, bootstrapper ") + (corvane::TBootstrapper::Instance() ? "alive" : "gone"));
-    } else {
+    } else if (!plugin_sim::RunPeekAction(action, *ide)) {
       throw std::runtime_error("unknown action \"" + what + "\"");
     }
   }

@@ -421,7 +421,7 @@ TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
   TBootstrapper* boot = TBootstrapper::Instance();
   auto recorder = std::make_shared<Recorder>();
   boot->SetHintService(recorder);
-  boot->SetPeekView(recorder.get());
+  boot->SetPeekView(recorder);
   // A Pascal file in the editor shows the symbol actions.
   boot->DataModule().SymbolActions->UpdateActions();
   EXPECT_TRUE(boot->DataModule().FindAction("actPeekDefinition")->visible);

@@ -222,3 +222,78 @@ TEST(FakeIdeTheming, ScenarioOffersThemingAndImages) {
 
 }  // namespace
 }  // namespace ide
+
+namespace ide {
+namespace {
+
+// Shown.pas is open in the IDE's editor, Disk.pas only on disk.
+TEST(FakeIdeEditWindow, ItsViewComesFirstWhileActiveAndABufferOnlyItShowedClosesWithIt) {
+  FakeIde fake;
+  fake.OpenFile("/p/Shown.pas", "shown\n");
+  fake.AddFile("/p/Disk.pas", "disk\n");
+  auto disk = fake.OpenModule("/p/Disk.pas");
+  ASSERT_TRUE(disk);
+  // Opened without a page: the current module stays.
+  EXPECT_EQ(fake.CurrentModule()->GetFileName(), "/p/Shown.pas");
+  auto window = fake.CreateEditWindow();
+  ASSERT_TRUE(window);
+  struct Case {
+    const char* file;
+    int views_while_active;
+  };
+  for (const Case& c : {Case{"/p/Disk.pas", 1}, Case{"/p/Shown.pas", 2}}) {
+    SCOPED_TRACE(c.file);
+    auto editor = fake.FindModule(c.file)->GetCurrentEditor();
+    auto view = window->AddView(editor);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetEditControl()->Parent, window->WindowControl());
+    EXPECT_EQ(editor->GetEditViewCount(), 1);
+    window->Activate();
+    EXPECT_EQ(fake.CurrentModule()->GetFileName(), c.file);
+    EXPECT_EQ(editor->GetEditViewCount(), c.views_while_active);
+    EXPECT_EQ(editor->GetEditView(0), view);
+    window->ActivateOther();
+    EXPECT_EQ(fake.CurrentModule()->GetFileName(), "/p/Shown.pas");
+    EXPECT_NE(editor->GetEditView(0), view);
+  }
+  // Showing Shown.pas closed the page of Disk.pas, which only it showed.
+  EXPECT_EQ(fake.FindModule("/p/Disk.pas"), nullptr);
+  window->RemoveView();
+  EXPECT_EQ(window->CurrentView(), nullptr);
+  EXPECT_NE(fake.FindModule("/p/Shown.pas"), nullptr);
+  EXPECT_EQ(fake.effects(), (Lines{"editor open /p/Shown.pas", "editor open /p/Disk.pas", "edit-window create",
+                                   "edit-window show /p/Disk.pas", "edit-window activate",
+                                   "edit-window activate other", "editor close /p/Disk.pas",
+                                   "edit-window show /p/Shown.pas", "edit-window activate",
+                                   "edit-window activate other", "edit-window remove-view /p/Shown.pas"}));
+}
+
+TEST(FakeIdeEditWindow, ShowingAModuleInTheIdesEditorKeepsItsBuffer) {
+  FakeIde fake;
+  fake.AddFile("/p/Disk.pas", "disk\n");
+  auto window = fake.CreateEditWindow();
+  auto module = fake.OpenModule("/p/Disk.pas");
+  window->AddView(module->GetCurrentEditor());
+  module->Show();
+  window->RemoveView();
+  EXPECT_NE(fake.FindModule("/p/Disk.pas"), nullptr);
+}
+
+TEST(FakeIdeModules, SavingAsksTheUserUnlessForcedAndOnlyWhenChanged) {
+  FakeIde fake;
+  fake.OpenFile("/p/A.pas", "a\n");
+  auto module = fake.FindModule("/p/A.pas");
+  EXPECT_TRUE(module->Save(true, false));  // unchanged
+  ASSERT_TRUE(fake.EditFile("/p/A.pas", "b\n"));
+  EXPECT_TRUE(module->GetCurrentEditor()->GetModified());
+  fake.set_save_answer(false);
+  EXPECT_FALSE(module->Save(false, false));
+  EXPECT_TRUE(module->GetCurrentEditor()->GetModified());
+  EXPECT_TRUE(module->Save(false, true));
+  EXPECT_FALSE(module->GetCurrentEditor()->GetModified());
+  EXPECT_EQ(fake.effects(), (Lines{"editor open /p/A.pas", "editor edit /p/A.pas", "module ask-save /p/A.pas",
+                                   "module save /p/A.pas"}));
+}
+
+}  // namespace
+}  // namespace ide
