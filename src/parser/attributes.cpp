@@ -92,6 +92,15 @@ void read_attributes(Parser& p) {
   while (at(p, TokenKind::OpenBracket)) read_attribute_list(p);
 }
 
+std::vector<types::Attribute> read_own_attributes(Parser& p) {
+  std::size_t before = p.pending_attributes.size();
+  read_attributes(p);
+  auto first = p.pending_attributes.begin() + static_cast<std::ptrdiff_t>(before);
+  std::vector<types::Attribute> own(std::make_move_iterator(first), std::make_move_iterator(p.pending_attributes.end()));
+  p.pending_attributes.erase(first, p.pending_attributes.end());
+  return own;
+}
+
 void attach_pending_attributes(Parser& p, std::span<const types::Sym> syms) {
   for (types::Sym sym : syms) {
     if (sym) sym.set_attrs(p.sema.database(), p.pending_attributes);

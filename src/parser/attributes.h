@@ -4,14 +4,19 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "parser/parser.h"
 #include "types/ids.h"
+#include "types/sym.h"
 
 namespace parser {
 
 // Reads attribute lists while `current` is "[".
 void read_attributes(Parser& p);
+// Reads attribute lists while `current` is "[" and hands over those read;
+// the attributes pending before stay pending.
+std::vector<types::Attribute> read_own_attributes(Parser& p);
 // attach_attributes with attributes pending.
 void attach_pending_attributes(Parser& p, std::span<const types::Sym> syms);
 // Gives each symbol (0s skipped) the pending attributes, which are then gone.

@@ -382,17 +382,6 @@ void parse_const_section(Parser& p, sema::KibitzSite site) {
   parse_section(p, site, NodeKind::ConstSection, [&](Checkpoint& n) { parse_const_declaration(p, n); });
 }
 
-// Attribute lists are read as bracket groups; a declaration after them does
-// not take them yet, and those no declaration follows stay in their own node.
-void skip_attributes(Parser& p) {
-  while (at(p, TokenKind::OpenBracket)) {
-    Checkpoint node = open_node(p, NodeKind::AttributeList);
-    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
-    if (at(p, TokenKind::CloseBracket)) bump(p);
-    close_node(p, node);
-  }
-}
-
 std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
   if (at(p, TokenKind::Library)) {
     bump(p);
@@ -417,6 +406,21 @@ std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
   return std::nullopt;
 }
 
+namespace {
+
+bool starts_routine(const Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::Class:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::Function:
+    case TokenKind::Procedure: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
   while (true) {
     check_cancelled(p);
@@ -424,8 +428,8 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
       Checkpoint dangling = open_node(p, NodeKind::DanglingPrefix);
       read_attributes(p);
       close_node(p, dangling);
-      // Before a section keyword or a routine they are read and not kept.
-      p.pending_attributes.clear();
+      // A routine takes them; before a section keyword they are read and not kept.
+      if (!starts_routine(p)) p.pending_attributes.clear();
     }
     switch (p.current.kind) {
       case TokenKind::Type: parse_type_section(p, site); break;

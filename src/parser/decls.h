@@ -42,7 +42,5 @@ sema::decl::DeclInfo take_decl_info(Parser& p);
 bool ends_without_semicolon(const Parser& p);
 // The position of the ";" consumed, or 0 when it is missing.
 source::SourcePos expect_semicolon(Parser& p);
-// Attribute lists read as bracket groups, each in its own node.
-void skip_attributes(Parser& p);
 
 }  // namespace parser

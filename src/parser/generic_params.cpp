@@ -1,7 +1,7 @@
 #include "parser/generic_params.h"
 
+#include "parser/attributes.h"
 #include "parser/names.h"
-#include "parser/skip.h"
 #include "parser/type_names.h"
 
 namespace parser {
@@ -59,15 +59,12 @@ types::TypeConstraints parse_constraint_list(Parser& p) {
 
 sema::decl::TypeParamName parse_type_param(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::TypeParameter);
-  // Attributes of a type parameter are passed over.
-  while (at(p, TokenKind::OpenBracket)) {
-    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
-    if (at(p, TokenKind::CloseBracket)) bump(p);
-  }
+  std::vector<types::Attribute> attributes;
+  if (at(p, TokenKind::OpenBracket)) attributes = read_own_attributes(p);
   Ident id = parse_ident(p, IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
   close_node(p, node);
-  return {id.value_text, id.start, id.length, id.kibitz};
+  return {id.value_text, id.start, id.length, id.kibitz, std::move(attributes)};
 }
 
 TypeParamGroup parse_type_param_group(Parser& p) {

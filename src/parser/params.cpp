@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "parser/attributes.h"
 #include "parser/decls.h"
 #include "parser/exprs.h"
 #include "parser/names.h"
@@ -29,12 +30,13 @@ types::ConstValue parse_default_value(Parser& p) {
 
 // Into its place in the list: an entry returned and then pushed is read
 // back whole before the stores that built it have landed.
-void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& entry) {
+void parse_parameter_name(Parser& p, types::ParamModifier modifier, const std::vector<types::Attribute>& group,
+                          ParamEntry& entry) {
   Checkpoint node = open_node(p, NodeKind::ParameterName);
   p.pending_doc.start = {};
   entry.modifier = modifier;
-  // A plain identifier is read as parse_ident reads it; the list keeps no
-  // mark of the cursor behind a name.
+  if (!group.empty()) entry.attributes = group;
+  // A plain identifier is read as parse_ident reads it.
   if (at(p, TokenKind::Ident)) {
     // Built in its place: a name built aside and moved in is read back
     // before the stores that built it have landed.
@@ -43,11 +45,23 @@ void parse_parameter_name(Parser& p, types::ParamModifier modifier, ParamEntry& 
     entry.name_start = p.current.start;
     entry.name_len = p.current.length;
     bump(p);
+    if (at(p, TokenKind::Kibitz) && p.current.start.value == entry.name_start.value + entry.name_len) {
+      entry.kibitz = true;
+      widen_past_cursor(p);
+    }
     close_node(p, node);
     return;
   }
-  skip_attributes(p);
+  if (at(p, TokenKind::OpenBracket)) {
+    std::vector<types::Attribute> own = read_own_attributes(p);
+    entry.attributes.insert(entry.attributes.end(), std::make_move_iterator(own.begin()),
+                            std::make_move_iterator(own.end()));
+  }
   Ident id = parse_ident(p, IdentMode::Plain);
+  if (id.kibitz && id.ok()) {
+    entry.kibitz = true;
+    widen_past_cursor(p);
+  }
   close_node(p, node);
   entry.name = std::move(id.value_text);
   entry.name_start = id.start;
@@ -129,8 +143,9 @@ namespace {
   Checkpoint node = open_node(p, NodeKind::ParameterGroup);
   p.pending_doc.start = {};
   types::ParamModifier modifier = types::ParamModifier::None;
+  std::vector<types::Attribute> group_attributes;
   if (!at_name) {
-    if (at(p, TokenKind::OpenBracket)) skip_attributes(p);
+    if (at(p, TokenKind::OpenBracket)) group_attributes = read_own_attributes(p);
     modifier = parse_modifier(p);
   }
   bool checked = at_name;
@@ -140,7 +155,7 @@ namespace {
     if (!checked) check_cancelled(p);
     checked = false;
     if (at(p, terminator) && names > 0) break;
-    parse_parameter_name(p, modifier, list.emplace_back());
+    parse_parameter_name(p, modifier, group_attributes, list.emplace_back());
     ++names;
     if (!at(p, TokenKind::Comma)) break;
     bump(p);

@@ -597,6 +597,9 @@ void parse_routine_body(Parser& p, types::Ty routine) {
 void parse_routine_declaration(Parser& p, KibitzSite site) {
   Checkpoint node = open_node(p, NodeKind::None);
   sema::decl::DeclInfo info = take_decl_info(p);
+  // Those read before the heading; a new routine keeps them, an implementation does not.
+  std::vector<types::Attribute> attributes;
+  if (!p.pending_attributes.empty()) attributes.swap(p.pending_attributes);
   source::SourcePos class_pos;
   if (at(p, TokenKind::Class)) {
     class_pos = p.current.start;
@@ -641,6 +644,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
                                 static_cast<std::uint8_t>(*kind));
     }
     if (!type_param_syms.empty()) sym.set_type_params(p.sema.database(), std::move(type_param_syms));
+    if (!attributes.empty()) sym.set_attrs(p.sema.database(), std::move(attributes));
     sema::decl::declare_routine(p.sema, sym, heading);
   }
   source::SourcePos end = heading_semicolon(p, heading);

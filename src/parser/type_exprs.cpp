@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/attributes.h"
 #include "parser/exprs.h"
 #include "parser/names.h"
 #include "parser/params.h"
@@ -66,10 +67,8 @@ Ty parse_subrange_type(Parser& p, Sym sym, Checkpoint& node) {
 
 // One enumeration element: its name and an optional «= constant».
 void parse_enum_member(Parser& p, Ty enum_ty, bool publish, std::int64_t& next) {
-  while (at(p, TokenKind::OpenBracket)) {
-    skip_until(p, [](const Parser& q) { return !at(q, TokenKind::OpenBracket); }, false);
-    if (at(p, TokenKind::CloseBracket)) bump(p);
-  }
+  std::vector<types::Attribute> attributes;
+  if (at(p, TokenKind::OpenBracket)) attributes = read_own_attributes(p);
   Checkpoint node = open_node(p, NodeKind::EnumMember);
   Ident id = parse_ident(p, IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
@@ -92,7 +91,11 @@ void parse_enum_member(Parser& p, Ty enum_ty, bool publish, std::int64_t& next) 
   sema::decl::set_ty(p.sema, member, enum_ty);
   sema::decl::set_enum_member_value(p.sema, member, types::ConstValue::integer(static_cast<std::int32_t>(value)));
   sema::decl::record_location(p.sema, member, id.start, end, id.start, id.length);
-  if (publish) sema::decl::publish_enum_member(p.sema, member, id.start, end);
+  Sym published = publish ? sema::decl::publish_enum_member(p.sema, member, id.start, end) : Sym{};
+  if (!attributes.empty()) {
+    if (published) published.set_attrs(p.sema.database(), attributes);
+    member.set_attrs(p.sema.database(), std::move(attributes));
+  }
   close_node(p, node);
 }
 

@@ -344,6 +344,8 @@ std::vector<Sym> declare_parameters(SemaState& state, Sym routine, const std::ve
                           types::Visibility::Public, flags, ty, routine);
     decl_map.push_span(sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},
                        entry.name_start, entry.name_len);
+    if (!entry.attributes.empty()) sym.set_attrs(db, entry.attributes);
+    if (entry.kibitz) state.code_insight.sym = sym;
     out.push_back(sym);
   }
   return out;

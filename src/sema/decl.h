@@ -23,6 +23,9 @@ struct ParamEntry {
   std::uint32_t name_len = 0;
   types::Ty ty;  // 0: untyped
   types::ParamModifier modifier = types::ParamModifier::None;
+  bool kibitz = false;  // the code-insight cursor follows the name
+  // The group's, then those written before the name.
+  std::vector<types::Attribute> attributes;
 };
 
 // What a routine heading says about the routine's signature.

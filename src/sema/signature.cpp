@@ -80,6 +80,7 @@ void record_param_place(SemaState& state, Sym declared, const ImplementationPara
 }
 void record_param_place(SemaState& state, Sym declared, const ParamEntry& param) {
   record_param_place(state, declared, param.name_start, param.name_len);
+  if (param.kibitz) state.code_insight.sym = declared;
 }
 
 // Records each implementation parameter's place for the first declared

@@ -180,6 +180,7 @@ std::vector<Sym> declare_params(SemaState& state, const std::vector<TypeParamGro
       Ty ty = Ty::create(db, sym, TyData{types::TyGenParam{ordinal, constraints}}, owner);
       sym.set_ty(db, ty);
       record_location(state, sym, param.start, end, param.start, param.length);
+      if (!param.attributes.empty()) sym.set_attrs(db, param.attributes);
       declared.push_back(sym);
       ++index;
     }

@@ -16,6 +16,7 @@
 #include "sema/state.h"
 #include "types/const_value.h"
 #include "types/ids.h"
+#include "types/sym.h"
 #include "types/ty.h"
 
 namespace sema::ty {
@@ -61,6 +62,7 @@ struct TypeParamName {
   source::SourcePos start;
   std::uint32_t length = 0;
   bool kibitz = false;
+  std::vector<types::Attribute> attributes;
 };
 
 struct TypeParamGroupDecl {

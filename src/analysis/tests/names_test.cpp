@@ -70,6 +70,22 @@ struct NamesFixture : test::ProjectFixture {
     db.set_kibitz(std::nullopt);
     return out;
   }
+  // The names of the attribute types that the symbol a hover at `offset`
+  // designates keeps, in order; none without a symbol. Read while the
+  // hover's parse is current: its symbols are its own.
+  std::optional<std::vector<std::string>> attributes_at(types::SourceFile f, uint32_t offset) {
+    db.set_kibitz(db::Kibitz{unit_of(f), {f, offset}, db::KibitzMode::Hover});
+    std::optional<sema::KibitzResult> result = run_kibitz(db, project, f);
+    std::optional<std::vector<std::string>> names;
+    if (result && result->context.sym) {
+      names.emplace();
+      if (const types::SymAttrs& attrs = db.Sym_attrs(result->context.sym)) {
+        for (const types::Attribute& a : *attrs) names->emplace_back(db.Ty_data(a.ty).sym.name_text(db));
+      }
+    }
+    db.set_kibitz(std::nullopt);
+    return names;
+  }
   uint32_t offset_at(const db::DeclLocation& location) {
     return *db.SourceFile_line_map(location.file).offset_of(location.selection_range.start_line,
                                                              location.selection_range.start_character);
@@ -316,6 +332,90 @@ TEST(NamesOfRoutineConstraints, NavigateAndHover) {
        "procedure IFoo.FooMethod"},
   };
   expect_names(f, cases);
+}
+
+constexpr std::string_view kAttributes =
+    "unit Attrs;\n"
+    "interface\n"
+    "type\n"
+    "  RefAttribute = class\n"
+    "  end;\n"
+    "  MarkAttribute = class\n"
+    "  end;\n"
+    "  TColor = ([Mark] cRed, [Ref, Mark] cGreen);\n"
+    "  TBox<[Mark] T> = class\n"
+    "  end;\n"
+    "  TRec = record\n"
+    "    X: Integer;\n"
+    "  end;\n"
+    "procedure Take(const [Ref] A: TRec; [Mark] B, C: Integer);\n"
+    "[Mark]\n"
+    "procedure Marked;\n"
+    "implementation\n"
+    "procedure Take(const [Ref] A: TRec; [Mark] B, C: Integer);\n"
+    "begin\n"
+    "end;\n"
+    "[Ref]\n"
+    "procedure Local;\n"
+    "begin\n"
+    "end;\n"
+    "procedure Marked;\n"
+    "begin\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfAttributes, NavigateAndHover) {
+  NamesFixture f("analysis_names_attributes", {{"Attrs.pas", kAttributes}});
+  const NameCase cases[] = {
+      {"on a parameter after its modifier", "Attrs.pas", "const [Ref|] A", 1, "  |RefAttribute = class",
+       "type RefAttribute"},
+      {"on a parameter group", "Attrs.pas", "[Mark|] B", 1, "  |MarkAttribute = class", "type MarkAttribute"},
+      {"on a parameter of an implementation", "Attrs.pas", "const [Ref|] A", 2, "  |RefAttribute = class",
+       "type RefAttribute"},
+      {"on an enumeration element", "Attrs.pas", "([Mark|] cRed", 1, "  |MarkAttribute = class",
+       "type MarkAttribute"},
+      {"the second of a list on an enumeration element", "Attrs.pas", "[Ref, Mark|] cGreen", 1,
+       "  |MarkAttribute = class", "type MarkAttribute"},
+      {"on a type parameter", "Attrs.pas", "TBox<[Mark|] T>", 1, "  |MarkAttribute = class", "type MarkAttribute"},
+      {"before a section-level routine", "Attrs.pas", "[Mark|]\nprocedure Marked", 1, "  |MarkAttribute = class",
+       "type MarkAttribute"},
+      {"a parameter after an attribute (its place at the body)", "Attrs.pas", "[Ref] A|: TRec;", 1,
+       "|A: TRec; [Mark] B, C: Integer);\nbegin", "A: TRec"},
+      {"a parameter of an implementation after an attribute", "Attrs.pas", "[Ref] A|: TRec;", 2,
+       "|A: TRec; [Mark] B, C: Integer);\nbegin", "A: TRec"},
+      {"the element after an attribute", "Attrs.pas", "Mark] cRed|", 1, "Mark] |cRed", "cRed"},
+  };
+  expect_names(f, cases);
+}
+
+// The attributes a declaration keeps: the names of their types, in order.
+TEST(NamesOfAttributes, DeclarationsKeepTheirAttributes) {
+  NamesFixture f("analysis_names_attributes_kept", {{"Attrs.pas", kAttributes}});
+  struct Case {
+    const char* what;
+    std::string_view at;  // the declared name, "|" at the cursor
+    int occurrence;
+    std::vector<std::string> attributes;
+  };
+  const Case cases[] = {
+      {"a parameter's own", "[Ref] A|: TRec", 1, {"RefAttribute"}},
+      {"the first of a group", "[Mark] B|, C", 1, {"MarkAttribute"}},
+      {"the second of a group", "[Mark] B, C|:", 1, {"MarkAttribute"}},
+      {"an enumeration element's", "[Mark] cRed|", 1, {"MarkAttribute"}},
+      {"an element's list of two", "[Ref, Mark] cGreen|", 1, {"RefAttribute", "MarkAttribute"}},
+      {"a type parameter's", "[Mark] T|>", 1, {"MarkAttribute"}},
+      {"a routine's in the interface", "procedure Marked|;", 1, {"MarkAttribute"}},
+      {"a routine's in the implementation", "procedure Local|;", 1, {"RefAttribute"}},
+  };
+  types::SourceFile file = f.file("Attrs.pas");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::vector<std::string>> names = f.attributes_at(file, f.offset_of(file, c.at, c.occurrence));
+    EXPECT_TRUE(names) << "no symbol";
+    if (names) {
+      EXPECT_EQ(*names, c.attributes);
+    }
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST(Parameters, ListsCheckForCancellationOncePerPassAndName) {
       {"()", 1},
       {"(A: Integer)", 2},
       {"(const A: Integer)", 2},
-      {"([Ref] A: Integer)", 2},
+      {"([Ref] A: Integer)", 3},  // the attribute list's pass too
       {"(A, B: Integer; C: string)", 5},
       {"(const A, B: Integer; var C: string)", 5},
       {"(A; B: Integer = 1;)", 5},
