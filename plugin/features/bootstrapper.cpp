@@ -343,6 +343,9 @@ void TBootstrapper::BindActionHandlers() {
   bind("actReportIssue", [this] { halvik::shell::ShellOpen(IssueReportUrl()); });
   bind("actAbout", [this] {
     TAboutBox about = AboutBox();
+    // The window lives while it shows, themed like the IDE.
+    ambrel::TForm window("frmAbout", "TfrmAbout");
+    if (theming_) theming_->RegisterForm(window);
     // The modal window's stand-in: its caption and title as a message.
     if (auto* app = host::Application::current()) app->dialogs().show_message(about.Caption + "\n" + about.Title);
   });

@@ -395,6 +395,21 @@ TEST_F(Bootstrap, ActivationFillsTheIconStoreForTheThemeAndFollowsItsChanges) {
   EXPECT_EQ(ide_->theming_notifier_count(), 0u);
 }
 
+TEST_F(Bootstrap, TheAboutWindowTakesTheIdesTheme) {
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(
+      R"({"profile": {"version": "Delphi12"}, "theming": {"theme": "Dark", "enabled": true, "windowColor": [30, 30, 30]}})",
+      &error);
+  ASSERT_TRUE(ide_) << error;
+  ASSERT_TRUE(load(ide_.get()));
+  const size_t before = ide_->effects().size();
+  TBootstrapper::Instance()->CommandService()->ExecuteCommand("About");
+  const std::vector<std::string> shown(ide_->effects().begin() + static_cast<std::ptrdiff_t>(before),
+                                       ide_->effects().end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"theming register form class TfrmAbout", "theming apply frmAbout"}));
+  ASSERT_EQ(app.dialogs().shown().size(), 1u);
+}
+
 // Hints and peek results of the go-to commands, as the user would see them.
 class Recorder final : public ITextEditorHintService, public IPeekDefinitionView {
 public:
