@@ -280,12 +280,12 @@ void parse_label_declaration(Parser& p) {
     return;
   }
   types::Sym sym = sema::decl::declare(p.sema, {}, decl_name(id), DeclKind::Label);
+  finish_decl_node(p, node, sym, start, source::SourcePos{id.start.value + id.length - 1}, id.start, id.length);
+  // Its place is recorded: a definition run has found what it looks for.
   if (id.kibitz && p.cursor.active() && p.cursor.kibitz_mode() == sema::KibitzMode::Definition) {
     p.sema.code_insight.sym = sym;
-    close_node(p, node);
     kibitz_unwind(p.cursor);
   }
-  finish_decl_node(p, node, sym, start, source::SourcePos{id.start.value + id.length - 1}, id.start, id.length);
 }
 
 bool stops_exports_item(const Parser& p) {

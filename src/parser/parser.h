@@ -215,9 +215,15 @@ inline bool lexer_reads_current(const Parser& p) { return read_from_lexer_text(p
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.
 void widen_past_cursor(Parser& p);
+// The kind of the first token behind the cursor token `next` when it
+// directly follows `current`, else `next`'s.
+TokenKind kind_past_cursor(Parser& p, const ParserToken& next);
 // The kind of the token after `current`; when the cursor directly follows
 // `current`, that of the first one behind the cursor (nothing is consumed).
-TokenKind peek_past_cursor(Parser& p);
+inline TokenKind peek_past_cursor(Parser& p) {
+  const ParserToken& next = peek_token(p);
+  return next.kind == TokenKind::Kibitz ? kind_past_cursor(p, next) : next.kind;
+}
 
 inline bool at(const Parser& p, TokenKind kind) { return p.current.kind == kind; }
 bool at_directive(const Parser& p, lexer::DirectiveKind kind);

@@ -64,9 +64,23 @@ void parse_simple_statement(Parser& p) {
   });
 }
 
+// A label of a goto or a labelled statement; at the cursor its declaration
+// is the target.
+void read_label(Parser& p) {
+  Ident id = parse_ident(p, IdentMode::Label);
+  if (!id.kibitz || !id.ok() || !p.cursor.active()) return;
+  widen_past_cursor(p);
+  Operand label;
+  label.sym = sema::lookup::lookup_label(p.sema, id.value_text.view());
+  if (sema::expr::record_cursor_target(p.sema, label, p.cursor.kibitz_mode()) &&
+      p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+    kibitz_unwind(p.cursor);
+  }
+}
+
 void parse_labelled_statement(Parser& p) {
   within_node(p, NodeKind::LabelledStatement, [&](std::uint32_t) {
-    parse_ident(p, IdentMode::Label);
+    read_label(p);
     expect_token(p, TokenKind::Colon);
     parse_statement(p);
   });
@@ -367,7 +381,7 @@ void parse_goto_statement(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::GotoStatement);
   expect_token(p, TokenKind::Goto);
   completion_stop_at(p, sema::CompletionContext::of(sema::CompletionTag::Label));
-  parse_ident(p, IdentMode::Label);
+  read_label(p);
   close_node(p, node);
 }
 
@@ -439,7 +453,7 @@ void dispatch_statement(Parser& p) {
     case TokenKind::EscapedIdent:
     case TokenKind::Directive:
     case TokenKind::IntegerLiteral:
-      if (peek_token(p).kind == TokenKind::Colon) parse_labelled_statement(p);
+      if (peek_past_cursor(p) == TokenKind::Colon) parse_labelled_statement(p);
       else parse_simple_statement(p);
       return;
     case TokenKind::Kibitz:

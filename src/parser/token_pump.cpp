@@ -371,10 +371,8 @@ void widen_past_cursor(Parser& p) {
   p.current = advance_token(p);
 }
 
-TokenKind peek_past_cursor(Parser& p) {
-  const ParserToken& next = peek_token(p);
-  if (next.kind != TokenKind::Kibitz || next.start.value != p.current.start.value + p.current.length ||
-      !read_from_lexer_text(p, next)) {
+TokenKind kind_past_cursor(Parser& p, const ParserToken& next) {
+  if (next.start.value != p.current.start.value + p.current.length || !read_from_lexer_text(p, next)) {
     return next.kind;
   }
   lexer::Lexer ahead = p.lexer;

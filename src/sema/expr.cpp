@@ -493,6 +493,23 @@ Operand type_if_expression(SemaState& state, Operand, Operand then_value, Operan
 
 Operand set_constructor_operand(SemaState&, std::span<const Operand>) { return {}; }
 
+namespace {
+
+// The overload on `first`'s chain whose parameters are those of the routine
+// type `own` (an overriding method's inherited call); `first` when none is.
+Sym same_parameters_overload(types::Db& db, Sym first, Ty own) {
+  types::ProcDef own_def = own.proc_def_id(db);
+  if (!own_def || !first.is_overload(db)) return first;
+  for (Sym candidate = first; candidate; candidate = candidate.next_overload(db)) {
+    Ty ty = candidate.ty(db);
+    types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
+    if (def && types::ProcDef::params_match(db, def, own_def)) return candidate;
+  }
+  return first;
+}
+
+}  // namespace
+
 Operand inherited_operand(SemaState& state) {
   types::Db& db = state.database();
   for (auto it = state.scopes.rbegin(); it != state.scopes.rend(); ++it) {
@@ -504,8 +521,9 @@ Operand inherited_operand(SemaState& state) {
     scope::ResolvedName found = scope::resolve_name(state, *local->scope.self_ty, method.name_text(db), arity,
                                                     lookup::InheritedOnly | lookup::FullSearch);
     if (!found.sym) continue;
-    Operand out = typed(found.sym.ty(db));
-    out.sym = found.sym;
+    Sym target = same_parameters_overload(db, found.sym, local->scope.proc_ty);
+    Operand out = typed(target.ty(db));
+    out.sym = target;
     out.context_ty = found.container;
     return out;
   }

@@ -290,10 +290,21 @@ bool lookup_member(LookupRequest& r, Ty type, std::uint16_t flags) {
 
 namespace {
 
+bool lookup_ancestors(LookupRequest& r, Ty type, const types::ObjectDefData& object, std::uint16_t flags);
+
 bool lookup_object_members(LookupRequest& r, Ty type, const types::ObjectDefData& object, std::uint16_t flags) {
+  if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, object, flags))) return true;
+  // Read before the walk, which may add object definitions.
+  Ty helped = (flags & InheritedOnly) && is_helper_kind(object.kind) ? object.helped_ty : Ty{};
+  if (lookup_ancestors(r, type, object, flags)) return true;
+  // In a helper's method, "inherited" reaches the helped type's own members.
+  return helped && lookup_member(r, helped, static_cast<std::uint16_t>((flags & ~InheritedOnly) | NoHelpers));
+}
+
+// The ancestors' members, nearest first; a helper's ancestors must be helpers.
+bool lookup_ancestors(LookupRequest& r, Ty type, const types::ObjectDefData& object, std::uint16_t flags) {
   types::Db& db = *r.db;
   const types::ObjectDefData* def = &object;
-  if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, *def, flags))) return true;
   bool helper = is_helper_kind(def->kind);
   WalkSeen visited;
   visited.insert(type);

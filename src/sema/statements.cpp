@@ -65,4 +65,9 @@ types::Sym lookup_loop_variable(SemaState& state, std::string_view name, bool at
   return sym;
 }
 
+types::Sym lookup_label(SemaState& state, std::string_view name) {
+  types::Sym sym = scope::resolve_name(state, {}, name, 0, 0).sym;
+  return sym && state.database().Sym_data(sym).kind.tag() == types::SymKindTag::Label ? sym : types::Sym{};
+}
+
 }  // namespace sema::lookup

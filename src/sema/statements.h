@@ -26,5 +26,7 @@ types::Sym lookup_decl_name(SemaState& state, std::string_view name, bool at_cur
 // scope, else (only asked at the cursor, where it becomes the target) one
 // the scopes reach within the unit.
 types::Sym lookup_loop_variable(SemaState& state, std::string_view name, bool at_cursor);
+// The label a goto or a labelled statement names, or 0.
+types::Sym lookup_label(SemaState& state, std::string_view name);
 
 }  // namespace sema::lookup

@@ -418,5 +418,113 @@ TEST(NamesOfAttributes, DeclarationsKeepTheirAttributes) {
   }
 }
 
+constexpr std::string_view kInherited =
+    "unit Inh;\n"
+    "interface\n"
+    "type\n"
+    "  TBase = class\n"
+    "    procedure Run(A: Integer); overload; virtual;\n"
+    "    procedure Run(const S: string); overload; virtual;\n"
+    "    procedure Go; virtual;\n"
+    "  end;\n"
+    "  TDerived = class(TBase)\n"
+    "    procedure Run(A: Integer); overload; override;\n"
+    "    procedure Run(const S: string); overload; override;\n"
+    "    procedure Go; override;\n"
+    "  end;\n"
+    "  TItem = class\n"
+    "    procedure Show;\n"
+    "  end;\n"
+    "  TItemHelper = class helper for TItem\n"
+    "    procedure Show;\n"
+    "  end;\n"
+    "  TRec = record\n"
+    "    procedure Reset;\n"
+    "  end;\n"
+    "  TRecHelper = record helper for TRec\n"
+    "    procedure Reset;\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure TBase.Run(A: Integer); begin end;\n"
+    "procedure TBase.Run(const S: string); begin end;\n"
+    "procedure TBase.Go; begin end;\n"
+    "procedure TDerived.Run(A: Integer);\n"
+    "begin\n"
+    "  inherited;\n"
+    "end;\n"
+    "procedure TDerived.Run(const S: string);\n"
+    "begin\n"
+    "  inherited;\n"
+    "  inherited Run(1);\n"
+    "  inherited Run(S);\n"
+    "end;\n"
+    "procedure TDerived.Go;\n"
+    "begin\n"
+    "  inherited Go;\n"
+    "end;\n"
+    "procedure TItem.Show; begin end;\n"
+    "procedure TItemHelper.Show;\n"
+    "begin\n"
+    "  inherited;\n"
+    "  inherited Show;\n"
+    "end;\n"
+    "procedure TRec.Reset; begin end;\n"
+    "procedure TRecHelper.Reset;\n"
+    "begin\n"
+    "  inherited Reset;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesAfterInherited, NavigateAndHover) {
+  NamesFixture f("analysis_names_inherited", {{"Inh.pas", kInherited}});
+  const NameCase cases[] = {
+      {"a bare inherited takes the overload of the first parameter list", "Inh.pas", "  inherited|;", 1,
+       "TBase.|Run(A: Integer); begin", "TBase.Run(A: Integer)"},
+      {"a bare inherited takes the overload of the second parameter list", "Inh.pas", "  inherited|;", 2,
+       "TBase.|Run(const S: string); begin", "TBase.Run(const S: string)"},
+      {"a named inherited picks the overload by an integer argument", "Inh.pas", "inherited Run|(1)", 1,
+       "TBase.|Run(A: Integer); begin", "TBase.Run(A: Integer)"},
+      {"a named inherited picks the overload by a string argument", "Inh.pas", "inherited Run|(S)", 1,
+       "TBase.|Run(const S: string); begin", "TBase.Run(const S: string)"},
+      {"a named inherited without arguments", "Inh.pas", "inherited Go|;", 1, "TBase.|Go; begin", "TBase.Go"},
+      {"a bare inherited in a class helper reaches the helped class", "Inh.pas", "  inherited|;", 3,
+       "TItem.|Show; begin", "TItem.Show"},
+      {"a named inherited in a class helper", "Inh.pas", "inherited Show|;", 1, "TItem.|Show; begin", "TItem.Show"},
+      {"a named inherited in a record helper", "Inh.pas", "inherited Reset|;", 1, "TRec.|Reset; begin",
+       "TRec.Reset"},
+  };
+  expect_names(f, cases);
+}
+
+constexpr std::string_view kLabels =
+    "unit Labels;\n"
+    "interface\n"
+    "procedure Run;\n"
+    "implementation\n"
+    "procedure Run;\n"
+    "label Again, 10;\n"
+    "var N: Integer;\n"
+    "begin\n"
+    "  N := 0;\n"
+    "Again:\n"
+    "  N := N + 1;\n"
+    "  if N < 3 then goto Again;\n"
+    "10:\n"
+    "  if N < 5 then goto 10;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfLabels, NavigateAndHover) {
+  NamesFixture f("analysis_names_labels", {{"Labels.pas", kLabels}});
+  const NameCase cases[] = {
+      {"a goto's label", "Labels.pas", "goto Again|;", 1, "label |Again", "label Again"},
+      {"a labelled statement's label", "Labels.pas", "Again|:\n", 1, "label |Again", "label Again"},
+      {"a goto's number label", "Labels.pas", "goto 10|;", 1, "Again, |10;", "label 10"},
+      {"a labelled statement's number label", "Labels.pas", "10|:\n", 1, "Again, |10;", "label 10"},
+      {"at its declaration", "Labels.pas", "label Again|,", 1, "label |Again", "label Again"},
+  };
+  expect_names(f, cases);
+}
+
 }  // namespace
 }  // namespace analysis
