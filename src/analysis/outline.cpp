@@ -130,6 +130,10 @@ OutlineItem outline_entry_item(db::QueryDb& db, const source::SourceMap& map, co
       item.name = runestr::RuneStr("finalization section");
       item.kind = 4;
       break;
+    case K::End:
+      item.name = runestr::RuneStr("end");
+      item.kind = 3;
+      break;
   }
   return item;
 }

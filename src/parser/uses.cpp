@@ -145,10 +145,18 @@ void parse_program_parameters(Parser& p) {
   }
 }
 
+namespace {
+// The closing "end." of a unit; a program's is its main block's.
+void expect_unit_end(Parser& p, bool unit) {
+  Keyword k = expect_keyword(p, TokenKind::End);
+  if (unit) record_item(p, k, sema::unit_item(sema::UnitItemKind::End));
+  expect_token(p, TokenKind::Dot);
+}
+}  // namespace
+
 void parse_unit_end(Parser& p, bool sections_not_allowed) {
   if (at(p, TokenKind::End)) {
-    bump(p);
-    expect_token(p, TokenKind::Dot);
+    expect_unit_end(p, !sections_not_allowed);
     return;
   }
   if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
@@ -167,13 +175,11 @@ void parse_unit_end(Parser& p, bool sections_not_allowed) {
     close_node(p, init);
     record_item(p, k, sema::unit_item(sema::UnitItemKind::InitializationSection));
     if (at(p, TokenKind::Finalization)) parse_finalization_section(p);
-    expect_token(p, TokenKind::End);
-    expect_token(p, TokenKind::Dot);
+    expect_unit_end(p, true);
     close_node(p, block);
     return;
   }
-  expect_token(p, TokenKind::End);
-  expect_token(p, TokenKind::Dot);
+  expect_unit_end(p, !sections_not_allowed);
 }
 
 void parse_finalization_section(Parser& p) {

@@ -54,6 +54,7 @@ enum class UnitItemKind : std::uint8_t {
   ImplementationSection = 32,
   InitializationSection = 33,
   FinalizationSection = 34,
+  End = 35,  // the unit's closing "end", at the keyword
 };
 
 inline types::loc::UnitItem unit_item(UnitItemKind kind, runestr::RuneStr text = {}, std::uint8_t module_kind = 0) {

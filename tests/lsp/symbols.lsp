@@ -1,6 +1,6 @@
 ## Document symbols, merged document symbols and workspace symbols on a loaded project (utf-8 columns). Requests in order:
 ## id 2: workspace/symbol before any project: []
-## id 3: documentSymbol of Shapes.pas: classes with the members not shown at an implementation, headings named U+2060 and the container for runs of implementations (TFoo, TBar, TFoo, TOuter.TInner), the include file's constant left out
+## id 3: documentSymbol of Shapes.pas: classes with the members not shown at an implementation, headings named U+2060 and the container for runs of implementations (TFoo, TBar, TFoo, TOuter.TInner), the include file's constant left out, the closing end last
 ## id 4: mergedDocumentSymbol of Shapes.pas: the outline as it is, the include file's constant with that file's URI
 ## id 5: workspace/symbol "TFoo": the class and its methods with containerName, locations at the declarations
 ## id 6: workspace/symbol "Item": 300 matching routines, exactly 256 answered

@@ -46,8 +46,8 @@ TEST(ParseErrors, MissingTokenIsReportedAndTheParseGoesOn) {
   auto run = parse_text(db, "A.pas", "unit A interface uses B; implementation end.");
   EXPECT_EQ(run.messages, (std::vector<std::string>{"E2029 'Semicolon' expected but 'interface' found"}));
   ASSERT_TRUE(run.parsed.result);
-  // heading, uses item, clause, interface, implementation
-  EXPECT_EQ(db.Unit_data(run.parsed.unit).decl_map.items().size(), 5u);
+  // heading, uses item, clause, interface, implementation, end
+  EXPECT_EQ(db.Unit_data(run.parsed.unit).decl_map.items().size(), 6u);
 }
 
 TEST(ParseErrors, UnitWithoutImplementationGivesOneDiagnostic) {

@@ -129,7 +129,7 @@ TEST(UsesClause, UnitItemsAreRecordedWithTheirLabels) {
   std::vector<std::string> items;
   for (const auto& entry : map.items()) items.push_back(std::to_string(int(entry.item.kind)) + ":" + entry.item.text.str());
   EXPECT_EQ(items, (std::vector<std::string>{"26:U", "1:A", "0:interface uses", "31:", "1:B",
-                                             "0:implementation uses", "32:", "33:", "34:"}));
+                                             "0:implementation uses", "32:", "33:", "34:", "35:"}));
   // The uses item's span is the name.
   const types::loc::Span& span = map.get(map.items()[1].span);
   EXPECT_EQ(span.start.value, 24u);  // offset 23, position = offset + 1

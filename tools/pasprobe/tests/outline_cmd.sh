@@ -27,7 +27,8 @@ TAlias [0/11] 9:3-9:17  = TFoo
 implementation section [1/2] 10:1-10:15
 implementation uses [1/5] 11:1-11:5
   SysUtils [3/0] 11:6-11:14
-Local [0/24] 14:1-14:28" -- outline "$tmp/App.dproj" "$tmp/UA.pas"
+Local [0/24] 14:1-14:28
+end [1/3] 15:1-15:4" -- outline "$tmp/App.dproj" "$tmp/UA.pas"
 # A program: one item holding its declarations; no sections or clauses.
 expect "program" 0 "App [0/9] 1:1-1:12
   K [0/22] 3:7-3:13  = 1" -- outline "$tmp/App.dproj" "$tmp/App.dpr"
