@@ -69,7 +69,7 @@ std::shared_ptr<ide::IOTAHistoryItem> CreateHistoryItem(const std::shared_ptr<id
 
 void OpenFileWithHistory(std::string_view file_name) {
   auto before = CreateHistoryItem(ambrel::GetCurrentEditView());
-  if (!ambrel::FindOrOpenModule(file_name)) return;
+  if (!ambrel::ActionServicesOpenFile(file_name)) return;
   auto view = ambrel::ShowFileInEditor(file_name);
   if (!view) return;
   ambrel::FocusEditView(view);

@@ -288,6 +288,7 @@ public:
     shown_ = true;
     ide_->current_ = ide_->find_editor(file_name_);
     ide_->active_window_ = nullptr;
+    ide_->hide_designer(file_name_);
     ide_->record(std::move(effect));
   }
   void Close() {
@@ -569,6 +570,7 @@ FakeIde::~FakeIde() {
   for (auto& window : windows_) window->detach();
   windows_.clear();
   history_.clear();
+  places_.clear();
   std::vector<std::shared_ptr<SourceEditor>> editors = std::move(editors_);
   for (auto& e : editors) e->Close();
   for (auto& e : editors) e->Detach();
@@ -950,6 +952,15 @@ std::shared_ptr<IOTAModule> FakeIde::FindModule(std::string_view file_name) {
 }
 
 std::shared_ptr<IOTAModule> FakeIde::OpenModule(std::string_view file_name) {
+  // A project's main source opens as its project, whose source it is.
+  if (group_)
+    for (const auto& project : group_->projects())
+      if (SameText(project->MainSourceFileName(), file_name)) {
+        if (!find_editor(file_name))
+          for (auto& [name, text] : disk_)
+            if (SameText(name, file_name)) open_file(name, text, false);
+        return std::make_shared<ProjectModule>(*this, project);
+      }
   if (auto module = FindModule(file_name)) return module;
   // Opened, not shown: the buffer is there, the IDE's editor shows no page of it.
   for (auto& [name, text] : disk_)
@@ -969,7 +980,27 @@ void FakeIde::HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::share
   std::string text = caption_of(before) + " -> " + caption_of(after);
   record("history add " + text);
   history_text_.push_back(std::move(text));
+  // A step taken after going back drops the places ahead; its start is
+  // kept unless it is where the user already stands.
+  places_.resize(static_cast<size_t>(place_ + 1));
+  if (before && (places_.empty() || !places_.back()->IsEqual(before))) places_.push_back(before);
+  if (after) places_.push_back(after);
+  place_ = static_cast<int>(places_.size()) - 1;
   history_.emplace_back(std::move(before), std::move(after));
+}
+
+bool FakeIde::HistoryGo(int by) {
+  const char* name = by < 0 ? "back" : "forward";
+  const int to = place_ + by;
+  if (to < 0 || to >= static_cast<int>(places_.size())) {
+    record(std::string("history ") + name + " none");
+    return false;
+  }
+  place_ = to;
+  std::shared_ptr<IOTAHistoryItem> item = places_[static_cast<size_t>(to)];
+  record(std::string("history ") + name + " " + item->GetItemCaption());
+  item->Execute();
+  return true;
 }
 
 void FakeIde::HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) {
@@ -978,6 +1009,12 @@ void FakeIde::HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) {
     if (before == item) before.reset(), found = true;
     if (after == item) after.reset(), found = true;
   }
+  for (size_t i = places_.size(); i-- > 0;)
+    if (places_[i] == item) {
+      places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (static_cast<int>(i) <= place_) --place_;
+    }
+  if (place_ < 0 && !places_.empty()) place_ = 0;
   if (found) record("history remove " + caption_of(item));
 }
 
@@ -985,6 +1022,8 @@ void FakeIde::DropHistory() {
   auto steps = std::move(history_);
   history_.clear();
   history_text_.clear();
+  places_.clear();
+  place_ = -1;
   for (auto& [before, after] : steps) {
     if (before) before->Destroyed();
     if (after) after->Destroyed();

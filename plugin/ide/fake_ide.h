@@ -124,6 +124,10 @@ public:
   const std::vector<std::string>& history() const { return history_text_; }
   // The IDE drops every history item it holds.
   void DropHistory();
+  // The IDE's Back and Forward over the places the steps passed through:
+  // records "history back CAPTION" (or "... none") and runs the item.
+  bool HistoryBack() { return HistoryGo(-1); }
+  bool HistoryForward() { return HistoryGo(1); }
 
   // Projects, buffer edits and the IDE's file notifications.
   struct ConfigSetup {
@@ -229,6 +233,8 @@ public:
   // What the user answers when a module asks to be saved (records "module
   // ask-save FILE", then "module save FILE" on yes).
   void set_save_answer(bool yes) { save_answer_ = yes; }
+  // Opens or brings up the file; a unit with a form designer shows the form.
+  bool ActionOpenFile(std::string_view file_name) override;
   void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) override;
   void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) override;
   std::string RootDirectory() override { return root_dir_; }
@@ -297,6 +303,8 @@ private:
   // The file's designer when it is its module's current editor; else null.
   std::shared_ptr<IOTAEditor> showing_form_editor(std::string_view file_name) const;
   std::shared_ptr<FormEditor> find_form_editor(std::string_view file_name) const;
+  // Showing the source editor takes the designer out of view.
+  void hide_designer(std::string_view file_name);
   std::shared_ptr<Project> find_project(std::string_view file_name) const;
   std::shared_ptr<SourceEditor> find_editor(std::string_view file_name) const;
   std::optional<std::string> root_macro(std::string_view name);
@@ -333,6 +341,11 @@ private:
   std::shared_ptr<SourceEditor> current_;
   std::vector<std::pair<std::shared_ptr<IOTAHistoryItem>, std::shared_ptr<IOTAHistoryItem>>> history_;
   std::vector<std::string> history_text_;
+  // Back and Forward walk these; place_ is where the user stands, -1 before
+  // the first step.
+  std::vector<std::shared_ptr<IOTAHistoryItem>> places_;
+  int place_ = -1;
+  bool HistoryGo(int by);
   std::shared_ptr<Group> group_;
   std::map<int, std::shared_ptr<IOTAIDENotifier>> ide_notifiers_;
   int64_t unix_time_ = 1700000000;

@@ -190,6 +190,21 @@ std::shared_ptr<FakeIde::FormEditor> FakeIde::find_form_editor(std::string_view 
   return nullptr;
 }
 
+void FakeIde::hide_designer(std::string_view file_name) {
+  if (auto form = find_form_editor(file_name)) form->showing = false;
+}
+
+bool FakeIde::ActionOpenFile(std::string_view file_name) {
+  auto module = OpenModule(file_name);
+  if (!module) return false;
+  if (auto form = find_form_editor(module->GetFileName())) {
+    form->Show();
+  } else if (auto editor = module->GetCurrentEditor()) {
+    editor->Show();
+  }
+  return true;
+}
+
 std::shared_ptr<IOTAEditor> FakeIde::showing_form_editor(std::string_view file_name) const {
   auto form = find_form_editor(file_name);
   return form && form->showing ? form : nullptr;

@@ -625,6 +625,9 @@ public:
   virtual std::shared_ptr<IOTAModule> OpenModule(std::string_view file_name) = 0;
   // A new edit window for an embedded editor; null where the IDE has none.
   virtual std::shared_ptr<IEditWindow> CreateEditWindow() { return nullptr; }
+  // The action services' OpenFile, as File > Open: false when the file
+  // cannot be opened.
+  virtual bool ActionOpenFile(std::string_view file_name) { return OpenModule(file_name) != nullptr; }
   // The history service: a jump from before (may be null) to after.
   virtual void HistoryAddStep(std::shared_ptr<IOTAHistoryItem> before, std::shared_ptr<IOTAHistoryItem> after) = 0;
   virtual void HistoryRemoveItem(const std::shared_ptr<IOTAHistoryItem>& item) = 0;

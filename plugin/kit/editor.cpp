@@ -49,6 +49,11 @@ std::shared_ptr<ide::IOTAModule> FindOrOpenModule(std::string_view file_name) {
   return services->OpenModule(file_name);
 }
 
+bool ActionServicesOpenFile(std::string_view file_name) {
+  ide::Ide* services = ide::BorlandIDEServices();
+  return services && services->ActionOpenFile(file_name);
+}
+
 void ShowModule(const std::shared_ptr<ide::IOTAModule>& module) {
   if (module) module->ShowFilename(module->GetFileName());
 }

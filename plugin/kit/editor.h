@@ -33,6 +33,9 @@ std::shared_ptr<ide::IDesigner> GetCurrentFormDesigner();
 std::shared_ptr<ide::IOTAEditView> GetCurrentEditView();
 // Found among the open modules, else opened.
 std::shared_ptr<ide::IOTAModule> FindOrOpenModule(std::string_view file_name);
+// The IDE's action services open the file as File > Open does; false when
+// it cannot be opened.
+bool ActionServicesOpenFile(std::string_view file_name);
 void ShowModule(const std::shared_ptr<ide::IOTAModule>& module);
 void ShowModuleFile(const std::shared_ptr<ide::IOTAModule>& module, std::string_view file_name);
 std::shared_ptr<ide::IOTASourceEditor> TryGetSourceEditor(const std::shared_ptr<ide::IOTAModule>& module);

@@ -77,6 +77,44 @@ bool IsPathQuery(std::string_view text) {
          text[1] == ':' && text[2] == '\\';
 }
 
+void TFormItem::Open() {
+  if (ambrel::ActionServicesOpenFile(path_)) return;
+  ide::Ide* services = ide::BorlandIDEServices();
+  if (auto module = services ? services->FindModule(path_) : nullptr) ambrel::ShowModuleFile(module, path_);
+}
+
+void TModuleWithFormItem::Open() {
+  ide::Ide* services = ide::BorlandIDEServices();
+  if (!services) return;
+  if (auto module = services->FindModule(path_)) {
+    auto current = services->CurrentModule();
+    auto editor = module->GetCurrentModuleEditor();
+    auto source = std::dynamic_pointer_cast<ide::IOTASourceEditor>(editor);
+    if (current && ambrel::SameFileName(current->GetFileName(), module->GetFileName()) && source &&
+        ambrel::SameFileName(source->GetFileName(), module->GetFileName()) && source->GetEditViewCount() > 0) {
+      ambrel::FocusEditView(source->GetEditView(0));
+    } else {
+      ambrel::ShowModuleFile(module, path_);
+    }
+    return;
+  }
+  if (!ambrel::ActionServicesOpenFile(path_)) return;
+  auto module = services->FindModule(path_);
+  if (!module) return;
+  auto editor = module->GetCurrentModuleEditor();
+  if (editor && !ambrel::SameFileName(editor->GetFileName(), path_))
+    ambrel::ShowModuleFile(module, path_);
+  else
+    ambrel::ShowModule(module);
+}
+
+void TProjectSourceItem::Open() {
+  ide::Ide* services = ide::BorlandIDEServices();
+  auto module = services ? services->OpenModule(path_) : nullptr;
+  if (!module || !module->AsProject()) return;
+  if (auto source = module->GetCurrentEditor()) source->Show();
+}
+
 TFileQuery ParseFileQuery(std::string_view query) {
   TFileQuery result{std::string(query), std::nullopt};
   const size_t colon = query.find(':', IsPathQuery(query) ? 2 : 0);

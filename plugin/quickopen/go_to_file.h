@@ -23,6 +23,9 @@ public:
       : TFileItem(std::move(path), std::move(location), "ModuleWithForm"), form_name_(std::move(form_name)) {}
   std::string GetFileName() override { return path_; }
   std::string GetFormName() override { return form_name_; }
+  // Focuses the module's source when it is current and shows it; else
+  // shows the file through its module, opening it first when needed.
+  void Open() override;
 
 private:
   std::string form_name_;
@@ -35,11 +38,16 @@ public:
       : TFileItem(std::move(path), std::move(location), "Form") {
     name_ = std::move(form_name);
   }
+  // Opened as File > Open does, which shows the form; else shown through
+  // its module.
+  void Open() override;
 };
 
 class TProjectSourceItem final : public TFileItem {
 public:
   using TFileItem::TFileItem;
+  // Opens the file as its project's module and shows the project's source.
+  void Open() override;
 };
 
 // The folder part of a path, without its last delimiter; empty when none.

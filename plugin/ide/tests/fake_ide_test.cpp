@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,77 @@ TEST(FakeIdeEditors, ControlOutlivesItsIde) {
   control->SetFocus();  // nothing to record any more
   EXPECT_EQ(control->PointFromEdPos({1, 2}, true, true).Y - control->PointFromEdPos({1, 1}, true, true).Y,
             control->CharHeight());
+}
+
+// A place that says when the IDE goes there; places of one name are equal.
+class Place final : public IOTAHistoryItem {
+public:
+  Place(FakeIde& ide, std::string name) : ide_(ide), name_(std::move(name)) {}
+  void Execute() override { ide_.record("at " + name_); }
+  std::string GetItemCaption() override { return name_; }
+  bool IsEqual(const std::shared_ptr<IOTAHistoryItem>& item) override { return item->GetItemCaption() == name_; }
+  void Destroyed() override {}
+
+private:
+  FakeIde& ide_;
+  std::string name_;
+};
+
+TEST(FakeIdeHistory, BackAndForwardWalkThePlacesTheStepsPassed) {
+  FakeIde ide;
+  auto place = [&](const char* name) { return std::make_shared<Place>(ide, name); };
+  ide.HistoryAddStep(place("A"), place("B"));
+  // Starting where the last step ended, B is not kept twice.
+  ide.HistoryAddStep(place("B"), place("C"));
+  ide.clear_effects();
+  struct Move {
+    bool back;
+    bool moved;
+    Lines effects;
+  } moves[] = {
+      {true, true, {"history back B", "at B"}},         {true, true, {"history back A", "at A"}},
+      {true, false, {"history back none"}},             {false, true, {"history forward B", "at B"}},
+      {false, true, {"history forward C", "at C"}},     {false, false, {"history forward none"}},
+  };
+  for (const Move& m : moves) {
+    EXPECT_EQ(m.back ? ide.HistoryBack() : ide.HistoryForward(), m.moved);
+    EXPECT_EQ(ide.effects(), m.effects);
+    ide.clear_effects();
+  }
+  // A step taken after going back drops what lay ahead.
+  ide.HistoryBack();
+  ide.HistoryAddStep(place("B"), place("D"));
+  ide.clear_effects();
+  EXPECT_FALSE(ide.HistoryForward());
+  EXPECT_TRUE(ide.HistoryBack());
+  EXPECT_EQ(ide.effects(), (Lines{"history forward none", "history back B", "at B"}));
+}
+
+TEST(FakeIdeEditors, OpeningAFileShowsItsFormOrItsSourceAndAProjectSourceOpensItsProject) {
+  std::string error;
+  auto ide = FakeIde::FromScenario(R"({"files": [{"name": "/p/Main.pas", "text": "unit Main;"},
+      {"name": "/p/Util.pas", "text": "unit Util;"}, {"name": "/p/App.dpr", "text": "program App;"}],
+      "designers": [{"file": "/p/Main.pas", "components": [{"name": "Form1", "class": "TForm1"}]}],
+      "projectGroup": {"file": "/p/All.groupproj", "active": "/p/App.dproj",
+        "projects": [{"file": "/p/App.dproj", "mainSource": "/p/App.dpr"}]}})",
+                                   &error);
+  ASSERT_NE(ide, nullptr) << error;
+  ide->clear_effects();
+  EXPECT_TRUE(ide->ActionOpenFile("/p/Main.pas"));
+  EXPECT_TRUE(ide->ActionOpenFile("/p/Util.pas"));
+  EXPECT_FALSE(ide->ActionOpenFile("/p/Gone.pas"));
+  EXPECT_EQ(ide->effects(), (Lines{"editor open /p/Main.pas", "form show /p/Main.pas", "editor open /p/Util.pas",
+                                   "editor show /p/Util.pas", "editor cannot-open /p/Gone.pas"}));
+  // Showing the source takes the form out of view.
+  ASSERT_TRUE(ide->SetCurrent("/p/Main.pas"));
+  EXPECT_NE(std::dynamic_pointer_cast<IOTAFormEditor>(ide->CurrentModule()->GetCurrentModuleEditor()), nullptr);
+  ide->CurrentModule()->ShowFilename("/p/Main.pas");
+  EXPECT_EQ(std::dynamic_pointer_cast<IOTAFormEditor>(ide->CurrentModule()->GetCurrentModuleEditor()), nullptr);
+  auto project = ide->OpenModule("/p/App.dpr");
+  ASSERT_NE(project, nullptr);
+  ASSERT_NE(project->AsProject(), nullptr);
+  ASSERT_NE(project->GetCurrentEditor(), nullptr);
+  EXPECT_EQ(project->GetCurrentEditor()->GetFileName(), "/p/App.dpr");
 }
 
 TEST(FakeIdeTheming, ScenarioOffersThemingAndImages) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,57 @@ TEST_F(GoToFileTest, CancelledSearchStopsWithOperationCanceled) {
   EXPECT_TRUE(task->GetIsCanceled());
   EXPECT_THROW(task->GetResult(), std::exception);
   EXPECT_EQ(rows("tool"), (Rows{"Tool.pas|" + path("other")}));
+}
+
+
+// Each kind of file row opens in its own way: the form shows the designer,
+// a module with a form its source, a project source the project's source.
+TEST(FileRows, EachKindOpensItsOwnWay) {
+  struct Case {
+    const char* name;
+    const char* current;  // the current file before opening
+    bool designer_showing;
+    std::function<std::shared_ptr<INavigableItem>()> row;
+    Rows effects;
+  } cases[] = {
+      {"form row", "/p/Util.pas", false, [] { return std::make_shared<TFormItem>("/p/Main.pas", "Form1", "Main.pas"); },
+       {"form show /p/Main.pas"}},
+      {"form row that cannot open", "/p/Util.pas", false,
+       [] { return std::make_shared<TFormItem>("/p/Gone.pas", "Form9", "Gone.pas"); },
+       {"editor cannot-open /p/Gone.pas"}},
+      {"module row, its source current", "/p/Main.pas", false,
+       [] { return std::make_shared<TModuleWithFormItem>("/p/Main.pas", "Form1", ""); }, {"focus /p/Main.pas"}},
+      {"module row, its form current", "/p/Main.pas", true,
+       [] { return std::make_shared<TModuleWithFormItem>("/p/Main.pas", "Form1", ""); }, {"module show /p/Main.pas"}},
+      {"module row, another current", "/p/Util.pas", false,
+       [] { return std::make_shared<TModuleWithFormItem>("/p/Main.pas", "Form1", ""); }, {"module show /p/Main.pas"}},
+      {"module row, not open", "/p/Util.pas", false,
+       [] { return std::make_shared<TModuleWithFormItem>("/p/Dialog.pas", "Dialog1", ""); },
+       {"editor open /p/Dialog.pas", "editor show /p/Dialog.pas", "module show /p/Dialog.pas"}},
+      {"project source row", "/p/Util.pas", false, [] { return std::make_shared<TProjectSourceItem>("/p/App.dpr", ""); },
+       {"editor open /p/App.dpr", "editor show /p/App.dpr"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto ide = ide::FakeIde::FromScenario(
+        R"({"files": [{"name": "/p/Main.pas", "text": "unit Main;", "open": true},
+            {"name": "/p/Util.pas", "text": "unit Util;", "open": true},
+            {"name": "/p/Dialog.pas", "text": "unit Dialog;"}, {"name": "/p/App.dpr", "text": "program App;"}],
+            "designers": [{"file": "/p/Main.pas", "components": [{"name": "Form1", "class": "TForm1"}]}],
+            "projectGroup": {"file": "/p/All.groupproj", "active": "/p/App.dproj",
+              "projects": [{"file": "/p/App.dproj", "mainSource": "/p/App.dpr"}]}})",
+        &error);
+    ASSERT_NE(ide, nullptr) << error;
+    ASSERT_TRUE(ide->SetCurrent(c.current));
+    ide->ShowDesigner("/p/Main.pas", c.designer_showing);
+    ide->clear_effects();
+    std::shared_ptr<INavigableItem> row = c.row();
+    ASSERT_TRUE(row->CanOpen());
+    row->Open();
+    EXPECT_EQ(ide->effects(), c.effects);
+    EXPECT_TRUE(ide->history().empty());
+  }
 }
 
 }  // namespace
