@@ -73,7 +73,12 @@ void OpenFileWithHistory(std::string_view file_name) {
   auto view = ambrel::ShowFileInEditor(file_name);
   if (!view) return;
   ambrel::FocusEditView(view);
-  if (ide::Ide* services = ide::BorlandIDEServices()) services->HistoryAddStep(before, CreateHistoryItem(view));
+  AddHistoryStep(std::move(before), CreateHistoryItem(view));
+}
+
+void AddHistoryStep(std::shared_ptr<ide::IOTAHistoryItem> before, std::shared_ptr<ide::IOTAHistoryItem> after) {
+  if (before && after && before->IsEqual(after)) return;
+  if (ide::Ide* services = ide::BorlandIDEServices()) services->HistoryAddStep(std::move(before), std::move(after));
 }
 
 std::shared_ptr<ILocation> TNavigationHistory::Current() const {

@@ -49,6 +49,9 @@ const std::vector<std::shared_ptr<ide::IOTAHistoryItem>>& LiveHistoryItems();
 // first, and empties the list.
 void ReleaseHistoryItems();
 
+// Gives the IDE's history service the jump; a jump that ends where it
+// started (the same file and caret) is no step.
+void AddHistoryStep(std::shared_ptr<ide::IOTAHistoryItem> before, std::shared_ptr<ide::IOTAHistoryItem> after);
 // Null for a null view: the view's file, caret and top position otherwise.
 std::shared_ptr<ide::IOTAHistoryItem> CreateHistoryItem(const std::shared_ptr<ide::IOTAEditView>& view);
 // Opens the file in the editor, focuses it and records the jump.

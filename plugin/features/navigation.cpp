@@ -17,10 +17,6 @@ std::shared_ptr<IEditorNavigationService> embedded_navigation(const std::shared_
   return nullptr;
 }
 
-void add_history_step(std::shared_ptr<ide::IOTAHistoryItem> before, std::shared_ptr<ide::IOTAHistoryItem> after) {
-  if (ide::Ide* services = ide::BorlandIDEServices()) services->HistoryAddStep(std::move(before), std::move(after));
-}
-
 // The server may have seen another text: a line past the buffer is its last.
 ambrel::TPosition clamp_to_buffer(ide::IOTAEditView& view, ambrel::TPosition position) {
   auto buffer = view.GetBuffer();
@@ -67,7 +63,7 @@ void NavigateTo(const TLocation& location, const std::optional<ambrel::TRange>& 
   if (!view) return;
   if (options & kActivate) ambrel::FocusEditView(view);
   ShowPositionCentered(view, selection_range ? selection_range->Start : location.Range.Start);
-  if (options & kRecordHistory) add_history_step(std::move(before), CreateHistoryItem(view));
+  if (options & kRecordHistory) AddHistoryStep(std::move(before), CreateHistoryItem(view));
 }
 
 void TEditorNavigationService::NavigateTo(const TLocation& location, TNavigationOptions options) {
@@ -137,7 +133,7 @@ void TEditViewPreviewHandler::Preview(const std::shared_ptr<INavigableItem>& ite
 void TEditViewPreviewHandler::EndPreview(bool is_opened) {
   auto current = GetCurrentEditorPosInfo();
   if (is_opened) {
-    if (saved_ && current) add_history_step(item_of(*saved_), item_of(*current));
+    if (saved_ && current) AddHistoryStep(item_of(*saved_), item_of(*current));
     return;
   }
   if (!saved_) return;

@@ -78,7 +78,7 @@ void TQuickOpenPresenter::CreateActions() {
   forward("actClearSearchText", &TQuickOpenViewModel::ClearSearchText);
   on("actSelectPrevious", [this] { SelectPrevious(); });
   on("actSelectNext", [this] { SelectNext(); });
-  on("actCancel", [this] { view_.PostClose(); });
+  on("actCancel", [this] { view_.Close(); });
   on("actIncludeExternalItems", [this] {
     if (vm_) vm_->SetIncludeExternalItems(!vm_->IncludeExternalItems());
   });
@@ -133,7 +133,8 @@ void TQuickOpenPresenter::SetViewModel(std::shared_ptr<TQuickOpenViewModel> vm) 
   if (!vm) throw halvik::EArgumentNilException("vm");
   if (subscription_) subscription_->Dispose();
   vm_ = std::move(vm);
-  vm_->OnClose = [this] { view_.PostClose(); };
+  // At once, so that the session ends before the chosen item opens.
+  vm_->OnClose = [this] { view_.Close(); };
   vm_->OnFocusWindow = [this] { view_.ShowWindow(); };
   vm_->OnSearchComplete = [this](TQuickOpenViewModel&) { ShowResults(); };
   subscription_ = vm_->OnPropertyChanged()([this](const TPropertyChange& change) { PropertyChanged(change.PropertyName); });

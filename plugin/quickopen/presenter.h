@@ -41,7 +41,9 @@ public:
   virtual void SetProgressVisible(bool visible) = 0;
   virtual bool WindowVisible() = 0;
   virtual void ShowWindow() = 0;
-  // Posts the window its close; EditClosed follows from the window.
+  // Closes the window at once; Closed follows from the window.
+  virtual void Close() = 0;
+  // Posts the window its close; Closed follows from the window.
   virtual void PostClose() = 0;
   virtual TBounds WindowBounds() = 0;
   virtual int WindowClientWidth() = 0;

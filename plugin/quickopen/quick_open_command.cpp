@@ -16,12 +16,22 @@ std::weak_ptr<TQuickOpenCommand>& installed() {
 
 TQuickOpenCommand::TQuickOpenCommand(const TLanguages& languages, std::shared_ptr<ambrel::IImageService> images,
                                      host::MainLoop& loop)
-    : images_(std::move(images)), handlers_(languages, images_), view_model_(TQuickOpenViewModel::Create(handlers_.Registry(), loop)) {}
-
-void TQuickOpenCommand::Show(const std::string& prefix) {
-  if (view_model_->ActiveHandler()) view_model_->StopSession();
-  view_model_->StartSession(prefix);
+    : images_(std::move(images)),
+      handlers_(languages, images_),
+      view_model_(TQuickOpenViewModel::Create(handlers_.Registry(), loop)),
+      window_(loop),
+      presenter_(window_, loop, &TQuickOpenWindow::MeasureText) {
+  window_.SetPresenter(&presenter_);
+  presenter_.SetViewModel(view_model_);
 }
+
+TQuickOpenCommand::~TQuickOpenCommand() {
+  // A session still open ends before its handlers go.
+  window_.Close();
+  window_.SetPresenter(nullptr);
+}
+
+void TQuickOpenCommand::Show(const std::string& prefix) { presenter_.Show(prefix); }
 
 std::weak_ptr<TQuickOpenCommand> TQuickOpenCommand::Installed() { return installed(); }
 

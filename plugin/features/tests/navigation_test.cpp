@@ -217,6 +217,22 @@ TEST_F(NavigationTest, AcceptedPreviewAddsOneStepFromTheSavedPosition) {
   EXPECT_EQ(view->GetCursorPos(), (TOTAEditPos{1, 60}));
 }
 
+TEST_F(NavigationTest, AJumpThatDoesNotMoveTheCaretIsNoHistoryStep) {
+  auto view = long_view();
+  ide().SetCurrent(kLong);
+  // Where the usual navigation puts the caret for line 30.
+  view->SetCursorPos({1, 30});
+  NavigateTo(at(kLong, 30, 0), std::nullopt, kNavigateUsual);
+  EXPECT_TRUE(ide().history().empty());
+  // An accepted preview that never moved records nothing either.
+  TEditViewPreviewHandler preview;
+  preview.BeginPreview();
+  preview.EndPreview(true);
+  EXPECT_TRUE(ide().history().empty());
+  NavigateTo(at(kLong, 31, 0), std::nullopt, kNavigateUsual);
+  EXPECT_EQ(ide().history(), (Lines{"/p/Long.pas 30 -> /p/Long.pas 31"}));
+}
+
 TEST(Navigation, PosInfoAndPascalFiles) {
   EXPECT_FALSE(GetCurrentEditorPosInfo().has_value());
   {

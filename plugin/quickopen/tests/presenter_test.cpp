@@ -52,6 +52,10 @@ public:
     effects.push_back("show window");
     visible = true;
   }
+  void Close() override {
+    effects.push_back("close now");
+    if (presenter) presenter->Closed();
+  }
   void PostClose() override { effects.push_back("close"); }
   TBounds WindowBounds() override { return window; }
   int WindowClientWidth() override { return window.Width; }
@@ -287,8 +291,12 @@ TEST_F(QuickOpenPresenterTest, EnterInThePopupOpensTheSelectedItemAndClosesTheWi
   Texts opened;
   file.answers["row"] = {std::make_shared<Row>(opened)};
   type("row");
+  view.effects.clear();
   EXPECT_TRUE(presenter.Popup().KeyDown(TTreeController::Key::Enter));
-  EXPECT_EQ(view.effects.back(), "close");
+  // The session ends before the row opens.
+  EXPECT_EQ(view.effects, (Texts{"close now", "popup hidden"}));
+  EXPECT_EQ(vm->ActiveHandler(), nullptr);
+  EXPECT_TRUE(opened.empty());
   app.main_loop().process_idle();
   EXPECT_EQ(opened, Texts{"Row"});
 }
@@ -358,8 +366,7 @@ TEST_F(QuickOpenPresenterTest, ActionsRunTheViewModelAndTheWindow) {
   run("actDeletePreviousWord");
   view.focused = false;
   run("actSelectAll");
-  run("actCancel");
-  EXPECT_EQ(view.effects, (Texts{"select all", "delete word", "close"}));
+  EXPECT_EQ(view.effects, (Texts{"select all", "delete word"}));
   run("actClearSearchText");
   EXPECT_EQ(view.edit, "");
   EXPECT_FALSE(vm->IncludeExternalItems());
@@ -370,6 +377,12 @@ TEST_F(QuickOpenPresenterTest, ActionsRunTheViewModelAndTheWindow) {
   const bool preview = vm->AutoPreview();
   run("actAutoPreview");
   EXPECT_NE(vm->AutoPreview(), preview);
+  // Cancel closes the window at once and ends the session.
+  view.effects.clear();
+  run("actCancel");
+  EXPECT_EQ(view.effects, (Texts{"close now"}));
+  EXPECT_EQ(vm->ActiveHandler(), nullptr);
+  EXPECT_EQ(vm->SearchStatus(), TSearchStatus::NotStarted);
 }
 
 TEST_F(QuickOpenPresenterTest, ActionUpdatesFollowTheViewModel) {

@@ -13,6 +13,8 @@
 #include "host/application.h"
 #include "host/clock.h"
 #include "ide/fake_ide.h"
+#include "features/history.h"
+#include "kit/editor.h"
 #include "kit/key_binding.h"
 
 namespace corvane {
@@ -78,22 +80,32 @@ TEST_F(QuickOpenCommand, EachCommandOpensASessionWithItsPrefix) {
   TQuickOpenViewModel& model = quick_open->ViewModel();
   EXPECT_EQ(model.ActiveHandler(), nullptr);
 
+  TQuickOpenWindow& window = quick_open->Window();
+  EXPECT_FALSE(window.WindowVisible());
   struct Case {
     const char* command;
+    bool close_first;  // Esc before the command
     const char* query;
     const char* handler;
-  } cases[] = {{"GoToFile", "", "GoToFile"},
-               {"GoToProject", "/", "GoToProject"},
-               {"GoToSymbolInEditor", "@", "GoToSymbol"},
-               {"GoToLine", ":", "GoToLine"},
-               {"GoToSymbolInWorkspace", "#", "GoToSymbolInWorkspace"},
-               // The same command again starts afresh from its prefix.
-               {"GoToSymbolInWorkspace", "#", "GoToSymbolInWorkspace"}};
+  } cases[] = {{"GoToFile", false, "", "GoToFile"},
+               // While the window shows, the typed part stays after the new prefix.
+               {"GoToProject", false, "/x", "GoToProject"},
+               {"GoToSymbolInEditor", false, "@xx", "GoToSymbol"},
+               {"GoToLine", false, ":xxx", "GoToLine"},
+               {"GoToSymbolInWorkspace", false, "#xxxx", "GoToSymbolInWorkspace"},
+               // Closed, the window starts afresh from the prefix.
+               {"GoToSymbolInWorkspace", true, "#", "GoToSymbolInWorkspace"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    // Whatever the previous session had typed is replaced.
-    if (model.ActiveHandler()) model.SetSearchQuery(model.SearchQuery() + "x");
+    if (model.ActiveHandler()) window.Type(window.EditText() + "x");
+    if (c.close_first) {
+      EXPECT_TRUE(window.PressKey(ambrel::TextToShortCut("Esc")));
+      EXPECT_FALSE(window.WindowVisible());
+      EXPECT_EQ(model.ActiveHandler(), nullptr);
+    }
     boot->CommandService()->ExecuteCommand(c.command);
+    EXPECT_TRUE(window.WindowVisible());
+    EXPECT_EQ(window.EditText(), c.query);
     EXPECT_EQ(model.SearchQuery(), c.query);
     ASSERT_NE(model.ActiveHandler(), nullptr);
     EXPECT_EQ(model.ActiveHandler()->Name, c.handler);
@@ -132,6 +144,81 @@ TEST_F(QuickOpenCommand, RowsTakeTheirIconsFromTheStoreActivationFilled) {
   EXPECT_GE(quick_open->Images()->GetImageIndex(image), 0);
 }
 
+// The symbols of any Pascal file: one procedure on line 5.
+class OneSymbol final : public IDocumentSymbolProvider {
+public:
+  Task<std::vector<TMergedDocumentSymbol>> GetSymbolsAsync(const TextDocument& document,
+                                                           const TCancellationToken&) override {
+    TMergedDocumentSymbol foo;
+    foo.Name = "Foo";
+    foo.Kind = halvik::lsp::TSymbolKind::skFunction;
+    foo.Uri = document->GetUri();
+    foo.Range = {{5, 0}, {7, 4}};
+    foo.SelectionRange = {{5, 10}, {5, 13}};
+    auto task = halvik::TTask<std::vector<TMergedDocumentSymbol>>::Create([foo] { return std::vector{foo}; });
+    task->Start();
+    return task;
+  }
+};
+
+TEST_F(QuickOpenCommand, OpeningAResultClosesTheWindowWithOneHistoryStepThatBackUndoes) {
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+      "files": [{"name": "/p/Main.pas", "text": "unit Main;\ninterface\nimplementation\n\nprocedure Foo;\nbegin\nend;\nend.\n", "open": true},
+                {"name": "/p/Util.pas", "text": "unit Util;\n", "open": true}], "current": "/p/Main.pas"})",
+                                    &error);
+  ASSERT_NE(ide_, nullptr) << error;
+  ASSERT_TRUE(load());
+  TBootstrapper* boot = TBootstrapper::Instance();
+  auto registration = boot->Languages().RegisterDocumentSymbolProvider(DocumentSelector("pascal"),
+                                                                       std::make_shared<OneSymbol>());
+  std::shared_ptr<TQuickOpenCommand> quick_open = TQuickOpenCommand::Installed().lock();
+  ASSERT_NE(quick_open, nullptr);
+  TQuickOpenWindow& window = quick_open->Window();
+  TQuickOpenViewModel& model = quick_open->ViewModel();
+  auto settle = [&] {
+    clock_.advance(kSearchDelay);
+    app_.main_loop().process_idle();
+    if (model.SearchTask()) halvik::WaitForTask(model.SearchTask());
+    app_.main_loop().process_idle();
+  };
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* typed;
+    std::vector<std::string> history;
+  } cases[] = {
+      {"a file", "GoToFile", "util", {"/p/Main.pas 2 -> /p/Util.pas 1"}},
+      // The preview moved the caret already; the step still starts where the user was.
+      {"a symbol", "GoToSymbolInEditor", "@foo", {"/p/Main.pas 2 -> /p/Main.pas 5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ide_->SetCurrent("/p/Main.pas"));
+    ide_->View("/p/Main.pas")->SetCursorPos({1, 2});
+    ide_->DropHistory();
+    boot->CommandService()->ExecuteCommand(c.command);
+    settle();
+    window.Type(c.typed);
+    settle();
+    ASSERT_EQ(model.SearchStatus(), TSearchStatus::ResultsFound);
+    ASSERT_TRUE(window.PopupShown());
+    EXPECT_TRUE(window.PressKey(ambrel::TextToShortCut("Enter")));
+    // Closed and the session over before the item opens from the loop.
+    EXPECT_FALSE(window.WindowVisible());
+    EXPECT_FALSE(window.PopupShown());
+    EXPECT_EQ(model.ActiveHandler(), nullptr);
+    app_.main_loop().process_idle();
+    EXPECT_EQ(ide_->history(), c.history);
+    EXPECT_TRUE(ide_->HistoryBack());
+    auto view = ambrel::GetCurrentEditView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetBuffer()->GetFileName(), "/p/Main.pas");
+    EXPECT_EQ(view->GetCursorPos(), (ide::TOTAEditPos{1, 2}));
+  }
+  ReleaseHistoryItems();
+}
+
 TEST_F(QuickOpenCommand, AfterUnloadTheShortcutsDoNothing) {
   ASSERT_TRUE(load());
   std::weak_ptr<TQuickOpenCommand> installed = TQuickOpenCommand::Installed();
@@ -140,7 +227,8 @@ TEST_F(QuickOpenCommand, AfterUnloadTheShortcutsDoNothing) {
   ASSERT_TRUE(ide_->PressKey(ambrel::TextToShortCut("Ctrl+T")));
   ASSERT_NE(installed.lock()->ViewModel().ActiveHandler(), nullptr);
   EXPECT_EQ(installed.lock()->ViewModel().SearchQuery(), "#");
-  EXPECT_EQ(app_.main_loop().timer_count(), 1u);
+  // The search's delay and the progress bar's.
+  EXPECT_EQ(app_.main_loop().timer_count(), 2u);
 
   unload();
   EXPECT_EQ(TBootstrapper::Instance(), nullptr);
