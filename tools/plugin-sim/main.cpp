@@ -47,7 +47,10 @@
 //                                    15 s), then print each row as its name
 //                                    with the matched parts in brackets and
 //                                    its location
-//   "closeQuickOpen"                 leave quick open without choosing
+//   "closeQuickOpen"                 leave quick open without choosing (Esc)
+//   "openRow" row                    choose the results' row (1-based) and
+//                                    open it (Enter), then pump the loop
+//   "ideBack", "ideForward"          press the IDE's Back or Forward
 //   "close" file                     close the file's editor
 //   "peek", "peekKey", ...           act inside the peek window (peek.h)
 // A scenario's "server" (an argument vector) runs in place of the server.
@@ -364,19 +367,7 @@ struct Sim {
       press_update_button(action.at("button").get<std::string>());
     } else if (what == "awaitDownload") {
       await_download();
-    } else if (what == "quickOpen") {
-      if (!quick_open())
-        own_quick_open = std::make_unique<corvane::TQuickOpenCommand>(
-            languages, ambrel::CreateImageService(ide->Profile()), app.main_loop());
-      quick_open()->Show(action.at("query").get<std::string>());
-    } else if (what == "type") {
-      auto* model = quick_open_model();
-      if (!model) return ide->record("sim quick open not shown");
-      model->SetSearchQuery(action.at("query").get<std::string>());
-    } else if (what == "awaitResults") {
-      await_results();
-    } else if (what == "closeQuickOpen") {
-      if (auto* model = quick_open_model()) model->StopSession();
+    } else if (quick_open_action(what, action)) {
     } else if (what == "close") {
       ide->CloseEditor(action.at("file").get<std::string>());
     } else if (what == "unload") {
@@ -385,6 +376,49 @@ struct Sim {
     } else if (!plugin_sim::RunPeekAction(action, *ide)) {
       throw std::runtime_error("unknown action \"" + what + "\"");
     }
+  }
+
+  // Quick open's window and the IDE's Back and Forward; false for other actions.
+  bool quick_open_action(const std::string& what, const json& action) {
+    if (what == "quickOpen") {
+      if (!quick_open())
+        own_quick_open = std::make_unique<corvane::TQuickOpenCommand>(
+            languages, ambrel::CreateImageService(ide->Profile()), app.main_loop());
+      quick_open()->Show(action.at("query").get<std::string>());
+    } else if (what == "type" || what == "closeQuickOpen" || what == "openRow") {
+      auto* command = quick_open();
+      if (!command || !command->Window().WindowVisible()) {
+        ide->record("sim quick open not shown");
+      } else if (what == "type") {
+        command->Window().Type(action.at("query").get<std::string>());
+      } else if (what == "closeQuickOpen") {
+        command->Window().PressKey(ambrel::TextToShortCut("Esc"));
+      } else {
+        open_row(*command, action.at("row").get<size_t>());
+      }
+    } else if (what == "awaitResults") {
+      await_results();
+    } else if (what == "ideBack") {
+      ide->HistoryBack();
+    } else if (what == "ideForward") {
+      ide->HistoryForward();
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Selects the popup's row (1-based) and presses Enter, then runs what the
+  // window left to the main loop.
+  void open_row(corvane::TQuickOpenCommand& command, size_t row) {
+    std::vector<corvane::TTreeNode*> rows = command.Presenter().Popup().VisibleNodes();
+    if (!command.Window().PopupShown() || row == 0 || row > rows.size())
+      return ide->record("sim no row " + std::to_string(row));
+    command.Presenter().Popup().Select(rows[row - 1]);
+    ide->record("sim open row " + std::to_string(row) + " '" + rows[row - 1]->Text + "'");
+    if (!command.Window().PressKey(ambrel::TextToShortCut("Enter"))) ide->record("sim row not opened");
+    app.main_loop().process_idle();
+    ide->record(std::string("sim quick open ") + (command.Window().WindowVisible() ? "shown" : "closed"));
   }
 
   void await_results() {
