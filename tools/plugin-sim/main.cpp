@@ -9,7 +9,8 @@
 // Actions, each an object with "do":
 //   "start"                          activate the language support
 //   "settle"                         wait for the start-up work to be sent
-//   "edit" file text                 type: the buffer's text becomes text
+//   "edit" file text [times]         type: the buffer's text becomes text
+//                                    (repeated times over, once if left out)
 //   "open" file                      open a file as the user would
 //   "advance" ms                     move the clock on and pump the loop
 //   "pump"                           run the main loop's pending work
@@ -311,7 +312,7 @@ struct Sim {
       app.main_loop().process_idle();
     } else if (what == "edit") {
       std::string file = action.at("file");
-      if (!ide->EditFile(file, action.at("text").get<std::string>())) ide->record("sim no-such-buffer " + file);
+      if (!ide->EditFile(file, repeated_text(action))) ide->record("sim no-such-buffer " + file);
     } else if (what == "open") {
       ide->UserOpenFile(action.at("file").get<std::string>());
     } else if (what == "advance") {
@@ -376,6 +377,14 @@ struct Sim {
     } else if (!plugin_sim::RunPeekAction(action, *ide)) {
       throw std::runtime_error("unknown action \"" + what + "\"");
     }
+  }
+
+  // An action's "text", "times" times over (once if not given).
+  static std::string repeated_text(const json& action) {
+    const std::string piece = action.at("text").get<std::string>();
+    std::string text;
+    for (int64_t n = action.value("times", int64_t{1}); n > 0; --n) text += piece;
+    return text;
   }
 
   // Quick open's window and the IDE's Back and Forward; false for other actions.
