@@ -172,6 +172,7 @@ public:
       }  // the task's reference goes before the worker counts as finished
       std::lock_guard lock(mutex_);
       finished_.push_back(id);
+      finished_cv_.notify_all();
     });
     live_.push_back(Worker{id, std::move(thread), std::move(source)});
   }
@@ -190,6 +191,14 @@ public:
       for (Worker& w : taken)
         if (w.thread.joinable()) w.thread.join();
     }
+  }
+
+  bool wait_all(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return finished_cv_.wait_for(lock, timeout, [&] {
+      reap_locked();
+      return live_.empty();
+    });
   }
 
   size_t live_count() {
@@ -217,6 +226,7 @@ private:
   }
 
   std::mutex mutex_;
+  std::condition_variable finished_cv_;
   std::vector<Worker> live_;
   std::vector<uint64_t> finished_;
   uint64_t next_id_ = 0;
@@ -394,5 +404,7 @@ std::string GetTaskErrorText(const std::shared_ptr<ITask<>>& task) {
 void CancelAndJoinWorkers() { registry().cancel_and_join(); }
 
 size_t LiveWorkerCount() { return registry().live_count(); }
+
+bool WaitForWorkers(std::chrono::milliseconds timeout) { return registry().wait_all(timeout); }
 
 }  // namespace halvik

@@ -290,5 +290,8 @@ std::string GetTaskErrorText(const std::shared_ptr<ITask<>>& task);
 // Cancels every live worker's token and joins them all; for unloading.
 void CancelAndJoinWorkers();
 size_t LiveWorkerCount();
+// Waits until every worker has finished, at most timeout; true if none is
+// left. Workers started meanwhile are waited for too.
+bool WaitForWorkers(std::chrono::milliseconds timeout);
 
 }  // namespace halvik

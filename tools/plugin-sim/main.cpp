@@ -290,11 +290,13 @@ struct Sim {
     ide->record(line);
   }
 
-  // What outlives the plug-in: servers, workers and main-loop work.
+  // What outlives the plug-in: servers, workers and main-loop work. Servers
+  // and workers get a while to finish what the unload started.
   void leftovers() {
     size_t running = 0;
     for (pid_t id : relay.ServerIds())
       if (!relay.WaitExited(id, 10s)) ++running;
+    halvik::WaitForWorkers(10s);
     ide->record("sim left running: servers " + std::to_string(running) + ", workers " +
                 std::to_string(halvik::LiveWorkerCount()) + ", queued " +
                 std::to_string(app.main_loop().pending_posts()) + ", timers " +

@@ -252,6 +252,20 @@ TEST_F(TaskTest, CancelAndJoinWorkersCancelsLiveTokens) {
   EXPECT_EQ(LiveWorkerCount(), 0u);
 }
 
+TEST_F(TaskTest, WaitingForWorkersEndsWhenTheLastOneFinishesOrAtTheTimeOut) {
+  auto task = TTask<int>::Create([&] {
+    gate.WaitFor(kInfinite);
+    return 1;
+  });
+  task->Start();
+  EXPECT_FALSE(WaitForWorkers(std::chrono::milliseconds(20)));
+  EXPECT_EQ(LiveWorkerCount(), 1u);
+  gate.SetEvent();
+  EXPECT_TRUE(WaitForWorkers(std::chrono::seconds(60)));
+  EXPECT_EQ(LiveWorkerCount(), 0u);
+  EXPECT_TRUE(WaitForWorkers(std::chrono::milliseconds(0)));
+}
+
 TEST(CancellationTokenSource, StatesAndWaitHandle) {
   auto source = TCancellationTokenSource::Create();
   EXPECT_EQ(source->State(), 1);
