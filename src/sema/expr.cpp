@@ -4,6 +4,7 @@
 
 #include "sema/builtins.h"
 #include "sema/lookup.h"
+#include "sema/overload.h"
 #include "sema/type_size.h"
 #include "types/compat.h"
 #include "types/const_ops.h"
@@ -81,34 +82,6 @@ void log_no_overload(types::Db& db, Sym sym) {
                                                  types::fmt::kShowKeyword | types::fmt::kShowName |
                                                      types::fmt::kShowTail)
                   .view());
-}
-
-// Best first: 7, 2, 0, 1, 4, 5, 6, 9.
-bool better(CompatLevel a, CompatLevel b) { return types::ty::compat_rank(a) < types::ty::compat_rank(b); }
-CompatLevel worse(CompatLevel a, CompatLevel b) { return better(a, b) ? b : a; }
-
-Ty argument_type(SemaState& state, const Operand& arg) { return arg.ty ? arg.ty : expr_symbol_type(state, arg); }
-
-// Whether some overload of `sym` has a signature that matches `param_ty`'s.
-bool some_overload_matches(types::Db& db, Sym sym, Ty param_ty) {
-  types::WithArgs<types::ProcDef> want = param_ty.call_signature(db);
-  for (Sym s = sym; s; s = s.next_overload(db)) {
-    Ty ty = s.ty(db);
-    types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
-    if (def && types::ProcDef::signature_matches(db, def, ty.type_args(db), want.def, want.args)) return true;
-    if (!s.is_overload(db)) break;
-  }
-  return false;
-}
-
-CompatLevel argument_level(SemaState& state, Ty param_ty, const Operand& arg) {
-  types::Db& db = state.database();
-  if (arg.callable && arg.sym && has_call_signature(db, param_ty)) {
-    return some_overload_matches(db, arg.sym, param_ty) ? CompatLevel::Compatible : CompatLevel::Incompatible;
-  }
-  Ty source = argument_type(state, arg);
-  if (!source) return CompatLevel::Incompatible;
-  return types::ty::assign_compat(db, param_ty, source);
 }
 
 Operand typed(Ty ty) {
@@ -387,37 +360,6 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   out.context_ty = callee.context_ty;
   out.at_cursor = callee.at_cursor;
   return out;
-}
-
-Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,
-                          std::span<const Operand> args) {
-  types::Db& db = state.database();
-  TypeArgs inst = instantiate_type_args(db, context_ty, type_args);
-  std::size_t explicit_count = type_args ? type_args.len(db) : 0;
-  Sym choice;
-  CompatLevel choice_level = CompatLevel::Incompatible;
-  for (Sym candidate = first; candidate; candidate = candidate.next_overload(db)) {
-    Ty declared = candidate.ty(db);
-    if (!declared) continue;
-    if (type_args && candidate.type_param_count(db) != explicit_count) continue;
-    types::ProcDef def = declared.proc_def_id(db);
-    if (!def) continue;
-    const types::ProcDefData& proc = def.data(db);
-    if (args.size() < proc.counts.required || args.size() > proc.counts.total) continue;
-    CompatLevel level = CompatLevel::Identical;
-    std::size_t n = std::min<std::size_t>(proc.params.size(), args.size());
-    for (std::size_t i = 0; i < n && level != CompatLevel::Incompatible; ++i) {
-      Ty param_ty = instantiate(db, resolved(db, proc.params[i].ty(db)), inst);
-      if (!param_ty || param_ty.is_untyped(db)) continue;
-      level = worse(level, argument_level(state, param_ty, args[i]));
-    }
-    if (better(level, choice_level)) {
-      choice = candidate;
-      choice_level = level;
-    }
-  }
-  if (!choice) return {};
-  return {choice, types::GenericInstance::resolve_ty(db, choice.ty(db), inst)};
 }
 
 Ty expr_symbol_type(SemaState& state, const Operand& operand) {

@@ -50,14 +50,6 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
 Operand type_call(SemaState& state, Operand operand);
 Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand> args);
 
-struct Overload {
-  types::Sym sym;
-  types::Ty ty;  // its declared type, instantiated
-};
-// The best candidate of the chain that starts at `first`; ties go to the
-// earlier one, and an incompatible candidate is never chosen.
-Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
-                          std::span<const Operand> args);
 // The result type of a callable operand's call; 0 when there is none.
 types::Ty expr_symbol_type(SemaState& state, const Operand& operand);
 

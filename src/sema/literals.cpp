@@ -113,7 +113,7 @@ std::optional<uint64_t> parse_integer_text(std::string_view text) {
   switch (text.front()) {
     case '$': return parse_digits(text.substr(1), 16, false);
     case '%': return parse_digits(text.substr(1), 2, false);
-    case '&': return parse_digits(text.substr(1), 8, true);
+    case '&': return parse_digits(text.substr(1), 10, true);  // "&" only marks the number
     default: return parse_digits(text, 10, true);
   }
 }

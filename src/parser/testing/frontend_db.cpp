@@ -202,7 +202,9 @@ types::Unit FrontEndDb::unit(types::UnitInfo key) {
   in_progress.insert(key);
   sema::SemaState state = new_state(*this, u, false);
   state.observer = observer;
-  Parser p = parser_new(std::move(state), ParseCursor{});
+  ParseCursor cursor;
+  cursor.postfix = postfix;
+  Parser p = parser_new(std::move(state), cursor);
   MainFileKind kind = main_file_kind(info.file.module_kind);
   try {
     parse_main_file(p, kind);

@@ -49,6 +49,9 @@ class FrontEndDb final : public types::testing::TestDb {
   std::set<types::UnitInfo> in_progress;
   // Keys whose implementation is parsed too when they are parsed on demand.
   std::set<types::UnitInfo> parse_whole;
+  // The units parsed on demand type names as a code-insight run does (1:
+  // the used units are searched too).
+  std::uint8_t postfix = 0;
 
  private:
   void fill_sourceless_system(types::Unit unit);

@@ -1,0 +1,42 @@
+// Overload resolution: among the routines chained under one name (and the
+// overloads a descendant adds to its ancestors'), the one whose parameters
+// best take the arguments, ranked argument by argument as the compiler ranks
+// them; and a tally of the decisions for the probe.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sema/expr.h"
+
+namespace sema::expr {
+
+struct Overload {
+  types::Sym sym;
+  types::Ty ty;  // its declared type, instantiated
+};
+// The candidate that beats every other; none when nothing fits, or when two
+// tie that the compiler could not tell apart either.
+Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
+                          std::span<const Operand> args);
+
+// The overloaded calls of this thread while `on`: those with two or more
+// candidates, how they were decided, and with `list` one line per call that
+// was not (unit, callee, argument types).
+struct OverloadTally {
+  bool on = false;
+  bool list = false;
+  std::uint64_t calls = 0;
+  std::uint64_t chosen = 0;
+  std::uint64_t ambiguous = 0;
+  std::uint64_t no_fit = 0;
+  // Of the ambiguous and unfit calls: an argument's type is not known here.
+  std::uint64_t unknown = 0;
+  std::vector<std::string> misses;
+};
+inline constinit thread_local OverloadTally tls_overload_tally{};
+inline OverloadTally& overload_tally() { return tls_overload_tally; }  // this thread's
+
+}  // namespace sema::expr
