@@ -608,7 +608,7 @@ Operand read_constant_expression(Parser& p) {
 }  // namespace
 
 Operand parse_constant_expression(Parser& p) {
-  return sema::expr::finish_expression(
+  return sema::expr::finish_constant(
       p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant, [&p] { return read_constant_expression(p); }));
 }
 

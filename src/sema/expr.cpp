@@ -5,6 +5,7 @@
 #include "sema/builtins.h"
 #include "sema/lookup.h"
 #include "sema/overload.h"
+#include "sema/scope.h"
 #include "sema/type_size.h"
 #include "types/compat.h"
 #include "types/const_ops.h"
@@ -39,13 +40,6 @@ std::optional<types::RoutineKind> routine_kind(types::Db& db, Sym sym) {
 }
 
 bool has_call_signature(types::Db& db, Ty ty) { return ty && ty.call_signature(db).def; }
-
-// The type arguments that instantiate a member: the explicit ones, else
-// those of the type through which it was found.
-TypeArgs instantiate_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) {
-  if (explicit_args) return explicit_args;
-  return context_ty ? context_ty.type_args(db) : TypeArgs{};
-}
 
 Ty instantiate(types::Db& db, Ty ty, TypeArgs args) {
   return ty ? types::GenericInstance::resolve_ty(db, ty, args) : ty;
@@ -140,6 +134,99 @@ Ty index_type(SemaState& state, Ty ty, std::size_t count) {
   }
 }
 
+// Default(T): a value of the type T.
+std::optional<Operand> default_value(SemaState& state, const Operand& callee, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  const types::SymData& data = db.Sym_data(callee.sym);
+  if (args.size() != 1 || !data.flags.has(types::SymFlag::Builtin) || !data.kind.is_method()) return std::nullopt;
+  if (!utils::ascii::eq_ignore_case(callee.sym.name_text(db), "Default")) return std::nullopt;
+  if (!args[0].sym || !db.Sym_data(args[0].sym).kind.is_type() || !args[0].ty) return std::nullopt;
+  return typed(args[0].ty);
+}
+
+const types::TyOrdinal* integer_ordinal(types::Db& db, Ty ty) {
+  const auto* o = ty ? db.Ty_data(resolved(db, ty)).data.get<types::TyOrdinal>() : nullptr;
+  return o && o->cls == types::OrdClass::Int ? o : nullptr;
+}
+
+bool is_unsigned(types::OrdRepr r) { return static_cast<std::uint8_t>(r) >= 4; }
+
+// The type integer arithmetic gives: Integer, unless an operand is 64 bits
+// wide (Int64, UInt64 when both are unsigned) or Cardinal (Cardinal with an
+// unsigned operand, Int64 with a signed one).
+Ty promoted_integer(SemaState& state, const types::TyOrdinal& a, const types::TyOrdinal* b) {
+  auto wide = [](const types::TyOrdinal* o) { return o && types::ord_repr::size(o->repr) == 8; };
+  auto cardinal = [](const types::TyOrdinal* o) { return o && o->repr == types::OrdRepr::UInt32; };
+  const bool both_unsigned = is_unsigned(a.repr) && (!b || is_unsigned(b->repr));
+  if (wide(&a) || wide(b)) {
+    bool u64 = a.repr == types::OrdRepr::UInt64 || (b && b->repr == types::OrdRepr::UInt64);
+    return builtin(state, u64 && both_unsigned && b ? BuiltinType::UInt64 : BuiltinType::Int64);
+  }
+  if (cardinal(&a) || cardinal(b)) return builtin(state, both_unsigned && b ? BuiltinType::Cardinal : BuiltinType::Int64);
+  return builtin(state, BuiltinType::Integer);
+}
+
+unsigned real_size(types::RealKind k) {
+  switch (k) {
+    case types::RealKind::Single: return 4;
+    case types::RealKind::Real48: return 6;
+    case types::RealKind::Extended: return 10;
+    default: return 8;
+  }
+}
+
+bool is_char_ordinal(const types::TyOrdinal* o) {
+  return o && (o->cls == types::OrdClass::Char || o->cls == types::OrdClass::WChar);
+}
+
+// The type of an arithmetic, logical or set operation as the compiler types
+// it; 0 when neither operand has one.
+Ty arithmetic_type(SemaState& state, types::ops::BinaryOp op, Ty left, Ty right) {
+  using types::ops::BinaryOp;
+  types::Db& db = state.database();
+  if (!left || !right) return left ? left : right;
+  Ty l = resolved(db, left);
+  Ty r = resolved(db, right);
+  const types::TyData& dl = db.Ty_data(l).data;
+  const types::TyData& dr = db.Ty_data(r).data;
+  if (dl.tag() == types::TyTag::Variant) return left;
+  if (dr.tag() == types::TyTag::Variant) return right;
+  if (op == BinaryOp::Divide) return builtin(state, BuiltinType::Extended);
+  const auto* ol = dl.get<types::TyOrdinal>();
+  const auto* orr = dr.get<types::TyOrdinal>();
+  const auto* rl = dl.get<types::TyReal>();
+  const auto* rr = dr.get<types::TyReal>();
+  if (rl || rr) {
+    if (rl && rr) return real_size(rl->kind) >= real_size(rr->kind) ? left : right;
+    if (rl && orr && orr->cls == types::OrdClass::Int) return left;
+    if (rr && ol && ol->cls == types::OrdClass::Int) return right;
+    return left;
+  }
+  if (op == BinaryOp::Add) {
+    const bool ls = dl.tag() == types::TyTag::String, rs = dr.tag() == types::TyTag::String;
+    if ((ls || is_char_ordinal(ol)) && (rs || is_char_ordinal(orr))) {
+      return ls ? left : rs ? right : builtins_of::string(state);
+    }
+  }
+  // Pointer arithmetic: a pointer moved by an integer keeps its type; two
+  // pointers subtracted give their distance.
+  if (dl.tag() == types::TyTag::Pointer || dr.tag() == types::TyTag::Pointer) {
+    if (dl.tag() == types::TyTag::Pointer && dr.tag() == types::TyTag::Pointer) {
+      return op == BinaryOp::Subtract ? builtin(state, BuiltinType::NativeInt) : left;
+    }
+    if (op == BinaryOp::Add || op == BinaryOp::Subtract) {
+      if (dl.tag() == types::TyTag::Pointer && orr && orr->cls == types::OrdClass::Int) return left;
+      if (dr.tag() == types::TyTag::Pointer && ol && ol->cls == types::OrdClass::Int && op == BinaryOp::Add) return right;
+    }
+    return left;
+  }
+  if (ol && orr && ol->cls == types::OrdClass::Int && orr->cls == types::OrdClass::Int) {
+    if (op == BinaryOp::Shl || op == BinaryOp::Shr) return promoted_integer(state, *ol, nullptr);
+    return promoted_integer(state, *ol, orr);
+  }
+  return left;
+}
+
 // The type of a negated constant, chosen by its value.
 Ty negated_integer_type(SemaState& state, std::int32_t v) {
   if (v == INT32_MIN) return builtin(state, BuiltinType::Cardinal);
@@ -154,8 +241,11 @@ Ty negated_integer_type(SemaState& state, std::int32_t v) {
 Operand negate(SemaState& state, Operand operand) {
   Operand out;
   if (!operand.value) {
-    // A non-constant keeps its type and has no value.
+    // A non-constant has no value; an integer widens as arithmetic widens it.
     out.ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+    if (const types::TyOrdinal* o = integer_ordinal(state.database(), out.ty)) {
+      out.ty = promoted_integer(state, *o, nullptr);
+    }
     if (!out.ty) out.ty = builtin(state, BuiltinType::Fallback);
     return out;
   }
@@ -262,6 +352,7 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
     case SymKindTag::TypedConstant:
     case SymKindTag::Field:
     case SymKindTag::Property: {
+      out.addressable = data.kind.tag() != SymKindTag::Property;
       Ty declared = resolved(db, data.ty);
       if (has_call_signature(db, declared)) out.callable = true;
       else out.ty = instantiate(db, declared, found.container ? found.container.type_args(db) : TypeArgs{});
@@ -276,12 +367,13 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
       } else if (kind == RoutineKind::Constructor) {
         out.ty = scope_ty;
       } else {
-        out.ty = instantiate(db, resolved(db, data.ty), instantiate_type_args(db, found.container, type_args));
+        out.ty = instantiate(db, resolved(db, data.ty), member_type_args(db, found.container, type_args));
       }
       break;
     }
     default:
-      out.ty = instantiate(db, resolved(db, data.ty), instantiate_type_args(db, found.container, type_args));
+      out.addressable = data.kind.tag() == SymKindTag::Param || data.kind.tag() == SymKindTag::ThreadVar;
+      out.ty = instantiate(db, resolved(db, data.ty), member_type_args(db, found.container, type_args));
       break;
   }
   if (const ConstValue* v = sym.const_value(db)) {
@@ -295,6 +387,7 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
   out.type_args = type_args;
   out.context_ty = found.container;
   out.at_cursor = step.at_cursor;
+  out.type_reference = data.kind.is_type();
   return out;
 }
 
@@ -336,10 +429,12 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
     out.value = args[0].value;
     out.sym = callee.sym;
     out.ty = callee.ty;
+    out.addressable = args[0].addressable;
     return out;
   }
   if (!callee.sym) return callee.ty ? callee : Operand{};
   if (auto bound = fold_ordinal_bound(state, callee, args)) return *bound;
+  if (auto value = default_value(state, callee, args)) return *value;
   Operand out;
   out.sym = callee.sym;
   bool method = db.Sym_data(callee.sym).kind.is_method();
@@ -350,7 +445,9 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
       out.ty = callee.at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
                                                                             : result_type(db, chosen.ty, TypeArgs{});
     } else {
+      // Nothing fits, or two that the compiler could not tell apart: no target.
       log_no_overload(db, callee.sym);
+      out.sym = {};
     }
   } else if (callee.at_cursor && method) {
     out.ty = routine_type_at_cursor(db, callee);
@@ -370,7 +467,7 @@ Ty expr_symbol_type(SemaState& state, const Operand& operand) {
     return chosen.sym ? result_type(db, chosen.ty, TypeArgs{}) : Ty{};
   }
   Ty declared = resolved(db, operand.sym.ty(db));
-  return result_type(db, declared, instantiate_type_args(db, operand.context_ty, operand.type_args));
+  return result_type(db, declared, member_type_args(db, operand.context_ty, operand.type_args));
 }
 
 Operand type_index(SemaState& state, Operand operand, std::span<const Operand> args) {
@@ -382,14 +479,22 @@ Operand type_index(SemaState& state, Operand operand, std::span<const Operand> a
     return typed(result_type(db, prop_ty, args_of));
   }
   Ty ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
-  return typed(index_type(state, ty, std::max<std::size_t>(args.size(), 1)));
+  Operand out = typed(index_type(state, ty, std::max<std::size_t>(args.size(), 1)));
+  // An element of a variable, or one a pointer reaches; not a property's value.
+  Ty base = resolved(db, ty);
+  types::TyTag tag = base ? db.Ty_data(base).data.tag() : types::TyTag::Error;
+  out.addressable = tag == types::TyTag::Pointer ||
+                    (operand.addressable && (tag == types::TyTag::Array || tag == types::TyTag::String));
+  return out;
 }
 
 Operand type_dereference(SemaState& state, Operand operand) {
   types::Db& db = state.database();
   Ty ty = resolved(db, operand.ty ? operand.ty : expr_symbol_type(state, operand));
   const auto* ptr = ty ? db.Ty_data(ty).data.get<types::TyPointer>() : nullptr;
-  return typed(ptr ? resolved(db, ptr->target) : Ty{});
+  Operand out = typed(ptr ? resolved(db, ptr->target) : Ty{});
+  out.addressable = true;
+  return out;
 }
 
 Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand) {
@@ -421,9 +526,17 @@ Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Ope
   Operand out;
   out.value = types::const_value_fold_binary(types::ops::const_binary_op(op), std::move(left.value),
                                              std::move(right.value));
-  if (types::ops::is_relational(op)) out.ty = builtin(state, BuiltinType::Boolean);
-  else if (op == BinaryOp::As) out.ty = right_ty;
-  else out.ty = left_ty ? left_ty : right_ty;
+  if (types::ops::is_relational(op)) {
+    out.ty = builtin(state, BuiltinType::Boolean);
+  } else if (op == BinaryOp::As) {
+    out.ty = right_ty;
+  } else if (left.set_constructor || right.set_constructor) {
+    // A set operation on constructors: one still, of the first elements seen.
+    out.set_constructor = left.set_constructor && (right.set_constructor || !right_ty);
+    out.ty = left_ty ? left_ty : right_ty;
+  } else {
+    out.ty = arithmetic_type(state, op, left_ty, right_ty);
+  }
   return out;
 }
 
@@ -433,7 +546,12 @@ Operand type_if_expression(SemaState& state, Operand, Operand then_value, Operan
   return typed(ty);
 }
 
-Operand set_constructor_operand(SemaState&, std::span<const Operand>) { return {}; }
+Operand set_constructor_operand(SemaState& state, std::span<const Operand> elements) {
+  Operand out;
+  out.set_constructor = true;
+  if (!elements.empty()) out.ty = elements.front().ty ? elements.front().ty : expr_symbol_type(state, elements.front());
+  return out;
+}
 
 namespace {
 
@@ -500,6 +618,20 @@ Operand finish_expression(SemaState& state, Operand operand) {
     operand.ty = builtin(state, BuiltinType::Integer);
   }
   return operand;
+}
+
+Operand finish_constant(SemaState& state, Operand operand) {
+  if (!operand.set_constructor) return finish_expression(state, std::move(operand));
+  types::Db& db = state.database();
+  // A set of the elements' ordinal kind: integers as Byte, characters as AnsiChar.
+  Ty element = resolved(db, operand.ty);
+  const auto* ord = element ? db.Ty_data(element).data.get<types::TyOrdinal>() : nullptr;
+  if (ord && ord->cls == types::OrdClass::Int) element = builtin(state, BuiltinType::Byte);
+  else if (is_char_ordinal(ord)) element = builtin(state, BuiltinType::AnsiChar);
+  else if (!ord) element = {};
+  Operand out;
+  out.ty = element ? Ty::create(db, {}, types::TySet{element}, scope::current_container(state)) : Ty{};
+  return out;
 }
 
 bool condition_value(const Operand& operand) {

@@ -29,6 +29,14 @@ struct Operand {
   // Names a routine or procedural value: used without "()" it is a call.
   bool callable = false;
   bool at_cursor = false;
+  // A variable, field, element or dereference: it can be passed to a "var"
+  // parameter.
+  bool addressable = false;
+  // A "[...]" constructor, a set or an open array by where it goes; `ty` is
+  // its first element's type (0 when it has none).
+  bool set_constructor = false;
+  // A type's name standing as a value: for a class, a class reference.
+  bool type_reference = false;
   CalleeKind callee_kind = CalleeKind::Call;
 };
 
@@ -68,6 +76,9 @@ Operand builtin_operand_b(SemaState& state);  // the word "file"
 Operand nil_operand(types::Ty ty);
 // The end of a whole expression: a small integer type widens to Integer.
 Operand finish_expression(SemaState& state, Operand operand);
+// finish_expression for the value of a constant: a set constructor gets a
+// set type of its elements.
+Operand finish_constant(SemaState& state, Operand operand);
 bool condition_value(const Operand& operand);
 types::Ty operand_ty_or_builtin(SemaState& state, const Operand& operand);
 bool is_constructor_call(SemaState& state, const Operand& operand);

@@ -1,10 +1,17 @@
 #include "sema/overload.h"
 
 #include <algorithm>
+#include <array>
 
+#include "sema/builtins.h"
+#include "sema/scope.h"
+#include "sema/lookup.h"
 #include "types/compat.h"
+#include "types/const_ops.h"
 #include "types/display.h"
 #include "types/generics.h"
+#include "types/inheritance.h"
+#include "types/operator_kind.h"
 #include "types/sym.h"
 #include "types/ty.h"
 #include "types/unit.h"
@@ -12,9 +19,11 @@
 namespace sema::expr {
 namespace {
 
+using builtins::BuiltinType;
 using types::CompatLevel;
 using types::Sym;
 using types::Ty;
+using types::TyTag;
 using types::TypeArgs;
 
 Ty resolved(types::Db& db, Ty ty) { return types::ty::resolve_step(db, ty); }
@@ -23,16 +32,295 @@ Ty instantiate(types::Db& db, Ty ty, TypeArgs args) {
   return ty ? types::GenericInstance::resolve_ty(db, ty, args) : ty;
 }
 
-TypeArgs instantiate_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) {
-  if (explicit_args) return explicit_args;
-  return context_ty ? context_ty.type_args(db) : TypeArgs{};
+Ty argument_type(SemaState& state, const Operand& arg) { return arg.ty ? arg.ty : expr_symbol_type(state, arg); }
+
+// How well one argument fits one parameter, lower is better: a tier (the
+// kind of conversion) in the high byte, a distance within it in the low one.
+using Rank = std::uint16_t;
+constexpr Rank kNoFit = 0xFFFF;
+
+enum class Tier : std::uint8_t {
+  Exact,        // the same type
+  Equivalent,   // same kind, no conversion: a widening, a derived class, another string kind
+  Narrowing,    // an ordinal or real of a smaller range
+  IntToReal,
+  Conversion,   // character to string, an implicit operator, a routine's result
+  Variant,      // to or from Variant
+  Untyped,      // an untyped parameter takes anything
+  Unknown,      // a type this analysis does not know: it fits, last
+};
+
+constexpr Rank rank(Tier tier, unsigned detail = 0) {
+  return static_cast<Rank>(static_cast<unsigned>(tier) << 8 | std::min(detail, 0xFFu));
+}
+constexpr Tier tier_of(Rank r) { return static_cast<Tier>(r >> 8); }
+// `r` no better than `floor`'s tier, its distance kept.
+constexpr Rank at_least(Rank r, Tier floor) {
+  return r == kNoFit || tier_of(r) >= floor ? r : rank(floor, r & 0xFF);
 }
 
-// Best first: 7, 2, 0, 1, 4, 5, 6, 9.
-bool better(CompatLevel a, CompatLevel b) { return types::ty::compat_rank(a) < types::ty::compat_rank(b); }
-CompatLevel worse(CompatLevel a, CompatLevel b) { return better(a, b) ? b : a; }
+// A type this analysis cannot see into: untyped, the error type, or a name
+// whose declaration is not at hand.
+bool unknown_ty(types::Db& db, Ty ty) {
+  if (!ty) return true;
+  switch (ty.data(db).tag()) {
+    case TyTag::Untyped:
+    case TyTag::Error: return true;
+    case TyTag::GenericInstance: return resolved(db, ty) == ty;
+    default: return false;
+  }
+}
 
-Ty argument_type(SemaState& state, const Operand& arg) { return arg.ty ? arg.ty : expr_symbol_type(state, arg); }
+// Whether every value of `c` is one of `a` (the bounds of the 64-bit
+// unsigned kind are stored as signed).
+bool ordinal_contains(const types::TyOrdinal& a, const types::TyOrdinal& c) {
+  const bool a_u64 = a.repr == types::OrdRepr::UInt64;
+  const bool c_u64 = c.repr == types::OrdRepr::UInt64;
+  if (a_u64) return c_u64 || c.low >= 0;
+  if (c_u64) return false;
+  return a.low <= c.low && a.high >= c.high;
+}
+
+bool is_unsigned(types::OrdRepr r) { return static_cast<std::uint8_t>(r) >= 4; }
+
+// An integer to an integer: a widening by the size it adds (a change of
+// sign costs a step), else a narrowing.
+Rank integer_rank(const types::TyOrdinal& a, const types::TyOrdinal& c) {
+  int grow = int(types::ord_repr::size(a.repr)) - int(types::ord_repr::size(c.repr));
+  unsigned sign = is_unsigned(a.repr) != is_unsigned(c.repr) ? 1 : 0;
+  if (ordinal_contains(a, c)) return rank(Tier::Equivalent, unsigned(std::max(grow, 0)) * 2 + sign);
+  return rank(Tier::Narrowing, unsigned(std::abs(grow)) * 2 + sign);
+}
+
+unsigned real_size(types::RealKind k) {
+  switch (k) {
+    case types::RealKind::Single: return 4;
+    case types::RealKind::Real48: return 6;
+    case types::RealKind::Extended: return 10;
+    default: return 8;
+  }
+}
+
+unsigned string_distance(types::StringKind a, types::StringKind c) {
+  if (a == c) return 0;
+  auto wide = [](types::StringKind k) { return k == types::StringKind::Wide || k == types::StringKind::Unicode; };
+  return wide(a) && wide(c) ? 1 : 2;
+}
+
+// Steps from `c` up its ancestors to `a`; farther for an interface `c` implements.
+unsigned derivation_distance(types::Db& db, Ty a, Ty c) {
+  Ty t = c;
+  for (unsigned steps = 0; t && steps < 64; ++steps) {
+    if (t == a) return steps;
+    types::ObjectDef def = t.object_def(db).def;
+    if (!def) break;
+    Ty up = def.ancestor(db);
+    if (!up) break;
+    t = resolved(db, up);
+  }
+  return 64;
+}
+
+Rank type_rank(SemaState& state, Ty a, Ty c);
+
+// A "class operator Implicit" of `holder` that makes a `target` of a `source`.
+bool implicit_operator(types::Db& db, Ty holder, Ty target, Ty source) {
+  types::ObjectDef def = holder.object_def(db).def;
+  if (!def) return false;
+  static const std::string_view kImplicit = types::operator_kind_method_name(types::OperatorKind::Implicit);
+  for (Sym op = def.members(db).get(kImplicit, 0); op; op = op.next_overload(db)) {
+    Ty ty = op.ty(db);
+    types::ProcDef proc = ty ? ty.proc_def_id(db) : types::ProcDef{};
+    if (!proc) continue;
+    const types::ProcDefData& data = proc.data(db);
+    if (data.params.size() != 1 || !data.result) continue;
+    TypeArgs args = holder.type_args(db);
+    Ty result = instantiate(db, resolved(db, data.result), args);
+    Ty param = instantiate(db, resolved(db, data.params[0].ty(db)), args);
+    if (!types::ty::same_type(db, result, target) && types::ty::assign_compat(db, target, result) == CompatLevel::Incompatible)
+      continue;
+    if (param && types::ty::assign_compat(db, param, source) != CompatLevel::Incompatible) return true;
+  }
+  return false;
+}
+
+// assign_compat's level for two known types, spread by distance.
+Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
+  types::Db& db = state.database();
+  const types::TyData& da = a.data(db);
+  const types::TyData& dc = c.data(db);
+  switch (level) {
+    case CompatLevel::Identical: return rank(Tier::Exact);
+    case CompatLevel::IntToReal: return rank(Tier::IntToReal);
+    case CompatLevel::Conversion: return rank(Tier::Conversion);
+    case CompatLevel::VariantConversion:
+      // Variant and OleVariant are one kind.
+      return da.tag() == TyTag::Variant && dc.tag() == TyTag::Variant ? rank(Tier::Equivalent) : rank(Tier::Variant);
+    case CompatLevel::ErrorType: return rank(Tier::Unknown);
+    case CompatLevel::Incompatible: {
+      const auto* oa = da.get<types::TyOrdinal>();
+      const auto* oc = dc.get<types::TyOrdinal>();
+      // AnsiChar and WideChar convert into each other.
+      auto is_char = [](const types::TyOrdinal* o) {
+        return o && (o->cls == types::OrdClass::Char || o->cls == types::OrdClass::WChar);
+      };
+      if (is_char(oa) && is_char(oc)) return rank(Tier::Conversion, 1);
+      if ((da.tag() == TyTag::Object && implicit_operator(db, a, a, c)) ||
+          (dc.tag() == TyTag::Object && implicit_operator(db, c, a, c)))
+        return rank(Tier::Conversion, 2);
+      return kNoFit;
+    }
+    default: break;
+  }
+  // Compatible: how far apart the two are.
+  if (const auto* oa = da.get<types::TyOrdinal>()) {
+    const auto* oc = dc.get<types::TyOrdinal>();
+    if (oc && oa->cls == types::OrdClass::Int && oc->cls == types::OrdClass::Int) return integer_rank(*oa, *oc);
+    return rank(Tier::Equivalent, oc && ordinal_contains(*oa, *oc) ? 0 : 1);
+  }
+  if (const auto* ra = da.get<types::TyReal>()) {
+    const auto* rc = dc.get<types::TyReal>();
+    if (!rc) return rank(Tier::Equivalent);
+    int grow = int(real_size(ra->kind)) - int(real_size(rc->kind));
+    return grow >= 0 ? rank(Tier::Equivalent, unsigned(grow)) : rank(Tier::Narrowing, unsigned(-grow));
+  }
+  if (const auto* sa = da.get<types::TyString>()) {
+    const auto* sc = dc.get<types::TyString>();
+    return rank(Tier::Equivalent, sc ? string_distance(sa->kind, sc->kind) : 0);
+  }
+  if (da.tag() == TyTag::Object && dc.tag() == TyTag::Object) return rank(Tier::Equivalent, derivation_distance(db, a, c));
+  if (const auto* ref = da.get<types::TyClassRef>()) {
+    Ty instance = resolved(db, ref->instance);
+    if (const auto* other = dc.get<types::TyClassRef>()) {
+      return rank(Tier::Equivalent, derivation_distance(db, instance, resolved(db, other->instance)));
+    }
+    // An instance where a class reference is expected is the less likely reading.
+    return rank(Tier::Conversion, 3);
+  }
+  return rank(Tier::Equivalent);
+}
+
+Rank type_rank(SemaState& state, Ty a, Ty c) {
+  types::Db& db = state.database();
+  if (a == c) return rank(Tier::Exact);
+  if (!a || !c) return rank(Tier::Unknown);
+  if (types::ty::same_type(db, a, c)) return rank(Tier::Exact);
+  Ty ra = resolved(db, a);
+  Ty rc = resolved(db, c);
+  if (ra == rc) return rank(Tier::Exact);
+  if (unknown_ty(db, ra) || unknown_ty(db, rc)) return rank(Tier::Unknown);
+  return refined(state, ra, rc, types::ty::assign_compat(db, ra, rc));
+}
+
+// The smallest of ShortInt, SmallInt, Integer and Int64 that holds `v`
+// (UInt64 for the values above High(Int64)): the type a constant ranks as.
+BuiltinType constant_integer_type(std::int64_t v, bool unsigned64) {
+  if (unsigned64 && v < 0) return BuiltinType::UInt64;
+  if (v >= -128 && v <= 127) return BuiltinType::ShortInt;
+  if (v >= -32768 && v <= 32767) return BuiltinType::SmallInt;
+  if (v >= INT32_MIN && v <= INT32_MAX) return BuiltinType::Integer;
+  return BuiltinType::Int64;
+}
+
+bool holds(const types::TyOrdinal& o, std::int64_t v, bool unsigned64) {
+  if (o.repr == types::OrdRepr::UInt64) return unsigned64 || v >= 0;
+  if (unsigned64 && v < 0) return false;
+  return o.low <= v && v <= o.high;
+}
+
+// An integer constant ranks as its smallest signed type; a narrower type
+// that holds its value takes it too.
+Rank constant_rank(SemaState& state, Ty a, Ty c, const types::ConstValue& value) {
+  types::Db& db = state.database();
+  const auto* source = c.data(db).get<types::TyOrdinal>();
+  Ty ra = resolved(db, a);
+  const auto* target = ra ? ra.data(db).get<types::TyOrdinal>() : nullptr;
+  if (!source || source->cls != types::OrdClass::Int || !target || target->cls != types::OrdClass::Int) {
+    return type_rank(state, a, c);
+  }
+  const bool u64 = source->repr == types::OrdRepr::UInt64;
+  const std::int64_t v = value.tag() == types::ConstValue::Tag::Integer && !is_unsigned(source->repr)
+                             ? std::int64_t{value.as_integer()}
+                         : value.tag() == types::ConstValue::Tag::Integer
+                             ? std::int64_t{static_cast<std::uint32_t>(value.as_integer())}
+                             : value.as_int64();
+  Ty natural = builtins::builtin_ty(builtin_types(state), constant_integer_type(v, u64));
+  if (natural == ra) return rank(Tier::Exact);
+  const auto* n = natural.data(db).get<types::TyOrdinal>();
+  Rank r = integer_rank(*target, *n);
+  if (tier_of(r) == Tier::Narrowing && !holds(*target, v, u64)) return rank(Tier::Narrowing, 0x40 | (r & 0xFF));
+  return r;
+}
+
+bool is_integer_constant(const Operand& arg) {
+  return arg.value && (arg.value->tag() == types::ConstValue::Tag::Integer ||
+                       arg.value->tag() == types::ConstValue::Tag::Int64);
+}
+
+// The type a literal of the value gets, or Integer (a constant declared
+// with it): such a constant ranks by its value; a typecast one by its type.
+bool typed_by_value(SemaState& state, const Operand& arg, Ty source) {
+  const types::Builtins& b = builtin_types(state);
+  auto is = [&](BuiltinType slot) { return source == builtins::builtin_ty(b, slot); };
+  if (arg.value->tag() == types::ConstValue::Tag::Int64) return is(BuiltinType::Int64) || is(BuiltinType::UInt64);
+  std::int32_t v = arg.value->as_integer();
+  if (is(BuiltinType::Integer)) return true;
+  if (v >= 0 && v <= 127) return is(BuiltinType::ShortInt);
+  if (v < 0 && v >= -128) return is(BuiltinType::ShortInt) || is(BuiltinType::Cardinal);
+  if (v >= 128 && v <= 255) return is(BuiltinType::Byte);
+  if (v >= -32768 && v <= 32767) return is(BuiltinType::SmallInt) || (v < 0 && is(BuiltinType::Cardinal));
+  if (v >= 32768 && v <= 65535) return is(BuiltinType::Word);
+  return v < 0 && is(BuiltinType::Cardinal);
+}
+
+// A one-character constant fits any character type; a string constant an
+// open array of characters.
+Rank char_constant_rank(SemaState& state, Ty a, const types::ConstValue& value) {
+  types::Db& db = state.database();
+  Ty ra = resolved(db, a);
+  if (!ra) return kNoFit;
+  const types::TyData& d = ra.data(db);
+  std::optional<std::int64_t> code = types::const_value_as_char_code(value);
+  if (const auto* o = d.get<types::TyOrdinal>()) {
+    if (code && o->cls == types::OrdClass::WChar) return rank(Tier::Exact);
+    if (code && o->cls == types::OrdClass::Char) return *code <= 0xFF ? rank(Tier::Equivalent) : kNoFit;
+    return kNoFit;
+  }
+  if (const auto* arr = d.get<types::TyArray>(); arr && arr->index && types::ty::is_open_index(db, arr->index)) {
+    const auto* e = resolved(db, arr->element) ? resolved(db, arr->element).data(db).get<types::TyOrdinal>() : nullptr;
+    if (e && (e->cls == types::OrdClass::Char || e->cls == types::OrdClass::WChar)) return rank(Tier::Conversion, 0);
+    return kNoFit;
+  }
+  if (d.tag() == TyTag::String) return rank(Tier::Conversion, code ? 1 : 0);
+  return kNoFit;
+}
+
+bool is_gen_param(types::Db& db, Ty ty) { return ty && ty.data(db).tag() == TyTag::GenParam; }
+
+// "[...]" where a set, an open or dynamic array, or a type parameter is expected.
+Rank constructor_rank(SemaState& state, Ty a, const Operand& arg) {
+  types::Db& db = state.database();
+  Ty ra = resolved(db, a);
+  if (!ra) return rank(Tier::Unknown);
+  const types::TyData& d = ra.data(db);
+  auto element_fits = [&](Ty element) {
+    if (!arg.ty || is_gen_param(db, resolved(db, element))) return true;
+    Rank r = arg.value && is_integer_constant(arg) ? constant_rank(state, element, arg.ty, *arg.value)
+                                                   : type_rank(state, element, arg.ty);
+    if (r == kNoFit && arg.value && arg.value->tag() == types::ConstValue::Tag::String) {
+      r = char_constant_rank(state, element, *arg.value);
+    }
+    return r != kNoFit;
+  };
+  if (const auto* set = d.get<types::TySet>()) return element_fits(set->element) ? rank(Tier::Equivalent) : kNoFit;
+  if (const auto* arr = d.get<types::TyArray>()) {
+    if (!element_fits(arr->element)) return kNoFit;
+    bool open = arr->index && types::ty::is_open_index(db, arr->index);
+    return open ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
+  }
+  if (d.tag() == TyTag::GenParam) return rank(Tier::Equivalent, 16);
+  return unknown_ty(db, ra) ? rank(Tier::Unknown) : kNoFit;
+}
 
 // Whether some overload of `sym` has a signature that matches `param_ty`'s.
 bool some_overload_matches(types::Db& db, Sym sym, Ty param_ty) {
@@ -46,42 +334,161 @@ bool some_overload_matches(types::Db& db, Sym sym, Ty param_ty) {
   return false;
 }
 
-CompatLevel argument_level(SemaState& state, Ty param_ty, const Operand& arg) {
-  types::Db& db = state.database();
-  if (arg.callable && arg.sym && param_ty && param_ty.call_signature(db).def) {
-    return some_overload_matches(db, arg.sym, param_ty) ? CompatLevel::Compatible : CompatLevel::Incompatible;
-  }
-  Ty source = argument_type(state, arg);
-  if (!source) return CompatLevel::Incompatible;
-  return types::ty::assign_compat(db, param_ty, source);
+bool is_class(types::Db& db, Ty ty) {
+  types::ObjectDef def = ty ? resolved(db, ty).object_def(db).def : types::ObjectDef{};
+  return def && def.kind(db) == types::ObjectKind::Class;
 }
 
-// An argument whose type this analysis does not know (the code it comes
-// from is not at hand), where the compiler would know it.
-bool unknown_type(SemaState& state, const Operand& arg) {
+// A class's name as a value: a reference to the class.
+Rank class_reference_rank(SemaState& state, Ty param_ty, Ty cls) {
   types::Db& db = state.database();
-  Ty ty = argument_type(state, arg);
-  if (!ty) return !arg.callable;
-  switch (ty.data(db).tag()) {
-    case types::TyTag::Untyped:
-    case types::TyTag::Error: return true;
-    case types::TyTag::GenericInstance: return resolved(db, ty) == ty;
-    default: return false;
+  Ty p = resolved(db, param_ty);
+  if (unknown_ty(db, p)) return rank(Tier::Unknown);
+  const types::TyData& d = p.data(db);
+  if (const auto* ref = d.get<types::TyClassRef>()) {
+    Ty instance = resolved(db, ref->instance);
+    Ty c = resolved(db, cls);
+    if (!types::ty::is_derived_from(db, c, instance)) return kNoFit;
+    return instance == c ? rank(Tier::Exact) : rank(Tier::Equivalent, derivation_distance(db, instance, c));
   }
+  if (d.tag() == TyTag::Pointer && types::ty::assign_compat(db, p, cls) != CompatLevel::Incompatible) {
+    return rank(Tier::Conversion);
+  }
+  return d.tag() == TyTag::GenParam ? rank(Tier::Equivalent, 16) : kNoFit;
 }
 
-void tally_miss(SemaState& state, Sym first, std::span<const Operand> args, bool ambiguous) {
+types::ParamModifier modifier_of(types::Db& db, Sym param) {
+  const auto* p = param ? std::get_if<types::SymParam>(&db.Sym_data(param).kind.v) : nullptr;
+  return p ? p->modifier : types::ParamModifier::None;
+}
+
+bool unknown_argument(SemaState& state, const Operand& arg) {
+  if (arg.set_constructor || (arg.callable && arg.sym)) return false;
+  return unknown_ty(state.database(), argument_type(state, arg));
+}
+
+Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg) {
+  types::Db& db = state.database();
+  types::ParamModifier modifier = modifier_of(db, param);
+  const bool by_reference = modifier == types::ParamModifier::Var || modifier == types::ParamModifier::Out;
+  if (!param_ty || param_ty.is_untyped(db)) {
+    // An untyped "var" or "out" takes a variable only.
+    if (by_reference && !arg.addressable && !unknown_argument(state, arg)) return kNoFit;
+    return rank(Tier::Untyped);
+  }
+  if (by_reference && !arg.addressable && !unknown_argument(state, arg)) return kNoFit;
+  Rank r;
+  if (arg.set_constructor) {
+    r = constructor_rank(state, param_ty, arg);
+  } else if (arg.callable && arg.sym) {
+    const bool routine = db.Sym_data(arg.sym).kind.is_method();
+    if (param_ty.call_signature(db).def) {
+      // A routine or a procedural variable passed as the value itself.
+      if (routine) return some_overload_matches(db, arg.sym, param_ty) ? rank(Tier::Equivalent) : kNoFit;
+      r = type_rank(state, param_ty, resolved(db, arg.sym.ty(db)));
+      if (r == kNoFit && some_overload_matches(db, arg.sym, param_ty)) r = rank(Tier::Equivalent);
+    } else {
+      // Called, its result passed: less likely than the value itself.
+      Ty result = expr_symbol_type(state, arg);
+      r = result ? at_least(type_rank(state, param_ty, result), Tier::Conversion) : rank(Tier::Unknown);
+    }
+  } else if (arg.type_reference && is_class(db, arg.ty)) {
+    r = class_reference_rank(state, param_ty, arg.ty);
+  } else {
+    Ty source = argument_type(state, arg);
+    if (!source) return rank(Tier::Unknown);
+    if (arg.value && is_integer_constant(arg) && typed_by_value(state, arg, source)) {
+      r = constant_rank(state, param_ty, source, *arg.value);
+    } else if (arg.value && arg.value->tag() == types::ConstValue::Tag::String) {
+      // A character constant takes any character type; a string constant
+      // an open array of characters too.
+      r = types::const_value_as_char_code(*arg.value) ? char_constant_rank(state, param_ty, *arg.value) : kNoFit;
+      if (r == kNoFit) r = type_rank(state, param_ty, source);
+      if (r == kNoFit) r = char_constant_rank(state, param_ty, *arg.value);
+    } else {
+      r = type_rank(state, param_ty, source);
+    }
+    // A type parameter of the routine itself takes any argument, its type inferred.
+    if (r == kNoFit && is_gen_param(db, resolved(db, param_ty))) r = rank(Tier::Equivalent, 16);
+  }
+  // A typed "var" parameter wants the very type.
+  if (by_reference && r != kNoFit && tier_of(r) != Tier::Exact && tier_of(r) != Tier::Unknown) {
+    r = at_least(r, Tier::Conversion);
+  }
+  return r;
+}
+
+constexpr std::size_t kRankedArgs = 12;
+constexpr std::size_t kMaxCandidates = 48;
+
+struct Ranked {
+  Sym sym;
+  Ty context_ty;
+  std::array<Rank, kRankedArgs> ranks{};
+  std::uint8_t defaulted = 0;  // parameters left to their defaults
+  bool generic = false;        // has type parameters of its own
+};
+
+// Better in some argument and worse in none; on equal ranks a routine
+// without type parameters of its own, then the one that leaves fewer
+// parameters to their defaults.
+bool beats(const Ranked& a, const Ranked& b, std::size_t n) {
+  bool better = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a.ranks[i] > b.ranks[i]) return false;
+    if (a.ranks[i] < b.ranks[i]) better = true;
+  }
+  if (better) return true;
+  if (a.generic != b.generic) return !a.generic;
+  return a.defaulted < b.defaulted;
+}
+
+// The candidates: the chain that starts at `first` and, for an overloaded
+// member, the overloads of its name in the ancestors (without those a
+// descendant overrides or redeclares).
+std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranked, kMaxCandidates>& out) {
+  types::Db& db = state.database();
+  std::size_t n = 0;
+  auto add_chain = [&](Sym head, Ty context) {
+    for (Sym s = head; s && n < kMaxCandidates; s = s.next_overload(db)) {
+      Ty ty = s.ty(db);
+      types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
+      bool hidden = def && std::any_of(out.begin(), out.begin() + n, [&](const Ranked& r) {
+        Ty other = r.sym.ty(db);
+        return other && types::ProcDef::params_match(db, other.proc_def_id(db), def);
+      });
+      if (!hidden) out[n++] = Ranked{.sym = s, .context_ty = context};
+    }
+  };
+  add_chain(first, context_ty);
+  if (!first.is_overload(db) || !context_ty || context_ty.data(db).tag() != TyTag::Object) return n;
+  std::string_view name = first.name_text(db);
+  Ty container = context_ty;
+  for (int depth = 0; depth < 32 && n < kMaxCandidates; ++depth) {
+    scope::ResolvedName up = scope::resolve_name(state, container, name, 0, lookup::InheritedOnly | lookup::FullSearch);
+    if (!up.sym || !up.container || up.container == container) break;
+    const types::SymData& data = db.Sym_data(up.sym);
+    if (data.kind.tag() != db.Sym_data(first).kind.tag()) break;
+    add_chain(up.sym, up.container);
+    if (!up.sym.is_overload(db)) break;
+    container = up.container;
+  }
+  return n;
+}
+
+void tally_miss(SemaState& state, Sym first, std::span<const Operand> args, bool ambiguous, bool unknown) {
   OverloadTally& tally = overload_tally();
   types::Db& db = state.database();
-  bool unknown = std::any_of(args.begin(), args.end(), [&](const Operand& a) { return unknown_type(state, a); });
   (ambiguous ? tally.ambiguous : tally.no_fit) += 1;
   if (unknown) ++tally.unknown;
   if (!tally.list) return;
   std::string line = std::string(ambiguous ? "ambiguous" : "no fit") + (unknown ? " (unknown)" : "") + "\t" +
                      std::string(types::unit_name(db, state.unit)) + "\t" + std::string(first.name_text(db)) + "(";
   for (std::size_t i = 0; i < args.size(); ++i) {
-    Ty ty = argument_type(state, args[i]);
-    line += (i ? ", " : "") + (ty ? types::fmt::display_ty_text(db, ty) : std::string(args[i].callable ? "<routine>" : "?"));
+    Ty ty = args[i].set_constructor ? Ty{} : argument_type(state, args[i]);
+    line += i ? ", " : "";
+    line += ty ? types::fmt::display_ty_text(db, ty)
+               : std::string(args[i].set_constructor ? "[...]" : args[i].callable ? "<routine>" : "?");
   }
   line += ")";
   tally.misses.push_back(std::move(line));
@@ -89,45 +496,70 @@ void tally_miss(SemaState& state, Sym first, std::span<const Operand> args, bool
 
 }  // namespace
 
+TypeArgs member_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) {
+  if (explicit_args) return explicit_args;
+  return context_ty ? context_ty.type_args(db) : TypeArgs{};
+}
+
 Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,
                           std::span<const Operand> args) {
   types::Db& db = state.database();
-  TypeArgs inst = instantiate_type_args(db, context_ty, type_args);
-  std::size_t explicit_count = type_args ? type_args.len(db) : 0;
-  Sym choice;
-  CompatLevel choice_level = CompatLevel::Incompatible;
-  std::size_t candidates = 0, ties = 0;
-  for (Sym candidate = first; candidate; candidate = candidate.next_overload(db)) {
-    ++candidates;
-    Ty declared = candidate.ty(db);
+  std::array<Ranked, kMaxCandidates> found;
+  std::size_t count = collect(state, first, context_ty, found);
+  const std::size_t explicit_count = type_args ? type_args.len(db) : 0;
+  const std::size_t n = std::min(args.size(), kRankedArgs);
+  std::size_t fitting = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    Ranked candidate = found[c];
+    Ty declared = candidate.sym.ty(db);
     if (!declared) continue;
-    if (type_args && candidate.type_param_count(db) != explicit_count) continue;
+    std::size_t own_params = candidate.sym.type_param_count(db);
+    if (type_args && own_params != explicit_count) continue;
     types::ProcDef def = declared.proc_def_id(db);
     if (!def) continue;
     const types::ProcDefData& proc = def.data(db);
     if (args.size() < proc.counts.required || args.size() > proc.counts.total) continue;
-    CompatLevel level = CompatLevel::Identical;
-    std::size_t n = std::min<std::size_t>(proc.params.size(), args.size());
-    for (std::size_t i = 0; i < n && level != CompatLevel::Incompatible; ++i) {
-      Ty param_ty = instantiate(db, resolved(db, proc.params[i].ty(db)), inst);
-      if (!param_ty || param_ty.is_untyped(db)) continue;
-      level = worse(level, argument_level(state, param_ty, args[i]));
+    TypeArgs inst = member_type_args(db, candidate.context_ty, type_args);
+    bool fits = true;
+    for (std::size_t i = 0; i < args.size() && i < proc.params.size() && fits; ++i) {
+      Sym param = proc.params[i];
+      Ty param_ty = instantiate(db, resolved(db, param.ty(db)), inst);
+      Rank r = argument_rank(state, param, param_ty, args[i]);
+      fits = r != kNoFit;
+      if (i < n) candidate.ranks[i] = r;
     }
-    if (better(level, choice_level)) {
-      choice = candidate;
-      choice_level = level;
-      ties = 0;
-    } else if (choice && level == choice_level) {
-      ++ties;
-    }
+    if (!fits) continue;
+    candidate.defaulted = static_cast<std::uint8_t>(std::min<std::size_t>(proc.counts.total - args.size(), 255));
+    candidate.generic = own_params > 0 && !type_args;
+    found[fitting++] = candidate;
   }
-  if (OverloadTally& tally = overload_tally(); tally.on && candidates > 1) {
+  // The one that beats every other.
+  std::size_t winner = fitting;
+  for (std::size_t i = 0; i < fitting && winner == fitting; ++i) {
+    bool all = true;
+    for (std::size_t j = 0; j < fitting && all; ++j) all = i == j || beats(found[i], found[j], n);
+    if (all) winner = i;
+  }
+  const bool unknown = winner == fitting && std::any_of(args.begin(), args.end(), [&](const Operand& a) {
+    return unknown_argument(state, a);
+  });
+  if (OverloadTally& tally = overload_tally(); tally.on && count > 1) {
     ++tally.calls;
-    if (!choice || ties) tally_miss(state, first, args, static_cast<bool>(choice));
-    else ++tally.chosen;
+    if (winner < fitting) ++tally.chosen;
+    else tally_miss(state, first, args, fitting > 1, unknown);
   }
-  if (!choice) return {};
-  return {choice, types::GenericInstance::resolve_ty(db, choice.ty(db), inst)};
+  if (winner == fitting && unknown && fitting > 1) {
+    // Argument types this analysis does not know leave a tie the compiler
+    // decides: the first of the best, in declaration order.
+    for (std::size_t i = fitting; i > 0 && winner == fitting; --i) {
+      bool beaten = false;
+      for (std::size_t j = 0; j < fitting && !beaten; ++j) beaten = j != i - 1 && beats(found[j], found[i - 1], n);
+      if (!beaten) winner = i - 1;
+    }
+  }
+  if (winner == fitting) return {};
+  const Ranked& chosen = found[winner];
+  return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, type_args))};
 }
 
 }  // namespace sema::expr

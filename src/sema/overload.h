@@ -22,6 +22,10 @@ struct Overload {
 Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
                           std::span<const Operand> args);
 
+// The type arguments that instantiate a member: the explicit ones, else
+// those of the type through which it was found.
+types::TypeArgs member_type_args(types::Db& db, types::Ty context_ty, types::TypeArgs explicit_args);
+
 // The overloaded calls of this thread while `on`: those with two or more
 // candidates, how they were decided, and with `list` one line per call that
 // was not (unit, callee, argument types).

@@ -212,7 +212,8 @@ TEST(ExpressionTyping, LiteralsAndOperatorsFoldWithTheirTypes) {
     const char* finished_ty;
   };
   const Case cases[] = {
-      {"1 + 2", "3", "ShortInt", "Integer"},
+      // Integer arithmetic is typed Integer, as the compiler types it.
+      {"1 + 2", "3", "Integer", "Integer"},
       {"-128", "-128", "ShortInt", "Integer"},
       {"-(-2147483647 - 1)", "-2147483648", "Cardinal", "Cardinal"},
       {"$FFFFFFFFFFFFFFFF", "-1", "UInt64", "UInt64"},
@@ -227,9 +228,10 @@ TEST(ExpressionTyping, LiteralsAndOperatorsFoldWithTheirTypes) {
       {"1.5E3", "1500", "Extended", "Extended"},
       {"True = False", "False", "Boolean", "Boolean"},
       {"not True", "False", "Boolean", "Boolean"},
-      {"1 + $100000000", "4294967297", "ShortInt", "ShortInt"},
-      {"7 div 2 * 2", "6", "ShortInt", "Integer"},
-      {"(1 shl 4) or 1", "17", "ShortInt", "Integer"},
+      // An Int64 operand makes the operation Int64, on either side.
+      {"1 + $100000000", "4294967297", "Int64", "Int64"},
+      {"7 div 2 * 2", "6", "Integer", "Integer"},
+      {"(1 shl 4) or 1", "17", "Integer", "Integer"},
       {"1 < 2", "True", "Boolean", "Boolean"},
       {"@MaxInt", "none", "Pointer", "Pointer"},
       {"nil", "0", "Pointer", "Pointer"},
@@ -310,19 +312,21 @@ class CapturingSink final : public utils::log::Sink {
   std::vector<std::pair<std::string, std::string>> events;
 };
 
-TEST(OverloadResolution, PicksTheBestLevelAndOnTiesTheEarlierInTheChain) {
+TEST(OverloadResolution, PicksTheClosestFitWhereverItStandsInTheChain) {
   struct Case {
     std::vector<BuiltinType> first, second;  // declared in this order; the chain starts at `second`
     BuiltinType argument;
     bool picks_second;
   };
   const Case cases[] = {
-      // Both integer parameters take a Byte equally well: the chain's first (last declared) wins.
-      {{BuiltinType::Integer}, {BuiltinType::Int64}, BuiltinType::Byte, true},
+      // A Byte widens to Integer before Int64, in either order.
+      {{BuiltinType::Integer}, {BuiltinType::Int64}, BuiltinType::Byte, false},
       {{BuiltinType::Int64}, {BuiltinType::Integer}, BuiltinType::Byte, true},
       // An identical parameter beats a widening one wherever it stands.
       {{BuiltinType::Byte}, {BuiltinType::Integer}, BuiltinType::Byte, false},
       {{BuiltinType::Integer}, {BuiltinType::Byte}, BuiltinType::Byte, true},
+      // A widening beats a narrowing.
+      {{BuiltinType::ShortInt}, {BuiltinType::SmallInt}, BuiltinType::Byte, true},
       // A string parameter does not take an integer at all.
       {{BuiltinType::Integer}, {BuiltinType::String}, BuiltinType::Byte, false},
       // Arity: one argument never picks the two-parameter candidate.
@@ -354,7 +358,9 @@ TEST(OverloadResolution, NoCandidateLogsAtDebugAndLeavesNoType) {
                                   f.builtin(BuiltinType::Integer));
   sema::expr::Operand call = f.read();
   utils::log::set_sink(nullptr, utils::log::Level::Error);
-  EXPECT_EQ(call.sym, p);
+  // No target rather than a candidate that does not fit.
+  EXPECT_FALSE(call.sym);
+  EXPECT_TRUE(p);
   EXPECT_FALSE(call.ty);
   std::size_t found = 0;
   for (const auto& [target, message] : sink.events) {
@@ -491,7 +497,7 @@ std::string constant_source(const std::string& text) {
   return "type TFoo = (Bar, Baz); const A = 1; B = 2; begin : " + text + " end.";
 }
 
-// `general`: the expression read as parse_constant_operand reads it, then finished.
+// `general`: the expression read as parse_constant_operand reads it, then finished as a constant.
 ConstantRead read_constant(const std::string& text, ParseCursor cursor, bool general) {
   testing::FrontEndDb db(test::default_options());
   testing::DiagnosticList list;
@@ -503,7 +509,7 @@ ConstantRead read_constant(const std::string& text, ParseCursor cursor, bool gen
     while (!at(p, TokenKind::Colon) && !at(p, TokenKind::EndOfFile)) bump(p);
     bump(p);
     p.sema.code_insight.completion_kind = sema::CompletionContext::of(sema::CompletionTag::Argument, 3);
-    sema::expr::Operand operand = general ? sema::expr::finish_expression(p.sema, parse_constant_operand(p))
+    sema::expr::Operand operand = general ? sema::expr::finish_constant(p.sema, parse_constant_operand(p))
                                           : parse_constant_expression(p);
     read.value = operand.value;
     read.sym = operand.sym;

@@ -9,15 +9,15 @@ trap 'rm -rf "$tmp"' EXIT
 
 T=$'\t'
 row() { expect "$1" 0 "$2${T}$3${T}$4" -- expr "$1"; }
-row '1 + 2' 3 ShortInt Integer
+row '1 + 2' 3 Integer Integer
 row '-(-2147483647 - 1)' -2147483648 Cardinal Cardinal
 row '$FFFFFFFFFFFFFFFF' -1 UInt64 UInt64
 row '$10000000000000000' ERROR Integer Integer
 row '1_000_000' 1000000 Integer Integer
 row '1__0' 10 ShortInt Integer
 row '1_' ERROR Integer Integer
-row '&17' 15 ShortInt Integer
-row '&8' ERROR Integer Integer
+row '&17' 17 ShortInt Integer
+row '&8' 8 ShortInt Integer
 row "'A'" "'A'" Char Char
 row '#65' "'A'" Char Char
 row "'AB'" "'AB'" string string

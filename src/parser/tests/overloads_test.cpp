@@ -1,0 +1,209 @@
+// Which declaration go to definition reaches from a call: the overload the
+// compiler picks. Each case is a unit whose text marks the cursor with "|"
+// (right after the name asked about) and the expected declaration with
+// "{*}" before its name; a case without "{*}" expects no target.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/tests/test_support.h"
+#include "types/unit.h"
+
+namespace parser {
+namespace {
+
+using sema::KibitzMode;
+
+struct Target {
+  const char* name;
+  std::string text;
+};
+
+struct Marked {
+  std::string text;
+  std::uint32_t cursor = 0;
+  std::int64_t expected = -1;  // the expected declaration's name offset
+};
+
+Marked marked(const std::string& source) {
+  Marked out;
+  std::size_t bar = source.find('|');
+  EXPECT_NE(bar, std::string::npos);
+  out.text = source.substr(0, bar) + source.substr(bar + 1);
+  out.cursor = static_cast<std::uint32_t>(bar);
+  std::size_t star = out.text.find("{*}");
+  if (star != std::string::npos) {
+    std::size_t name = out.text.find_first_not_of(' ', star + 3);
+    out.expected = static_cast<std::int64_t>(name);
+  }
+  return out;
+}
+
+// The name offset of the first declaration of the definition's target; -1
+// for none, -2 for a target outside the main file.
+std::int64_t definition_offset(const std::string& source, std::string* note) {
+  Marked m = marked(source);
+  testing::FrontEndDb db(test::default_options());
+  test::Run run = test::parse_text(db, "U.pas", m.text, test::cursor_at(m.cursor, KibitzMode::Definition));
+  if (!run.parsed.kibitz) return -3;
+  types::Sym sym = run.parsed.kibitz->context.sym;
+  if (!sym) return -1;
+  *note = std::string(sym.name_text(db));
+  const types::loc::UnitSourceMap& decls = db.Unit_data(run.parsed.unit).decl_map;
+  const types::loc::DeclEntry* entry = decls.find(sym);
+  if (!entry || !entry->last) return -2;
+  std::uint32_t first = entry->first ? entry->first : entry->last;
+  return static_cast<std::int64_t>(decls.get(first).name_start.value) - source::kMainFileBase;
+}
+
+void expect_targets(const std::vector<Target>& cases) {
+  for (const Target& c : cases) {
+    std::string note;
+    std::int64_t got = definition_offset(c.text, &note);
+    EXPECT_EQ(got, marked(c.text).expected) << c.name << " (reached " << note << ")";
+  }
+}
+
+// A unit whose implementation part holds `decls` and then a procedure Test
+// with `vars` and the statement `body`.
+std::string program(const std::string& decls, const std::string& vars, const std::string& body) {
+  return "unit U;\ninterface\nimplementation\n" + decls + "\nprocedure Test;\n" + (vars.empty() ? "" : "var " + vars) +
+         "\nbegin\n  " + body + ";\nend;\nend.\n";
+}
+
+TEST(OverloadTargets, TiesAndCallsNothingFits) {
+  expect_targets({
+      {"a Byte widens to Integer before Int64",
+       program("procedure {*}Pick(A: Integer); overload; begin end;\nprocedure Pick(A: Int64); overload; begin end;",
+               "B: Byte;", "Pick|(B)")},
+      {"nothing takes a real",
+       program("procedure P(const S: string); overload; begin end;\nprocedure P(X: TObject); overload; begin end;", "",
+               "P|(1.5)")},
+      {"each candidate better in one argument: ambiguous",
+       program("procedure P(A: Integer; B: Double); overload; begin end;\n"
+               "procedure P(A: Double; B: Integer); overload; begin end;",
+               "I: Integer;", "P|(I, I)")},
+  });
+}
+
+TEST(OverloadTargets, VariantOperandsAndUntypedVarParameters) {
+  // An untyped "var" parameter takes a variable only; the value of an
+  // operator goes to the parameter its type fits.
+  const std::string variant_first =
+      "procedure {*}P(const V: Variant); overload; begin end;\nprocedure P(var X); overload; begin end;";
+  expect_targets({
+      {"V + 1", program(variant_first, "V: Variant;", "P|(V + 1)")},
+      {"not V", program(variant_first, "V: Variant;", "P|(not V)")},
+      {"V = 1",
+       program("procedure {*}P(B: Boolean); overload; begin end;\nprocedure P(var X); overload; begin end;",
+               "V: Variant;", "P|(V = 1)")},
+      {"@V",
+       program("procedure {*}P(Q: Pointer); overload; begin end;\nprocedure P(var X); overload; begin end;",
+               "V: Variant;", "P|(@V)")},
+      {"a Variant prefers OleVariant to a conversion",
+       program("procedure {*}P(const V: OleVariant); overload; begin end;\nprocedure P(I: Integer); overload; begin end;",
+               "V: Variant;", "P|(V)")},
+  });
+}
+
+TEST(OverloadTargets, TypesOfLiteralsAndOperatorResults) {
+  const std::string integers =
+      "procedure P(A: ShortInt); overload; begin end;\nprocedure {*}P(A: SmallInt); overload; begin end;\n"
+      "procedure P(A: Integer); overload; begin end;\nprocedure P(A: Int64); overload; begin end;";
+  const std::string int_or_real =
+      "procedure P(A: Integer); overload; begin end;\nprocedure {*}P(A: Extended); overload; begin end;";
+  const std::string int_or_double =
+      "procedure P(A: Integer); overload; begin end;\nprocedure {*}P(A: Double); overload; begin end;";
+  expect_targets({
+      {"200 is a SmallInt", program(integers, "", "P|(200)")},
+      {"100000 widens to Int64, not narrows to SmallInt",
+       program("procedure {*}P(A: Int64); overload; begin end;\nprocedure P(A: SmallInt); overload; begin end;", "",
+               "P|(100000)")},
+      {"'/' gives Extended", program(int_or_real, "I: Integer;", "P|(I / 2)")},
+      {"an integer times a real is real", program(int_or_real, "I: Integer;", "P|(I * 1.5)")},
+      {"an integer plus a Double is a Double", program(int_or_double, "I: Integer; D: Double;", "P|(I + D)")},
+      {"minus a Byte is an Integer",
+       program("procedure P(A: Byte); overload; begin end;\nprocedure {*}P(A: Integer); overload; begin end;",
+               "B: Byte;", "P|(-B)")},
+      {"a set constant",
+       program("type TByteSet = set of Byte;\nconst S = [1, 2, 3];\n"
+               "procedure {*}P(const A: TByteSet); overload; begin end;\n"
+               "procedure P(const A: array of Integer); overload; begin end;",
+               "", "P|(S)")},
+      {"[...] of strings is an open array",
+       program("type TByteSet = set of Byte;\nprocedure {*}P(const A: array of string); overload; begin end;\n"
+               "procedure P(const A: TByteSet); overload; begin end;",
+               "", "P|(['a', 'b'])")},
+      {"[...] of numbers is a set",
+       program("type TByteSet = set of Byte;\nprocedure {*}P(const A: TByteSet); overload; begin end;\n"
+               "procedure P(const A: array of string); overload; begin end;",
+               "", "P|([1, 2])")},
+      {"a character literal is an AnsiChar too",
+       program("procedure {*}P(C: AnsiChar); overload; begin end;\nprocedure P(const S: string); overload; begin end;",
+               "", "P|('x')")},
+  });
+}
+
+TEST(OverloadTargets, Ranking) {
+  expect_targets({
+      {"fewer parameters left to their defaults",
+       program("procedure {*}P(A: Integer); overload; begin end;\n"
+               "procedure P(A: Integer; B: Integer = 0); overload; begin end;",
+               "", "P|(1)")},
+      {"a procedural variable is passed, not called",
+       program("type TFunc = function: Integer;\nprocedure {*}P(F: TFunc); overload; begin end;\n"
+               "procedure P(I: Integer); overload; begin end;",
+               "V: TFunc;", "P|(V)")},
+      {"an implicit operator",
+       program("type TTimes = record class operator Implicit(A: Integer): TTimes; end;\n"
+               "class operator TTimes.Implicit(A: Integer): TTimes; begin end;\n"
+               "procedure {*}P(const T: TTimes); overload; begin end;\n"
+               "procedure P(const S: string); overload; begin end;",
+               "", "P|(1)")},
+      {"a type name is a class reference",
+       program("type TClass = class of TObject; TFoo = class end;\n"
+               "procedure {*}P(C: TClass); overload; begin end;\nprocedure P(O: TObject); overload; begin end;",
+               "", "P|(TFoo)")},
+      {"Default(T) is a T",
+       program("procedure {*}P(I: Integer); overload; begin end;\nprocedure P(const S: string); overload; begin end;",
+               "", "P|(Default(Integer))")},
+      {"pointer arithmetic keeps the pointer",
+       program("procedure {*}P(C: PChar); overload; begin end;\nprocedure P(I: Integer); overload; begin end;",
+               "Q: PChar;", "P|(1 + Q)")},
+  });
+}
+
+// Forms that reached the right overload already, kept so that the rules
+// above leave them so.
+TEST(OverloadTargets, FormsThatHeldBefore) {
+  expect_targets({
+      {"a variable still goes to the untyped var",
+       program("procedure P(const S: string); overload; begin end;\nprocedure {*}P(var X); overload; begin end;",
+               "R: TObject;", "P|(R)")},
+      {"a typecast constant ranks by its type",
+       program("procedure {*}P(A: Int64); overload; begin end;\nprocedure P(A: Integer); overload; begin end;", "",
+               "P|(Int64(5) * 2)")},
+      {"Int64(X) * 2 stays Int64",
+       program("procedure {*}P(A: Int64); overload; begin end;\nprocedure P(A: Integer); overload; begin end;",
+               "X: Integer;", "P|(Int64(X) * 2)")},
+      {"an AnsiString's element is an AnsiChar",
+       program("procedure {*}P(C: AnsiChar); overload; begin end;\nprocedure P(C: Char); overload; begin end;",
+               "S: string;", "P|(AnsiString(S)[1])")},
+      {"the inner call of F(F(1))",
+       program("function {*}F(I: Integer): Integer; overload; begin end;\n"
+               "function F(const S: string): string; overload; begin end;",
+               "", "F(F|(1))")},
+      {"the outer call of F(F(1))",
+       program("function {*}F(I: Integer): Integer; overload; begin end;\n"
+               "function F(const S: string): string; overload; begin end;",
+               "", "F|(F(1))")},
+      {"a strong alias is a type of its own",
+       program("type TAge = type Integer;\nprocedure {*}P(A: TAge); overload; begin end;\n"
+               "procedure P(I: Integer); overload; begin end;",
+               "A: TAge;", "P|(A)")},
+  });
+}
+
+}  // namespace
+}  // namespace parser
