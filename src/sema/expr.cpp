@@ -445,9 +445,11 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
       out.ty = callee.at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
                                                                             : result_type(db, chosen.ty, TypeArgs{});
     } else {
-      // Nothing fits, or two that the compiler could not tell apart: no target.
+      // Nothing fits, or two tie that the compiler could not tell apart: no
+      // target. Undecided for want of what this analysis cannot see, the
+      // name stays.
       log_no_overload(db, callee.sym);
-      out.sym = {};
+      if (!chosen.undecided) out.sym = {};
     }
   } else if (callee.at_cursor && method) {
     out.ty = routine_type_at_cursor(db, callee);

@@ -200,6 +200,24 @@ Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
   return rank(Tier::Equivalent);
 }
 
+// One generic type over arguments that are the same types: type parameters
+// of two declarations are one when their positions are.
+bool same_instance(types::Db& db, Ty a, Ty c, int depth = 0) {
+  if (a == c) return true;
+  if (!a || !c || depth > 8) return false;
+  if (types::ty::same_type(db, a, c)) return true;
+  types::WithArgs<types::ObjectDef> x = a.object_def(db);
+  types::WithArgs<types::ObjectDef> y = c.object_def(db);
+  if (!x.def || x.def != y.def || !x.args || !y.args) return false;
+  std::span<const Ty> xs = x.args.items(db);
+  std::span<const Ty> ys = y.args.items(db);
+  if (xs.size() != ys.size()) return false;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (!same_instance(db, resolved(db, xs[i]), resolved(db, ys[i]), depth + 1)) return false;
+  }
+  return true;
+}
+
 Rank type_rank(SemaState& state, Ty a, Ty c) {
   types::Db& db = state.database();
   if (a == c) return rank(Tier::Exact);
@@ -207,7 +225,7 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
   if (types::ty::same_type(db, a, c)) return rank(Tier::Exact);
   Ty ra = resolved(db, a);
   Ty rc = resolved(db, c);
-  if (ra == rc) return rank(Tier::Exact);
+  if (ra == rc || same_instance(db, ra, rc)) return rank(Tier::Exact);
   if (unknown_ty(db, ra) || unknown_ty(db, rc)) return rank(Tier::Unknown);
   return refined(state, ra, rc, types::ty::assign_compat(db, ra, rc));
 }
@@ -427,6 +445,7 @@ struct Ranked {
   std::array<Rank, kRankedArgs> ranks{};
   std::uint8_t defaulted = 0;  // parameters left to their defaults
   bool generic = false;        // has type parameters of its own
+  bool unknown = false;        // some argument or parameter of a type not known here
 };
 
 // Better in some argument and worse in none; on equal ranks a routine
@@ -446,27 +465,66 @@ bool beats(const Ranked& a, const Ranked& b, std::size_t n) {
 // The candidates: the chain that starts at `first` and, for an overloaded
 // member, the overloads of its name in the ancestors (without those a
 // descendant overrides or redeclares).
-std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranked, kMaxCandidates>& out) {
+// Whether two routines, each under the type arguments of the type it was
+// found through, take the same parameters.
+bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
+  Ty ta = a.ty(db);
+  Ty tb = b.ty(db);
+  types::ProcDef pa = ta ? ta.proc_def_id(db) : types::ProcDef{};
+  types::ProcDef pb = tb ? tb.proc_def_id(db) : types::ProcDef{};
+  if (!pa || !pb) return false;
+  if (types::ProcDef::params_match(db, pa, pb)) return true;
+  const types::ProcDefData& da = pa.data(db);
+  const types::ProcDefData& dbb = pb.data(db);
+  if (da.params.size() != dbb.params.size() || da.routine_kind != dbb.routine_kind) return false;
+  TypeArgs args_a = member_type_args(db, context_a, {});
+  TypeArgs args_b = member_type_args(db, context_b, {});
+  if (!args_a && !args_b) return false;
+  for (std::size_t i = 0; i < da.params.size(); ++i) {
+    Ty x = instantiate(db, resolved(db, da.params[i].ty(db)), args_a);
+    Ty y = instantiate(db, resolved(db, dbb.params[i].ty(db)), args_b);
+    if (!x && !y) continue;
+    if (!same_instance(db, resolved(db, x), resolved(db, y))) return false;
+  }
+  return true;
+}
+
+std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranked, kMaxCandidates>& out,
+                    bool& incomplete) {
   types::Db& db = state.database();
   std::size_t n = 0;
   auto add_chain = [&](Sym head, Ty context) {
+    const std::size_t before = n;
     for (Sym s = head; s && n < kMaxCandidates; s = s.next_overload(db)) {
-      Ty ty = s.ty(db);
-      types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
-      bool hidden = def && std::any_of(out.begin(), out.begin() + n, [&](const Ranked& r) {
-        Ty other = r.sym.ty(db);
-        return other && types::ProcDef::params_match(db, other.proc_def_id(db), def);
+      // An ancestor's overload that a descendant overrides or redeclares is the descendant's.
+      bool hidden = std::any_of(out.begin(), out.begin() + before, [&](const Ranked& r) {
+        return same_parameters(db, r.sym, r.context_ty, s, context);
       });
       if (!hidden) out[n++] = Ranked{.sym = s, .context_ty = context};
     }
   };
   add_chain(first, context_ty);
   if (!first.is_overload(db) || !context_ty || context_ty.data(db).tag() != TyTag::Object) return n;
+  // An ancestor this analysis cannot see may hold more overloads.
+  auto unseen_ancestor = [&](Ty from) {
+    types::ObjectDef def = from.object_def(db).def;
+    for (int depth = 0; def && depth < 32; ++depth) {
+      Ty up = def.ancestor(db);
+      if (!up) return false;
+      Ty r = resolved(db, up);
+      if (unknown_ty(db, r)) return true;
+      def = r.object_def(db).def;
+    }
+    return false;
+  };
   std::string_view name = first.name_text(db);
   Ty container = context_ty;
   for (int depth = 0; depth < 32 && n < kMaxCandidates; ++depth) {
     scope::ResolvedName up = scope::resolve_name(state, container, name, 0, lookup::InheritedOnly | lookup::FullSearch);
-    if (!up.sym || !up.container || up.container == container) break;
+    if (!up.sym || !up.container || up.container == container) {
+      incomplete = unseen_ancestor(container);
+      break;
+    }
     const types::SymData& data = db.Sym_data(up.sym);
     if (data.kind.tag() != db.Sym_data(first).kind.tag()) break;
     add_chain(up.sym, up.container);
@@ -505,7 +563,8 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
                           std::span<const Operand> args) {
   types::Db& db = state.database();
   std::array<Ranked, kMaxCandidates> found;
-  std::size_t count = collect(state, first, context_ty, found);
+  bool incomplete = false;
+  std::size_t count = collect(state, first, context_ty, found, incomplete);
   const std::size_t explicit_count = type_args ? type_args.len(db) : 0;
   const std::size_t n = std::min(args.size(), kRankedArgs);
   std::size_t fitting = 0;
@@ -526,6 +585,7 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
       Ty param_ty = instantiate(db, resolved(db, param.ty(db)), inst);
       Rank r = argument_rank(state, param, param_ty, args[i]);
       fits = r != kNoFit;
+      if (fits && tier_of(r) == Tier::Unknown) candidate.unknown = true;
       if (i < n) candidate.ranks[i] = r;
     }
     if (!fits) continue;
@@ -540,9 +600,11 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
     for (std::size_t j = 0; j < fitting && all; ++j) all = i == j || beats(found[i], found[j], n);
     if (all) winner = i;
   }
-  const bool unknown = winner == fitting && std::any_of(args.begin(), args.end(), [&](const Operand& a) {
-    return unknown_argument(state, a);
-  });
+  // Undecided where the compiler decides: a type or an ancestor this
+  // analysis does not see.
+  const bool unknown = winner == fitting &&
+                       (incomplete || std::any_of(found.begin(), found.begin() + fitting, [](const Ranked& r) { return r.unknown; }) ||
+                        std::any_of(args.begin(), args.end(), [&](const Operand& a) { return unknown_argument(state, a); }));
   if (OverloadTally& tally = overload_tally(); tally.on && count > 1) {
     ++tally.calls;
     if (winner < fitting) ++tally.chosen;
@@ -557,7 +619,7 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
       if (!beaten) winner = i - 1;
     }
   }
-  if (winner == fitting) return {};
+  if (winner == fitting) return {.undecided = unknown};
   const Ranked& chosen = found[winner];
   return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, type_args))};
 }

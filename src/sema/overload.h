@@ -16,6 +16,9 @@ namespace sema::expr {
 struct Overload {
   types::Sym sym;
   types::Ty ty;  // its declared type, instantiated
+  // None chosen for want of a type or an ancestor this analysis does not
+  // see, where the compiler would decide.
+  bool undecided = false;
 };
 // The candidate that beats every other; none when nothing fits, or when two
 // tie that the compiler could not tell apart either.

@@ -115,8 +115,10 @@ bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, T
   if (pa.routine_kind != pb.routine_kind || pa.calling_convention != pb.calling_convention ||
       pa.params.size() != pb.params.size())
     return false;
-  if (substitute(db, resolve_step(db, pa.result), args_a) !=
-      substitute(db, resolve_step(db, pb.result), args_b))
+  // A substituted argument may itself be a name still to resolve: both
+  // sides get one more step before they count as different.
+  auto same = [&](Ty x, Ty y) { return x == y || resolve_step(db, x) == resolve_step(db, y); };
+  if (!same(substitute(db, resolve_step(db, pa.result), args_a), substitute(db, resolve_step(db, pb.result), args_b)))
     return false;
   for (std::size_t i = 0; i < pa.params.size(); ++i) {
     Ty ta = pa.params[i] ? pa.params[i].ty(db) : Ty{};
@@ -127,8 +129,7 @@ bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, T
     // instance on one side only would never equal its resolved twin.
     Ty sa = substitute(db, resolve_step(db, ta), args_a);
     Ty sb = substitute(db, resolve_step(db, tb), args_b);
-    if (sa == sb) continue;
-    if (sa != resolve_step(db, sb)) return false;
+    if (!same(sa, sb)) return false;
   }
   return true;
 }
