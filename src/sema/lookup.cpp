@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sema/scope.h"
+#include "types/generics.h"
 #include "types/ty.h"
 #include "types/unit.h"
 #include "types/visited.h"
@@ -308,6 +309,8 @@ bool lookup_ancestors(LookupRequest& r, Ty type, const types::ObjectDefData& obj
   bool helper = is_helper_kind(def->kind);
   WalkSeen visited;
   visited.insert(type);
+  // The type arguments of the type walked so far, which its ancestor is written in.
+  types::TypeArgs args = db.Ty_data(type).data.get<types::TyObject>()->args;
   while (true) {
     Ty ancestor = def->ancestor;
     if (!ancestor) return false;
@@ -318,10 +321,16 @@ bool lookup_ancestors(LookupRequest& r, Ty type, const types::ObjectDefData& obj
       if (resolved == ancestor && data->tag() == TyTag::GenericInstance) return false;
       ancestor = resolved;
     }
+    if (args && (data ? data : &db.Ty_data(ancestor).data)->tag() == TyTag::Object) {
+      // Resolving may make types and move the records: the data is read again.
+      ancestor = types::GenericInstance::resolve_ty(db, ancestor, args);
+      data = &db.Ty_data(ancestor).data;
+    }
     if (!visited.insert(ancestor)) return false;
     if (!data) data = &db.Ty_data(ancestor).data;
     const auto* obj = data->get<types::TyObject>();
     if (!obj) return !helper && lookup_in_type(r, ancestor, flags);
+    args = obj->args;
     def = &db.ObjectDef_data(obj->def);
     if (helper && !is_helper_kind(def->kind)) return false;
     if (try_helper(r, ancestor, flags) || lookup_in_object(r, ancestor, *def, flags)) return true;

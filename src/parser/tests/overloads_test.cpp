@@ -174,6 +174,33 @@ TEST(OverloadTargets, Ranking) {
   });
 }
 
+// Definition on a member reached through `expr`, a chain over the types of
+// a small generics library.
+std::string generics(const std::string& vars, const std::string& body) {
+  return program("type\n"
+                 "  TNode = class {*}Value: Integer; end;\n"
+                 "  TEnumerator<T> = class function GetCurrent: T; property Current: T read GetCurrent; "
+                 "function MoveNext: Boolean; end;\n"
+                 "  TList<T> = class function First: T; function GetEnumerator: TEnumerator<T>; end;\n"
+                 "  TMyList<T> = class(TList<T>) end;\n"
+                 "  TNodeList = class(TMyList<TNode>) end;\n"
+                 "  TPairList<K, V> = class(TList<V>) end;\n"
+                 "function TEnumerator<T>.GetCurrent: T; begin end;\n"
+                 "function TEnumerator<T>.MoveNext: Boolean; begin end;\n"
+                 "function TList<T>.First: T; begin end;\n"
+                 "function TList<T>.GetEnumerator: TEnumerator<T>; begin end;",
+                 vars, body);
+}
+
+TEST(OverloadTargets, GenericTypesThroughInheritance) {
+  expect_targets({
+      {"a member of a generic ancestor", generics("L: TMyList<TNode>;", "L.First.Value| := 1")},
+      {"two generic steps up", generics("L: TNodeList;", "L.First.Value| := 1")},
+      {"the ancestor's argument is the second", generics("L: TPairList<string, TNode>;", "L.First.Value| := 1")},
+      {"an inherited enumerator", generics("L: TMyList<TNode>;", "for var E in L do E.Value| := 1")},
+  });
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
