@@ -79,8 +79,11 @@ bool body_may_follow(KibitzSite site) {
   }
 }
 
-std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<TypeParamGroup>& groups) {
-  return sema::decl::declare_type_param_names(p.sema, groups);
+// A routine's type parameters; a method implementation's are numbered after
+// those of its class.
+std::vector<types::Sym> declare_type_params(Parser& p, const std::vector<TypeParamGroup>& groups,
+                                           types::Ty container) {
+  return sema::decl::declare_type_param_names(p.sema, groups, container);
 }
 
 // The ";" after a heading: optional when a directive followed a ";".
@@ -625,7 +628,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   std::vector<types::Sym> type_param_syms;
   if (!name.type_params.empty()) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
-    type_param_syms = declare_type_params(p, name.type_params);
+    type_param_syms = declare_type_params(p, name.type_params, name.container);
   }
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Routine, site, *kind);
   types::Sym sym;
@@ -634,6 +637,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     if (!body_may_follow(site) || !candidate || sym) continue;
     sym = sema::decl::implement_method_declaration(p.sema, candidate, heading);
   }
+  if (sym && !type_param_syms.empty()) sema::decl::take_type_param_constraints(p.sema, sym, type_param_syms);
   if (!sym && name.name.ok()) {
     if (name.qualified) {
       CORVANE_LOG(Debug, "tessit_parser::routines", "no declaration for method implementation {}",
@@ -699,8 +703,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   attach_attributes(p, {&sym, 1});
   if (!type_params.empty()) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::type_params());
-    std::vector<types::Sym> params = declare_type_params(p, type_params);
-    if (sym) sym.set_type_params(p.sema.database(), std::move(params));
+    sema::decl::declare_type_params(p.sema, sym, type_params);
   }
   RoutineHeading heading;
   heading.kind = *kind;

@@ -397,7 +397,7 @@ namespace {
 // routine, called with arguments or without.
 Ty routine_type_at_cursor(types::Db& db, const Operand& callee) {
   return instantiate(db, resolved(db, callee.sym.ty(db)),
-                     instantiate_type_args(db, callee.context_ty, callee.type_args));
+                     member_type_args(db, callee.context_ty, callee.type_args));
 }
 }  // namespace
 

@@ -555,8 +555,14 @@ void tally_miss(SemaState& state, Sym first, std::span<const Operand> args, bool
 }  // namespace
 
 TypeArgs member_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) {
-  if (explicit_args) return explicit_args;
-  return context_ty ? context_ty.type_args(db) : TypeArgs{};
+  TypeArgs outer = context_ty ? context_ty.type_args(db) : TypeArgs{};
+  if (!explicit_args) return outer;
+  if (!outer) return explicit_args;
+  // A generic method of a generic type: the type's arguments come first.
+  std::vector<Ty> all(outer.items(db).begin(), outer.items(db).end());
+  std::span<const Ty> own = explicit_args.items(db);
+  all.insert(all.end(), own.begin(), own.end());
+  return TypeArgs::create(db, all);
 }
 
 Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,

@@ -25,8 +25,8 @@ struct Overload {
 Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
                           std::span<const Operand> args);
 
-// The type arguments that instantiate a member: the explicit ones, else
-// those of the type through which it was found.
+// The type arguments that instantiate a member: those of the type through
+// which it was found, then the explicit ones.
 types::TypeArgs member_type_args(types::Db& db, types::Ty context_ty, types::TypeArgs explicit_args);
 
 // The overloaded calls of this thread while `on`: those with two or more

@@ -196,6 +196,21 @@ Ty declare_property(SemaState& state, Sym property, const std::vector<ParamEntry
   return signature;
 }
 
+void take_type_param_constraints(SemaState& state, Sym declaration, std::span<const Sym> params) {
+  types::Db& db = state.database();
+  std::span<const Sym> declared = declaration.type_params(db);
+  if (declared.size() != params.size()) return;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    Ty from = declared[i] ? db.Sym_data(declared[i]).ty : Ty{};
+    Ty to = params[i] ? db.Sym_data(params[i]).ty : Ty{};
+    const auto* source = from ? db.Ty_data(from).data.get<types::TyGenParam>() : nullptr;
+    if (!source || !source->constraints || !to) continue;
+    std::shared_ptr<const types::TypeConstraints> constraints = source->constraints;
+    auto* target = db.Ty_data_mut(to).data.get<types::TyGenParam>();
+    if (target && !target->constraints) target->constraints = std::move(constraints);
+  }
+}
+
 Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name, types::RoutineKind kind,
                              Ty container) {
   types::Db& db = state.database();

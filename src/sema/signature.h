@@ -48,6 +48,9 @@ bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declara
 // returning `ty`, set as the property's type.
 types::Ty declare_property(SemaState& state, types::Sym property, const std::vector<ParamEntry>& index_params,
                            types::Ty ty);
+// An implementation's type parameters without constraints of their own take
+// those its declaration gave them.
+void take_type_param_constraints(SemaState& state, types::Sym declaration, std::span<const types::Sym> params);
 // A method implementation that implements no declaration: a symbol of the
 // container that no lookup finds.
 types::Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclName& name,

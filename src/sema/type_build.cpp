@@ -203,8 +203,11 @@ void declare_type_params(SemaState& state, Sym owner, const std::vector<TypePara
   if (owner) owner.set_type_params(db, std::move(declared));
 }
 
-std::vector<Sym> declare_type_param_names(SemaState& state, const std::vector<TypeParamGroupDecl>& groups) {
-  return declare_params(state, groups, 0, scope::current_container(state));
+std::vector<Sym> declare_type_param_names(SemaState& state, const std::vector<TypeParamGroupDecl>& groups,
+                                         Ty container) {
+  types::Db& db = state.database();
+  types::TypeArgs outer = container ? db.Ty_data(container).data.type_args() : types::TypeArgs{};
+  return declare_params(state, groups, outer ? outer.len(db) : 0, scope::current_container(state));
 }
 
 void set_enum_member_value(SemaState& state, Sym sym, types::ConstValue value) {

@@ -75,9 +75,11 @@ struct TypeParamGroupDecl {
 // container, and records them as the owner's type parameters.
 void declare_type_params(SemaState& state, types::Sym owner, const std::vector<TypeParamGroupDecl>& groups);
 // The type parameters of a routine heading, in the top WithTypeParams
-// scope: each typed by a type parameter of its index among them, with its
+// scope: each typed by a type parameter of its index among them, after the
+// type arguments of `container` (a method implementation's class), with its
 // group's constraints.
-std::vector<types::Sym> declare_type_param_names(SemaState& state, const std::vector<TypeParamGroupDecl>& groups);
+std::vector<types::Sym> declare_type_param_names(SemaState& state, const std::vector<TypeParamGroupDecl>& groups,
+                                                 types::Ty container = {});
 
 // An enumeration element's ordinal; the enumeration's bounds widen to it.
 void set_enum_member_value(SemaState& state, types::Sym sym, types::ConstValue value);

@@ -201,6 +201,42 @@ TEST(OverloadTargets, GenericTypesThroughInheritance) {
   });
 }
 
+// A generic class with generic methods of its own.
+std::string boxes(const std::string& vars, const std::string& body) {
+  return program("type\n"
+                 "  TNode = class {*}Value: Integer; end;\n"
+                 "  TBox<T> = class\n"
+                 "    function Keep<TItem>(X: TItem): T;\n"
+                 "    function Map<U>(const B: T): U;\n"
+                 "  end;\n"
+                 "function TBox<T>.Keep<TItem>(X: TItem): T; begin end;\n"
+                 "function TBox<T>.Map<U>(const B: T): U; begin end;\n",
+                 vars, body);
+}
+
+// The declaration hover shows at the cursor: the symbol under the type the
+// code-insight record holds.
+std::string cursor_type_text(const std::string& source) {
+  Marked m = marked(source);
+  testing::FrontEndDb db(test::default_options());
+  test::Run run = test::parse_text(db, "U.pas", m.text, test::cursor_at(m.cursor, KibitzMode::Hover));
+  if (!run.parsed.kibitz || !run.parsed.kibitz->context.sym) return "";
+  const sema::KibitzContext& k = run.parsed.kibitz->context;
+  return std::string(types::fmt::format_sym_decl_for_db(
+                         db, k.sym, k.expr_ty, types::fmt::kShowKeyword | types::fmt::kShowName | types::fmt::kShowTail)
+                         .view());
+}
+
+TEST(OverloadTargets, GenericMethodsOfGenericClasses) {
+  expect_targets({
+      {"the class's argument, then the method's", boxes("G: TBox<TNode>;", "G.Keep<string>('x').Value| := 1")},
+  });
+  // The routine at the cursor, instantiated: the class's parameter is the class's argument.
+  std::string map = cursor_type_text(boxes("G: TBox<TNode>; N: TNode;", "G.Map|<Integer>(N)"));
+  EXPECT_NE(map.find("B: TNode"), std::string::npos) << map;
+  EXPECT_NE(map.find("): Integer"), std::string::npos) << map;
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
