@@ -134,14 +134,28 @@ Ty index_type(SemaState& state, Ty ty, std::size_t count) {
   }
 }
 
-// Default(T): a value of the type T.
-std::optional<Operand> default_value(SemaState& state, const Operand& callee, std::span<const Operand> args) {
+// System routines whose result is typed by their argument: Default(T) a T,
+// Succ(X), Pred(X) and Abs(X) of X's type (a constant stays one).
+std::optional<Operand> argument_typed_builtin(SemaState& state, const Operand& callee, std::span<const Operand> args) {
   types::Db& db = state.database();
   const types::SymData& data = db.Sym_data(callee.sym);
   if (args.size() != 1 || !data.flags.has(types::SymFlag::Builtin) || !data.kind.is_method()) return std::nullopt;
-  if (!utils::ascii::eq_ignore_case(callee.sym.name_text(db), "Default")) return std::nullopt;
-  if (!args[0].sym || !db.Sym_data(args[0].sym).kind.is_type() || !args[0].ty) return std::nullopt;
-  return typed(args[0].ty);
+  std::string_view name = callee.sym.name_text(db);
+  const Operand& arg = args[0];
+  if (utils::ascii::eq_ignore_case(name, "Default")) {
+    if (!arg.sym || !db.Sym_data(arg.sym).kind.is_type() || !arg.ty) return std::nullopt;
+    return typed(arg.ty);
+  }
+  int step = utils::ascii::eq_ignore_case(name, "Succ") ? 1 : utils::ascii::eq_ignore_case(name, "Pred") ? -1 : 0;
+  if (!step && !utils::ascii::eq_ignore_case(name, "Abs")) return std::nullopt;
+  Ty ty = arg.ty ? arg.ty : expr_symbol_type(state, arg);
+  if (!ty) return std::nullopt;
+  Operand out = typed(ty);
+  if (step && arg.value && arg.value->tag() == ConstValue::Tag::Integer) {
+    out.value = ConstValue::integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(arg.value->as_integer()) +
+                                                              static_cast<std::uint32_t>(step)));
+  }
+  return out;
 }
 
 const types::TyOrdinal* integer_ordinal(types::Db& db, Ty ty) {
@@ -434,7 +448,7 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   }
   if (!callee.sym) return callee.ty ? callee : Operand{};
   if (auto bound = fold_ordinal_bound(state, callee, args)) return *bound;
-  if (auto value = default_value(state, callee, args)) return *value;
+  if (auto value = argument_typed_builtin(state, callee, args)) return *value;
   Operand out;
   out.sym = callee.sym;
   bool method = db.Sym_data(callee.sym).kind.is_method();
@@ -615,8 +629,10 @@ Operand nil_operand(Ty ty) { return typed(ty); }
 
 Operand finish_expression(SemaState& state, Operand operand) {
   if (!operand.ty) operand.ty = expr_symbol_type(state, operand);
+  // Only an integer widens: an enumeration or character constant keeps its type.
   if (operand.value && operand.value->tag() == ConstValue::Tag::Integer &&
-      operand.ty != builtin(state, BuiltinType::Cardinal)) {
+      operand.ty != builtin(state, BuiltinType::Cardinal) &&
+      (!operand.ty || integer_ordinal(state.database(), operand.ty))) {
     operand.ty = builtin(state, BuiltinType::Integer);
   }
   return operand;

@@ -237,6 +237,19 @@ TEST(OverloadTargets, GenericMethodsOfGenericClasses) {
   EXPECT_NE(map.find("): Integer"), std::string::npos) << map;
 }
 
+TEST(OverloadTargets, ConstantsOfEnumerationType) {
+  const std::string colors = "type TColor = (clRed, clGreen);\nconst CAlias = clRed;\n"
+                             "procedure {*}Baz(C: TColor); overload; begin end;\n"
+                             "procedure Baz(I: Integer); overload; begin end;";
+  expect_targets({
+      {"an enumeration constant keeps its type", program(colors, "", "Baz|(CAlias)")},
+      {"a constant expression of one too", program(colors, "", "Baz|(Succ(CAlias))")},
+  });
+  // Hover shows the constant with its enumeration type.
+  std::string shown = cursor_type_text(program(colors, "", "Baz(CAlias|)"));
+  EXPECT_NE(shown.find("TColor("), std::string::npos) << shown;
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
