@@ -241,6 +241,22 @@ Ty arithmetic_type(SemaState& state, types::ops::BinaryOp op, Ty left, Ty right)
   return left;
 }
 
+// The routine of `sym`'s overload chain whose body encloses the current
+// statement (a nested routine's included), or 0.
+Sym enclosing_overload(SemaState& state, Sym sym) {
+  types::Db& db = state.database();
+  for (auto it = state.scopes.rbegin(); it != state.scopes.rend(); ++it) {
+    const auto* local = std::get_if<types::LocalScopeEntry>(&*it);
+    if (!local || !local->scope.proc_ty) continue;
+    Sym routine = local->scope.proc_ty.sym(db);
+    if (!routine) continue;
+    for (Sym s = sym; s; s = s.next_overload(db)) {
+      if (s == routine) return routine;
+    }
+  }
+  return {};
+}
+
 // The type of a negated constant, chosen by its value.
 Ty negated_integer_type(SemaState& state, std::int32_t v) {
   if (v == INT32_MIN) return builtin(state, BuiltinType::Cardinal);
@@ -420,6 +436,12 @@ Operand type_call(SemaState& state, Operand operand) {
   if (!operand.sym) return operand;
   const bool routine_at_cursor = operand.at_cursor && db.Sym_data(operand.sym).kind.is_method();
   if (operand.sym.is_overload(db)) {
+    // In the body of one of the overloads, its name is that overload's result.
+    if (Sym own = enclosing_overload(state, operand.sym)) {
+      operand.sym = own;
+      operand.ty = result_type(db, own.ty(db), member_type_args(db, operand.context_ty, operand.type_args));
+      return operand;
+    }
     Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {});
     if (chosen.sym) {
       operand.sym = chosen.sym;

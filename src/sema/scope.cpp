@@ -72,6 +72,18 @@ Sym new_local_sym(SemaState& state, std::string_view name, Alt&& kind, Ty ty, Sy
                      {}, ty, parent);
 }
 
+// Self of a class's class method is the class reference; of any other method the instance.
+Ty self_type(SemaState& state, Sym routine, Ty owner) {
+  types::Db& db = state.database();
+  const auto* method = routine ? std::get_if<types::SymMethod>(&db.Sym_data(routine).kind.v) : nullptr;
+  if (!method) return owner;
+  using types::RoutineKind;
+  if (method->kind != RoutineKind::ClassProcedure && method->kind != RoutineKind::ClassFunction) return owner;
+  types::ObjectDef def = owner.object_def(db).def;
+  if (!def || def.kind(db) != types::ObjectKind::Class) return owner;
+  return Ty::create(db, {}, types::TyData{types::TyClassRef{owner}}, owner);
+}
+
 void push_local(SemaState& state, Ty proc_ty) {
   types::Db& db = state.database();
   const types::TyRecord& rec = db.Ty_data(proc_ty);
@@ -91,7 +103,7 @@ void push_local(SemaState& state, Ty proc_ty) {
   local.proc_ty = proc_ty;
   local.self_ty = self_ty;
   if (self_ty) {
-    Sym self = new_local_sym(state, "Self", types::SymParam{}, *self_ty, routine);
+    Sym self = new_local_sym(state, "Self", types::SymParam{}, self_type(state, routine, *self_ty), routine);
     insert_local(local, "Self", self);
   }
   if (result_ty) {

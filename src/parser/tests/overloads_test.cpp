@@ -250,10 +250,40 @@ TEST(OverloadTargets, ConstantsOfEnumerationType) {
   EXPECT_NE(shown.find("TColor("), std::string::npos) << shown;
 }
 
+TEST(OverloadTargets, TheFunctionNameAsItsResult) {
+  const std::string heads = "unit U;\ninterface\nfunction {*}Foo(A: TObject): Integer; overload;\n"
+                            "function Foo(A: Integer): string; overload;\nimplementation\n";
+  const std::string tail = "function Foo(A: Integer): string; begin end;\nend.\n";
+  expect_targets({
+      {"assigned in its body", heads + "function Foo(A: TObject): Integer; begin Foo| := 1; end;\n" + tail},
+      {"assigned in a nested routine",
+       heads + "function Foo(A: TObject): Integer;\n  procedure Inner; begin Foo| := 2; end;\nbegin end;\n" + tail},
+  });
+}
+
+TEST(OverloadTargets, SelfInAClassMethod) {
+  const std::string decls = "type TClass = class of TObject;\n"
+                            "  TFoo = class class procedure Run; procedure Go; end;\n"
+                            "procedure {*}P(C: TClass); overload; begin end;\n"
+                            "procedure P(O: TObject); overload; begin end;\n";
+  expect_targets({
+      {"the class reference", "unit U;\ninterface\nimplementation\n" + decls +
+                                  "class procedure TFoo.Run; begin P|(Self); end;\n"
+                                  "procedure TFoo.Go; begin end;\nend.\n"},
+  });
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
   expect_targets({
+      {"Self in an instance method is the instance",
+       "unit U;\ninterface\nimplementation\ntype TClass = class of TObject;\n  TFoo = class procedure Go; end;\n"
+       "procedure P(C: TClass); overload; begin end;\nprocedure {*}P(O: TObject); overload; begin end;\n"
+       "procedure TFoo.Go; begin P|(Self); end;\nend.\n"},
+      {"a generic method's implementation is its declaration",
+       "unit U;\ninterface\ntype TBox<T> = class function {*}Keep<TItem>(X: TItem): T; end;\nimplementation\n"
+       "function TBox<T>.Keep|<TItem>(X: TItem): T; begin end;\nend.\n"},
       {"a variable still goes to the untyped var",
        program("procedure P(const S: string); overload; begin end;\nprocedure {*}P(var X); overload; begin end;",
                "R: TObject;", "P|(R)")},
