@@ -474,7 +474,7 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   Operand out;
   out.sym = callee.sym;
   bool method = db.Sym_data(callee.sym).kind.is_method();
-  if (callee.sym.is_overload(db)) {
+  if (callee.sym.is_overload(db) || (method && found_in_helper(db, callee.context_ty))) {
     Overload chosen = resolve_overload(state, callee.sym, callee.context_ty, callee.type_args, args);
     if (chosen.sym) {
       out.sym = chosen.sym;

@@ -565,12 +565,12 @@ TypeArgs member_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) 
   return TypeArgs::create(db, all);
 }
 
-Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,
-                          std::span<const Operand> args) {
+namespace {
+
+// The candidates that take the arguments, ranked, moved to the front; their number.
+std::size_t rank_candidates(SemaState& state, std::array<Ranked, kMaxCandidates>& found, std::size_t count,
+                            TypeArgs type_args, std::span<const Operand> args) {
   types::Db& db = state.database();
-  std::array<Ranked, kMaxCandidates> found;
-  bool incomplete = false;
-  std::size_t count = collect(state, first, context_ty, found, incomplete);
   const std::size_t explicit_count = type_args ? type_args.len(db) : 0;
   const std::size_t n = std::min(args.size(), kRankedArgs);
   std::size_t fitting = 0;
@@ -599,6 +599,34 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
     candidate.generic = own_params > 0 && !type_args;
     found[fitting++] = candidate;
   }
+  return fitting;
+}
+
+// The helped type's member of a helper member's name, or 0.
+scope::ResolvedName helped_member(SemaState& state, Sym member, Ty helper) {
+  types::Db& db = state.database();
+  types::ObjectDef def = helper ? helper.object_def(db).def : types::ObjectDef{};
+  if (!def || !types::object_kind::is_helper(def.kind(db)) || !def.helped_ty(db)) return {};
+  return scope::resolve_name(state, def.helped_ty(db), member.name_text(db), 0, lookup::NoHelpers | lookup::FullSearch);
+}
+
+}  // namespace
+
+Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,
+                          std::span<const Operand> args) {
+  types::Db& db = state.database();
+  std::array<Ranked, kMaxCandidates> found;
+  bool incomplete = false;
+  std::size_t count = collect(state, first, context_ty, found, incomplete);
+  std::size_t fitting = rank_candidates(state, found, count, type_args, args);
+  if (fitting == 0) {
+    // A helper's member that does not take the arguments leaves the helped type's to them.
+    if (scope::ResolvedName there = helped_member(state, first, context_ty); there.sym && there.sym != first) {
+      count = collect(state, there.sym, there.container, found, incomplete);
+      fitting = rank_candidates(state, found, count, type_args, args);
+    }
+  }
+  const std::size_t n = std::min(args.size(), kRankedArgs);
   // The one that beats every other.
   std::size_t winner = fitting;
   for (std::size_t i = 0; i < fitting && winner == fitting; ++i) {
@@ -628,6 +656,11 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
   if (winner == fitting) return {.undecided = unknown};
   const Ranked& chosen = found[winner];
   return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, type_args))};
+}
+
+bool found_in_helper(types::Db& db, Ty context_ty) {
+  types::ObjectDef def = context_ty ? context_ty.object_def(db).def : types::ObjectDef{};
+  return def && types::object_kind::is_helper(def.kind(db));
 }
 
 }  // namespace sema::expr

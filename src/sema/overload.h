@@ -25,6 +25,10 @@ struct Overload {
 Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
                           std::span<const Operand> args);
 
+// Whether a member found through `context_ty` is a helper's: a call of it
+// is resolved even when it has no overloads.
+bool found_in_helper(types::Db& db, types::Ty context_ty);
+
 // The type arguments that instantiate a member: those of the type through
 // which it was found, then the explicit ones.
 types::TypeArgs member_type_args(types::Db& db, types::Ty context_ty, types::TypeArgs explicit_args);

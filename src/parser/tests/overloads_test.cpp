@@ -273,10 +273,25 @@ TEST(OverloadTargets, SelfInAClassMethod) {
   });
 }
 
+TEST(OverloadTargets, HelperMethods) {
+  const std::string decls = "type TFoo = class procedure {*}Bar(const S: string); end;\n"
+                            "  TFooHelper = class helper for TFoo procedure Bar; end;\n"
+                            "procedure TFoo.Bar(const S: string); begin end;\n"
+                            "procedure TFooHelper.Bar; begin end;\n";
+  expect_targets({
+      {"a helper method without parameters leaves the arguments to the type's", program(decls, "X: TFoo;", "X.Bar|('x')")},
+  });
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
   expect_targets({
+      {"a helper method that takes the call",
+       program("type TFoo = class procedure Bar(const S: string); end;\n"
+               "  TFooHelper = class helper for TFoo procedure {*}Bar; end;\n"
+               "procedure TFoo.Bar(const S: string); begin end;\nprocedure TFooHelper.Bar; begin end;\n",
+               "X: TFoo;", "X.Bar|()")},
       {"Self in an instance method is the instance",
        "unit U;\ninterface\nimplementation\ntype TClass = class of TObject;\n  TFoo = class procedure Go; end;\n"
        "procedure P(C: TClass); overload; begin end;\nprocedure {*}P(O: TObject); overload; begin end;\n"
