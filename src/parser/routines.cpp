@@ -1,5 +1,6 @@
 #include "parser/routines.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -631,6 +632,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     type_param_syms = declare_type_params(p, name.type_params, name.container);
   }
   RoutineHeading heading = parse_heading_tail(p, HeadingKind::Routine, site, *kind);
+  heading.own_type_params = static_cast<std::uint8_t>(std::min<std::size_t>(type_param_syms.size(), 254));
   types::Sym sym;
   bool with_body = body_may_follow(site) && !(heading.heading_flags & heading_flag::NoBody);
   for (types::Sym candidate : {name.found, name.found_in_interface}) {

@@ -39,8 +39,12 @@ struct RoutineHeading {
   // bit 0: no body follows; bit 1: a directive stood after a ";"; bit 2 (kNoOwnTypeParams): the
   // routine's name declares no type parameters, so only its container's are asked for.
   std::uint8_t heading_flags = 0;
+  // An implementation heading's own type parameters, which its declaration
+  // has as many of; kAnyTypeParams where that is not asked.
+  std::uint8_t own_type_params = 0xFF;
 };
 inline constexpr std::uint8_t kNoOwnTypeParams = 4;
+inline constexpr std::uint8_t kAnyTypeParams = 0xFF;
 
 // What the parser declares; the extra byte of `declare` is the generic arity
 // (Type), the class flag (Field, Property), the RoutineKind (Method), the

@@ -106,6 +106,21 @@ bool is_indexed_property(types::Db& db, Sym sym) {
   return ty.call_signature(db).def.data(db).counts.total > 0;
 }
 
+// The element a default array property gives for the index arguments, when
+// several of its name (down the ancestors) are to choose from.
+std::optional<Ty> default_property_element(SemaState& state, Ty ty, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  Ty object = resolved(db, ty);
+  if (!object || db.Ty_data(object).data.tag() != types::TyTag::Object) return std::nullopt;
+  Sym prop = default_property(db, object);
+  if (!prop) return std::nullopt;
+  scope::ResolvedName found = scope::resolve_name(state, object, prop.name_text(db), 0, lookup::FullSearch);
+  if (!found.sym || !db.Sym_data(found.sym).kind.is_property()) return std::nullopt;
+  Overload chosen = resolve_indexed_property(state, found.sym, found.container, args);
+  if (!chosen.sym) return std::nullopt;
+  return result_type(db, chosen.ty, TypeArgs{});
+}
+
 Ty index_type(SemaState& state, Ty ty, std::size_t count) {
   types::Db& db = state.database();
   ty = resolved(db, ty);
@@ -510,13 +525,18 @@ Ty expr_symbol_type(SemaState& state, const Operand& operand) {
 
 Operand type_index(SemaState& state, Operand operand, std::span<const Operand> args) {
   types::Db& db = state.database();
-  // An indexed property takes the index as its parameters.
+  // An indexed property takes the index as its parameters; of several of
+  // its name (down the ancestors too) the index's type picks one.
   if (is_indexed_property(db, operand.sym)) {
+    if (Overload chosen = resolve_indexed_property(state, operand.sym, operand.context_ty, args); chosen.sym) {
+      return typed(result_type(db, chosen.ty, TypeArgs{}));
+    }
     Ty prop_ty = resolved(db, operand.sym.ty(db));
     TypeArgs args_of = operand.context_ty ? operand.context_ty.type_args(db) : TypeArgs{};
     return typed(result_type(db, prop_ty, args_of));
   }
   Ty ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+  if (std::optional<Ty> element = default_property_element(state, ty, args)) return typed(*element);
   Operand out = typed(index_type(state, ty, std::max<std::size_t>(args.size(), 1)));
   // An element of a variable, or one a pointer reaches; not a property's value.
   Ty base = resolved(db, ty);

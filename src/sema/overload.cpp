@@ -333,7 +333,8 @@ Rank constructor_rank(SemaState& state, Ty a, const Operand& arg) {
   if (const auto* set = d.get<types::TySet>()) return element_fits(set->element) ? rank(Tier::Equivalent) : kNoFit;
   if (const auto* arr = d.get<types::TyArray>()) {
     if (!element_fits(arr->element)) return kNoFit;
-    bool open = arr->index && types::ty::is_open_index(db, arr->index);
+    // "array of" written in a parameter list is an open array: it has no name.
+    bool open = arr->index ? types::ty::is_open_index(db, arr->index) : !ra.sym(db);
     return open ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
   }
   if (d.tag() == TyTag::GenParam) return rank(Tier::Equivalent, 16);
@@ -490,7 +491,7 @@ bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
 }
 
 std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranked, kMaxCandidates>& out,
-                    bool& incomplete) {
+                    bool& incomplete, bool every_ancestor = false) {
   types::Db& db = state.database();
   std::size_t n = 0;
   auto add_chain = [&](Sym head, Ty context) {
@@ -504,7 +505,7 @@ std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranke
     }
   };
   add_chain(first, context_ty);
-  if (!first.is_overload(db) || !context_ty || context_ty.data(db).tag() != TyTag::Object) return n;
+  if (!(every_ancestor || first.is_overload(db)) || !context_ty || context_ty.data(db).tag() != TyTag::Object) return n;
   // An ancestor this analysis cannot see may hold more overloads.
   auto unseen_ancestor = [&](Ty from) {
     types::ObjectDef def = from.object_def(db).def;
@@ -528,7 +529,7 @@ std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranke
     const types::SymData& data = db.Sym_data(up.sym);
     if (data.kind.tag() != db.Sym_data(first).kind.tag()) break;
     add_chain(up.sym, up.container);
-    if (!up.sym.is_overload(db)) break;
+    if (!every_ancestor && !up.sym.is_overload(db)) break;
     container = up.container;
   }
   return n;
@@ -567,6 +568,37 @@ TypeArgs member_type_args(types::Db& db, Ty context_ty, TypeArgs explicit_args) 
 
 namespace {
 
+// Whether a type written in a signature mentions the type parameter at `index`.
+bool mentions_type_param(types::Db& db, Ty ty, std::uint8_t index, int depth = 0) {
+  if (!ty || depth > 8) return false;
+  const types::TyData& d = ty.data(db);
+  if (const auto* g = d.get<types::TyGenParam>()) return g->index == index;
+  if (const auto* a = d.get<types::TyArray>()) return mentions_type_param(db, a->element, index, depth + 1);
+  if (const auto* p = d.get<types::TyPointer>()) return mentions_type_param(db, p->target, index, depth + 1);
+  if (const auto* set = d.get<types::TySet>()) return mentions_type_param(db, set->element, index, depth + 1);
+  TypeArgs args = ty.type_args(db);
+  if (!args) return false;
+  for (Ty arg : args.items(db)) {
+    if (mentions_type_param(db, arg, index, depth + 1)) return true;
+  }
+  return false;
+}
+
+// A generic routine called without type arguments infers them from its
+// parameters: one whose own type parameters are not all among them is no candidate.
+bool inferable(types::Db& db, Sym routine, const types::ProcDefData& proc) {
+  std::span<const Sym> own = routine.type_params(db);
+  for (Sym param : own) {
+    const auto* g = param && db.Sym_data(param).ty ? db.Sym_data(param).ty.data(db).get<types::TyGenParam>() : nullptr;
+    if (!g) continue;
+    bool found = std::any_of(proc.params.begin(), proc.params.end(), [&](Sym p) {
+      return p && mentions_type_param(db, p.ty(db), g->index);
+    });
+    if (!found) return false;
+  }
+  return true;
+}
+
 // The candidates that take the arguments, ranked, moved to the front; their number.
 std::size_t rank_candidates(SemaState& state, std::array<Ranked, kMaxCandidates>& found, std::size_t count,
                             TypeArgs type_args, std::span<const Operand> args) {
@@ -584,6 +616,7 @@ std::size_t rank_candidates(SemaState& state, std::array<Ranked, kMaxCandidates>
     if (!def) continue;
     const types::ProcDefData& proc = def.data(db);
     if (args.size() < proc.counts.required || args.size() > proc.counts.total) continue;
+    if (own_params && !type_args && !inferable(db, candidate.sym, proc)) continue;
     TypeArgs inst = member_type_args(db, candidate.context_ty, type_args);
     bool fits = true;
     for (std::size_t i = 0; i < args.size() && i < proc.params.size() && fits; ++i) {
@@ -656,6 +689,22 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
   if (winner == fitting) return {.undecided = unknown};
   const Ranked& chosen = found[winner];
   return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, type_args))};
+}
+
+Overload resolve_indexed_property(SemaState& state, Sym property, Ty context_ty, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  std::array<Ranked, kMaxCandidates> found;
+  bool incomplete = false;
+  std::size_t count = collect(state, property, context_ty, found, incomplete, true);
+  if (count < 2) return {};
+  std::size_t fitting = rank_candidates(state, found, count, {}, args);
+  const std::size_t n = std::min(args.size(), kRankedArgs);
+  for (std::size_t i = 0; i < fitting; ++i) {
+    bool all = true;
+    for (std::size_t j = 0; j < fitting && all; ++j) all = i == j || beats(found[i], found[j], n);
+    if (all) return {found[i].sym, instantiate(db, found[i].sym.ty(db), member_type_args(db, found[i].context_ty, {}))};
+  }
+  return {};
 }
 
 bool found_in_helper(types::Db& db, Ty context_ty) {

@@ -25,6 +25,12 @@ struct Overload {
 Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
                           std::span<const Operand> args);
 
+// Of the indexed properties of `property`'s name in its type and the
+// ancestors (array properties overloaded by their index types), the one the
+// index arguments pick; none when there is no choice or nothing fits.
+Overload resolve_indexed_property(SemaState& state, types::Sym property, types::Ty context_ty,
+                                  std::span<const Operand> args);
+
 // Whether a member found through `context_ty` is a helper's: a call of it
 // is resolved even when it has no overloads.
 bool found_in_helper(types::Db& db, types::Ty context_ty);

@@ -121,6 +121,10 @@ FoundDeclaration find_declaration(SemaState& state, Sym candidate, const Routine
     const auto* proc = record.data.get<types::TyProc>();
     const types::ProcDefData* def = proc && proc->def ? &db.ProcDef_data(proc->def) : nullptr;
     bool matches = def != nullptr;
+    // Overloads may differ in their number of type parameters alone.
+    if (matches && heading.own_type_params != kAnyTypeParams) {
+      matches = candidate.type_param_count(db) == heading.own_type_params;
+    }
     if (matches && !any_params) {
       matches = def->params.size() == count && (!heading.params || same_param_types(state, *def, *heading.params));
     }

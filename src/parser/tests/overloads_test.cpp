@@ -61,7 +61,9 @@ void expect_targets(const std::vector<Target>& cases) {
   for (const Target& c : cases) {
     std::string note;
     std::int64_t got = definition_offset(c.text, &note);
-    EXPECT_EQ(got, marked(c.text).expected) << c.name << " (reached " << note << ")";
+    Marked m = marked(c.text);
+    std::string at = got >= 0 ? m.text.substr(static_cast<std::size_t>(got), 40) : "";
+    EXPECT_EQ(got, m.expected) << c.name << " (reached " << note << " at \"" << at << "\")";
   }
 }
 
@@ -283,10 +285,61 @@ TEST(OverloadTargets, HelperMethods) {
   });
 }
 
+// Default array properties overloaded by their index types across a class
+// and its ancestor; `pick` marks the P that the element's type picks.
+std::string items(bool string_element, const std::string& body) {
+  return program(std::string("type\n"
+                             "  TBase = class function GetI(I: Integer): string; "
+                             "property Items[I: Integer]: string read GetI; default;\n"
+                             "    class function GetC(I: Integer): string; static; "
+                             "class property Names[I: Integer]: string read GetC; end;\n"
+                             "  TDerived = class(TBase) function GetN(const Name: string): Integer; "
+                             "property Items[const Name: string]: Integer read GetN; default;\n"
+                             "    class function GetD(const S: string): Integer; static; "
+                             "class property Names[const S: string]: Integer read GetD; end;\n"
+                             "function TBase.GetI(I: Integer): string; begin end;\n"
+                             "class function TBase.GetC(I: Integer): string; begin end;\n"
+                             "function TDerived.GetN(const Name: string): Integer; begin end;\n"
+                             "class function TDerived.GetD(const S: string): Integer; begin end;\n") +
+                     "procedure " + (string_element ? "{*}" : "") + "P(const S: string); overload; begin end;\n" +
+                     "procedure " + (string_element ? "" : "{*}") + "P(I: Integer); overload; begin end;\n",
+                 "D: TDerived;", body);
+}
+
+TEST(OverloadTargets, DefaultArrayPropertiesByIndexType) {
+  expect_targets({
+      {"the ancestor's by an integer index", items(true, "P|(D[1])")},
+      {"named, the ancestor's by an integer index", items(true, "P|(D.Items[1])")},
+      {"a class property, the ancestor's", items(true, "P|(TDerived.Names[1])")},
+  });
+}
+
+TEST(OverloadTargets, GenericAndPlainOverloads) {
+  expect_targets({
+      {"a plain call goes to the routine without type parameters",
+       program("type TNode = class end;\nfunction {*}GetData(N: TNode): Integer; overload; begin end;\n"
+               "function GetData<T>(N: TNode): T; overload; begin end;",
+               "Node: TNode;", "GetData|(Node)")},
+      {"[...] specialises an array of T",
+       program("procedure {*}P<T>(const A: array of T); overload; begin end;\n"
+               "procedure P<T>(const A: T); overload; begin end;",
+               "", "P|([1, 2])")},
+      {"type parameters the arguments cannot give are no candidate",
+       program("procedure {*}Make<T>(X: T); overload; begin end;\n"
+               "procedure Make<T1, T2>(X: T1); overload; begin end;",
+               "", "Make|(5)")},
+  });
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
   expect_targets({
+      {"explicit type arguments pick by their count",
+       program("function Make<T>: Integer; overload; begin end;\n"
+               "function {*}Make<T1, T2>: Integer; overload; begin end;",
+               "I: Integer;", "I := Make|<Integer, string>")},
+      {"the descendant's default property by a string index", items(false, "P|(D['a'])")},
       {"a helper method that takes the call",
        program("type TFoo = class procedure Bar(const S: string); end;\n"
                "  TFooHelper = class helper for TFoo procedure {*}Bar; end;\n"
