@@ -317,17 +317,22 @@ TEST(OverloadTargets, DefaultArrayPropertiesByIndexType) {
 TEST(OverloadTargets, GenericAndPlainOverloads) {
   expect_targets({
       {"a plain call goes to the routine without type parameters",
-       program("type TNode = class end;\nfunction {*}GetData(N: TNode): Integer; overload; begin end;\n"
-               "function GetData<T>(N: TNode): T; overload; begin end;",
-               "Node: TNode;", "GetData|(Node)")},
+       "unit U;\ninterface\ntype TNode = class end;\nfunction {*}GetData(N: TNode): Integer; overload;\n"
+       "function GetData<T>(N: TNode): T; overload;\nimplementation\n"
+       "function GetData(N: TNode): Integer; begin end;\nfunction GetData<T>(N: TNode): T; begin end;\n"
+       "procedure Test; var Node: TNode; begin GetData|(Node); end;\nend.\n"},
       {"[...] specialises an array of T",
        program("procedure {*}P<T>(const A: array of T); overload; begin end;\n"
                "procedure P<T>(const A: T); overload; begin end;",
                "", "P|([1, 2])")},
       {"type parameters the arguments cannot give are no candidate",
-       program("procedure {*}Make<T>(X: T); overload; begin end;\n"
-               "procedure Make<T1, T2>(X: T1); overload; begin end;",
-               "", "Make|(5)")},
+       "unit U;\ninterface\nprocedure {*}Make<T>(X: T); overload;\nprocedure Make<T1, T2>(X: T1); overload;\n"
+       "implementation\nprocedure Make<T>(X: T); begin end;\nprocedure Make<T1, T2>(X: T1); begin end;\n"
+       "procedure Test; begin Make|(5); end;\nend.\n"},
+      {"overloads that differ in their count of type parameters alone",
+       program("function Make<T>: Integer; overload; begin end;\n"
+               "function {*}Make<T1, T2>: Integer; overload; begin end;",
+               "I: Integer;", "I := Make|<Integer, string>")},
   });
 }
 
@@ -335,10 +340,6 @@ TEST(OverloadTargets, GenericAndPlainOverloads) {
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
   expect_targets({
-      {"explicit type arguments pick by their count",
-       program("function Make<T>: Integer; overload; begin end;\n"
-               "function {*}Make<T1, T2>: Integer; overload; begin end;",
-               "I: Integer;", "I := Make|<Integer, string>")},
       {"the descendant's default property by a string index", items(false, "P|(D['a'])")},
       {"a helper method that takes the call",
        program("type TFoo = class procedure Bar(const S: string); end;\n"
