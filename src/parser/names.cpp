@@ -35,7 +35,7 @@ template <class Id>
   std::string_view text;
   if (accepted) {
     text = token_text(p, p.current);
-    if (at(p, TokenKind::EscapedIdent)) text.remove_prefix(1);
+    if (at(p, TokenKind::EscapedIdent)) text = unescaped_name(text);
     else if (!at(p, TokenKind::Ident)) retag_current(p, TokenKind::Ident);
   }
   // One record on every path, built where the caller receives it.

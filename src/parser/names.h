@@ -21,6 +21,12 @@ inline bool is_ident_like(TokenKind k) {
   return k == TokenKind::Ident || k == TokenKind::EscapedIdent || k == TokenKind::Directive;
 }
 
+// An escaped identifier's name: "&Begin" and "&&Begin" both name Begin.
+inline std::string_view unescaped_name(std::string_view text) {
+  std::size_t marks = text.find_first_not_of('&');
+  return text.substr(marks == std::string_view::npos ? text.size() : marks);
+}
+
 struct Ident {
   runestr::RuneStr value_text;  // "&begin" reads as "begin"; empty after an error
   source::SourcePos start;

@@ -155,6 +155,13 @@ struct Parser {
   // A parameter list's storage, handed back once its heading is declared, so
   // that the next heading's list does not allocate.
   std::vector<sema::decl::ParamEntry> spare_params;
+  // The implementing method of a method resolution clause at the cursor,
+  // looked up once the body of `owner` ends.
+  struct ClauseAtCursor {
+    types::Ty owner;
+    runestr::RuneStr name;
+  };
+  std::optional<ClauseAtCursor> clause_at_cursor;
 };
 
 // The parser saved after an interface part.

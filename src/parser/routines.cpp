@@ -189,6 +189,15 @@ types::Sym resolve_qualifier(Parser& p, types::Ty container, std::string_view na
   return id;
 }
 
+// A name of a method resolution clause at the cursor: its target; every
+// mode but Hover ends the parse there.
+void stop_at_clause_target(Parser& p, const sema::expr::Operand& target) {
+  if (sema::expr::record_cursor_target(p.sema, target, p.cursor.kibitz_mode()) &&
+      p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
+    kibitz_unwind(p.cursor);
+  }
+}
+
 // "TBox<T>." of an implementation heading: a parameter name at the cursor
 // designates the type's own parameter of its place.
 void name_qualifier_type_param(Parser& p, types::Sym type, const std::vector<TypeParamGroup>& groups) {
@@ -687,6 +696,7 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
   if (!kind) utils::panic("Method keyword");
   bump(p);
   IdentView name = read_heading_name(p, *kind == RoutineKind::ClassOperator ? IdentMode::OperatorName : IdentMode::Plain);
+  if (name.kibitz && name.ok()) widen_past_cursor(p);
   bool plain_routine = *kind == RoutineKind::Procedure || *kind == RoutineKind::Function;
   if (site == static_cast<KibitzSite>(types::ObjectKind::Class) && plain_routine &&
       (at(p, TokenKind::Dot) || (at(p, TokenKind::LessThan) && token_after_type_args(p) == TokenKind::Dot))) {
@@ -694,7 +704,6 @@ void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, sour
     return;
   }
   set_node_kind(p, node, NodeKind::RoutineDeclaration);
-  if (name.kibitz && name.ok()) widen_past_cursor(p);
   std::vector<TypeParamGroup> type_params;
   if (at(p, TokenKind::LessThan)) type_params = parse_type_param_list(p);
   types::Sym sym;
@@ -727,16 +736,50 @@ void parse_method_resolution_clause(Parser& p, const IdentView& interface, Check
   set_node_kind(p, node, NodeKind::MethodResolutionClause);
   std::uint8_t arity = at(p, TokenKind::LessThan) ? skip_type_args(p) : 0;
   types::Ty iface = sema::lookup::resolve_type_ref(p.sema, {}, interface.text, arity, false);
+  // The interface's own type: its members are those of its declaration.
+  types::Sym iface_sym = p.sema.database().Ty_data(iface).sym;
+  if (interface.kibitz) {
+    sema::expr::Operand named;
+    named.sym = iface_sym;
+    stop_at_clause_target(p, named);
+  }
   expect_token(p, TokenKind::Dot);
   Ident method = parse_ident(p, IdentMode::Plain);
+  if (method.kibitz && method.ok()) {
+    widen_past_cursor(p);
+    types::Ty members = iface_sym ? p.sema.database().Sym_data(iface_sym).ty : iface;
+    sema::scope::ResolvedName found =
+        sema::scope::resolve_name(p.sema, members ? members : iface, method.value_text.view(), 0,
+                                  sema::lookup::FullSearch);
+    sema::expr::Operand target;
+    target.sym = found.sym;
+    target.context_ty = found.container;
+    stop_at_clause_target(p, target);
+  }
   expect_token(p, TokenKind::Equal);
   Ident implementing = parse_ident(p, IdentMode::Plain);
+  if (implementing.kibitz && implementing.ok()) {
+    widen_past_cursor(p);
+    p.clause_at_cursor = Parser::ClauseAtCursor{sema::scope::current_container(p.sema), implementing.value_text};
+  }
   if (at(p, TokenKind::Semicolon)) bump(p);
   else if (!ends_without_semicolon(p)) expect_token(p, TokenKind::Semicolon);
   if (method.ok() && implementing.ok()) {
     sema::ty::add_method_resolution(p.sema, iface, method.value_text, implementing.value_text);
   }
   close_node(p, node);
+}
+
+void resolve_clause_at_cursor(Parser& p) {
+  if (!p.clause_at_cursor || p.clause_at_cursor->owner != sema::scope::current_container(p.sema)) return;
+  Parser::ClauseAtCursor clause = std::move(*p.clause_at_cursor);
+  p.clause_at_cursor.reset();
+  sema::scope::ResolvedName found =
+      sema::scope::resolve_name(p.sema, clause.owner, clause.name.view(), 0, sema::lookup::FullSearch);
+  sema::expr::Operand target;
+  target.sym = found.sym;
+  target.context_ty = found.container;
+  stop_at_clause_target(p, target);
 }
 
 void parse_external_clause(Parser& p) {

@@ -56,6 +56,9 @@ void parse_routine_body(Parser& p, types::Ty routine);
 void parse_method_declaration(Parser& p, sema::KibitzSite site, Checkpoint& node, source::SourcePos class_pos);
 // "IFoo.Bar = Baz;" after its interface name.
 void parse_method_resolution_clause(Parser& p, const IdentView& interface, Checkpoint& node);
+// At the end of an object body: the implementing method of a clause of the
+// body whose name carries the cursor, now that every member is declared.
+void resolve_clause_at_cursor(Parser& p);
 
 // Clauses whose constant values are read and not kept.
 void parse_external_clause(Parser& p);

@@ -236,7 +236,7 @@ bool at_guid(Parser& p) {
   const ParserToken& next = peek_token(p);
   if (!is_ident_like(next.kind)) return true;
   std::string_view text = token_text(p, next);
-  if (next.kind == TokenKind::EscapedIdent && !text.empty()) text.remove_prefix(1);
+  if (next.kind == TokenKind::EscapedIdent) text = unescaped_name(text);
   return !sema::lookup::lookup_type_sym(p.sema, {}, text, 0, true);
 }
 
@@ -303,7 +303,10 @@ void parse_variant_part(Parser& p) {
   leave_nesting(p);
 }
 
-void end_body(Parser& p) { sema::scope::pop_scope(p.sema); }
+void end_body(Parser& p) {
+  if (p.clause_at_cursor) resolve_clause_at_cursor(p);
+  sema::scope::pop_scope(p.sema);
+}
 
 Ty parse_class_type(Parser& p, Sym sym, source::SourcePos packed) {
   if (!at(p, TokenKind::Class)) utils::panic("Expect `class` keyword");

@@ -526,5 +526,93 @@ TEST(NamesOfLabels, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kClauses =
+    "unit Clauses;\n"
+    "interface\n"
+    "type\n"
+    "  IFoo = interface\n"
+    "    procedure Bar;\n"
+    "    function Size: Integer;\n"
+    "  end;\n"
+    "  IBox<T> = interface\n"
+    "    procedure Put(A: T);\n"
+    "  end;\n"
+    "  TBaseImpl = class\n"
+    "    function Count: Integer;\n"
+    "  end;\n"
+    "  TImpl = class(TBaseImpl, IFoo, IBox<Integer>)\n"
+    "    procedure IFoo.Bar = Baz;\n"
+    "    function IFoo.Size = Count;\n"
+    "    procedure IBox<Integer>.Put = Store;\n"
+    "  type\n"
+    "    TInner = class\n"
+    "      procedure Baz;\n"
+    "    end;\n"
+    "  public\n"
+    "    procedure Baz;\n"
+    "    procedure Store(A: Integer);\n"
+    "  end;\n"
+    "implementation\n"
+    "function TBaseImpl.Count: Integer; begin Result := 0; end;\n"
+    "procedure TImpl.TInner.Baz; begin end;\n"
+    "procedure TImpl.Baz; begin end;\n"
+    "procedure TImpl.Store(A: Integer); begin end;\n"
+    "end.\n";
+
+TEST(NamesOfMethodResolutionClauses, NavigateAndHover) {
+  NamesFixture f("analysis_names_clauses", {{"Clauses.pas", kClauses}});
+  const NameCase cases[] = {
+      {"the interface", "Clauses.pas", "procedure IFoo|.Bar", 1, "  |IFoo = interface", "type IFoo = interface"},
+      {"the interface's method", "Clauses.pas", "IFoo.Bar|", 1, "procedure |Bar;", "procedure IFoo.Bar"},
+      {"the implementing method, declared later", "Clauses.pas", "= Baz|;", 1, "TImpl.|Baz; begin",
+       "procedure TImpl.Baz"},
+      {"the interface's function", "Clauses.pas", "IFoo.Size|", 1, "function |Size:", "function IFoo.Size"},
+      {"an inherited implementing function", "Clauses.pas", "= Count|;", 1, "TBaseImpl.|Count: Integer; begin",
+       "function TBaseImpl.Count"},
+      {"a generic interface's method", "Clauses.pas", "Integer>.Put|", 1, "procedure |Put(A: T)", "IBox"},
+      {"the implementing method of a generic interface's", "Clauses.pas", "= Store|;", 1, "TImpl.|Store(A",
+       "procedure TImpl.Store"},
+  };
+  expect_names(f, cases);
+}
+
+constexpr std::string_view kEscaped =
+    "unit Esc;\n"
+    "interface\n"
+    "type\n"
+    "  TThing = class\n"
+    "    &Type: Integer;\n"
+    "    procedure &Begin;\n"
+    "    property &End: Integer read &Type;\n"
+    "  end;\n"
+    "var\n"
+    "  &Label: TThing;\n"
+    "implementation\n"
+    "procedure TThing.&Begin;\n"
+    "begin\n"
+    "  &Type := 1;\n"
+    "  Self.&Begin;\n"
+    "  &&Label.Type := &Label.&End;\n"
+    "  &Label.&&Begin;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesEscaped, NavigateAndHover) {
+  NamesFixture f("analysis_names_escaped", {{"Esc.pas", kEscaped}});
+  const NameCase cases[] = {
+      {"a field at its declaration", "Esc.pas", "&Type|: Integer", 1, "    |&Type: Integer", "Type: Integer"},
+      {"a field in a body", "Esc.pas", "  &Type| := 1", 1, "    |&Type: Integer", "Type: Integer"},
+      {"a field as an accessor", "Esc.pas", "read &Type|;", 1, "    |&Type: Integer", "Type: Integer"},
+      {"a method after a dot", "Esc.pas", "Self.&Begin|;", 1, "TThing.|&Begin;\nbegin", "TThing.Begin"},
+      {"a variable written with two ampersands", "Esc.pas", "&&Label|.Type", 1, "  |&Label: TThing",
+       "Label: TThing"},
+      {"a field after a dot, unescaped", "Esc.pas", "&&Label.Type|", 1, "    |&Type: Integer", "Type: Integer"},
+      {"a property after a dot", "Esc.pas", "&Label.&End|;", 1, "property |&End", "property TThing.End"},
+      {"a method written with two ampersands", "Esc.pas", "&Label.&&Begin|;", 1, "TThing.|&Begin;\nbegin",
+       "TThing.Begin"},
+  };
+  expect_names(f, cases);
+}
+
 }  // namespace
 }  // namespace analysis
