@@ -126,10 +126,12 @@ template <class K>
 quern::Id key_to_id(K k) {
   return quern::Id::from_value(k.value);
 }
+// An Id that no key of its query becomes stops: for an OrdRepr, any Id
+// outside 1 to 8 ("Invalid OrdRepr id").
 template <class K>
 K key_from_id(quern::Id id) {
   if constexpr (std::same_as<K, types::OrdRepr>)
-    return types::OrdRepr(id.index());
+    return types::ord_repr::from_u32(id.index());
   else {
     K k;
     k.value = id.value;

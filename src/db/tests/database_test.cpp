@@ -178,6 +178,21 @@ TEST(Database, EngineDispatch) {
                "internal error: entered unreachable code: mark_validated_output: Interned(SymName)");
 }
 
+// open_index_type is keyed by the eight OrdRepr kinds, Ids 1 to 8: any other
+// key is no key of it, and stops instead of answering.
+TEST(Database, OpenIndexTypeKeysOutsideTheEightKindsStop) {
+  Database db;
+  quern::Revision now = db.runtime().current_revision();
+  const quern::IngredientIndex open_index = queries::open_index_type::kIndex;
+  EXPECT_TRUE(db.maybe_changed_after({open_index, quern::Id{8}}, now));  // a kind never fetched
+  quern::DatabaseKeyIndex exec{quern::IngredientIndex{0x40000}, quern::Id{1}};
+  for (uint32_t key : {9u, 10u, 0x100u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(key);
+    EXPECT_PANIC(db.maybe_changed_after({open_index, quern::Id{key}}, now), "Invalid OrdRepr id");
+    EXPECT_PANIC(db.mark_validated_output(exec, {open_index, quern::Id{key}}), "Invalid OrdRepr id");
+  }
+}
+
 // Makes a unit named `name` with its unit symbol and unit type, inside the running query.
 struct UnitFixture {
   types::Unit unit;
