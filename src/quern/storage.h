@@ -3,16 +3,15 @@
 // this handle's runtime, and the hand-over between a writer and snapshots:
 // `get_mut` raises the cancellation flag, waits until no snapshot is alive,
 // starts a new revision and resets the tables. Snapshots are read-only handles
-// for other threads; a snapshot belongs to the thread that last used it.
+// for other threads; whichever thread holds one ends it, and a write waits for
+// that without limit (a write on a thread that still holds a snapshot waits
+// forever).
 #pragma once
 
-#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "quern/panic.h"
 #include "quern/runtime.h"
@@ -21,20 +20,10 @@ namespace quern {
 
 namespace detail {
 
-struct SnapshotOwner {
-  std::atomic<std::thread::id> thread;
-};
-
 struct StorageShared {
   std::mutex write_lock;
   std::condition_variable signal;
-  std::vector<SnapshotOwner*> live;  // under write_lock
 };
-
-inline std::thread::id this_thread_id() {
-  thread_local std::thread::id id = std::this_thread::get_id();
-  return id;
-}
 
 }  // namespace detail
 
@@ -47,14 +36,13 @@ class Storage {
       : ingredients_(std::move(o.ingredients_)),
         shared_(std::move(o.shared_)),
         runtime_(std::move(o.runtime_)),
-        owner_(std::move(o.owner_)) {}
+        snapshot_(o.snapshot_) {}
   Storage& operator=(Storage&&) = delete;
   Storage(const Storage&) = delete;
 
   ~Storage() {
     if (!shared_) return;
     std::lock_guard g(shared_->write_lock);
-    if (owner_) std::erase(shared_->live, owner_.get());
     ingredients_.reset();
     shared_->signal.notify_all();
   }
@@ -66,14 +54,11 @@ class Storage {
     s.runtime_ = runtime_.snapshot();
     s.ingredients_ = ingredients_;
     s.shared_ = shared_;
-    s.owner_ = std::make_unique<detail::SnapshotOwner>();
-    s.owner_->thread.store(detail::this_thread_id(), std::memory_order_relaxed);
-    std::lock_guard g(shared_->write_lock);
-    shared_->live.push_back(s.owner_.get());
+    s.snapshot_ = true;
     return s;
   }
 
-  bool is_snapshot() const { return owner_ != nullptr; }
+  bool is_snapshot() const { return snapshot_; }
 
   const Ingredients& ingredients() const {
     if (!ingredients_) quern::panic("internal error: storage without ingredients");
@@ -85,28 +70,14 @@ class Storage {
     return *ingredients_;
   }
 
-  Runtime& runtime() {
-    if (owner_) {
-      std::thread::id me = detail::this_thread_id();
-      if (owner_->thread.load(std::memory_order_relaxed) != me) owner_->thread.store(me, std::memory_order_relaxed);
-    }
-    return runtime_;
-  }
+  Runtime& runtime() { return runtime_; }
 
   // The runtime after a new revision has begun (one write).
   Runtime& runtime_mut() { return get_mut().second; }
 
   // Mutable access for one write: returns once a new revision has begun.
   std::pair<Ingredients&, Runtime&> get_mut() {
-    if (owner_) quern::panic("a snapshot cannot write");
-    {
-      // Waiting for a snapshot this very thread holds would never end.
-      std::lock_guard l(shared_->write_lock);
-      std::thread::id me = detail::this_thread_id();
-      for (detail::SnapshotOwner* o : shared_->live)
-        if (o->thread.load(std::memory_order_relaxed) == me)
-          quern::panic("a write would wait forever for a snapshot held by the writing thread");
-    }
+    if (snapshot_) quern::panic("a snapshot cannot write");
     for (;;) {
       runtime_.set_cancellation_flag();
       std::unique_lock l(shared_->write_lock);
@@ -126,7 +97,7 @@ class Storage {
   std::shared_ptr<Ingredients> ingredients_;
   std::shared_ptr<detail::StorageShared> shared_;
   Runtime runtime_;
-  std::unique_ptr<detail::SnapshotOwner> owner_;
+  bool snapshot_ = false;
 };
 
 }  // namespace quern

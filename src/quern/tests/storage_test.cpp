@@ -92,11 +92,34 @@ TEST(Storage, SnapshotOfASnapshotSharesTheTables) {
   EXPECT_EQ(s.runtime().current_revision().value, 2u);
 }
 
-TEST(Storage, WriteWhileThisThreadHoldsASnapshotStops) {
+// A snapshot made on the writing thread and handed, unused, to another one:
+// the write waits until that thread drops it.
+TEST(Storage, AWriteWaitsForASnapshotHandedToAnotherThread) {
+  quern_test::Watchdog dog;
+  Storage<ToyTables> s;
+  RuntimeShared& shared = s.runtime().shared();
+  std::atomic<bool> writer_stopped{false};
+  std::thread holder([&, snap = s.snapshot()]() mutable {
+    // Holds the snapshot until the writer waits for it, then lets it go.
+    while (!shared.cancellation_flag.load() && !writer_stopped) std::this_thread::yield();
+    Storage<ToyTables> gone = std::move(snap);
+  });
+  try {
+    utils::PanicReportingOff quiet;
+    s.get_mut();
+  } catch (const utils::Panic& p) {
+    writer_stopped = true;
+    ADD_FAILURE() << p.message;
+  }
+  holder.join();
+  EXPECT_EQ(s.runtime().current_revision().value, 2u);
+  EXPECT_FALSE(s.runtime().cancellation_pending());
+}
+
+TEST(Storage, ASnapshotCannotWrite) {
   Storage<ToyTables> s;
   {
     Storage<ToyTables> snap = s.snapshot();
-    EXPECT_PANIC(s.get_mut(), "a write would wait forever for a snapshot held by the writing thread");
     EXPECT_PANIC(snap.get_mut(), "a snapshot cannot write");
   }
   s.get_mut();
