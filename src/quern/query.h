@@ -190,14 +190,9 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
   const QueryOrigin& origin = memo.revisions.origin;
   switch (origin.kind) {
     case OriginKind::Assigned:
-      // A specified value lives as long as its assigner: verifying the assigner
-      // marks its outputs (this memo among them) or re-executes it, which
-      // specifies again. Only a memo marked that way is still valid. An
-      // assigner running on this thread has not specified it (yet): asking it
-      // would wait for itself.
-      if (rt.is_active(origin.assigner)) return false;
-      db.maybe_changed_after(DependencyIndex(origin.assigner), memo.verified_at.load_unchecked());
-      return memo.verified_at.load_unchecked() == now;
+      // A specified value is valid only once its assigner marked it (the
+      // callers verify the assigner before they claim the key, `verify_assigner`).
+      return false;
     case OriginKind::BaseInput:
       return true;
     case OriginKind::Derived: {
@@ -215,6 +210,21 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
       return false;
   }
   return false;
+}
+
+// A specified value lives as long as its assigner: verifying the assigner
+// marks its outputs (this memo among them) or re-executes it, which specifies
+// again. Done before the value's key is claimed, so that it waits for an
+// assigner running elsewhere as for any dependency, holding nothing that
+// assigner may need. False, doing nothing, for another memo, and for one
+// whose assigner runs on this thread: it has not specified the value (yet),
+// and asking it would wait for itself.
+template <class V>
+bool verify_assigner(Database& db, const Memo<V>& memo) {
+  const QueryOrigin& origin = memo.revisions.origin;
+  if (origin.kind != OriginKind::Assigned || db.runtime().is_active(origin.assigner)) return false;
+  db.maybe_changed_after(DependencyIndex(origin.assigner), memo.verified_at.load_unchecked());
+  return true;
 }
 
 // Reports every output of the old origin that the new one no longer records,
@@ -343,12 +353,17 @@ const typename Q::Value& fetch(MemoTable<Q>& table, DbT& db, typename Q::Key key
   Id id = key_to_id<Q>(key);
   DatabaseKeyIndex dki{table.ingredient_index(), id};
   detail::Fetched<V> got{};
+  bool assigner_verified = false;
   for (;;) {
     if (Memo<V>* m = table.peek(id); m && m->value) {
       if (m->verified_at.load_unchecked() == rt.current_revision() || detail::check_durability(*m, rt)) {
         if (m->verified_at.load_unchecked() != rt.current_revision()) detail::mark_memo_validated(*m, db, rt, dki);
         got = {&*m->value, m->revisions.changed_at, m->revisions.durability};
         break;
+      }
+      if (!assigner_verified && detail::verify_assigner(db, *m)) {
+        assigner_verified = true;
+        continue;
       }
     }
     std::optional<ClaimGuard> claim = table.sync().claim(db, dki);
@@ -391,6 +406,7 @@ bool maybe_changed_after(MemoTable<Q>& table, DbT& db, typename Q::Key key, Revi
   if (rt.cancellation_pending()) rt.unwind_cancelled();
   Id id = key_to_id<Q>(key);
   DatabaseKeyIndex dki{table.ingredient_index(), id};
+  bool assigner_verified = false;
   for (;;) {
     Memo<V>* m = table.peek(id);
     if (!m) return true;
@@ -398,6 +414,10 @@ bool maybe_changed_after(MemoTable<Q>& table, DbT& db, typename Q::Key key, Revi
     if (detail::check_durability(*m, rt)) {
       detail::mark_memo_validated(*m, db, rt, dki);
       return m->revisions.changed_at > after;
+    }
+    if (!assigner_verified && detail::verify_assigner(db, *m)) {
+      assigner_verified = true;
+      continue;
     }
     std::optional<ClaimGuard> claim = table.sync().claim(db, dki);
     if (!claim) continue;

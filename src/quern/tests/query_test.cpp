@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <thread>
 
 #include "toy_db.h"
@@ -387,6 +389,52 @@ TEST(Threads, WaiterOfAnUnwindingClaimantGetsPeerPanicked) {
   tb.join();
   EXPECT_TRUE(a_failed);
   EXPECT_TRUE(b_peer);
+}
+
+// A specified value fetched while its specifier runs again on another
+// thread: verifying it through the specifier waits for the specifier as for
+// any dependency, holding nothing the specifier may need, so the specifier
+// can read the value before it specifies it again and nobody sees a cycle.
+TEST(Threads, ASpecifiedValueFetchedWhileItsSpecifierRunsWaitsForIt) {
+  quern_test::Watchdog dog;
+  ToyDb db;
+  Id f = db.file("f");
+  db.set_text(f, "x");
+  std::vector<Id> ids = db.get<items>(f);
+  ASSERT_EQ(db.get<item_label>(ids[0]), "label x");
+  db.set_text(f, "x");  // the specifier runs again
+  ToyDb a = db.snapshot(), b = db.snapshot();
+  quern::RuntimeId b_id = b.runtime().id();
+  std::atomic<bool> specifying{false}, b_done{false};
+  std::string a_saw, b_got;
+  std::optional<std::vector<Id>> a_got;
+  db.log().on_entity = [&](ToyDb& on, Id item) {
+    specifying = true;
+    while (!b_done && !is_blocked(db, b_id)) std::this_thread::yield();
+    a_saw = on.get<item_label>(item);
+  };
+  std::thread ta([&] {
+    try {
+      a_got = a.get<items>(f);
+    } catch (const quern::Cycle&) {
+    } catch (const quern::Cancelled&) {
+    }
+  });
+  std::thread tb([&] {
+    while (!specifying) std::this_thread::yield();
+    try {
+      b_got = b.get<item_label>(ids[0]);
+    } catch (const quern::Cancelled&) {
+      b_got = "cancelled";
+    }
+    b_done = true;
+  });
+  ta.join();
+  tb.join();
+  db.log().on_entity = nullptr;
+  EXPECT_EQ(a_got, ids);
+  EXPECT_EQ(a_saw, "unlabelled");  // not specified yet in this run: the default body's
+  EXPECT_EQ(b_got, "label x");
 }
 
 }  // namespace

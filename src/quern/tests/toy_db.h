@@ -6,6 +6,7 @@
 // misbehave on purpose (cycles, throws).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,6 +135,9 @@ struct ExecutionLog {
   bool fragile_throws = false;
   bool fragile_waits_for_peer = false;
   int64_t steady_calls = 0;
+  // Called by `items` and `things` with each entity they create, before they
+  // specify or complete it.
+  std::function<void(ToyDb&, Id)> on_entity;
 
   void note(std::string e) {
     std::lock_guard l(mutex);
@@ -142,6 +146,10 @@ struct ExecutionLog {
   std::vector<std::string> take() {
     std::lock_guard l(mutex);
     return std::exchange(entries, {});
+  }
+  std::function<void(ToyDb&, Id)> entity_hook() {
+    std::lock_guard l(mutex);
+    return on_entity;
   }
   // A copy of the spec of `key` in one of the maps above.
   template <class Spec>
@@ -254,6 +262,12 @@ inline void ToyDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern
   quern::unreachable_mark_validated_output("Interned(File)");
 }
 
+// Whether the runtime `id` waits for another one (a claim or a build).
+inline bool is_blocked(ToyDb& db, quern::RuntimeId id) {
+  std::lock_guard g(db.runtime().shared().graph_mutex);
+  return db.runtime().shared().dependency_graph.blocked_on.contains(id);
+}
+
 // The memo currently stored for a key, for tests that look inside.
 template <class Q>
 quern::Memo<typename Q::Value>* memo_of(ToyDb& db, typename Q::Key key) {
@@ -287,8 +301,10 @@ inline std::vector<Id> items::execute(ToyDb& db, Id f) {
   db.log().note("items(" + db.file_name(f) + ")");
   const std::string& t = db.get<text>(f);
   std::vector<Id> out;
+  auto hook = db.log().entity_hook();
   for (char c : t) {
     Id item = db.tables().item_entities.new_entity(db.runtime(), std::string(1, c));
+    if (hook) hook(db, item);
     quern::specify(db.table<item_label>(), db, item, std::string("label ") + c);
     out.push_back(item);
   }
@@ -368,11 +384,13 @@ inline std::vector<Id> things::execute(ToyDb& db, Id f) {
   std::string t = db.get<text>(f);
   auto& table = db.tables().item_entities;
   std::vector<Id> out;
+  auto hook = db.log().entity_hook();
   for (size_t at = 0; at < t.size();) {
     size_t end = t.find(' ', at);
     if (end == std::string::npos) end = t.size();
     if (end > at) {
       Id thing = table.new_entity(db.runtime(), "");
+      if (hook) hook(db, thing);
       table.data_mut(db.runtime(), thing) = t.substr(at, end - at);
       out.push_back(thing);
     }
