@@ -157,6 +157,10 @@ class MemoTable {
   IngredientIndex index_;
 };
 
+// The verified_at of a memo that may not be reused: no revision is 0, and a
+// change after revision 0 is any change.
+inline constexpr Revision kNeverVerified{0};
+
 namespace detail {
 
 inline constexpr std::string_view kMemoTarget = "tessit_quern::inc::query::memo";
@@ -307,8 +311,11 @@ Fetched<typename Q::Value> execute(MemoTable<Q>& table, DbT& db, ActiveQueryGuar
   }
   Revision changed = revisions.changed_at;
   Durability durability = revisions.durability;
+  // A value made from an unfinished build is verified in no revision: it is
+  // made again when next asked for.
+  Revision verified = guard.provisional() ? kNeverVerified : start;
   const Memo<V>* stored =
-      table.store_deferred(key.key_index, new Memo<V>(std::move(value), start, std::move(revisions)));
+      table.store_deferred(key.key_index, new Memo<V>(std::move(value), verified, std::move(revisions)));
   return {&*stored->value, changed, durability};
 }
 

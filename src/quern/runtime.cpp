@@ -145,6 +145,7 @@ void ActiveQuery::reset(DatabaseKeyIndex key) {
   durability = Durability::HIGH;
   whole_tables = 0;
   builders.clear();
+  unfinished_build = kNoBuild;
 }
 
 void ActiveQuery::finish_entities(Revision now, EntityEnd end) {
@@ -374,12 +375,44 @@ void Runtime::return_query_stack(QueryStack stack) {
 }
 
 void Runtime::leave_innermost_entities() {
-  Revision now = current_revision();
-  Borrow b(*local_);
-  if (!local_->present) quern::panic("query stack taken");
-  QueryStack& st = local_->stack;
-  if (st.depth == 0) quern::panic("can only leave the entities of an active query");
-  st.frames[st.depth - 1].finish_entities(now, ActiveQuery::EntityEnd::Leave);
+  ActiveQuery* top;
+  {
+    Borrow b(*local_);
+    if (!local_->present) quern::panic("query stack taken");
+    QueryStack& st = local_->stack;
+    if (st.depth == 0) quern::panic("can only leave the entities of an active query");
+    top = &st.frames[st.depth - 1];
+  }
+  end_builds(*top, ActiveQuery::EntityEnd::Leave);
+}
+
+void Runtime::report_unfinished_read(DependencyIndex input, DatabaseKeyIndex creator) {
+  {
+    Borrow b(*local_);
+    if (!local_->present) quern::panic("query stack taken");
+    QueryStack& st = local_->stack;
+    if (st.depth == 0) return;
+    ActiveQuery& top = st.frames[st.depth - 1];
+    if (top.database_key_index == creator) return;
+    int32_t at = ActiveQuery::kOtherRuntime;
+    for (size_t i = st.depth - 1; i-- > 0;)
+      if (st.frames[i].database_key_index == creator) {
+        at = int32_t(i);
+        break;
+      }
+    top.unfinished_build = std::min(top.unfinished_build, at);
+  }
+  report_tracked_read(input, Durability::LOW, current_revision());
+}
+
+void Runtime::end_builds(ActiveQuery& q, ActiveQuery::EntityEnd end) {
+  if (q.builders.empty()) return;
+  q.finish_entities(current_revision(), end);
+  // Both sides modify the count: either this sees a waiter counted, or that
+  // waiter sees the build ended (see wait_for_build).
+  if (shared_->build_waiters.fetch_add(0, std::memory_order_acq_rel) == 0) return;
+  std::lock_guard g(shared_->graph_mutex);
+  shared_->dependency_graph.wake_build_waiters(q.database_key_index);
 }
 
 // ---- ActiveQueryGuard
@@ -394,11 +427,23 @@ ActiveQuery& ActiveQueryGuard::pop_checked(Runtime* rt) {
   return ls.stack.frames[ls.stack.depth];
 }
 
+void ActiveQueryGuard::pass_provisional(Runtime* rt, const ActiveQuery& q) {
+  if (q.unfinished_build == ActiveQuery::kNoBuild) return;
+  provisional_ = true;
+  Runtime::LocalState& ls = *rt->local_;
+  Runtime::Borrow b(ls);
+  size_t caller = ls.stack.depth;  // the popped entry's position is depth; its caller's one below
+  if (caller == 0 || q.unfinished_build >= int32_t(caller - 1)) return;
+  ActiveQuery& c = ls.stack.frames[caller - 1];
+  c.unfinished_build = std::min(c.unfinished_build, q.unfinished_build);
+}
+
 ActiveQuery ActiveQueryGuard::pop() {
   Runtime* rt = std::exchange(runtime_, nullptr);
   ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
-  q.finish_entities(rt->current_revision(), ActiveQuery::EntityEnd::Complete);
+  rt->end_builds(q, ActiveQuery::EntityEnd::Complete);
+  pass_provisional(rt, q);
   ActiveQuery out = std::move(q);
   q = ActiveQuery{};
   return out;
@@ -408,16 +453,16 @@ QueryRevisions ActiveQueryGuard::pop_into_revisions() {
   Runtime* rt = std::exchange(runtime_, nullptr);
   ActiveQuery& q = pop_checked(rt);
   if (q.cycle) quern::panic("assertion failed: popped_query.cycle.is_none()");
-  q.finish_entities(rt->current_revision(), ActiveQuery::EntityEnd::Complete);
+  rt->end_builds(q, ActiveQuery::EntityEnd::Complete);
+  pass_provisional(rt, q);
   return q.revisions(*rt);
 }
 
 ActiveQueryGuard::~ActiveQueryGuard() {
   if (!runtime_) return;
   ActiveQuery& q = pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
-  q.finish_entities(runtime_->current_revision(), std::uncaught_exceptions() > uncaught_
-                                                      ? ActiveQuery::EntityEnd::Abandon
-                                                      : ActiveQuery::EntityEnd::Complete);
+  runtime_->end_builds(q, std::uncaught_exceptions() > uncaught_ ? ActiveQuery::EntityEnd::Abandon
+                                                                 : ActiveQuery::EntityEnd::Complete);
 }
 
 // ---- Dependency graph
@@ -450,6 +495,41 @@ void DependencyGraph::wake_runtime(RuntimeId id, WakeResult result) {
   edge.signal->notify_one();
 }
 
+bool DependencyGraph::give_way(RuntimeId from, RuntimeId to) {
+  for (RuntimeId id = from; id != to;) {
+    auto it = blocked_on.find(id);
+    if (it == blocked_on.end()) return false;
+    if (it->second.build_wait) {
+      auto w = waiters.find(it->second.awaited_key);
+      if (w != waiters.end()) {
+        std::erase(w->second, id);
+        if (w->second.empty()) waiters.erase(w);
+      }
+      wake_runtime(id, WakeResult{WakeKind::GiveWay, std::nullopt});
+      return true;
+    }
+    id = it->second.awaited_runtime;
+  }
+  return false;
+}
+
+void DependencyGraph::wake_build_waiters(DatabaseKeyIndex key) {
+  auto it = waiters.find(key);
+  if (it == waiters.end()) return;
+  std::vector<RuntimeId>& ids = it->second;
+  for (size_t i = 0; i < ids.size();) {
+    auto b = blocked_on.find(ids[i]);
+    if (b == blocked_on.end() || !b->second.build_wait) {
+      ++i;
+      continue;
+    }
+    RuntimeId id = ids[i];
+    ids.erase(ids.begin() + long(i));
+    wake_runtime(id, WakeResult{WakeKind::Completed, std::nullopt});
+  }
+  if (ids.empty()) waiters.erase(it);
+}
+
 void DependencyGraph::wake_waiters(DatabaseKeyIndex key, WakeResult result) {
   auto it = waiters.find(key);
   if (it == waiters.end()) return;
@@ -469,13 +549,57 @@ void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId o
                                  std::unique_lock<std::mutex>& shard_lock) {
   std::unique_lock g(shared_->graph_mutex);
   DependencyGraph& dg = shared_->dependency_graph;
-  if (dg.depends_on(other, id_)) {
+  // A runtime of the chain that waits for a build gives way rather than close a cycle.
+  if (dg.depends_on(other, id_) && !dg.give_way(other, id_)) {
     unblock_cycle(db, dg, key, other);
     if (dg.depends_on(other, id_)) quern::panic("assertion failed: !dg.depends_on(other_id, self.id())");
   }
-  QueryStack stack = lend_query_stack();
-  auto signal = dg.add_edge(id_, key, other, std::move(stack));
+  auto signal = dg.add_edge(id_, key, other, lend_query_stack());
   shard_lock.unlock();
+  WakeResult result = wait_on_edge(g, std::move(signal));
+  switch (result.kind) {
+    case WakeKind::Completed:
+      return;
+    case WakeKind::Panicked:
+    case WakeKind::GiveWay:  // never sent to a claim's waiter
+      throw Cancelled{Cancelled::PeerPanicked};
+    case WakeKind::Cycle:
+      result.cycle->raise();
+  }
+}
+
+bool Runtime::wait_for_build(DatabaseKeyIndex creator, RuntimeId builder, const std::atomic<uint32_t>& word,
+                             uint32_t seen) {
+  // Counted before the build's end is tested again: a creator ending its
+  // build after this wakes under the graph mutex, and one that ended before
+  // is seen (end_builds).
+  shared_->build_waiters.fetch_add(1, std::memory_order_acq_rel);
+  struct Uncount {
+    RuntimeShared& shared;
+    ~Uncount() { shared.build_waiters.fetch_sub(1, std::memory_order_relaxed); }
+  } uncount{*shared_};
+  std::unique_lock g(shared_->graph_mutex);
+  if (word.load(std::memory_order_acquire) != seen) return true;
+  DependencyGraph& dg = shared_->dependency_graph;
+  if (dg.depends_on(builder, id_)) return false;  // the builder waits for this runtime
+  auto signal = dg.add_edge(id_, creator, builder, lend_query_stack());
+  dg.blocked_on.at(id_).build_wait = true;
+  WakeResult result = wait_on_edge(g, std::move(signal));
+  switch (result.kind) {
+    case WakeKind::Completed:
+    case WakeKind::Panicked:
+      return true;
+    case WakeKind::GiveWay:
+      return false;
+    case WakeKind::Cycle:
+      result.cycle->raise();
+  }
+  return true;
+}
+
+WakeResult Runtime::wait_on_edge(std::unique_lock<std::mutex>& g, std::shared_ptr<std::condition_variable> signal) {
+  DependencyGraph& dg = shared_->dependency_graph;
+  QueryStack stack;
   WakeResult result{WakeKind::Completed, std::nullopt};
   for (;;) {
     auto it = dg.wake_results.find(id_);
@@ -490,14 +614,7 @@ void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId o
   signal.reset();
   g.unlock();
   return_query_stack(std::move(stack));
-  switch (result.kind) {
-    case WakeKind::Completed:
-      return;
-    case WakeKind::Panicked:
-      throw Cancelled{Cancelled::PeerPanicked};
-    case WakeKind::Cycle:
-      result.cycle->raise();
-  }
+  return result;
 }
 
 void Runtime::unblock_cycle(Database& db, DependencyGraph& graph, DatabaseKeyIndex key, RuntimeId other) {

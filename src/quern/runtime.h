@@ -119,6 +119,14 @@ struct ActiveQuery {
   std::optional<Cycle> cycle;
   bool untracked = false;
   Durability durability = Durability::HIGH;
+  // The stack position of the outermost creator whose unfinished build this
+  // execution read, itself or through the queries it called (kOtherRuntime: a
+  // build on another runtime); kNoBuild when it read none. Such an execution
+  // is provisional: its memo is never reused, so it runs again once asked
+  // for after the build.
+  static constexpr int32_t kNoBuild = INT32_MAX;
+  static constexpr int32_t kOtherRuntime = -1;
+  int32_t unfinished_build = kNoBuild;
   // Whole-table reads already recorded: a repeated read skips the edge-set lookup.
   uint64_t whole_tables = 0;
   // The tables in which this execution created entities (the entities are its
@@ -151,7 +159,9 @@ struct QueryStack {
   std::span<ActiveQuery> active() { return {frames.data(), depth}; }
 };
 
-enum class WakeKind : uint8_t { Completed = 0, Panicked = 1, Cycle = 2 };
+// GiveWay: a runtime waiting for a build whose wait would close a cycle of
+// waits; it reads without waiting.
+enum class WakeKind : uint8_t { Completed = 0, Panicked = 1, Cycle = 2, GiveWay = 3 };
 struct WakeResult {
   WakeKind kind;
   std::optional<Cycle> cycle;
@@ -165,8 +175,14 @@ class DependencyGraph {
     DatabaseKeyIndex awaited_key;
     QueryStack stack;
     std::shared_ptr<std::condition_variable> signal;
+    bool build_wait = false;  // waits for a build of the awaited key's entities, not for its claim
   };
   bool depends_on(RuntimeId from, RuntimeId to) const;
+  // Wakes the first runtime on the chain from `from` to `to` that waits for a
+  // build, with GiveWay; false when none does.
+  bool give_way(RuntimeId from, RuntimeId to);
+  // Wakes the runtimes waiting for a build of `key`'s entities.
+  void wake_build_waiters(DatabaseKeyIndex key);
   std::shared_ptr<std::condition_variable> add_edge(RuntimeId from, DatabaseKeyIndex key, RuntimeId to,
                                                     QueryStack stack);
   void wake_runtime(RuntimeId id, WakeResult result);
@@ -185,6 +201,9 @@ struct RuntimeShared {
   std::mutex graph_mutex;
   DependencyGraph dependency_graph;
   std::atomic<bool> cancellation_flag{false};
+  // Runtimes about to wait or waiting for a build: a creator ending its build
+  // takes the graph mutex only when there are any.
+  std::atomic<uint32_t> build_waiters{0};
 };
 
 class ActiveQueryGuard;
@@ -254,6 +273,16 @@ class Runtime {
   void leave_innermost_entities();
   // Marks records being built by this runtime; never 0.
   uint32_t builder_tag() const { return uint32_t(id_.counter) + 1; }
+  // The running query read an entity whose build by `creator` is not
+  // finished (on this runtime, or on another one where waiting would never
+  // end): recorded as a read of this revision, and the execution becomes
+  // provisional. Nothing for the creator reading what it builds.
+  void report_unfinished_read(DependencyIndex input, DatabaseKeyIndex creator);
+  // Waits until the runtime `builder` ends its build of `creator`'s entities,
+  // seen as `seen` in `word`; true at once when `word` moved on. False,
+  // without waiting, when that wait would close a cycle of waits: the caller
+  // reads without waiting.
+  bool wait_for_build(DatabaseKeyIndex creator, RuntimeId builder, const std::atomic<uint32_t>& word, uint32_t seen);
   // Whether `key` is the innermost active query.
   bool innermost_is(DatabaseKeyIndex key) const {
     const QueryStack& st = local_->stack;
@@ -284,6 +313,10 @@ class Runtime {
   };
   class Borrow;
   void record_read(DependencyIndex input, Durability durability, Revision changed_at);
+  // Ends the builds of the popped entry `q`, waking the runtimes that wait for them.
+  void end_builds(ActiveQuery& q, ActiveQuery::EntityEnd end);
+  // Waits on the edge just added for this runtime; the stack lent to it comes back.
+  WakeResult wait_on_edge(std::unique_lock<std::mutex>& graph_lock, std::shared_ptr<std::condition_variable> signal);
   void unblock_cycle(Database& db, DependencyGraph& graph, DatabaseKeyIndex key, RuntimeId other);
 
   std::shared_ptr<RuntimeShared> shared_;
@@ -297,7 +330,11 @@ class ActiveQueryGuard {
   ActiveQueryGuard(Runtime* runtime, size_t len, DatabaseKeyIndex key)
       : runtime_(runtime), len_(len), key_(key), uncaught_(std::uncaught_exceptions()) {}
   ActiveQueryGuard(ActiveQueryGuard&& o) noexcept
-      : runtime_(std::exchange(o.runtime_, nullptr)), len_(o.len_), key_(o.key_), uncaught_(o.uncaught_) {}
+      : runtime_(std::exchange(o.runtime_, nullptr)),
+        len_(o.len_),
+        key_(o.key_),
+        uncaught_(o.uncaught_),
+        provisional_(o.provisional_) {}
   ActiveQueryGuard& operator=(ActiveQueryGuard&&) = delete;
   ~ActiveQueryGuard();
 
@@ -308,13 +345,19 @@ class ActiveQueryGuard {
   // Pops the entry and turns it into the revisions of a new memo, reusing the entry.
   QueryRevisions pop_into_revisions();
   DatabaseKeyIndex key() const { return key_; }
+  // After a pop: the execution read an unfinished build (its memo is not to be reused).
+  bool provisional() const { return provisional_; }
 
  private:
   ActiveQuery& pop_checked(Runtime* rt);
+  // A provisional entry makes its caller provisional too, unless the caller
+  // is the creator whose build it read.
+  void pass_provisional(Runtime* rt, const ActiveQuery& q);
   Runtime* runtime_;
   size_t len_;
   DatabaseKeyIndex key_;
   int uncaught_;
+  bool provisional_ = false;
 };
 
 }  // namespace quern

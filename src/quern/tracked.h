@@ -5,15 +5,21 @@
 // of its data depends on that entity alone.
 //
 // While its creator runs, a reused entity is built in a private record that
-// only the building runtime sees; other threads keep reading the published
-// one. When the creator's entry is popped, a built record equal to the
-// published one is dropped and the entity keeps its change revision
-// (backdating); a different one is published at the current revision and the
-// replaced record waits for the next revision's reset. An entity that the
-// creator no longer makes is marked gone at the current revision
-// (`mark_gone`, from the database's stale-output hook) and keeps a readable,
-// emptied record. A fresh entity is published at once with the data it was
-// created with and completed in place: no other thread can know its Id yet.
+// only the building runtime sees. Another thread reads the published record
+// outside a query; a query there waits until the build ends, unless that
+// wait would close a cycle of waits: it then reads the published record and
+// its execution is provisional. A query that the creator calls reads the
+// record being built, and its execution is provisional too: its memo is
+// never reused, so it runs again when next asked for, after the build.
+//
+// When the creator's entry is popped, a built record equal to the published
+// one is dropped and the entity keeps its change revision (backdating); a
+// different one is published at the current revision and the replaced record
+// waits for the next revision's reset. An entity that the creator no longer
+// makes is marked gone at the current revision (`mark_gone`, from the
+// database's stale-output hook) and keeps a readable, emptied record. A fresh
+// entity is published at once with the data it was created with and
+// completed in place: no other thread can know its Id yet.
 //
 // A creator that unwinds with a result its caller reads (a code-insight
 // stop) leaves its built records to its own runtime until the next
@@ -85,27 +91,14 @@ class TrackedTable final : public EntityBuilder {
   }
 
   // The entity's data; records a read of the entity on the running query. The
-  // runtime that is building the entity reads its own record.
+  // runtime that is building the entity reads its own record; a query on
+  // another runtime waits until that build ends.
   const Data& data(Runtime& runtime, Id id) const {
     const Slot& s = slot(id);
     uint32_t builder = s.builder.load(std::memory_order_acquire);
-    if (builder >> kTagShift == runtime.builder_tag()) {
-      // The creator reading what it builds records nothing; a query it calls
-      // depends on a record that may still change in this revision. A record
-      // left by a stopped execution is never published: its reader is not
-      // reused after this revision.
-      if (builder & kLeft)
-        runtime.report_untracked_read();
-      else if (!runtime.innermost_is(s.creator))
-        runtime.report_tracked_read(DependencyIndex(index_, id), Durability::LOW, runtime.current_revision());
-      return s.pending ? *s.pending : *s.current.load(std::memory_order_relaxed);
-    }
-    // Published in the order stamp, record: a record read after its stamp is
-    // never newer than the stamp says.
-    const Data* d = s.current.load(std::memory_order_acquire);
-    uint64_t st = s.stamp.load(std::memory_order_acquire);
-    runtime.report_tracked_read(DependencyIndex(index_, id), durability_of(st), changed_at_of(st));
-    return *d;
+    if (builder != 0) [[unlikely]]
+      return data_in_build(runtime, id, s, builder);
+    return published(runtime, id, s);
   }
 
   // In-place completion by the creating query while it runs.
@@ -297,6 +290,39 @@ class TrackedTable final : public EntityBuilder {
     const Slot* s = entities_.get_taken(id.index());
     if (!s) invalid_id(name_, id);
     return *s;
+  }
+
+  // Published in the order stamp, record: a record read after its stamp is
+  // never newer than the stamp says.
+  const Data& published(Runtime& runtime, Id id, const Slot& s) const {
+    const Data* d = s.current.load(std::memory_order_acquire);
+    uint64_t st = s.stamp.load(std::memory_order_acquire);
+    runtime.report_tracked_read(DependencyIndex(index_, id), durability_of(st), changed_at_of(st));
+    return *d;
+  }
+
+  // A read of an entity that a runtime builds, or that a stopped execution left.
+  [[gnu::noinline]] const Data& data_in_build(Runtime& runtime, Id id, const Slot& s, uint32_t builder) const {
+    for (;; builder = s.builder.load(std::memory_order_acquire)) {
+      if (builder >> kTagShift == runtime.builder_tag()) {
+        // The creator reading what it builds records nothing; a query it
+        // calls reads a record that may still change, and runs again after
+        // the build. A record left by a stopped execution is never
+        // published: its reader is not reused after this revision.
+        if (builder & kLeft)
+          runtime.report_untracked_read();
+        else
+          runtime.report_unfinished_read(DependencyIndex(index_, id), s.creator);
+        return s.pending ? *s.pending : *s.current.load(std::memory_order_relaxed);
+      }
+      // Outside a query nothing keeps what is read: the published record will do.
+      if (builder == 0 || (builder & kLeft) || runtime.stack_depth() == 0) return published(runtime, id, s);
+      RuntimeId by{uint64_t(builder >> kTagShift) - 1};
+      if (!runtime.wait_for_build(s.creator, by, s.builder, builder)) {
+        runtime.report_unfinished_read(DependencyIndex(index_, id), s.creator);
+        return *s.current.load(std::memory_order_acquire);
+      }
+    }
   }
 
   // A slot this table handed out.

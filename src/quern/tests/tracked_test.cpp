@@ -393,5 +393,94 @@ TEST(TrackedThreads, SnapshotsReadEntitiesWhileTheirCreatorReexecutes) {
   EXPECT_EQ(db.tables().item_entities.deferred_count(), 0u);
 }
 
+// A query that the creator calls before it completes an entity reads the
+// record being built; once the creator is done, that query runs again and
+// follows the completed record, in this revision and the next.
+TEST(TrackedReads, AQueryReadingARecordBeforeItsCompletionRunsAgainAfterIt) {
+  struct Case {
+    const char* name;
+    const char* first;   // the text of the first run; null: the read is in that run
+    const char* second;  // the text of the run that reads mid-build
+    const char* final_text;
+  } cases[] = {
+      {"fresh entity", nullptr, "a b", "a"},
+      {"rebuilt to another record", "a b", "x b", "x"},
+      {"rebuilt to an equal record", "a b", "a  b", "a"},
+  };
+  for (const Case& c : cases) {
+    ToyDb db;
+    Id f = db.file("f");
+    if (c.first) {
+      db.set_text(f, c.first);
+      db.get<things>(f);
+    }
+    db.set_text(f, c.second);
+    std::optional<std::string> mid_build;
+    db.log().on_entity = [&](ToyDb& on, Id e) {
+      if (!mid_build) mid_build = on.get<thing_text>(e);
+    };
+    Id first_thing = db.get<things>(f)[0];
+    db.log().on_entity = nullptr;
+    EXPECT_EQ(mid_build, "") << c.name;  // created empty, completed afterwards
+    EXPECT_EQ(db.get<thing_text>(first_thing), c.final_text) << c.name;
+    db.set_text(db.file("other"), "");
+    EXPECT_EQ(db.get<thing_text>(first_thing), c.final_text) << c.name;
+  }
+}
+
+// A query on one snapshot reads an entity while another snapshot's run of
+// its creator rebuilds it. The read waits for the build; when the builder
+// itself needs that query, waiting would never end, so the read takes the
+// published record and the query runs again once the build is done. Either
+// way the value follows the entity, in this revision and the next.
+TEST(TrackedThreads, AQueryReadingAnEntityBeingRebuiltWaitsOrRunsAgain) {
+  struct Case {
+    const char* name;
+    bool builder_needs_reader;  // the creator fetches the reading query mid-build
+    const char* read;           // what the reading snapshot gets
+  } cases[] = {
+      {"the read waits for the build", false, "x"},
+      {"the builder needs the reading query", true, "a"},
+  };
+  for (const Case& c : cases) {
+    quern_test::Watchdog dog;
+    ToyDb db;
+    Id f = db.file("f");
+    db.set_text(f, "a b");
+    std::vector<Id> ids = db.get<things>(f);
+    ASSERT_EQ(db.get<thing_text>(ids[0]), "a");
+    db.set_text(f, "x b");  // the first entity changes
+    std::string read, builder_saw;
+    {
+      ToyDb builder = db.snapshot(), reader = db.snapshot();
+      quern::RuntimeId reader_id = reader.runtime().id();
+      std::atomic<bool> building{false}, read_done{false};
+      // Mid-build: the first entity holds its new record, the second is next.
+      db.log().on_entity = [&](ToyDb& on, Id e) {
+        if (e != ids[1]) return;
+        building = true;
+        while (!read_done && !is_blocked(db, reader_id)) std::this_thread::yield();
+        if (c.builder_needs_reader) builder_saw = on.get<thing_text>(ids[0]);
+      };
+      std::thread build([&] { EXPECT_EQ(builder.get<things>(f), ids) << c.name; });
+      std::thread read_it([&] {
+        while (!building) std::this_thread::yield();
+        read = reader.get<thing_text>(ids[0]);
+        read_done = true;
+      });
+      build.join();
+      read_it.join();
+      db.log().on_entity = nullptr;
+    }
+    EXPECT_EQ(read, c.read) << c.name;
+    if (c.builder_needs_reader) {
+      EXPECT_EQ(builder_saw, "x") << c.name;  // its own record, mid-build
+    }
+    EXPECT_EQ(db.get<thing_text>(ids[0]), "x") << c.name;
+    db.set_text(db.file("other"), "");
+    EXPECT_EQ(db.get<thing_text>(ids[0]), "x") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quern_toy
