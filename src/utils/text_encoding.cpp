@@ -241,6 +241,7 @@ constexpr CodePageRow kCodePages[] = {
     {936, "windows-936-2000", false},
     {949, "windows-949-2000", false},
     {950, "windows-950-2000", false},
+    {951, "windows-950-2000", false},
     {1250, "windows-1250", true},
     {1251, "windows-1251", true},
     {1252, "windows-1252", true},
@@ -252,9 +253,12 @@ constexpr CodePageRow kCodePages[] = {
     {1258, "windows-1258", true},
     {10000, "macos-0_2-10.2", false},
     {10007, "x-mac-cyrillic", false},
+    {10017, "x-mac-cyrillic", false},
     {20127, "windows-1252", true},
     {20866, "KOI8-R", false},
     {20932, "EUC-JP", false},
+    {20936, "windows-936-2000", false},
+    {20949, "windows-949-2000", false},
     {21866, "KOI8-U", false},
     {28591, "windows-1252", true},
     {28592, "ISO-8859-2", false},
@@ -264,14 +268,44 @@ constexpr CodePageRow kCodePages[] = {
     {28596, "ISO-8859-6", false},
     {28597, "ISO-8859-7", false},
     {28598, "ISO-8859-8", false},
+    {28599, "windows-1254", true},
+    {28600, "ISO-8859-10", false},
+    {28601, "windows-874-2000", true},
     {28603, "ISO-8859-13", false},
+    {28604, "ISO-8859-14", false},
     {28605, "ISO-8859-15", false},
     {38598, "ISO-8859-8-I", false},
     {50220, "ISO-2022-JP", false},
+    {50221, "ISO-2022-JP", false},
+    {50222, "ISO-2022-JP", false},
     {51932, "EUC-JP", false},
+    {51936, "windows-936-2000", false},
     {51949, "windows-949-2000", false},
     {54936, "gb18030", false},
 };
+
+// ISO-8859-16 (28606), which the ICU data of the distribution does not
+// carry: bytes 0xA0 to 0xFF; the bytes below map to the same code points.
+constexpr int kIso8859_16 = 28606;
+constexpr char16_t kIso8859_16HighHalf[96] = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7,
+    0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B,
+    0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C,
+    0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
+    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF,
+    0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+    0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
+    0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
+// ISO-2022-KR, ISO-2022-CN and HZ: the replacement encoding, which decodes
+// any input to one U+FFFD rather than read a stateful encoding that can hide
+// text behind its escapes.
+constexpr int kReplacementCodePages[] = {50225, 50227, 52936};
 
 struct ToUnicodeContext {
   bool single_byte_c1;
@@ -330,6 +364,9 @@ std::optional<LegacyDecoder> LegacyDecoder::for_code_page(int code_page) {
     case 1201: return LegacyDecoder(code_page, Kind::Utf16Be, nullptr, false);
     default: break;
   }
+  for (int replaced : kReplacementCodePages)
+    if (replaced == code_page) return LegacyDecoder(code_page, Kind::Replacement, nullptr, false);
+  if (code_page == kIso8859_16) return LegacyDecoder(code_page, Kind::Iso8859_16, nullptr, false);
   for (const CodePageRow& row : kCodePages) {
     if (row.code_page != code_page) continue;
     if (!open_converter(row.icu_name)) return std::nullopt;
@@ -343,6 +380,16 @@ std::string LegacyDecoder::decode(std::string_view bytes) const {
     case Kind::Utf8: return decode_utf8_lossy(bytes);
     case Kind::Utf16Le: return decode_utf16_lossy(bytes, false);
     case Kind::Utf16Be: return decode_utf16_lossy(bytes, true);
+    case Kind::Replacement: return bytes.empty() ? std::string() : std::string(kReplacement);
+    case Kind::Iso8859_16: {
+      std::string out;
+      out.reserve(bytes.size() + bytes.size() / 2);
+      for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        append_utf8(out, b < 0xA0 ? char32_t(b) : char32_t(kIso8859_16HighHalf[b - 0xA0]));
+      }
+      return out;
+    }
     case Kind::Icu: break;
   }
   // ICU converters are not shared between threads: one per call (opening

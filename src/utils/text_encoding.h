@@ -23,7 +23,7 @@ class LegacyDecoder {
   std::string decode(std::string_view bytes) const;
 
  private:
-  enum class Kind { Icu, Utf8, Utf16Le, Utf16Be };
+  enum class Kind { Icu, Utf8, Utf16Le, Utf16Be, Replacement, Iso8859_16 };
   LegacyDecoder(int code_page, Kind kind, const char* icu_name, bool c1_for_unmapped)
       : code_page_(code_page), kind_(kind), icu_name_(icu_name), c1_for_unmapped_(c1_for_unmapped) {}
 

@@ -173,11 +173,50 @@ TEST(LegacyDecoder, LongInputsAcrossChunks) {
 }
 
 TEST(LegacyDecoder, EveryListedCodePageOpens) {
-  for (int cp : {866, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
-                 10000, 10007, 20127, 20866, 20932, 21866, 28591, 28592, 28593, 28594, 28595, 28596,
-                 28597, 28598, 28603, 28605, 38598, 50220, 51932, 51949, 54936, 65001, 1200, 1201}) {
+  for (int cp : {866, 874, 932, 936, 949, 950, 951, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
+                 10000, 10007, 10017, 20127, 20866, 20932, 20936, 20949, 21866, 28591, 28592, 28593, 28594,
+                 28595, 28596, 28597, 28598, 28599, 28600, 28601, 28603, 28604, 28605, 28606, 38598, 50220,
+                 50221, 50222, 50225, 50227, 51932, 51936, 51949, 52936, 54936, 65001, 1200, 1201}) {
     EXPECT_TRUE(LegacyDecoder::for_code_page(cp).has_value()) << cp;
   }
+}
+
+// The pages that share another page's encoding decode as that encoding does;
+// the pages of the replacement encoding give one U+FFFD for any input.
+TEST(LegacyDecoder, PagesSharingAnEncoding) {
+  struct Case {
+    int code_page;
+    std::string bytes;
+    std::string_view expected_hex;
+  };
+  const Case cases[] = {
+      {28601, "\xA1\xDB"s, "E0 B8 81 EF BF BD"},       // windows-874
+      {28599, "\x80\xD0"s, "E2 82 AC C4 9E"},          // windows-1254
+      {50221, "\x1B$B\x24\x22\x1B(B!"s, "E3 81 82 21"},  // ISO-2022-JP
+      {50222, "\x1B$B\x24\x22\x1B(B!"s, "E3 81 82 21"},
+      {20936, "\xC4\xE3"s, "E4 BD A0"},                // GBK
+      {51936, "\xC4\xE3"s, "E4 BD A0"},
+      {20949, "\xB0\xA1"s, "EA B0 80"},                // EUC-KR
+      {951, "\xA4\x40"s, "E4 B8 80"},                  // Big5
+      {10017, "\x80\xDF"s, "D0 90 D1 8F"},             // x-mac-cyrillic
+      {28600, "\xA1"s, "C4 84"},                        // ISO-8859-10
+      {28604, "\xA1"s, "E1 B8 82"},                     // ISO-8859-14
+      {28606, "\xA3\xAA\xDE\x41\x9F\xFF"s, "C5 81 C8 98 C8 9A 41 C2 9F C3 BF"},  // ISO-8859-16
+      {50225, "\x1B$)C\x0E\x30\x21"s, "EF BF BD"},     // replacement
+      {50227, "abc\xFF"s, "EF BF BD"},
+      {52936, "~{\x3C\x4B~}"s, "EF BF BD"},
+      {52936, ""s, ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<LegacyDecoder> d = LegacyDecoder::for_code_page(c.code_page);
+    ASSERT_TRUE(d.has_value()) << c.code_page;
+    EXPECT_EQ(d->code_page(), c.code_page);
+    EXPECT_EQ(hex(d->decode(c.bytes)), c.expected_hex) << c.code_page << ": " << hex(c.bytes);
+  }
+  // A source file that is valid UTF-8 is kept whatever the page.
+  std::optional<LegacyDecoder> replacement = LegacyDecoder::for_code_page(50225);
+  EXPECT_EQ(decode_source_text("unit A;", replacement), "unit A;");
+  EXPECT_EQ(hex(decode_source_text("unit \xC4;", replacement)), "EF BF BD");
 }
 
 TEST(DecodeSourceText, RandomBuffersAlwaysGiveValidUtf8) {
