@@ -38,13 +38,22 @@ struct ServerCmd {
   static ServerCmd from_matches(const Command& command);
 };
 
+// Whether the help and the errors are styled, per stream.
+struct Colours {
+  bool out = false;  // standard output: help and version
+  bool err = false;  // standard error: usage errors
+};
+// Colours for the streams that are terminals, none when NO_COLOR holds a
+// text that is not empty.
+Colours colours_for(bool out_is_terminal, bool err_is_terminal, const char* no_color);
+
 struct Args {
   ServerCmd cmd;
 
   // Builds the command and matches the arguments against it. On help,
   // version or a usage error the result says what to print and the status
   // the process ends with.
-  static std::variant<Args, struct ParseExit> parse(int argc, const char* const* argv);
+  static std::variant<Args, struct ParseExit> parse(int argc, const char* const* argv, Colours colours = {});
 };
 
 // "error", "warn", "info", "debug", "trace" in any letter case, or 1 to 5
@@ -63,7 +72,8 @@ struct Command {
   std::optional<std::string> log_file;
   std::string log_level;
 };
-std::unique_ptr<Command> build_command();
+// `styled`: the help and the messages carry ANSI styles.
+std::unique_ptr<Command> build_command(bool styled = false);
 
 // Either the record or the process's end: the status and what to print.
 struct ParseExit {

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include <execinfo.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -42,7 +43,8 @@ std::string capture_backtrace() {
 }
 
 int run(int argc, const char* const* argv, const RunServer& run_server) {
-  auto parsed = Args::parse(argc, argv);
+  auto parsed =
+      Args::parse(argc, argv, colours_for(::isatty(STDOUT_FILENO), ::isatty(STDERR_FILENO), std::getenv("NO_COLOR")));
   if (auto* exit = std::get_if<ParseExit>(&parsed)) {
     std::fwrite(exit->out.data(), 1, exit->out.size(), stdout);
     std::fflush(stdout);
