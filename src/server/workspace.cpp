@@ -367,8 +367,21 @@ void handle_did_close_project_group(Server& server, DidCloseProjectGroupParams) 
   server.database->set_OpenFiles(db::OpenFilesData{});
 }
 
+// A URI that names no project of the group leaves the active project as it
+// was: requests keep their project, and the line says which URI missed.
 void handle_did_change_active_project(Server& server, DidChangeActiveProjectParams params) {
-  server.active_project = find_project_by_uri(server, params.project.uri);
+  RequestResult<types::SourceFile> mapped = source_file_for_uri(server, params.project.uri);
+  if (auto* failure = std::get_if<Failure>(&mapped)) {
+    CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Invalid project uri.", {utils::log::field("e", failure->text())});
+    return;
+  }
+  const types::Project found = find_project_by_uri(server, params.project.uri);
+  if (!found) {
+    CORVANE_LOG(Error, kWorkspaceTarget, "Project not found: `{}`. The active project stays {}",
+                params.project.uri.href(), optional_id_text(server.active_project));
+    return;
+  }
+  server.active_project = found;
   CORVANE_LOG(Debug, kWorkspaceTarget, "Active project changed: {}", optional_id_text(server.active_project));
 }
 

@@ -1,9 +1,9 @@
-## Project-group notifications: a group opening whose main-source document differs from disk puts that text in the database and opens the file, a member whose URI names no file is skipped, the active project is found by its main source; didChangeProjectGroup changes nothing; didCloseProjectGroup empties the open files and keeps the active project (a file of no project then opens in it); didChangeActiveProject finds a project file, and an unknown URI clears the active project (the next loose file stays closed).
+## Project-group notifications: a group opening whose main-source document differs from disk puts that text in the database and opens the file, a member whose URI names no file is skipped, the active project is found by its main source; didChangeProjectGroup changes nothing; didCloseProjectGroup empties the open files and keeps the active project (a file of no project then opens in it); didChangeActiveProject finds a project file; a URI of no project (an ERROR line names it) and one that names no file (a WARN) leave the active project as it was, so the next loose file opens in it and workspace symbols still search it (id 2).
 #args lsp --log-file {tmp}/s.log --log-level debug
 #env WINEPREFIX={tmp}/no-wine
 #unset CORVANE_REGISTRY
 #copy {dir}/fixtures/group {tmp}/g
-#grep " (WARN .*|DEBUG (Text of .*|Open files: .*|\[Project.*|Some\(.*|None|Active project changed: .*))$" {tmp}/s.log
+#grep " (WARN .*|ERROR .*|DEBUG (Text of .*|Open files: .*|\[Project.*|Some\(.*|None|Active project changed: .*))$" {tmp}/s.log
 {"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}},"initializationOptions":{"envVars":{}}}}
 #wait 1
 {"jsonrpc":"2.0","method":"initialized","params":{}}
@@ -11,10 +11,12 @@
 {"jsonrpc":"2.0","method":"halvik/workspace/didChangeProjectGroup","params":{"added":[{"uri":"file://{tmp}/g/App/App.dproj","name":"App","applicationType":"Application","frameworkType":"VCL","mainSource":"file://{tmp}/g/App/App.dpr","configurations":["Debug"],"platforms":["Win32"],"currentConfig":"Debug","currentPlatform":"Win32","mainSourceDocument":{"uri":"file://{tmp}/g/App/App.dpr","languageId":"pascal","version":1,"text":"program App;\nbegin\nend.\n"},"activeConfiguration":{"name":"Debug","platform":"Win32","properties":{"DCC_Define":"DEBUG"}}}],"removed":[{"uri":"file://{tmp}/g/Lib/Lib.dproj"}]}}
 {"jsonrpc":"2.0","method":"halvik/workspace/didCloseProjectGroup","params":{"projectGroup":{"uri":"file://{tmp}/g/All.groupproj"}}}
 {"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file://{tmp}/g/Loose.pas","languageId":"pascal","version":1,"text":"unit Loose;"}}}
-{"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"file://{tmp}/g/App/App.dproj"}}}
+{"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"file://{tmp}/g/Lib/Lib.dproj"}}}
 {"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"file://{tmp}/g/Nowhere.dproj"}}}
 {"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"untitled:x"}}}
 {"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file://{tmp}/g/Other.pas","languageId":"pascal","version":1,"text":"unit Other;"}}}
-{"jsonrpc":"2.0","id":2,"method":"shutdown"}
+{"jsonrpc":"2.0","id":2,"method":"workspace/symbol","params":{"query":"Greet"}}
 #wait 2
+{"jsonrpc":"2.0","id":3,"method":"shutdown"}
+#wait 3
 {"jsonrpc":"2.0","method":"exit"}

@@ -349,8 +349,30 @@ TEST(Workspace, ProjectGroupNotifications) {
 
   workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{w.uri("App/App.dproj")}});
   EXPECT_EQ(w.server.active_project, ids[0]);
-  workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{w.uri("Nowhere.dproj")}});
-  EXPECT_TRUE(w.server.active_project.is_none()) << "an unknown URI clears it";
+  // A URI of no project of the group leaves the active project as it was,
+  // with an error line that names the URI.
+  const std::string nowhere = w.uri("Nowhere.dproj").href();
+  struct Case {
+    const char* what;
+    Url uri;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"a file of no project", w.uri("Nowhere.dproj"),
+       {"Project not found: `" + nowhere + "`. The active project stays Some(Project(" +
+        std::to_string(ids[0].value) + "))"}},
+      {"a URI that names no file", parse_url("untitled:x"), {"Invalid project uri."}},
+  };
+  for (const Case& c : cases) {
+    Collect log;
+    const uint64_t revision = w.revision();
+    workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{c.uri}});
+    EXPECT_EQ(w.server.active_project, ids[0]) << c.what;
+    EXPECT_EQ(log.warnings, c.errors) << c.what;
+    EXPECT_EQ(w.revision(), revision) << c.what;
+  }
+  workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{w.uri("Lib/Lib.dproj")}});
+  EXPECT_EQ(w.server.active_project, ids[1]);
 }
 
 TEST(Workspace, ConfigurationChangeWritesThePlatformOnce) {
