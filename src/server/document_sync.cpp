@@ -74,6 +74,7 @@ RequestResult<types::SourceFile> source_file_for_uri_create(Server& server, cons
 void set_file_text(Server& server, types::SourceFile file, std::string text) {
   log_text(server, file, "set", text);
   server.database->set_SourceFile_text(file, std::move(text));
+  server.client_texts.insert(file);
 }
 
 void set_file_open(Server& server, types::SourceFile file, bool open) {
@@ -143,6 +144,7 @@ void handle_did_close(Server& server, DidCloseTextDocumentParams params) {
   if (std::holds_alternative<Failure>(file)) return;
   types::SourceFile source = std::get<types::SourceFile>(file);
   server.database->revert_SourceFile_text(source);
+  server.client_texts.erase(source);
   if (utils::log::enabled(utils::log::Level::Debug, kWorkspaceTarget))
     log_text(server, source, "reverted to the disk", server.database->SourceFile_text(source));
   if (std::holds_alternative<Failure>(project_for_file(server, source))) return;

@@ -1,5 +1,10 @@
 #include "server/documents.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
 #include "db/database.h"
 #include "db/project_model.h"
 #include "server/server.h"
@@ -30,6 +35,20 @@ RequestResult<ProjectFile> project_for_file(Server& server, types::SourceFile fi
   if (found) return ProjectFile{*found, file};
   if (active) return ProjectFile{active, file};
   return Failure(std::string(kNoActiveProject));
+}
+
+RequestResult<ProjectFile> document_of_request(Server& server, const Url& uri) {
+  RequestResult<types::SourceFile> file = source_file_for_uri(server, uri);
+  if (auto* failure = std::get_if<Failure>(&file)) return *failure;
+  const types::SourceFile source = std::get<types::SourceFile>(file);
+  if (!server.client_texts.contains(source)) {
+    const std::string_view path = server.database->SourceFile_data(source).view();
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), ec);
+    if (std::filesystem::is_directory(status)) return Failure(fmt::format("Not a file but a folder: `{}`", path));
+    if (!std::filesystem::exists(status)) return Failure(fmt::format("File not found: `{}`", path));
+  }
+  return project_for_file(server, source);
 }
 
 types::UnitInfo resolve_file_unit(types::Project project, types::SourceFile file, db::QueryDb& db) {

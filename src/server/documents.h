@@ -33,6 +33,11 @@ struct ProjectFile {
 // there is none at all.
 RequestResult<ProjectFile> project_for_file(Server& server, types::SourceFile file);
 
+// The file of a document that a request names, with its project: the file
+// must be on the disk and not a folder, unless the client gave its text;
+// otherwise the failure names the path.
+RequestResult<ProjectFile> document_of_request(Server& server, const Url& uri);
+
 // The unit that analyses the file within the project's package: the main
 // unit for the project's main source, else the package's unit of that file
 // name, else the unit the package resolves for the name; a unit found bound

@@ -62,9 +62,7 @@ CursorGuard::CursorGuard(db::Database& db, const db::Kibitz& cursor) : db_(db) {
 CursorGuard::~CursorGuard() { db_.set_kibitz(std::nullopt); }
 
 RequestResult<PlacedPosition> place_request(Server& server, const TextDocumentPositionParams& params) {
-  RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
-  if (auto* failure = std::get_if<Failure>(&file)) return *failure;
-  RequestResult<ProjectFile> found = project_for_file(server, std::get<types::SourceFile>(file));
+  RequestResult<ProjectFile> found = document_of_request(server, params.text_document.uri);
   if (auto* failure = std::get_if<Failure>(&found)) return *failure;
   const ProjectFile& pf = std::get<ProjectFile>(found);
   db::Database& db = *server.database;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,7 @@ class Server {
   std::unique_ptr<db::Database> database;  // never null
   std::shared_ptr<trace::TraceCell> trace;
   std::unordered_map<std::string, types::SourceFile> documents;  // by URI text
+  std::set<types::SourceFile> client_texts;                      // files whose text the client gave
   std::optional<update::VerifyingKey> update_verifying_key;     // created on first use
   types::Project active_project{};                               // 0: none
   PositionEncoding position_encoding = PositionEncoding::Utf16;

@@ -38,9 +38,7 @@ template <class Convert>
 auto with_outline(Server& server, const DocumentSymbolParams& params, Convert convert_all)
     -> RequestResult<decltype(convert_all(std::declval<db::QueryDb&>(), types::SourceFile{},
                                           std::vector<analysis::OutlineItem>{}))> {
-  RequestResult<types::SourceFile> file = source_file_for_uri(server, params.text_document.uri);
-  if (auto* failure = std::get_if<Failure>(&file)) return *failure;
-  RequestResult<ProjectFile> found = project_for_file(server, std::get<types::SourceFile>(file));
+  RequestResult<ProjectFile> found = document_of_request(server, params.text_document.uri);
   if (auto* failure = std::get_if<Failure>(&found)) return *failure;
   const ProjectFile& pf = std::get<ProjectFile>(found);
   db::DatabaseSnapshot snapshot = snapshot_database(server);

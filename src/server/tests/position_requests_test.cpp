@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "project_fixture.h"
 #include "server/convert.h"
+#include "server/document_sync.h"
 #include "server/main_loop.h"
 
 namespace server {
@@ -126,6 +127,66 @@ TEST(PositionRequests, FailuresOfTheFirstSteps) {
     ASSERT_TRUE(none.error) << method;
     EXPECT_EQ(none.error->message, "No active project.");
   }
+}
+
+// A request on a file that is not on the disk, or on a folder, fails with an
+// error that names the path, unless the client gave the file's text; every
+// request that names a document checks it.
+TEST(PositionRequests, FilesThatAreNotThereAreRefused) {
+  ScratchProject p("server_missing_files", kPositionUnits);
+  Router<Server> router;
+  register_handlers(router, Json::object({{"definitionProvider", true},
+                                          {"typeDefinitionProvider", true},
+                                          {"hoverProvider", true},
+                                          {"implementationProvider", true},
+                                          {"documentSymbolProvider", true},
+                                          {"completionProvider", Json::object()}}));
+  p.server.position_encoding = PositionEncoding::Utf8;
+  std::filesystem::create_directories(p.root / "Folder.pas");
+  const std::string missing = (p.root / "Missing.pas").string(), folder = (p.root / "Folder.pas").string();
+  int64_t id = 1;
+  auto ask = [&](std::string_view method, const std::filesystem::path& file) {
+    Json params = {{"textDocument", {{"uri", p.uri(file).href()}}}, {"position", {{"line", 0}, {"character", 0}}}};
+    return routing::dispatch_request(router, p.server, Request{RequestId{id++}, std::string(method), params}).value();
+  };
+  const char* methods[] = {"textDocument/definition", "textDocument/typeDefinition", "textDocument/hover",
+                           "textDocument/implementation", "textDocument/completion",
+                           "textDocument/prepareTypeHierarchy", "halvik/textDocument/containingDeclaration",
+                           "textDocument/documentSymbol", "halvik/textDocument/mergedDocumentSymbol"};
+  struct Case {
+    std::filesystem::path file;
+    std::string error;  // "" for an answer
+  };
+  const Case cases[] = {
+      {"Missing.pas", "File not found: `" + missing + "`"},
+      {"Folder.pas", "Not a file but a folder: `" + folder + "`"},
+      {"Shapes.pas", ""},
+  };
+  for (const char* method : methods) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(method) + " " + c.file.string());
+      Response r = ask(method, c.file);
+      if (c.error.empty()) {
+        EXPECT_FALSE(r.error) << r.error->message;
+        continue;
+      }
+      ASSERT_TRUE(r.error);
+      EXPECT_EQ(r.error->code, -32603);
+      EXPECT_EQ(r.error->message, c.error);
+      EXPECT_FALSE(p.server.database->kibitz());
+    }
+  }
+  // A document the client opened is its text, on the disk or not; once it is
+  // closed, the disk decides again.
+  p.server.active_project = p.project;
+  const Url unsaved = p.uri("Missing.pas");
+  handle_did_open(p.server, DidOpenTextDocumentParams{{unsaved, "pascal", 1, "unit Missing;\ninterface\nimplementation\nend.\n"}});
+  Response open = ask("textDocument/documentSymbol", "Missing.pas");
+  EXPECT_FALSE(open.error) << open.error->message;
+  handle_did_close(p.server, DidCloseTextDocumentParams{{unsaved}});
+  Response closed = ask("textDocument/documentSymbol", "Missing.pas");
+  ASSERT_TRUE(closed.error);
+  EXPECT_EQ(closed.error->message, "File not found: `" + missing + "`");
 }
 
 // Definition from one unit into types that another unit declares under
