@@ -40,7 +40,7 @@ TPeekWindow::TPeekWindow(std::shared_ptr<IEditorNavigationService> ideNavigation
 }
 
 TPeekWindow::~TPeekWindow() {
-  selection_.reset();
+  StopFollowingTheSelection();
   editor_.FrameControl()->Parent.reset();
 }
 
@@ -98,8 +98,14 @@ void TPeekWindow::SetNavigationVisible(bool visible) {
   navigation_visible_ = splitter_visible_ = visible;
 }
 
-void TPeekWindow::SetResults(const TPeekResults& results) {
+void TPeekWindow::StopFollowingTheSelection() {
+  if (selection_) selection_->Dispose();
   selection_.reset();
+}
+
+void TPeekWindow::SetResults(const TPeekResults& results) {
+  // The old list's subscription would show the new list's rows twice.
+  StopFollowingTheSelection();
   auto model = std::make_unique<TTreeModel>();
   for (size_t g = 0; g < results.Groups.size(); ++g) {
     const TPeekGroup& group = results.Groups[g];

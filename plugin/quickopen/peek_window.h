@@ -73,6 +73,7 @@ public:
 private:
   void CreateActions();
   void ShowNode(TTreeNode* node);
+  void StopFollowingTheSelection();
   void UpdateCaption();
   void Hidden();
 

@@ -197,6 +197,21 @@ TEST_F(PeekWindowTest, BackAndForwardHaveTheirOwnHistoryAndBackAtItsStartCloses)
   EXPECT_EQ(window->Editor().Navigation().History().Count(), 0u);
 }
 
+TEST_F(PeekWindowTest, EachNewListShowsItsFirstRowOnceAndOnlyItsRowsMoveTheEditor) {
+  peek({peek_link("/p/B.pas", 30), peek_link("/p/B.pas", 40)});
+  ASSERT_TRUE(key("Esc"));
+  ASSERT_FALSE(window->IsShowing());
+  ide->clear_effects();
+  peek({peek_link("/p/B.pas", 60), peek_link("/p/B.pas", 70)});
+  EXPECT_EQ(effects("embedded caret 60:3 /p/B.pas"), 1u);
+  // The first row alone: nothing was shown before it.
+  EXPECT_EQ(window->Editor().Navigation().History().Count(), 1u);
+  ide->clear_effects();
+  EXPECT_TRUE(key("Ctrl+Tab"));
+  EXPECT_EQ(shown_line(), 70);
+  EXPECT_EQ(effects("embedded caret 70:3 /p/B.pas"), 1u);
+}
+
 TEST_F(PeekWindowTest, EscHidesTheListsSearchBoxFirstThenClosesAndTheBufferOpenedForPeekingCloses) {
   peek({peek_link("/p/B.pas", 40), peek_link("/p/B.pas", 20)});
   ASSERT_TRUE(window->List().KeyPress('b'));
