@@ -672,6 +672,9 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     types::Ty routine = sym ? p.sema.database().Sym_data(sym).ty : types::Ty{};
     if (!routine) routine = sema::decl::declare_routine(p.sema, {}, heading);
     release_params(p, heading.params);
+    // Until its body is read a routine has no place, as a declared one waits
+    // for its body: a call of it at the cursor is found once the body ends.
+    if (sym) sema::decl::pending_set_insert(p.sema, sym);
     parse_routine_body(p, routine);
     source::SourcePos semicolon = p.current.start;
     if (expect_body_semicolon(p)) end = semicolon;

@@ -404,10 +404,12 @@ bool lookup_in_type(LookupRequest& r, Ty type, std::uint16_t flags) {
       r.read_unit = true;
       types::Unit named = db.unit(ns->unit);
       if (!named) return false;
-      if (named != current->unit) return try_unit(r, named, flags);
-      if (try_unit(r, named, flags)) return true;
-      types::Unit intf = db.Unit_intf(named);
-      return intf && intf != named && try_unit(r, intf, flags);
+      // The unit's own name reaches its implementation part's symbols too.
+      types::Unit own = current->unit;
+      types::Unit intf = db.Unit_intf(own);
+      if (named != own && named != intf) return try_unit(r, named, flags);
+      if (try_unit(r, own, flags)) return true;
+      return intf && intf != own && try_unit(r, intf, flags);
     }
     default: return false;
   }

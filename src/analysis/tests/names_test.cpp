@@ -614,5 +614,49 @@ TEST(NamesEscaped, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kImplementationOnly =
+    "unit Impl;\n"
+    "interface\n"
+    "procedure Pub;\n"
+    "implementation\n"
+    "procedure Helper(N: Integer);\n"
+    "begin\n"
+    "  if N > 0 then Helper(N - 1);\n"
+    "end;\n"
+    "procedure Outer;\n"
+    "  procedure Inner(K: Integer);\n"
+    "  begin\n"
+    "    if K > 0 then Inner(K - 1);\n"
+    "  end;\n"
+    "begin\n"
+    "  Inner(2);\n"
+    "end;\n"
+    "procedure Pub;\n"
+    "begin\n"
+    "  Impl.Helper(1);\n"
+    "  Impl.Pub;\n"
+    "  Pub;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfImplementationOnlyRoutines, NavigateAndHover) {
+  NamesFixture f("analysis_names_implementation", {{"Impl.pas", kImplementationOnly}});
+  const NameCase cases[] = {
+      {"a recursive call", "Impl.pas", "then Helper|(", 1, "procedure |Helper(N", "procedure Helper(N: Integer)"},
+      {"a recursive call of a nested routine", "Impl.pas", "then Inner|(", 1, "procedure |Inner(K",
+       "procedure Inner(K: Integer)"},
+      {"a call of a nested routine", "Impl.pas", "  Inner|(2)", 1, "procedure |Inner(K",
+       "procedure Inner(K: Integer)"},
+      {"qualified by the unit's name", "Impl.pas", "Impl.Helper|(1)", 1, "procedure |Helper(N",
+       "procedure Helper(N: Integer)"},
+      {"the unit's name as the qualifier", "Impl.pas", "  Impl|.Helper", 1, "unit |Impl;", "unit Impl"},
+      {"an interface routine qualified by the unit's name", "Impl.pas", "Impl.Pub|;", 1, "procedure |Pub;\nbegin",
+       "procedure Pub"},
+      {"a recursive call of an interface routine", "Impl.pas", "  Pub|;\nend", 1, "procedure |Pub;\nbegin",
+       "procedure Pub"},
+  };
+  expect_names(f, cases);
+}
+
 }  // namespace
 }  // namespace analysis
