@@ -23,6 +23,8 @@ TQuickOpenCommand::TQuickOpenCommand(const TLanguages& languages, std::shared_pt
       presenter_(window_, loop, &TQuickOpenWindow::MeasureText) {
   window_.SetPresenter(&presenter_);
   presenter_.SetViewModel(view_model_);
+  // The rows' icons: indexes into the window's image list over the store.
+  if (images_) presenter_.SetImageListProvider(images_->GetImageListProvider(window_));
 }
 
 TQuickOpenCommand::~TQuickOpenCommand() {
@@ -41,6 +43,7 @@ std::weak_ptr<TQuickOpenCommand> InstallQuickOpen(TBootstrapper& bootstrapper) {
                                                      host::Application::current()->main_loop());
   // The hook owns the objects: they go with the bootstrapper, before the
   // languages they search.
+  if (const auto& theming = bootstrapper.ThemingService()) theming->RegisterForm(command->Window());
   bootstrapper.SetQuickOpen([command](const std::string& prefix) { command->Show(prefix); });
   installed() = command;
   return command;

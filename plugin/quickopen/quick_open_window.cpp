@@ -9,7 +9,7 @@
 namespace corvane {
 
 TQuickOpenWindow::TQuickOpenWindow(host::MainLoop& loop)
-    : loop_(loop), self_(std::make_shared<TQuickOpenWindow*>(this)) {}
+    : ambrel::TForm("frmQuickOpen", "TfrmQuickOpen"), loop_(loop), self_(std::make_shared<TQuickOpenWindow*>(this)) {}
 
 TQuickOpenWindow::~TQuickOpenWindow() { self_.reset(); }
 

@@ -9,11 +9,13 @@
 
 #include "host/main_loop.h"
 #include "ide/ide.h"
+#include "kit/theming.h"
 #include "quickopen/presenter.h"
 
 namespace corvane {
 
-class TQuickOpenWindow final : public IQuickOpenView {
+// The form is what theming and the image store see of the window.
+class TQuickOpenWindow final : public ambrel::TForm, public IQuickOpenView {
 public:
   // The form's client size and the screen's work area, at 96 DPI.
   static constexpr int kWidth = 463;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -123,10 +124,20 @@ TEST_F(QuickOpenCommand, EachCommandOpensASessionWithItsPrefix) {
 }
 
 TEST_F(QuickOpenCommand, RowsTakeTheirIconsFromTheStoreActivationFilled) {
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+      "theming": {"theme": "Light", "enabled": true, "windowColor": [255, 255, 255]},
+      "ideImages": ["ProjectFileTypes\\UnitDelphi"],
+      "files": [{"name": "/p/Main.pas", "text": "unit Main;\n", "open": true}], "current": "/p/Main.pas"})",
+                                    &error);
+  ASSERT_NE(ide_, nullptr) << error;
   ASSERT_TRUE(load());
   std::shared_ptr<TQuickOpenCommand> quick_open = TQuickOpenCommand::Installed().lock();
   ASSERT_NE(quick_open, nullptr);
   ASSERT_EQ(quick_open->Images(), TBootstrapper::Instance()->ImageService());
+  // The window is themed like the IDE's own.
+  EXPECT_NE(std::find(ide_->effects().begin(), ide_->effects().end(), "theming register form class TfrmQuickOpen"),
+            ide_->effects().end());
   TQuickOpenViewModel& model = quick_open->ViewModel();
   TBootstrapper::Instance()->CommandService()->ExecuteCommand("GoToFile");
   clock_.advance(kSearchDelay);
@@ -142,6 +153,10 @@ TEST_F(QuickOpenCommand, RowsTakeTheirIconsFromTheStoreActivationFilled) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->picture, "ide:ProjectFileTypes\\UnitDelphi");
   EXPECT_GE(quick_open->Images()->GetImageIndex(image), 0);
+  // The popup's row shows that icon from the window's image list.
+  const std::vector<TTreeNode*> rows = quick_open->Presenter().Popup().VisibleNodes();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GE(rows[0]->ImageIndex, 0);
 }
 
 // The symbols of any Pascal file: one procedure on line 5.
