@@ -31,8 +31,6 @@ constexpr std::string_view kLogTarget = "tessit_sema::expr";
 
 Ty builtin(SemaState& state, BuiltinType slot) { return builtins::builtin_ty(builtin_types(state), slot); }
 
-Ty resolved(types::Db& db, Ty ty) { return types::ty::resolve_step(db, ty); }
-
 std::optional<types::RoutineKind> routine_kind(types::Db& db, Sym sym) {
   const auto* method = std::get_if<types::SymMethod>(&db.Sym_data(sym).kind.v);
   if (!method) return std::nullopt;
@@ -40,10 +38,6 @@ std::optional<types::RoutineKind> routine_kind(types::Db& db, Sym sym) {
 }
 
 bool has_call_signature(types::Db& db, Ty ty) { return ty && ty.call_signature(db).def; }
-
-Ty instantiate(types::Db& db, Ty ty, TypeArgs args) {
-  return ty ? types::GenericInstance::resolve_ty(db, ty, args) : ty;
-}
 
 // Type arguments that are generic instances, each resolved to its concrete type.
 TypeArgs concrete_type_args(types::Db& db, TypeArgs args) {
@@ -178,30 +172,19 @@ const types::TyOrdinal* integer_ordinal(types::Db& db, Ty ty) {
   return o && o->cls == types::OrdClass::Int ? o : nullptr;
 }
 
-bool is_unsigned(types::OrdRepr r) { return static_cast<std::uint8_t>(r) >= 4; }
-
 // The type integer arithmetic gives: Integer, unless an operand is 64 bits
 // wide (Int64, UInt64 when both are unsigned) or Cardinal (Cardinal with an
 // unsigned operand, Int64 with a signed one).
 Ty promoted_integer(SemaState& state, const types::TyOrdinal& a, const types::TyOrdinal* b) {
   auto wide = [](const types::TyOrdinal* o) { return o && types::ord_repr::size(o->repr) == 8; };
   auto cardinal = [](const types::TyOrdinal* o) { return o && o->repr == types::OrdRepr::UInt32; };
-  const bool both_unsigned = is_unsigned(a.repr) && (!b || is_unsigned(b->repr));
+  const bool both_unsigned = types::ord_repr::is_unsigned(a.repr) && (!b || types::ord_repr::is_unsigned(b->repr));
   if (wide(&a) || wide(b)) {
     bool u64 = a.repr == types::OrdRepr::UInt64 || (b && b->repr == types::OrdRepr::UInt64);
     return builtin(state, u64 && both_unsigned && b ? BuiltinType::UInt64 : BuiltinType::Int64);
   }
   if (cardinal(&a) || cardinal(b)) return builtin(state, both_unsigned && b ? BuiltinType::Cardinal : BuiltinType::Int64);
   return builtin(state, BuiltinType::Integer);
-}
-
-unsigned real_size(types::RealKind k) {
-  switch (k) {
-    case types::RealKind::Single: return 4;
-    case types::RealKind::Real48: return 6;
-    case types::RealKind::Extended: return 10;
-    default: return 8;
-  }
 }
 
 bool is_char_ordinal(const types::TyOrdinal* o) {
@@ -226,7 +209,7 @@ Ty arithmetic_type(SemaState& state, types::ops::BinaryOp op, Ty left, Ty right)
   const auto* rl = dl.get<types::TyReal>();
   const auto* rr = dr.get<types::TyReal>();
   if (rl || rr) {
-    if (rl && rr) return real_size(rl->kind) >= real_size(rr->kind) ? left : right;
+    if (rl && rr) return types::real_kind::format_size(rl->kind) >= types::real_kind::format_size(rr->kind) ? left : right;
     if (rl && orr && orr->cls == types::OrdClass::Int) return left;
     if (rr && ol && ol->cls == types::OrdClass::Int) return right;
     return left;

@@ -26,12 +26,6 @@ using types::Ty;
 using types::TyTag;
 using types::TypeArgs;
 
-Ty resolved(types::Db& db, Ty ty) { return types::ty::resolve_step(db, ty); }
-
-Ty instantiate(types::Db& db, Ty ty, TypeArgs args) {
-  return ty ? types::GenericInstance::resolve_ty(db, ty, args) : ty;
-}
-
 Ty argument_type(SemaState& state, const Operand& arg) { return arg.ty ? arg.ty : expr_symbol_type(state, arg); }
 
 // How well one argument fits one parameter, lower is better: a tier (the
@@ -81,24 +75,13 @@ bool ordinal_contains(const types::TyOrdinal& a, const types::TyOrdinal& c) {
   return a.low <= c.low && a.high >= c.high;
 }
 
-bool is_unsigned(types::OrdRepr r) { return static_cast<std::uint8_t>(r) >= 4; }
-
 // An integer to an integer: a widening by the size it adds (a change of
 // sign costs a step), else a narrowing.
 Rank integer_rank(const types::TyOrdinal& a, const types::TyOrdinal& c) {
   int grow = int(types::ord_repr::size(a.repr)) - int(types::ord_repr::size(c.repr));
-  unsigned sign = is_unsigned(a.repr) != is_unsigned(c.repr) ? 1 : 0;
+  unsigned sign = types::ord_repr::is_unsigned(a.repr) != types::ord_repr::is_unsigned(c.repr) ? 1 : 0;
   if (ordinal_contains(a, c)) return rank(Tier::Equivalent, unsigned(std::max(grow, 0)) * 2 + sign);
   return rank(Tier::Narrowing, unsigned(std::abs(grow)) * 2 + sign);
-}
-
-unsigned real_size(types::RealKind k) {
-  switch (k) {
-    case types::RealKind::Single: return 4;
-    case types::RealKind::Real48: return 6;
-    case types::RealKind::Extended: return 10;
-    default: return 8;
-  }
 }
 
 unsigned string_distance(types::StringKind a, types::StringKind c) {
@@ -181,7 +164,7 @@ Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
   if (const auto* ra = da.get<types::TyReal>()) {
     const auto* rc = dc.get<types::TyReal>();
     if (!rc) return rank(Tier::Equivalent);
-    int grow = int(real_size(ra->kind)) - int(real_size(rc->kind));
+    int grow = int(types::real_kind::format_size(ra->kind)) - int(types::real_kind::format_size(rc->kind));
     return grow >= 0 ? rank(Tier::Equivalent, unsigned(grow)) : rank(Tier::Narrowing, unsigned(-grow));
   }
   if (const auto* sa = da.get<types::TyString>()) {
@@ -257,7 +240,7 @@ Rank constant_rank(SemaState& state, Ty a, Ty c, const types::ConstValue& value)
     return type_rank(state, a, c);
   }
   const bool u64 = source->repr == types::OrdRepr::UInt64;
-  const std::int64_t v = value.tag() == types::ConstValue::Tag::Integer && !is_unsigned(source->repr)
+  const std::int64_t v = value.tag() == types::ConstValue::Tag::Integer && !types::ord_repr::is_unsigned(source->repr)
                              ? std::int64_t{value.as_integer()}
                          : value.tag() == types::ConstValue::Tag::Integer
                              ? std::int64_t{static_cast<std::uint32_t>(value.as_integer())}

@@ -10,8 +10,17 @@
 #include <vector>
 
 #include "sema/expr.h"
+#include "types/generics.h"
 
 namespace sema::expr {
+
+// One resolution step of a type (none stays none).
+inline types::Ty resolved(types::Db& db, types::Ty ty) { return types::ty::resolve_step(db, ty); }
+
+// `ty` instantiated with `args` (none stays none).
+inline types::Ty instantiate(types::Db& db, types::Ty ty, types::TypeArgs args) {
+  return ty ? types::GenericInstance::resolve_ty(db, ty, args) : ty;
+}
 
 struct Overload {
   types::Sym sym;

@@ -36,7 +36,21 @@ constexpr uint8_t size(OrdRepr r) {
   constexpr uint8_t kSizes[] = {1, 2, 4, 8, 1, 2, 4, 8};
   return kSizes[static_cast<uint8_t>(r)];
 }
+constexpr bool is_unsigned(OrdRepr r) { return static_cast<uint8_t>(r) >= 4; }
 }  // namespace ord_repr
+
+namespace real_kind {
+// Bytes of a real kind's own format (Extended's 10 whatever the target), which
+// orders the kinds by range and precision.
+constexpr uint8_t format_size(RealKind k) {
+  switch (k) {
+    case RealKind::Single: return 4;
+    case RealKind::Real48: return 6;
+    case RealKind::Extended: return 10;
+    default: return 8;
+  }
+}
+}  // namespace real_kind
 
 namespace object_kind {
 constexpr bool is_helper(ObjectKind k) {

@@ -12,6 +12,7 @@
 #include "server/initialize.h"
 #include "server/main_loop.h"
 #include "server/toolchain_options.h"
+#include "warning_log.h"
 #include "wine_registry.h"
 
 namespace server {
@@ -20,17 +21,6 @@ namespace {
 using options::DelphiVersion;
 using options::Platform;
 
-// Keeps the messages of one target.
-class Collect : public utils::log::Sink {
- public:
-  Collect() { utils::log::set_sink(this, utils::log::Level::Trace); }
-  ~Collect() override { utils::log::set_sink(nullptr, utils::log::Level::Error); }
-  bool enabled(utils::log::Level, std::string_view) const override { return true; }
-  void write(const utils::log::Event& e) override {
-    if (e.level <= utils::log::Level::Warn) warnings.push_back(std::string(e.target) + ": " + e.message);
-  }
-  std::vector<std::string> warnings;
-};
 
 ServerConfig test_config() {
   ServerConfig config;
@@ -107,11 +97,11 @@ TEST(Server, ClientEnvironmentIsUsedAsGivenAndBadOptionsAreIgnored) {
   EXPECT_EQ(server.database->EnvOptions().env_vars,
             (db::env::EnvVarList{{"Zed", "1"}, {"alpha", "2"}}));
 
-  Collect log;
+  testing::WarningLog log;
   r = initialize(server, Json::parse(R"({"capabilities":{},"initializationOptions":{"toolchain":7}})"));
   ASSERT_TRUE(r.result) << "options that do not decode do not fail the handshake";
-  ASSERT_EQ(log.warnings.size(), 1u);
-  EXPECT_NE(log.warnings[0].find("Ignoring initialization options that do not decode"), std::string::npos);
+  ASSERT_EQ(log.targeted.size(), 1u);
+  EXPECT_NE(log.targeted[0].find("Ignoring initialization options that do not decode"), std::string::npos);
   // The empty options: the default toolchain and the process environment.
   EXPECT_EQ(server.database->EnvOptions().env_vars, db::env::process_environment());
   EXPECT_FALSE(server.client_info);
@@ -145,12 +135,12 @@ TEST(Toolchain, VersionFallbacksWarn) {
        "Failed to parse Delphi version string: xe7. Fallback to 12."},
   };
   for (const Case& c : cases) {
-    Collect log;
+    testing::WarningLog log;
     EXPECT_EQ(resolve_toolchain_version(ToolchainOptions{c.kind, c.version, std::nullopt, std::nullopt}), c.expected)
         << c.version;
     std::vector<std::string> expected;
     if (*c.warning) expected.push_back(std::string(kServerTarget) + ": " + c.warning);
-    EXPECT_EQ(log.warnings, expected) << c.version;
+    EXPECT_EQ(log.targeted, expected) << c.version;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "server/server.h"
 #include "server/uri_path.h"
 #include "utils/log.h"
+#include "warning_log.h"
 
 namespace server {
 namespace {
@@ -22,17 +23,6 @@ using workspace::ProjectFileKind;
 
 Url parse_url(std::string_view text) { return std::get<Url>(Url::parse(text)); }
 
-// Keeps the warnings.
-class Collect : public utils::log::Sink {
- public:
-  Collect() { utils::log::set_sink(this, utils::log::Level::Trace); }
-  ~Collect() override { utils::log::set_sink(nullptr, utils::log::Level::Error); }
-  bool enabled(utils::log::Level, std::string_view) const override { return true; }
-  void write(const utils::log::Event& e) override {
-    if (e.level <= utils::log::Level::Warn) warnings.push_back(e.message);
-  }
-  std::vector<std::string> warnings;
-};
 
 // A copy of the end-to-end fixture group (two projects, a package, an
 // include folder, a .props import) in a scratch folder, and a server.
@@ -197,7 +187,7 @@ TEST(Workspace, LoadFailuresAnswerTheirTexts) {
   w.load_ok("App/App.dproj");
   const types::Project loaded = w.server.active_project;
   for (const Case& c : cases) {
-    Collect log;
+    testing::WarningLog log;
     w.server.documents.emplace("file:///stale", types::SourceFile{});
     RequestResult<LoadWorkspaceResponse> r = w.load(c.uris);
     ASSERT_TRUE(std::holds_alternative<Failure>(r)) << c.failure;
@@ -305,7 +295,7 @@ TEST(Workspace, DocumentsFollowOpenChangeAndClose) {
   handle_did_open(w.server, DidOpenTextDocumentParams{{w.uri("Loose.pas"), "pascal", 1, "unit Loose;"}});
   EXPECT_EQ(w.open_files(), std::vector<types::SourceFile>{w.file("Loose.pas")});
 
-  Collect log;
+  testing::WarningLog log;
   handle_did_open(w.server, DidOpenTextDocumentParams{{parse_url("untitled:1"), "pascal", 1, "x"}});
   EXPECT_EQ(log.warnings, std::vector<std::string>{"Failed to convert text document uri to file path."});
 }
@@ -321,7 +311,7 @@ TEST(Workspace, ProjectGroupNotifications) {
   ProjectInfo bad = lib;
   bad.uri = parse_url("untitled:x");
   {
-    Collect log;
+    testing::WarningLog log;
     workspace::handle_did_open_project_group(
         w.server, DidOpenProjectGroupParams{ProjectGroupInfo{w.uri("All.groupproj"), "All", {app, bad, lib}, {}},
                                             ProjectIdentifier{w.uri("Lib/Lib.dpk")}});
@@ -364,7 +354,7 @@ TEST(Workspace, ProjectGroupNotifications) {
       {"a URI that names no file", parse_url("untitled:x"), {"Invalid project uri."}},
   };
   for (const Case& c : cases) {
-    Collect log;
+    testing::WarningLog log;
     const uint64_t revision = w.revision();
     workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{c.uri}});
     EXPECT_EQ(w.server.active_project, ids[0]) << c.what;
@@ -398,7 +388,7 @@ TEST(Workspace, ConfigurationChangeWritesThePlatformOnce) {
   change(w.uri("App/App.dpr"), "Debug", "Win64");
   EXPECT_EQ(w.defines(0), "SHARED;DEBUG;APP;");
 
-  Collect log;
+  testing::WarningLog log;
   before = w.revision();
   change(w.uri("App/Main.pas"), "Debug", "Win32");
   change(parse_url("untitled:x"), "Debug", "Win32");
