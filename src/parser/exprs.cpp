@@ -5,6 +5,7 @@
 #include "parser/routines.h"
 #include "parser/type_names.h"
 #include "sema/lookup.h"
+#include "sema/main_file.h"
 #include "utils/log.h"
 
 namespace parser {
@@ -246,6 +247,10 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
 // once there is one, every mode but Hover ends the parse.
 void stop_at_cursor_target(Parser& p, const Operand& operand) {
   if (!p.cursor.active()) return;
+  if (at(p, TokenKind::Dot) && sema::main_file::is_namespace_prefix(p.sema.database(), operand.sym)) {
+    p.namespace_at_cursor = true;
+    return;
+  }
   if (sema::expr::record_cursor_target(p.sema, operand, p.cursor.kibitz_mode()) &&
       p.cursor.kibitz_mode() != sema::KibitzMode::Hover) {
     kibitz_unwind(p.cursor);
@@ -450,7 +455,18 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
   } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
-  if (id.kibitz && id.ok()) stop_at_cursor_target(p, out.operand);
+  if (id.kibitz && id.ok()) {
+    stop_at_cursor_target(p, out.operand);
+  } else if (p.namespace_at_cursor) {
+    // A further namespace segment keeps looking; anything else ends the search.
+    types::Db& db = p.sema.database();
+    if (sema::main_file::names_unit(db, out.operand.sym)) {
+      p.namespace_at_cursor = false;
+      stop_at_cursor_target(p, out.operand);
+    } else if (!at(p, TokenKind::Dot) || !sema::main_file::is_namespace_prefix(db, out.operand.sym)) {
+      p.namespace_at_cursor = false;
+    }
+  }
   return out;
 }
 

@@ -162,6 +162,9 @@ struct Parser {
     runestr::RuneStr name;
   };
   std::optional<ClauseAtCursor> clause_at_cursor;
+  // The name at the cursor is a namespace segment of a dotted unit name: the
+  // segment after it that names a unit becomes the target.
+  bool namespace_at_cursor = false;
 };
 
 // The parser saved after an interface part.

@@ -7,6 +7,7 @@
 #include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
+#include "sema/main_file.h"
 #include "sema/scope.h"
 #include "sema/type_build.h"
 
@@ -87,9 +88,13 @@ types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
     resolved = static_cast<bool>(result);
   }
 
+  // The cursor on a namespace segment of a unit name: the target is the unit
+  // a later segment names.
+  bool namespace_prefix = false;
   if (first.id.kibitz) {
     types::Sym target = sema::lookup::lookup_type_sym(p.sema, {}, name, first.arity(p), attribute);
     p.sema.code_insight.sym = target;
+    namespace_prefix = at(p, TokenKind::Dot) && sema::main_file::is_namespace_prefix(p.sema.database(), target);
     if (target && sema::decl::type_section_has(p.sema, target)) {
       sema::decl::mark_type_section(p.sema, target);
     } else if (target && sema::scope::is_inside_type_body(p.sema, target)) {
@@ -120,21 +125,34 @@ types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
     close_node(p, qualified);
     if (!part.id.ok()) break;
     std::string_view step = part.id.value_text.view();
+    types::Sym segment;
     if (whole) {
       dotted += '.';
       dotted += step;
       whole = !part.args && at(p, TokenKind::Dot);
-      if (part.id.kibitz && !p.sema.code_insight.sym) {
-        p.sema.code_insight.sym = sema::lookup::lookup_type_sym(p.sema, {}, dotted, part.arity(p), attribute);
+      if ((part.id.kibitz && !p.sema.code_insight.sym) || namespace_prefix) {
+        segment = sema::lookup::lookup_type_sym(p.sema, {}, dotted, part.arity(p), attribute);
       }
       if (!whole) result = sema::lookup::resolve_type_ref(p.sema, {}, dotted, part.arity(p), attribute, part.args);
     } else {
-      if (part.id.kibitz && !p.sema.code_insight.sym) {
-        p.sema.code_insight.sym = sema::lookup::lookup_type_sym(p.sema, result, step, part.arity(p), attribute);
+      if ((part.id.kibitz && !p.sema.code_insight.sym) || namespace_prefix) {
+        segment = sema::lookup::lookup_type_sym(p.sema, result, step, part.arity(p), attribute);
       }
       result = sema::lookup::resolve_type_ref(p.sema, result, step, part.arity(p), attribute, part.args);
     }
-    if ((part.id.kibitz || previous_kibitz) && stops_at_name(p)) kibitz_unwind(p.cursor);
+    bool at_target = part.id.kibitz || previous_kibitz;
+    if (namespace_prefix) {
+      types::Db& db = p.sema.database();
+      bool unit = sema::main_file::names_unit(db, segment);
+      if (unit) p.sema.code_insight.sym = segment;
+      namespace_prefix = !unit && at(p, TokenKind::Dot) && sema::main_file::is_namespace_prefix(db, segment);
+      at_target = !namespace_prefix;
+    } else if (part.id.kibitz && !p.sema.code_insight.sym) {
+      p.sema.code_insight.sym = segment;
+      namespace_prefix = at(p, TokenKind::Dot) && sema::main_file::is_namespace_prefix(p.sema.database(), segment);
+      at_target = !namespace_prefix;
+    }
+    if (at_target && stops_at_name(p)) kibitz_unwind(p.cursor);
     previous_kibitz = part.id.kibitz;
   }
   if (whole) result = sema::lookup::resolve_type_ref(p.sema, {}, dotted, 0, attribute);

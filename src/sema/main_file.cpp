@@ -32,6 +32,27 @@ types::SymTable& segment_table(SemaState& state, Ty ty) {
   utils::panic("internal error: entered unreachable code: Expect namespace or unit");
 }
 
+types::UnitInfo resolve_in_package(SemaState& state, std::string_view name) {
+  types::Db& db = state.database();
+  return db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr(name), types::unit_package(db, state.unit)}));
+}
+
+// A used unit's name is looked for in the unit's own namespace first
+// (Strings, used by Vendor.Lib.Main, is Vendor.Lib.Strings when there is one).
+types::UnitInfo resolve_used_unit(SemaState& state, std::string_view name) {
+  types::Db& db = state.database();
+  std::string_view own = types::unit_name(db, state.unit);
+  if (std::size_t dot = own.rfind('.'); dot != std::string_view::npos) {
+    std::string qualified(own.substr(0, dot + 1));
+    qualified += name;
+    if (!runestr::eq_ignore_ascii_case(qualified, own)) {
+      types::UnitInfo key = resolve_in_package(state, qualified);
+      if (key && db.UnitInfo_data(key).file.kind != types::UnitFileKind::NoSource) return key;
+    }
+  }
+  return resolve_in_package(state, name);
+}
+
 }  // namespace
 
 Sym declare_unit_heading(SemaState& state, std::uint8_t main_kind, const UsesEntry& name,
@@ -59,8 +80,7 @@ void add_implicit_uses(SemaState& state) {
 void import_unit(SemaState& state, const UsesEntry& entry) {
   types::Db& db = state.database();
   if (runestr::eq_ignore_ascii_case(entry.name, types::unit_name(db, state.unit))) return;
-  types::UnitRef ref = db.intern_UnitRef({entry.name, types::unit_package(db, state.unit)});
-  types::UnitInfo key = db.package_resolve_unit(ref);
+  types::UnitInfo key = resolve_used_unit(state, entry.name.view());
   // A unit whose interface is being analysed on this thread uses this one
   // from its interface: refused here rather than left to the engine's cycle stop.
   if (key && db.interface_analysis_running(key)) {
@@ -88,10 +108,12 @@ void open_unit_scope(SemaState& state) {
   types::Db& db = state.database();
   for (const auto& [name, path] : state.uses.entries()) {
     if (runestr::eq_ignore_ascii_case(name, types::unit_name(db, state.unit))) continue;
-    import_unit_by_name(state, name);
+    register_import(state, name.view(), resolve_used_unit(state, name.view()));
   }
   if (state.code_insight.main_used_unit) {
-    types::UnitInfo key = import_unit_by_name(state, state.code_insight.main_used_unit->name);
+    std::string_view name = state.code_insight.main_used_unit->name.view();
+    types::UnitInfo key = resolve_used_unit(state, name);
+    register_import(state, name, key);
     if (key) state.code_insight.sym = unit_sym_of(db, key);
   }
 }
@@ -102,9 +124,7 @@ void record_unit_item(SemaState& state, types::loc::UnitItem item, source::Sourc
 }
 
 types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name) {
-  types::Db& db = state.database();
-  types::UnitRef ref = db.intern_UnitRef({runestr::RuneStr(name), types::unit_package(db, state.unit)});
-  types::UnitInfo key = db.package_resolve_unit(ref);
+  types::UnitInfo key = resolve_in_package(state, name);
   register_import(state, name, key);
   return key;
 }
@@ -160,6 +180,28 @@ void register_unit_name(SemaState& state, std::string_view dotted_name, types::U
     if (last) break;
     rest = rest.substr(dot + 1);
   }
+}
+
+namespace {
+
+const types::TyNamespace* namespace_of(types::Db& db, Sym sym) {
+  if (!sym || db.Sym_data(sym).kind.tag() != types::SymKindTag::Namespace) return nullptr;
+  Ty ty = db.Sym_data(sym).ty;
+  return ty ? db.Ty_data(ty).data.get<types::TyNamespace>() : nullptr;
+}
+
+}  // namespace
+
+bool is_namespace_prefix(types::Db& db, Sym sym) {
+  const types::TyNamespace* ns = namespace_of(db, sym);
+  return ns && !ns->unit;
+}
+
+bool names_unit(types::Db& db, Sym sym) {
+  if (!sym) return false;
+  if (db.Sym_data(sym).kind.tag() == types::SymKindTag::Unit) return true;
+  const types::TyNamespace* ns = namespace_of(db, sym);
+  return ns && ns->unit;
 }
 
 }  // namespace sema::main_file

@@ -30,4 +30,11 @@ types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name);
 void register_import(SemaState& state, std::string_view name, types::UnitInfo key);
 void register_unit_name(SemaState& state, std::string_view dotted_name, types::UnitInfo key);
 
+// A segment of dotted unit names at which no unit's name ends ("Vendor" of
+// Vendor.Lib.Strings): a name at the cursor that is one stands for the unit
+// the rest of its dotted name reaches.
+bool is_namespace_prefix(types::Db& db, types::Sym sym);
+// A unit's own symbol, or a segment at which a unit's name ends.
+bool names_unit(types::Db& db, types::Sym sym);
+
 }  // namespace sema::main_file

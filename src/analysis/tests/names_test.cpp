@@ -658,5 +658,102 @@ TEST(NamesOfImplementationOnlyRoutines, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kPlainStrings =
+    "unit Strings;\n"
+    "interface\n"
+    "function Plain(const S: string): string;\n"
+    "implementation\n"
+    "function Plain(const S: string): string; begin Result := S; end;\n"
+    "end.\n";
+
+constexpr std::string_view kVendorStrings =
+    "unit Vendor.Lib.Strings;\n"
+    "interface\n"
+    "type TName = record N: Integer; end;\n"
+    "function Upper(const S: string): string;\n"
+    "implementation\n"
+    "function Upper(const S: string): string; begin Result := S; end;\n"
+    "end.\n";
+
+// Its unqualified uses entry names the unit of its own namespace.
+constexpr std::string_view kVendorMain =
+    "unit Vendor.Lib.Main;\n"
+    "interface\n"
+    "uses Strings;\n"
+    "implementation\n"
+    "procedure Run;\n"
+    "begin\n"
+    "  Upper('a');\n"
+    "  Strings.Upper('b');\n"
+    "end;\n"
+    "end.\n";
+
+constexpr std::string_view kOther =
+    "unit Other;\n"
+    "interface\n"
+    "uses Strings;\n"
+    "implementation\n"
+    "procedure Run;\n"
+    "begin\n"
+    "  Plain('a');\n"
+    "end;\n"
+    "end.\n";
+
+constexpr std::string_view kDottedUser =
+    "unit DottedUser;\n"
+    "interface\n"
+    "uses Vendor.Lib.Strings;\n"
+    "var X: Vendor.Lib.Strings.TName;\n"
+    "implementation\n"
+    "procedure Run;\n"
+    "begin\n"
+    "  Vendor.Lib.Strings.Upper('a');\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfDottedUnits, NavigateAndHover) {
+  NamesFixture f("analysis_names_dotted",
+                 {{"Strings.pas", kPlainStrings},
+                  {"Vendor.Lib.Strings.pas", kVendorStrings},
+                  {"Vendor.Lib.Main.pas", kVendorMain},
+                  {"Other.pas", kOther},
+                  {"DottedUser.pas", kDottedUser}});
+  const std::string_view vendor = "Vendor.Lib.Strings.pas";
+  const std::string_view unit_heading = "unit |Vendor.Lib.Strings;";
+  const NameCase cases[] = {
+      {"the first part of a uses entry", "DottedUser.pas", "uses Vendor|.Lib", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the middle part of a uses entry", "DottedUser.pas", "uses Vendor.Lib|.Strings", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the last part of a uses entry", "DottedUser.pas", "uses Vendor.Lib.Strings|;", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the first part of a qualified name", "DottedUser.pas", "  Vendor|.Lib.Strings.Upper", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the middle part of a qualified name", "DottedUser.pas", "  Vendor.Lib|.Strings.Upper", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the unit's last part in a qualified name", "DottedUser.pas", "  Vendor.Lib.Strings|.Upper", 1,
+       unit_heading, "unit Vendor.Lib.Strings", vendor},
+      {"the first part of a qualified type name", "DottedUser.pas", "X: Vendor|.Lib", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the middle part of a qualified type name", "DottedUser.pas", "X: Vendor.Lib|.Strings", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"the type of a qualified type name", "DottedUser.pas", "Strings.TName|;", 1, "type |TName =",
+       "type TName = record", vendor},
+      {"the routine of a qualified name", "DottedUser.pas", "Strings.Upper|(", 1,
+       "function |Upper(const S: string): string; begin",
+       "function Upper", vendor},
+      {"an unqualified uses entry of the own namespace", "Vendor.Lib.Main.pas", "uses Strings|;", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"a routine of the unit it names", "Vendor.Lib.Main.pas", "  Upper|('a')", 1,
+       "function |Upper(const S: string): string; begin",
+       "function Upper", vendor},
+      {"the unit by its short name as a qualifier", "Vendor.Lib.Main.pas", "  Strings|.Upper", 1, unit_heading,
+       "unit Vendor.Lib.Strings", vendor},
+      {"an unqualified uses entry outside the namespace", "Other.pas", "uses Strings|;", 1, "unit |Strings;",
+       "unit Strings", "Strings.pas"},
+  };
+  expect_names(f, cases);
+}
+
 }  // namespace
 }  // namespace analysis
