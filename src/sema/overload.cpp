@@ -105,6 +105,24 @@ unsigned derivation_distance(types::Db& db, Ty a, Ty c) {
 }
 
 Rank type_rank(SemaState& state, Ty a, Ty c);
+bool same_instance(types::Db& db, Ty a, Ty c, int depth = 0);
+
+// Steps from `c` up its ancestors, each written in the type arguments of the
+// one below, to `a` over the same arguments; 64 when none is.
+unsigned generic_ancestor_distance(types::Db& db, Ty a, Ty c) {
+  Ty t = c;
+  for (unsigned steps = 0; t && steps < 64; ++steps) {
+    if (steps && same_instance(db, a, t)) return steps;
+    types::ObjectDef def = t.object_def(db).def;
+    if (!def) break;
+    Ty up = def.ancestor(db);
+    if (!up) break;
+    TypeArgs args = t.type_args(db);
+    t = resolved(db, up);
+    if (args && t) t = resolved(db, instantiate(db, t, args));
+  }
+  return 64;
+}
 
 // A "class operator Implicit" of `holder` that makes a `target` of a `source`.
 bool implicit_operator(types::Db& db, Ty holder, Ty target, Ty source) {
@@ -148,6 +166,10 @@ Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
         return o && (o->cls == types::OrdClass::Char || o->cls == types::OrdClass::WChar);
       };
       if (is_char(oa) && is_char(oc)) return rank(Tier::Conversion, 1);
+      // An instance of a generic type whose ancestor is `a` under its arguments.
+      if (da.tag() == TyTag::Object && dc.tag() == TyTag::Object && a.type_args(db)) {
+        if (unsigned steps = generic_ancestor_distance(db, a, c); steps < 64) return rank(Tier::Equivalent, steps);
+      }
       if ((da.tag() == TyTag::Object && implicit_operator(db, a, a, c)) ||
           (dc.tag() == TyTag::Object && implicit_operator(db, c, a, c)))
         return rank(Tier::Conversion, 2);
@@ -185,7 +207,7 @@ Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
 
 // One generic type over arguments that are the same types: type parameters
 // of two declarations are one when their positions are.
-bool same_instance(types::Db& db, Ty a, Ty c, int depth = 0) {
+bool same_instance(types::Db& db, Ty a, Ty c, int depth) {
   if (a == c) return true;
   if (!a || !c || depth > 8) return false;
   if (types::ty::same_type(db, a, c)) return true;
@@ -297,6 +319,45 @@ Rank char_constant_rank(SemaState& state, Ty a, const types::ConstValue& value) 
 }
 
 bool is_gen_param(types::Db& db, Ty ty) { return ty && ty.data(db).tag() == TyTag::GenParam; }
+
+// Whether an argument of type `c` can give the type parameters that `a`, a
+// parameter's type, mentions: a type parameter takes any type; an array of
+// one any array; a generic type over them the same type over types, or a
+// type derived from it.
+bool infers_from(types::Db& db, Ty a, Ty c, int depth = 0) {
+  if (!a || !c || depth > 8) return false;
+  if (is_gen_param(db, a)) return true;
+  const types::TyData& da = a.data(db);
+  const types::TyData& dc = c.data(db);
+  if (const auto* arr = da.get<types::TyArray>()) {
+    const auto* other = dc.get<types::TyArray>();
+    return other && infers_from(db, resolved(db, arr->element), resolved(db, other->element), depth + 1);
+  }
+  types::TypeArgs wanted = da.tag() == TyTag::Object ? a.type_args(db) : TypeArgs{};
+  if (!wanted || dc.tag() != TyTag::Object) return false;
+  types::ObjectDef def = a.object_def(db).def;
+  Ty t = c;
+  for (int steps = 0; t && steps < 32; ++steps) {
+    types::ObjectDef here = t.object_def(db).def;
+    if (!here) return false;
+    TypeArgs args = t.type_args(db);
+    if (here == def && args && args.len(db) == wanted.len(db)) {
+      std::span<const Ty> want = wanted.items(db);
+      std::span<const Ty> have = args.items(db);
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        Ty x = resolved(db, want[i]);
+        Ty y = resolved(db, have[i]);
+        if (x != y && !types::ty::same_type(db, x, y) && !infers_from(db, x, y, depth + 1)) return false;
+      }
+      return true;
+    }
+    Ty up = here.ancestor(db);
+    if (!up) return false;
+    t = resolved(db, up);
+    if (args && t) t = resolved(db, instantiate(db, t, args));
+  }
+  return false;
+}
 
 // "[...]" where a set, an open or dynamic array, or a type parameter is expected.
 Rank constructor_rank(SemaState& state, Ty a, const Operand& arg) {
@@ -411,7 +472,7 @@ Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg)
       r = type_rank(state, param_ty, source);
     }
     // A type parameter of the routine itself takes any argument, its type inferred.
-    if (r == kNoFit && is_gen_param(db, resolved(db, param_ty))) r = rank(Tier::Equivalent, 16);
+    if (r == kNoFit && infers_from(db, resolved(db, param_ty), resolved(db, source))) r = rank(Tier::Equivalent, 16);
   }
   // A typed "var" parameter wants the very type.
   if (by_reference && r != kNoFit && tier_of(r) != Tier::Exact && tier_of(r) != Tier::Unknown) {
@@ -457,18 +518,18 @@ bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
   types::ProcDef pa = ta ? ta.proc_def_id(db) : types::ProcDef{};
   types::ProcDef pb = tb ? tb.proc_def_id(db) : types::ProcDef{};
   if (!pa || !pb) return false;
-  if (types::ProcDef::params_match(db, pa, pb)) return true;
+  // The kind of routine and its result do not tell overloads apart.
   const types::ProcDefData& da = pa.data(db);
   const types::ProcDefData& dbb = pb.data(db);
-  if (da.params.size() != dbb.params.size() || da.routine_kind != dbb.routine_kind) return false;
+  if (da.params.size() != dbb.params.size()) return false;
   TypeArgs args_a = member_type_args(db, context_a, {});
   TypeArgs args_b = member_type_args(db, context_b, {});
-  if (!args_a && !args_b) return false;
   for (std::size_t i = 0; i < da.params.size(); ++i) {
-    Ty x = instantiate(db, resolved(db, da.params[i].ty(db)), args_a);
-    Ty y = instantiate(db, resolved(db, dbb.params[i].ty(db)), args_b);
+    Ty x = da.params[i] ? instantiate(db, resolved(db, da.params[i].ty(db)), args_a) : Ty{};
+    Ty y = dbb.params[i] ? instantiate(db, resolved(db, dbb.params[i].ty(db)), args_b) : Ty{};
     if (!x && !y) continue;
-    if (!same_instance(db, resolved(db, x), resolved(db, y))) return false;
+    if (!x || !y) return false;
+    if (!types::ty::same_type(db, x, y) && !same_instance(db, resolved(db, x), resolved(db, y))) return false;
   }
   return true;
 }

@@ -200,6 +200,22 @@ TEST(OverloadTargets, GenericTypesThroughInheritance) {
       {"two generic steps up", generics("L: TNodeList;", "L.First.Value| := 1")},
       {"the ancestor's argument is the second", generics("L: TPairList<string, TNode>;", "L.First.Value| := 1")},
       {"an inherited enumerator", generics("L: TMyList<TNode>;", "for var E in L do E.Value| := 1")},
+      {"an argument whose generic ancestor is the parameter's type under its arguments",
+       program("type\n"
+               "  IEnumerable<T> = interface procedure Foo; end;\n"
+               "  IReadOnlyList<T> = interface(IEnumerable<T>) procedure Baz; end;\n"
+               "  IList<T> = interface(IReadOnlyList<T>)\n"
+               "    procedure AddRange(const Values: array of T); overload;\n"
+               "    procedure {*}AddRange(const Values: IEnumerable<T>); overload;\n"
+               "  end;",
+               "L: IList<Integer>; R: IReadOnlyList<Integer>;", "L.AddRange|(R)")},
+      {"a descendant's function hides the ancestor's procedure of the same parameters",
+       program("type\n"
+               "  IMap<K, V> = interface procedure Add(const Key: K; const Value: V); overload; end;\n"
+               "  IMultiMap<K, V> = interface(IMap<K, V>)\n"
+               "    function {*}Add(const Key: K; const Value: V): Boolean; overload;\n"
+               "  end;",
+               "M: IMultiMap<Integer, string>;", "M.Add|(1, 'a')")},
   });
 }
 
@@ -329,6 +345,18 @@ TEST(OverloadTargets, GenericAndPlainOverloads) {
        "unit U;\ninterface\nprocedure {*}Make<T>(X: T); overload;\nprocedure Make<T1, T2>(X: T1); overload;\n"
        "implementation\nprocedure Make<T>(X: T); begin end;\nprocedure Make<T1, T2>(X: T1); begin end;\n"
        "procedure Test; begin Make|(5); end;\nend.\n"},
+      {"an array argument gives an open array's element type",
+       program("function {*}Find<T>(const Values: array of T; const Item: T): Boolean; overload; begin end;\n"
+               "function Find<T>(const Values: array of T; const Item: T; Index: Integer): Boolean; overload; "
+               "begin end;",
+               "A: array[0..9] of Integer;", "Find|(A, 5)")},
+      {"a derived generic argument gives the type argument",
+       program("type\n"
+               "  IEnumerable<T> = interface procedure Foo; end;\n"
+               "  IReadOnlyList<T> = interface(IEnumerable<T>) procedure Baz; end;\n"
+               "function {*}Count<T>(const Source: IEnumerable<T>): Integer; overload; begin end;\n"
+               "function Count<T>(const Source: IEnumerable<T>; N: Integer): Integer; overload; begin end;",
+               "R: IReadOnlyList<Integer>;", "Count|(R)")},
       {"overloads that differ in their count of type parameters alone",
        program("function Make<T>: Integer; overload; begin end;\n"
                "function {*}Make<T1, T2>: Integer; overload; begin end;",
