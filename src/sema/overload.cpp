@@ -104,6 +104,12 @@ unsigned derivation_distance(types::Db& db, Ty a, Ty c) {
   return 64;
 }
 
+// "array of" written in a parameter list is an open array: it has no name.
+bool is_open_array(types::Db& db, Ty ty) {
+  const auto* arr = ty.data(db).get<types::TyArray>();
+  return arr && (arr->index ? types::ty::is_open_index(db, arr->index) : !ty.sym(db));
+}
+
 Rank type_rank(SemaState& state, Ty a, Ty c);
 bool same_instance(types::Db& db, Ty a, Ty c, int depth = 0);
 
@@ -232,7 +238,17 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
   Ty rc = resolved(db, c);
   if (ra == rc || same_instance(db, ra, rc)) return rank(Tier::Exact);
   if (unknown_ty(db, ra) || unknown_ty(db, rc)) return rank(Tier::Unknown);
-  return refined(state, ra, rc, types::ty::assign_compat(db, ra, rc));
+  CompatLevel level = types::ty::assign_compat(db, ra, rc);
+  if (level == CompatLevel::Incompatible) {
+    // Any array of fitting elements where an open array is expected.
+    const auto* open = ra.data(db).get<types::TyArray>();
+    const auto* other = rc.data(db).get<types::TyArray>();
+    if (open && other && is_open_array(db, ra)) {
+      Rank element = type_rank(state, open->element, other->element);
+      if (element != kNoFit) return at_least(element, Tier::Equivalent);
+    }
+  }
+  return refined(state, ra, rc, level);
 }
 
 // The smallest of ShortInt, SmallInt, Integer and Int64 that holds `v`
@@ -377,9 +393,7 @@ Rank constructor_rank(SemaState& state, Ty a, const Operand& arg) {
   if (const auto* set = d.get<types::TySet>()) return element_fits(set->element) ? rank(Tier::Equivalent) : kNoFit;
   if (const auto* arr = d.get<types::TyArray>()) {
     if (!element_fits(arr->element)) return kNoFit;
-    // "array of" written in a parameter list is an open array: it has no name.
-    bool open = arr->index ? types::ty::is_open_index(db, arr->index) : !ra.sym(db);
-    return open ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
+    return is_open_array(db, ra) ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
   }
   if (d.tag() == TyTag::GenParam) return rank(Tier::Equivalent, 16);
   return unknown_ty(db, ra) ? rank(Tier::Unknown) : kNoFit;

@@ -350,6 +350,11 @@ TEST(OverloadTargets, GenericAndPlainOverloads) {
                "function Find<T>(const Values: array of T; const Item: T; Index: Integer): Boolean; overload; "
                "begin end;",
                "A: array[0..9] of Integer;", "Find|(A, 5)")},
+      {"a static array where an open array of the type argument is expected",
+       program("function Find<T>(const Values: array of T; const Item: T): Boolean; overload; begin end;\n"
+               "function {*}Find<T>(const Values: array of T; const Item: T; Index: Integer): Boolean; overload; "
+               "begin end;",
+               "A: array[0..9] of Integer;", "Find|<Integer>(A, 5, 1)")},
       {"a derived generic argument gives the type argument",
        program("type\n"
                "  IEnumerable<T> = interface procedure Foo; end;\n"
