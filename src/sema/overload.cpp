@@ -111,6 +111,35 @@ bool is_open_array(types::Db& db, Ty ty) {
 }
 
 Rank type_rank(SemaState& state, Ty a, Ty c);
+
+// Two routine types alike but for parameter or result types this analysis
+// cannot see.
+bool differ_in_unknown_types(types::Db& db, Ty a, Ty c) {
+  types::WithArgs<types::ProcDef> wa = a.call_signature(db);
+  types::WithArgs<types::ProcDef> wc = c.call_signature(db);
+  if (!wa.def || !wc.def) return false;
+  const types::ProcDefData& da = wa.def.data(db);
+  const types::ProcDefData& dc = wc.def.data(db);
+  if (da.params.size() != dc.params.size() || !da.result != !dc.result) return false;
+  bool unknown = false;
+  auto alike = [&](Ty x, Ty y) {
+    x = resolved(db, instantiate(db, x, wa.args));
+    y = resolved(db, instantiate(db, y, wc.args));
+    if (unknown_ty(db, x) || unknown_ty(db, y)) {
+      unknown = true;
+      return true;
+    }
+    return x == y || types::ty::same_type(db, x, y);
+  };
+  for (std::size_t i = 0; i < da.params.size(); ++i) {
+    Ty x = da.params[i] ? da.params[i].ty(db) : Ty{};
+    Ty y = dc.params[i] ? dc.params[i].ty(db) : Ty{};
+    if (!alike(x, y)) return false;
+  }
+  if (da.result && !alike(da.result, dc.result)) return false;
+  return unknown;
+}
+
 bool same_instance(types::Db& db, Ty a, Ty c, int depth = 0);
 
 // Steps from `c` up its ancestors, each written in the type arguments of the
@@ -239,6 +268,7 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
   if (ra == rc || same_instance(db, ra, rc)) return rank(Tier::Exact);
   if (unknown_ty(db, ra) || unknown_ty(db, rc)) return rank(Tier::Unknown);
   CompatLevel level = types::ty::assign_compat(db, ra, rc);
+  if (level == CompatLevel::Incompatible && differ_in_unknown_types(db, ra, rc)) return rank(Tier::Unknown);
   if (level == CompatLevel::Incompatible) {
     // Any array of fitting elements where an open array is expected.
     const auto* open = ra.data(db).get<types::TyArray>();

@@ -82,6 +82,11 @@ TEST(OverloadTargets, TiesAndCallsNothingFits) {
       {"nothing takes a real",
        program("procedure P(const S: string); overload; begin end;\nprocedure P(X: TObject); overload; begin end;", "",
                "P|(1.5)")},
+      {"an anonymous method fits a routine type that names a type not at hand",
+       program("type TDraw = reference to procedure(const X: Integer; const R: TRectF);\n"
+               "procedure {*}Show(const S: string; const P: TDraw); overload; begin end;\n"
+               "procedure Show(const S: string; N: Integer); overload; begin end;",
+               "", "Show|('a', procedure(const X: Integer; const R: TRectF) begin end)")},
       {"each candidate better in one argument: ambiguous",
        program("procedure P(A: Integer; B: Double); overload; begin end;\n"
                "procedure P(A: Double; B: Integer); overload; begin end;",
