@@ -723,11 +723,22 @@ std::size_t rank_candidates(SemaState& state, std::array<Ranked, kMaxCandidates>
   return fitting;
 }
 
-// The helped type's member of a helper member's name, or 0.
-scope::ResolvedName helped_member(SemaState& state, Sym member, Ty helper) {
+// The helped type's member of a helper member's name, or 0; `unseen` when
+// the helped type is one this analysis cannot see into.
+scope::ResolvedName helped_member(SemaState& state, Sym member, Ty helper, bool& unseen) {
   types::Db& db = state.database();
   types::ObjectDef def = helper ? helper.object_def(db).def : types::ObjectDef{};
+  if (!def) {
+    // Reached through the helped type: the member's own container.
+    Sym parent = db.Sym_data(member).parent;
+    Ty owner = parent ? db.Sym_data(parent).ty : Ty{};
+    def = owner && owner.data(db).tag() == TyTag::Object ? owner.object_def(db).def : types::ObjectDef{};
+  }
   if (!def || !types::object_kind::is_helper(def.kind(db)) || !def.helped_ty(db)) return {};
+  if (unknown_ty(db, resolved(db, def.helped_ty(db)))) {
+    unseen = true;
+    return {};
+  }
   return scope::resolve_name(state, def.helped_ty(db), member.name_text(db), 0, lookup::NoHelpers | lookup::FullSearch);
 }
 
@@ -742,7 +753,7 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
   std::size_t fitting = rank_candidates(state, found, count, type_args, args);
   if (fitting == 0) {
     // A helper's member that does not take the arguments leaves the helped type's to them.
-    if (scope::ResolvedName there = helped_member(state, first, context_ty); there.sym && there.sym != first) {
+    if (scope::ResolvedName there = helped_member(state, first, context_ty, incomplete); there.sym && there.sym != first) {
       count = collect(state, there.sym, there.container, found, incomplete);
       fitting = rank_candidates(state, found, count, type_args, args);
     }

@@ -303,6 +303,14 @@ TEST(OverloadTargets, HelperMethods) {
                             "procedure TFooHelper.Bar; begin end;\n";
   expect_targets({
       {"a helper method without parameters leaves the arguments to the type's", program(decls, "X: TFoo;", "X.Bar|('x')")},
+      {"a helper of a type not at hand: the type's own methods may take the call",
+       "unit U;\ninterface\nuses Rtti;\ntype TValue = Rtti.TValue;\n  THelper = record helper for TValue\n"
+       "    class function From(P: Pointer; const V): TValue; overload; static;\n"
+       "    class function {*}From(O: TObject; C: TClass): TValue; overload; static;\n"
+       "  end;\nimplementation\n"
+       "class function THelper.From(P: Pointer; const V): TValue; begin end;\n"
+       "class function THelper.From(O: TObject; C: TClass): TValue; begin end;\n"
+       "procedure Test; var X: Integer; begin TValue.From|<Integer>(X); end;\nend.\n"},
   });
 }
 
