@@ -474,6 +474,32 @@ bool unknown_argument(SemaState& state, const Operand& arg) {
   return unknown_ty(state.database(), argument_type(state, arg));
 }
 
+// "nil": the Pointer constant 0 that names nothing.
+bool is_nil(SemaState& state, const Operand& arg) {
+  return !arg.sym && arg.value && arg.value->tag() == types::ConstValue::Tag::Int64 && arg.value->as_int64() == 0 &&
+         arg.ty == builtins::builtin_ty(builtin_types(state), BuiltinType::Pointer);
+}
+
+// nil takes a pointer, a class or interface, a class reference, a routine
+// type or a dynamic array.
+Rank nil_rank(types::Db& db, Ty a) {
+  Ty ra = resolved(db, a);
+  if (unknown_ty(db, ra)) return rank(Tier::Unknown);
+  const types::TyData& d = ra.data(db);
+  switch (d.tag()) {
+    case TyTag::Pointer: return rank(Tier::Exact);
+    case TyTag::ClassRef:
+    case TyTag::Proc: return rank(Tier::Equivalent);
+    case TyTag::Object: {
+      types::ObjectKind kind = ra.object_def(db).def.kind(db);
+      return kind == types::ObjectKind::Record || kind == types::ObjectKind::Object ? kNoFit : rank(Tier::Equivalent);
+    }
+    case TyTag::Array: return d.get<types::TyArray>()->index ? kNoFit : rank(Tier::Equivalent, 1);
+    case TyTag::GenParam: return rank(Tier::Equivalent, 16);
+    default: return kNoFit;
+  }
+}
+
 Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg) {
   types::Db& db = state.database();
   types::ParamModifier modifier = modifier_of(db, param);
@@ -499,6 +525,8 @@ Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg)
       Ty result = expr_symbol_type(state, arg);
       r = result ? at_least(type_rank(state, param_ty, result), Tier::Conversion) : rank(Tier::Unknown);
     }
+  } else if (is_nil(state, arg)) {
+    r = nil_rank(db, param_ty);
   } else if (arg.type_reference && is_class(db, arg.ty)) {
     r = class_reference_rank(state, param_ty, arg.ty);
   } else {

@@ -133,6 +133,16 @@ TEST(OverloadTargets, TypesOfLiteralsAndOperatorResults) {
       {"minus a Byte is an Integer",
        program("procedure P(A: Byte); overload; begin end;\nprocedure {*}P(A: Integer); overload; begin end;",
                "B: Byte;", "P|(-B)")},
+      {"nil is no integer: the routine type takes it",
+       program("type TPred = reference to function(const X: Integer): Boolean;\n"
+               "procedure P(N: Integer); overload; begin end;\n"
+               "procedure {*}P(const F: TPred); overload; begin end;",
+               "", "P|(nil)")},
+      {"nil takes a class, not a record",
+       program("type TRec = record X: Integer; end;\n"
+               "procedure P(const R: TRec); overload; begin end;\n"
+               "procedure {*}P(O: TObject); overload; begin end;",
+               "", "P|(nil)")},
       {"a set constant",
        program("type TByteSet = set of Byte;\nconst S = [1, 2, 3];\n"
                "procedure {*}P(const A: TByteSet); overload; begin end;\n"
