@@ -80,10 +80,10 @@ sema::expr::Operand parse_const_initializer(Parser& p) {
 }
 
 // The value of a typed constant or an initialised variable.
-void parse_typed_const_initializer(Parser& p) {
+void parse_typed_const_initializer(Parser& p, types::Ty type) {
   Checkpoint node = open_node(p, NodeKind::Initializer);
   expect_token(p, TokenKind::Equal);
-  parse_typed_constant_value(p);
+  parse_typed_constant_value(p, type);
   close_node(p, node);
 }
 
@@ -134,7 +134,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   }
   for (types::Sym s : syms) sema::decl::set_ty(p.sema, s, ty);
   std::uint16_t hints = parse_hints(p);
-  if (at(p, TokenKind::Equal)) parse_typed_const_initializer(p);
+  if (at(p, TokenKind::Equal)) parse_typed_const_initializer(p, ty);
   hints |= parse_hints(p);
   source::SourcePos end = expect_semicolon(p);
   if (end.value) skip_trailing_conventions(p, true);
@@ -162,8 +162,9 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::TypedConstant);
     attach_attributes(p, {&sym, 1});
     bump(p);
-    sema::decl::set_ty(p.sema, sym, parse_declared_type(p));
-    parse_typed_const_initializer(p);
+    types::Ty ty = parse_declared_type(p);
+    sema::decl::set_ty(p.sema, sym, ty);
+    parse_typed_const_initializer(p, ty);
   } else {
     sema::expr::Operand value = parse_const_initializer(p);
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Constant);

@@ -243,8 +243,8 @@ ExprResult parse_if_expression(Parser& p) {
 
 ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited);
 
-// A name that carried the cursor: its final operand is the cursor's target;
-// once there is one, every mode but Hover ends the parse.
+}  // namespace
+
 void stop_at_cursor_target(Parser& p, const Operand& operand) {
   if (!p.cursor.active()) return;
   if (at(p, TokenKind::Dot) && sema::main_file::is_namespace_prefix(p.sema.database(), operand.sym)) {
@@ -256,6 +256,8 @@ void stop_at_cursor_target(Parser& p, const Operand& operand) {
     kibitz_unwind(p.cursor);
   }
 }
+
+namespace {
 
 ExprResult parse_inherited_expression(Parser& p) {
   ExprResult out{{}, tree_index(p)};

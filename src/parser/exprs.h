@@ -37,5 +37,8 @@ types::ops::BinaryOp current_binary_operator(Parser& p);
 void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power);
 void extend_postfix_chain(Parser& p, ExprResult& operand);
 void extend_call_suffix(Parser& p, ExprResult& callee);
+// A name that carried the cursor: its final operand is the cursor's target;
+// once there is one, every mode but Hover ends the parse.
+void stop_at_cursor_target(Parser& p, const sema::expr::Operand& operand);
 
 }  // namespace parser

@@ -10,6 +10,8 @@ namespace parser {
 
 // True when the value read is a plain expression (also a parenthesised one
 // that operators continue); false for an empty, array or record value.
-bool parse_typed_constant_value(Parser& p);
+// `type` is the declared type: a code-insight run resolves the field names
+// of record values in it.
+bool parse_typed_constant_value(Parser& p, types::Ty type = {});
 
 }  // namespace parser

@@ -86,5 +86,10 @@ bool is_constructor_call(SemaState& state, const Operand& operand);
 // was reached through, into the code-insight record. False when there is no
 // target yet: nothing named, or a routine whose body is still to come.
 bool record_cursor_target(SemaState& state, const Operand& operand, KibitzMode mode);
+// A field name of a record value given for `record` («(Size: 2; Inner: (D: 3))»):
+// the field it names, with the field's type; nothing when it names no field.
+std::optional<Operand> constant_field(SemaState& state, types::Ty record, const NameStep& step);
+// The type of the elements of an array value given for `ty`; 0 for no array.
+types::Ty constant_element_type(SemaState& state, types::Ty ty);
 
 }  // namespace sema::expr

@@ -1,5 +1,6 @@
 #include "sema/decl.h"
 #include "sema/expr.h"
+#include "sema/overload.h"
 #include "types/sym.h"
 
 namespace sema::expr {
@@ -20,6 +21,23 @@ bool record_cursor_target(SemaState& state, const Operand& operand, KibitzMode m
     if (!operand.sym) return false;
   }
   return !decl::pending_set_contains(state, record.sym);
+}
+
+std::optional<Operand> constant_field(SemaState& state, types::Ty record, const NameStep& step) {
+  if (!record) return std::nullopt;
+  Operand owner;
+  owner.ty = record;
+  std::optional<Operand> found = type_postfix(state, &owner, step);
+  if (!found || !found->sym) return std::nullopt;
+  if (state.database().Sym_data(found->sym).kind.tag() != types::SymKindTag::Field) return std::nullopt;
+  return found;
+}
+
+types::Ty constant_element_type(SemaState& state, types::Ty ty) {
+  types::Db& db = state.database();
+  ty = resolved(db, ty);
+  const auto* array = ty ? db.Ty_data(ty).data.get<types::TyArray>() : nullptr;
+  return array ? array->element : types::Ty{};
 }
 
 }  // namespace sema::expr

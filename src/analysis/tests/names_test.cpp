@@ -755,5 +755,50 @@ TEST(NamesOfDottedUnits, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kRecordConstants =
+    "unit RecConsts;\n"
+    "interface\n"
+    "type\n"
+    "  TInner = record D, F: Integer; end;\n"
+    "  TPair<K, V> = record Key: K; Value: V; end;\n"
+    "  TRec = record\n"
+    "    Size: Integer;\n"
+    "    Inner: TInner;\n"
+    "    case Kind: Byte of\n"
+    "      0: (Small: Byte);\n"
+    "      1: (Big: record Lo, Hi: Word; end);\n"
+    "  end;\n"
+    "const\n"
+    "  R: TRec = (Size: 2; Inner: (D: 3; F: 4); Kind: 1; Big: (Lo: 5; Hi: 6));\n"
+    "  A: array[0..1, 0..0] of TInner = (((D: 7; F: 8)), ((D: 9; F: 10)));\n"
+    "  Q: TRec = (Inner.D: 11; Small: 12);\n"
+    "  P: array[0..0] of TPair<string, TInner> = ((Key: 'k'; Value: (D: 13; F: 14)));\n"
+    "var\n"
+    "  V: TRec = (Size: 15);\n"
+    "implementation\n"
+    "end.\n";
+
+TEST(NamesOfRecordConstantFields, NavigateAndHover) {
+  NamesFixture f("analysis_names_record_constants", {{"RecConsts.pas", kRecordConstants}});
+  const NameCase cases[] = {
+      {"the first field of a record value", "RecConsts.pas", "(Size|: 2", 1, "    |Size:", "Size: Integer"},
+      {"a field holding a nested record", "RecConsts.pas", "Inner|: (D", 1, "    |Inner:", "Inner: TInner"},
+      {"the first field of the nested record", "RecConsts.pas", "(D|: 3", 1, "record |D, F", "D: Integer"},
+      {"a later field of the nested record", "RecConsts.pas", "F|: 4", 1, "record D, |F", "F: Integer"},
+      {"the tag of a variant part", "RecConsts.pas", "Kind|: 1", 1, "case |Kind:", "Kind: Byte"},
+      {"a field of a variant", "RecConsts.pas", "Big|: (", 1, "(|Big:", "Big: record"},
+      {"a field of a variant's anonymous record", "RecConsts.pas", "Hi|: 6", 1, "Lo, |Hi", "Hi: Word"},
+      {"a record element of a two-dimensional array", "RecConsts.pas", "(D|: 9", 1, "record |D, F", "D: Integer"},
+      {"the first part of a dotted field name", "RecConsts.pas", "(Inner|.D", 1, "    |Inner:", "Inner: TInner"},
+      {"the last part of a dotted field name", "RecConsts.pas", "Inner.D|: 11", 1, "record |D, F", "D: Integer"},
+      {"a field of a generic record's instance", "RecConsts.pas", "Value|: (D", 1, "Key: K; |Value",
+       "Value: TInner"},
+      {"a field of a type argument's record", "RecConsts.pas", "(D|: 13", 1, "record |D, F", "D: Integer"},
+      {"a field of an initialised variable's value", "RecConsts.pas", "(Size|: 15", 1, "    |Size:",
+       "Size: Integer"},
+  };
+  expect_names(f, cases);
+}
+
 }  // namespace
 }  // namespace analysis

@@ -288,6 +288,33 @@ TEST(Completion, AfterAnObjectOnlyItsMembersAncestorsAndHelpers) {
   EXPECT_EQ(labels(items, kKindKeyword).size(), 0u);
 }
 
+// A field name of a record value, and the place of the next one after a
+// separator, offer the fields of the record the value is given for, down a
+// nested record, a dotted name and an array's elements.
+TEST(Completion, ARecordValueOffersTheFieldsOfItsRecord) {
+  Fixture f;
+  const std::string types =
+      "unit U;\ninterface\ntype\n"
+      "  TInner = record D, F: Integer; end;\n"
+      "  TRec = record Size: Integer; Inner: TInner; end;\n"
+      "var Other: Integer;\nconst\n";
+  const struct {
+    const char* value;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"R: TRec = (|Size: 1);", {"Size", "Inner"}},
+      {"R: TRec = (Size: 1; |", {"Size", "Inner"}},
+      {"R: TRec = (Inner: (D: 1; |", {"D", "F"}},
+      {"R: TRec = (Inner.|D: 1);", {"D", "F"}},
+      {"R: array[0..0] of TRec = ((Size: 1; |", {"Size", "Inner"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<CompletionItem> items = f.complete(types + "  " + c.value + "\nimplementation\nend.\n");
+    EXPECT_THAT(symbol_labels(items), UnorderedElementsAreArray(c.fields));
+  }
+}
+
 // An override hides the method it overrides: after a qualifier and inside a
 // method alike, a method overridden down the hierarchy is listed once; an
 // overload of another signature stays.
