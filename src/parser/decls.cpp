@@ -28,11 +28,6 @@ using syntax::NodeKind;
 
 std::uint16_t flag_bit(types::SymFlag f) { return static_cast<std::uint16_t>(1u << types::SymFlags::bit(f)); }
 
-bool at_hint(const Parser& p) {
-  return at(p, TokenKind::Library) || at_directive(p, DirectiveKind::Deprecated) ||
-         at_directive(p, DirectiveKind::Experimental) || at_directive(p, DirectiveKind::Platform);
-}
-
 bool stops_heading(const Parser& p) { return at(p, TokenKind::Semicolon); }
 
 // A name at the cursor: the rest of the declaration is read past it.
@@ -66,8 +61,6 @@ void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos
                   const Ident& name) {
   finish_decl_node(p, node, sym, start, end, name.start, name.length);
 }
-
-bool stops_initializer(const Parser& p) { return at(p, TokenKind::Semicolon) || at_hint(p); }
 
 // A constant's value, read before the name is declared (so "A = A + 1"
 // refers to an outer A).
@@ -130,7 +123,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   if (expect_token(p, TokenKind::Colon)) ty = parse_declared_type(p);
   if (at_directive(p, DirectiveKind::Absolute)) {
     bump(p);
-    skip_until(p, stops_initializer, false);
+    parse_expression(p, 0);
   }
   for (types::Sym s : syms) sema::decl::set_ty(p.sema, s, ty);
   std::uint16_t hints = parse_hints(p);
@@ -289,19 +282,57 @@ void parse_label_declaration(Parser& p) {
   }
 }
 
-bool stops_exports_item(const Parser& p) {
-  return at(p, TokenKind::Comma) || at(p, TokenKind::Semicolon) || at_directive(p, DirectiveKind::Name) ||
-         at_directive(p, DirectiveKind::Index) || at_directive(p, DirectiveKind::Resident);
+// An exported routine's name, dotted when a unit's or a type's name leads
+// it. In a code-insight run each part is looked up in the one before it;
+// the result is what the part at the cursor names, when one does.
+std::optional<sema::expr::Operand> parse_exported_name(Parser& p) {
+  Checkpoint node = open_node(p, NodeKind::QualifiedName);
+  completion_stop_at(p, sema::CompletionContext{});
+  std::optional<sema::expr::Operand> found;
+  bool resolving = p.cursor.active();
+  bool at_cursor = false;
+  while (true) {
+    Ident id = parse_ident(p, IdentMode::Plain);
+    if (id.kibitz && id.ok()) widen_past_cursor(p);
+    if (resolving && id.ok()) {
+      sema::expr::NameStep step;
+      step.ident = id.value_text.view();
+      step.at_cursor = id.kibitz;
+      step.full_search = true;
+      found = sema::expr::type_postfix(p.sema, found ? &*found : nullptr, step);
+      at_cursor = id.kibitz;
+      resolving = found && !at_cursor;
+    }
+    if (!at(p, TokenKind::Dot)) break;
+    bump(p);
+    completion_stop_at(p, sema::CompletionContext{});
+  }
+  close_node(p, node);
+  if (!at_cursor) found.reset();
+  return found;
 }
 
 void parse_exports_item(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ExportsItem);
-  parse_qualified_name(p, sema::CompletionContext{});
-  if (at(p, TokenKind::OpenParen)) skip_until(p, stops_exports_item, false);
-  for (DirectiveKind d : {DirectiveKind::Index, DirectiveKind::Name}) {
-    if (!at_directive(p, d)) continue;
-    bump(p);
-    skip_until(p, stops_exports_item, false);
+  std::optional<sema::expr::Operand> target = parse_exported_name(p);
+  std::optional<std::vector<sema::decl::ParamEntry>> params;
+  if (at(p, TokenKind::OpenParen)) parse_formal_parameters(p, params);
+  if (target) {
+    std::vector<types::Ty> types;
+    if (params) {
+      types.reserve(params->size());
+      for (const sema::decl::ParamEntry& param : *params) types.push_back(param.ty);
+    }
+    std::optional<std::span<const types::Ty>> param_types;
+    if (params) param_types = std::span<const types::Ty>(types);
+    stop_at_cursor_target(p, sema::expr::exported_routine(p.sema, std::move(*target), param_types));
+  }
+  release_params(p, params);
+  // "index" and "name" are taken in either order.
+  while (true) {
+    if (at_directive(p, DirectiveKind::Index)) parse_index_clause(p);
+    else if (at_directive(p, DirectiveKind::Name)) parse_name_clause(p);
+    else break;
   }
   if (at_directive(p, DirectiveKind::Resident)) bump(p);
   close_node(p, node);

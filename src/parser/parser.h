@@ -165,6 +165,9 @@ struct Parser {
   // The name at the cursor is a namespace segment of a dotted unit name: the
   // segment after it that names a unit becomes the target.
   bool namespace_at_cursor = false;
+  // The start of the token the last diagnostic at the current token named:
+  // a skip that starts there adds none of its own.
+  source::SourcePos last_report;
 };
 
 // The parser saved after an interface part.

@@ -48,6 +48,7 @@ void report_expected(Parser& p, sema::ExpectedItem item, std::uint8_t payload) {
 
 void report_at_current(Parser& p, const sema::DiagnosticMessage& message) {
   source::SourcePos start = p.current.start;
+  p.last_report = start;
   sema::report(p.sema, start, source::SourcePos{start.value + p.current.length}, message);
 }
 

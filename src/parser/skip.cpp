@@ -152,8 +152,9 @@ class Skipper {
 
 }  // namespace
 
-void skip_declaration_sections(Parser& p, sema::KibitzSite) {
+void skip_declaration_sections(Parser& p, sema::KibitzSite site) {
   Skipper s(p);
+  bool first = true;
   while (true) {
     TokenKind k = p.current.kind;
     if (k == TokenKind::EndOfFile || (is_section_keyword(k) && !s.in_asm())) return;
@@ -161,6 +162,16 @@ void skip_declaration_sections(Parser& p, sema::KibitzSite) {
       if (k == TokenKind::End) return;
       if ((k == TokenKind::Begin || k == TokenKind::Asm) && is_final_block(p)) return;
     }
+    // What the context goes on with, reported once at the first token passed
+    // over: not where an error was just reported, nor at a block that is
+    // not the last (its own end is judged later).
+    if (first && k != TokenKind::Kibitz && p.last_report != p.current.start) {
+      TokenKind expected = site == sema::KibitzSite::Interface      ? TokenKind::Implementation
+                           : site == sema::KibitzSite::ProgramBlock ? TokenKind::Begin
+                                                                    : TokenKind::End;
+      if (k != expected) report_expected(p, sema::expected_token(expected));
+    }
+    first = false;
     s.step();
   }
 }

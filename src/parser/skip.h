@@ -8,7 +8,9 @@
 
 namespace parser {
 
-// Declarations up to the next section keyword, "end" or the main block.
+// Declarations up to the next section keyword, "end" or the main block. The
+// first token passed over is reported as standing where the keyword that
+// goes on after `site`'s declarations belongs.
 void skip_declaration_sections(Parser& p, sema::KibitzSite site);
 // Statements up to "finalization" or the "end" of the unit.
 void skip_statements(Parser& p);

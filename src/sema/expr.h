@@ -91,5 +91,9 @@ bool record_cursor_target(SemaState& state, const Operand& operand, KibitzMode m
 std::optional<Operand> constant_field(SemaState& state, types::Ty record, const NameStep& step);
 // The type of the elements of an array value given for `ty`; 0 for no array.
 types::Ty constant_element_type(SemaState& state, types::Ty ty);
+// The routine an exports item names, keeping its own type; with a parameter
+// list («exports P(A: Integer)»), the overload whose parameters have its
+// types (`param_types`, 0 for an untyped one).
+Operand exported_routine(SemaState& state, Operand operand, std::optional<std::span<const types::Ty>> param_types);
 
 }  // namespace sema::expr

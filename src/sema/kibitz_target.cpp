@@ -1,6 +1,7 @@
 #include "sema/decl.h"
 #include "sema/expr.h"
 #include "sema/overload.h"
+#include "types/generics.h"
 #include "types/sym.h"
 
 namespace sema::expr {
@@ -38,6 +39,39 @@ types::Ty constant_element_type(SemaState& state, types::Ty ty) {
   ty = resolved(db, ty);
   const auto* array = ty ? db.Ty_data(ty).data.get<types::TyArray>() : nullptr;
   return array ? array->element : types::Ty{};
+}
+
+namespace {
+
+bool has_param_types(types::Db& db, types::Sym routine, std::span<const types::Ty> param_types) {
+  types::Ty ty = routine.ty(db);
+  types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
+  if (!def) return false;
+  const std::vector<types::Sym>& params = def.data(db).params;
+  if (params.size() != param_types.size()) return false;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    types::Ty own = params[i] ? params[i].ty(db) : types::Ty{};
+    if (!own && !param_types[i]) continue;
+    if (!own || !param_types[i] || !types::ty::same_type(db, own, param_types[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Operand exported_routine(SemaState& state, Operand operand, std::optional<std::span<const types::Ty>> param_types) {
+  types::Db& db = state.database();
+  if (!operand.sym || !db.Sym_data(operand.sym).kind.is_method()) return operand;
+  if (param_types && operand.sym.is_overload(db)) {
+    for (types::Sym candidate = operand.sym; candidate; candidate = candidate.next_overload(db)) {
+      if (has_param_types(db, candidate, *param_types)) {
+        operand.sym = candidate;
+        break;
+      }
+    }
+  }
+  operand.ty = resolved(db, operand.sym.ty(db));
+  return operand;
 }
 
 }  // namespace sema::expr

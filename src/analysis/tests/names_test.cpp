@@ -800,5 +800,49 @@ TEST(NamesOfRecordConstantFields, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kAbsoluteAndExports =
+    "unit Absolutes;\n"
+    "interface\n"
+    "var\n"
+    "  Base: Integer;\n"
+    "  Alias: Integer absolute Base;\n"
+    "procedure P(A: Integer); overload;\n"
+    "procedure P(const S: string); overload;\n"
+    "function F: Integer;\n"
+    "implementation\n"
+    "procedure Local(X: Integer);\n"
+    "var Y: Cardinal absolute X;\n"
+    "begin\n"
+    "end;\n"
+    "procedure P(A: Integer); begin end;\n"
+    "procedure P(const S: string); begin end;\n"
+    "function F: Integer; begin Result := 0; end;\n"
+    "exports\n"
+    "  P(const S: string) name 'PStr' index 3,\n"
+    "  P(A: Integer) name 'PInt',\n"
+    "  F index 4 name 'TheF' resident,\n"
+    "  Absolutes.F name 'F2';\n"
+    "end.\n";
+
+TEST(NamesOfAbsoluteTargetsAndExports, NavigateAndHover) {
+  NamesFixture f("analysis_names_absolute_exports", {{"Absolutes.pas", kAbsoluteAndExports}});
+  const NameCase cases[] = {
+      {"a global variable as an absolute target", "Absolutes.pas", "absolute Base|;", 1, "  |Base: Integer",
+       "Base: Integer"},
+      {"a parameter as an absolute target", "Absolutes.pas", "absolute X|;", 1, "Local(|X:", "X: Integer"},
+      {"an exported overload named by its parameters", "Absolutes.pas", "  P|(const S", 1,
+       "procedure |P(const S: string); begin", "procedure P(const S: string)"},
+      {"the other overload", "Absolutes.pas", "  P|(A: Integer) name", 1, "procedure |P(A: Integer); begin",
+       "procedure P(A: Integer)"},
+      {"an exported routine with index and name", "Absolutes.pas", "  F| index", 1,
+       "function |F: Integer; begin", "function F: Integer"},
+      {"the routine of a qualified exports item", "Absolutes.pas", "Absolutes.F| name", 1,
+       "function |F: Integer; begin", "function F: Integer"},
+      {"the unit of a qualified exports item", "Absolutes.pas", "  Absolutes|.F", 1, "unit |Absolutes;",
+       "unit Absolutes"},
+  };
+  expect_names(f, cases);
+}
+
 }  // namespace
 }  // namespace analysis

@@ -320,5 +320,45 @@ TEST(Declarations, TypeFormsNotReadYetAreSilent) {
   }
 }
 
+// The node kinds of `text`'s tree from the first node of kind `from` on, up
+// to `count` of them.
+std::string node_names_from(const std::string& text, syntax::NodeKind from, std::size_t count) {
+  test::Run run = parse_text("U.pas", text, test::tree_cursor());
+  EXPECT_TRUE(run.messages.empty()) << text << ": " << run.messages.front();
+  if (!run.parsed.tree) return "no tree";
+  std::string out;
+  bool seen = false;
+  for (const syntax::TreeEntry& e : *run.parsed.tree) {
+    if (!e.is_node() || count == 0) continue;
+    seen = seen || e.node_kind() == from;
+    if (!seen) continue;
+    if (!out.empty()) out += ' ';
+    out += syntax::node_kind_name(e.node_kind());
+    --count;
+  }
+  return out;
+}
+
+// An absolute target is an expression; an exports item's parameter list is
+// a formal parameter list and its "index" and "name" take constant
+// expressions, in either order.
+TEST(Declarations, AbsoluteTargetsAndExportsItemsAreReadInFull) {
+  const struct {
+    const char* section;
+    syntax::NodeKind from;
+    const char* nodes;
+  } cases[] = {
+      {"var X: Integer absolute P;", syntax::NodeKind::VarDeclaration, "VarDeclaration NameList Name Name"},
+      {"exports P(A: Integer) name 'Q' index 3;", syntax::NodeKind::ExportsItem,
+       "ExportsItem QualifiedName ParameterList ParameterGroup ParameterName TypeAnnotation Name Literal Literal"},
+      {"exports P index 1 + 2 name 'Q' resident, R.S;", syntax::NodeKind::ExportsItem,
+       "ExportsItem QualifiedName BinaryExpression Literal Literal Literal ExportsItem QualifiedName"},
+  };
+  for (const auto& c : cases) {
+    std::string text = unit_text("", std::string("procedure P(A: Integer); begin end; ") + c.section);
+    EXPECT_EQ(node_names_from(text, c.from, 12), c.nodes) << c.section;
+  }
+}
+
 }  // namespace
 }  // namespace parser

@@ -65,6 +65,31 @@ TEST(ParseErrors, TextAfterFinalEndIsSkippedSilently) {
   EXPECT_EQ(skipped, 10);  // unit B ; interface 'x' } 12 implementation end .
 }
 
+// Text that no declaration section takes is passed over up to the next
+// section keyword, the end or the main block; its first token is reported
+// once, as standing where what the context goes on with belongs, unless an
+// error was just reported there.
+TEST(ParseErrors, TextPassedOverAfterTheDeclarationsIsReported) {
+  const struct {
+    const char* text;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"unit A; interface const X = 1; ) Y = 2; implementation end.",
+       {"E2029 'Implementation' expected but ')' found"}},
+      {"unit A; interface begin end; implementation end.", {"E2029 'Implementation' expected but 'begin' found"}},
+      {"unit A; interface implementation 12 procedure P; begin end; end.",
+       {"E2029 'End' expected but number found"}},
+      {"program P; var X: Integer; ) begin end.", {"E2029 'Begin' expected but ')' found"}},
+      {"unit A; interface uses B 12 C; implementation end.", {"E2029 'Semicolon' expected but number found"}},
+      {"unit A; interface const X = 1; implementation end.", {}},
+  };
+  for (const auto& c : cases) {
+    bool program = std::string_view(c.text).starts_with("program");
+    auto run = parse_text(program ? "P.dpr" : "A.pas", c.text);
+    EXPECT_EQ(run.messages, c.messages) << c.text;
+  }
+}
+
 TEST(ParseErrors, ProgramWithInitializationWantsEnd) {
   auto run = parse_text("P.dpr", "program P;\nbegin\nend;\ninitialization\nend.\n");
   EXPECT_EQ(run.messages.front(), "E2029 'End' expected but 'initialization' found");
