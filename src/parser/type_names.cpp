@@ -134,6 +134,12 @@ types::Ty parse_type_name(Parser& p, TypeRefKind kind, Checkpoint* outer) {
         segment = sema::lookup::lookup_type_sym(p.sema, {}, dotted, part.arity(p), attribute);
       }
       if (!whole) result = sema::lookup::resolve_type_ref(p.sema, {}, dotted, part.arity(p), attribute, part.args);
+      // A nested type of a used unit's type ("Outer.Inner", read whole): the
+      // part at the cursor is the type the dotted name's placeholder reaches.
+      if (part.id.kibitz && !p.sema.code_insight.sym && !namespace_prefix && !segment) {
+        types::Ty placeholder = whole ? sema::lookup::resolve_type_ref(p.sema, {}, dotted, 0, attribute) : result;
+        if (placeholder) segment = placeholder.resolved_sym(p.sema.database());
+      }
     } else {
       if ((part.id.kibitz && !p.sema.code_insight.sym) || namespace_prefix) {
         segment = sema::lookup::lookup_type_sym(p.sema, result, step, part.arity(p), attribute);

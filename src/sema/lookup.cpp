@@ -606,7 +606,7 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
     if (checked && checked->name && checked->name != interned) ++lookup_cache_check().mismatches;
   }
   return Ty::create(db, found.sym, types::TyGenericInstance{std::nullopt, interned, args},
-                    scope::current_container(state));
+                    scope::placeholder_owner(state));
 }
 
 bool is_declared(SemaState& state, std::string_view name) {

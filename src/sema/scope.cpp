@@ -184,7 +184,7 @@ std::optional<Ty> held_type_in_container(SemaState& state, Ty container, std::st
   // A placeholder only under the name resolve_type_ref interned for the answer.
   if (!recent->name) return std::nullopt;
   return Ty::create(db, recent->answer.sym, types::TyGenericInstance{std::nullopt, recent->name, {}},
-                    current_container(state));
+                    placeholder_owner(state));
 }
 
 void pop_scope(SemaState& state) {
@@ -243,11 +243,30 @@ Ty container_of(SemaState& state) {
   if (auto* l = std::get_if<types::LocalScopeEntry>(&s)) return l->scope.proc_ty;
   utils::panic("internal error: entered unreachable code: WithTypeParams/WithContainer is not container scope");
 }
+
+// A placeholder resolves in the used units of the unit its owner chain ends
+// at. The interface's analysis made the types that own the declarations of
+// a routine or method implemented here, and that unit does not see the uses
+// of the implementation section.
+Ty placeholder_owner_of(SemaState& state, Ty container) {
+  if (!state.in_implementation) return container;
+  types::Db& db = state.database();
+  const Ty own = db.Unit_ty(state.unit);
+  // Bounded: wrong source may leave an owner cycle.
+  constexpr int kMaxOwnerSteps = 64;
+  int steps = 0;
+  for (Ty t = container; t && steps < kMaxOwnerSteps; t = db.Ty_data(t).owner, ++steps) {
+    if (t == own) return container;
+    if (db.Ty_data(t).data.get<types::TyUnit>()) break;
+  }
+  return own;
+}
 }  // namespace
 
 void keep_decl_container(SemaState& state) {
   state.decl_container = container_of(state);
   state.decl_parent = state.decl_container ? state.database().Ty_data(state.decl_container).sym : Sym{};
+  state.decl_placeholder_owner = placeholder_owner_of(state, state.decl_container);
   state.decl_container_at = state.decl_scope;
 }
 

@@ -54,6 +54,14 @@ inline types::Sym current_parent(SemaState& state) {
   if (state.decl_container_at != state.decl_scope) keep_decl_container(state);
   return state.decl_parent;
 }
+// The owner of a placeholder for a type name made in the declaration scope:
+// current_container, unless its owner chain leads to another unit than the
+// one analysed (a routine or class of the interface implemented here), where
+// it is the analysed unit's own type, whose uses resolve the placeholder.
+inline types::Ty placeholder_owner(SemaState& state) {
+  if (state.decl_container_at != state.decl_scope) keep_decl_container(state);
+  return state.decl_placeholder_owner;
+}
 // {name, arity} in the own table of the declaration scope only; 0 when absent.
 types::Sym resolve_decl_name(SemaState& state, std::string_view name, std::uint8_t arity);
 // {name, arity} in the interface table of the unit whose implementation part

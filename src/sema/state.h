@@ -116,6 +116,7 @@ struct SemaState {
   // `decl_container_at` (0: nothing kept); dropped when pop_scope takes that scope.
   types::Ty decl_container;
   types::Sym decl_parent;  // decl_container's symbol
+  types::Ty decl_placeholder_owner;  // scope::placeholder_owner's answer, kept alike
   // What instantiate_type_args answered for `outer_args_of` without arguments
   // of its own (a type's arguments never change once it is made).
   types::Ty outer_args_of;

@@ -260,7 +260,7 @@ Ty declare_in_type_section(SemaState& state, Sym referring, const DeclName& name
   frame.unresolved.push_back({name.text, referring, name.kibitz});
   types::Db& db = state.database();
   TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name.text.view()), {}}};
-  return Ty::create(db, {}, std::move(data), scope::current_container(state));
+  return Ty::create(db, {}, std::move(data), scope::placeholder_owner(state));
 }
 
 }  // namespace sema::decl

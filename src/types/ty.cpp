@@ -205,7 +205,20 @@ Sym resolve_generic_instance(Db& db, Ty instance, SymName name, TypeArgs args) {
     t = r.owner;
   }
   if (!unit) return Sym{};
-  Sym hit = find_in_used_units(db, unit, name.text(db), static_cast<uint8_t>(args.len(db)));
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::string_view rest = name.text(db);
+  const auto arity = static_cast<uint8_t>(args.len(db));
+  std::size_t dot = rest.find('.');
+  Sym hit = find_in_used_units(db, unit, rest.substr(0, dot), dot == kNone ? arity : 0);
+  // "Outer.Inner" of an outer type from a used unit: each later part is a
+  // nested type of the one before; the arguments belong to the last.
+  while (dot != kNone && hit && hit.data(db).kind.is_type()) {
+    rest.remove_prefix(dot + 1);
+    dot = rest.find('.');
+    Ty outer = hit.ty(db) ? hit.ty(db).strip_generic_instances(db) : Ty{};
+    const SymTable* members = outer ? outer.member_table(db) : nullptr;
+    hit = members ? members->get(rest.substr(0, dot), dot == kNone ? arity : 0) : Sym{};
+  }
   return hit && hit.data(db).kind.is_type() ? hit : Sym{};
 }
 
