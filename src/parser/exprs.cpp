@@ -457,7 +457,19 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
   } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
-  if (id.kibitz && id.ok()) {
+  if (id.kibitz && id.ok() && at(p, TokenKind::OpenBracket) && typing(p) &&
+      sema::expr::names_indexed_property(p.sema, out.operand)) {
+    // An indexed property at the cursor is the one its index picks: the
+    // index is read before the target is.
+    Operand target;
+    around_node(p, out.start, NodeKind::IndexExpression, [&] {
+      OperandFrame args(p);
+      parse_bracketed_arguments(p, NodeKind::IndexArguments, TokenKind::OpenBracket, TokenKind::CloseBracket);
+      target = sema::expr::indexed_property_named(p.sema, out.operand, args.items());
+      out.operand = sema::expr::type_index(p.sema, std::move(out.operand), args.items());
+    });
+    stop_at_cursor_target(p, target);
+  } else if (id.kibitz && id.ok()) {
     stop_at_cursor_target(p, out.operand);
   } else if (p.namespace_at_cursor) {
     // A further namespace segment keeps looking; anything else ends the search.

@@ -137,7 +137,13 @@ Ty index_type(SemaState& state, Ty ty, std::size_t count) {
       Sym prop = default_property(db, ty);
       return prop ? result_type(db, resolved(db, prop.ty(db)), ty.type_args(db)) : Ty{};
     }
-    case types::TyTag::Pointer: return data.get<types::TyPointer>()->target;
+    case types::TyTag::Pointer: {
+      // A pointer to an array indexes the array it points to.
+      Ty target = data.get<types::TyPointer>()->target;
+      Ty pointee = resolved(db, target);
+      if (pointee && db.Ty_data(pointee).data.tag() == types::TyTag::Array) return index_type(state, pointee, count);
+      return target;
+    }
     case types::TyTag::Variant: return builtin(state, BuiltinType::Variant);
     default: return {};
   }
@@ -487,6 +493,11 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
     }
   } else if (callee.at_cursor && method) {
     out.ty = routine_type_at_cursor(db, callee);
+  } else if (method && !callee.type_args && callee.sym.type_param_count(db) > 0) {
+    // A generic routine called without type arguments takes those its arguments give.
+    TypeArgs inferred = inferred_type_args(state, callee.sym, args);
+    Ty routine = instantiate(db, callee.sym.ty(db), member_type_args(db, callee.context_ty, inferred));
+    out.ty = result_type(db, routine, TypeArgs{});
   } else {
     out.ty = callee.ty ? callee.ty : expr_symbol_type(state, callee);
   }
@@ -503,7 +514,25 @@ Ty expr_symbol_type(SemaState& state, const Operand& operand) {
     return chosen.sym ? result_type(db, chosen.ty, TypeArgs{}) : Ty{};
   }
   Ty declared = resolved(db, operand.sym.ty(db));
-  return result_type(db, declared, member_type_args(db, operand.context_ty, operand.type_args));
+  TypeArgs found_args = member_type_args(db, operand.context_ty, operand.type_args);
+  if (db.Sym_data(operand.sym).kind.is_method()) return result_type(db, declared, found_args);
+  // A variable of a routine type: the result under the type's own arguments,
+  // then under those of the type the variable was found through.
+  return instantiate(db, result_type(db, declared, TypeArgs{}), found_args);
+}
+
+bool names_indexed_property(SemaState& state, const Operand& operand) {
+  return is_indexed_property(state.database(), operand.sym);
+}
+
+Operand indexed_property_named(SemaState& state, Operand property, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  if (!is_indexed_property(db, property.sym)) return property;
+  if (Overload chosen = resolve_indexed_property(state, property.sym, property.context_ty, args); chosen.sym) {
+    property.sym = chosen.sym;
+    property.ty = chosen.ty;
+  }
+  return property;
 }
 
 Operand type_index(SemaState& state, Operand operand, std::span<const Operand> args) {
@@ -590,7 +619,12 @@ Operand type_if_expression(SemaState& state, Operand, Operand then_value, Operan
 Operand set_constructor_operand(SemaState& state, std::span<const Operand> elements) {
   Operand out;
   out.set_constructor = true;
-  if (!elements.empty()) out.ty = elements.front().ty ? elements.front().ty : expr_symbol_type(state, elements.front());
+  // The first element that has a type of its own (nil has none) stands for them.
+  for (const Operand& e : elements) {
+    if (is_nil_operand(state, e)) continue;
+    out.ty = e.ty ? e.ty : expr_symbol_type(state, e);
+    break;
+  }
   return out;
 }
 

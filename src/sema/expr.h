@@ -62,6 +62,10 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
 types::Ty expr_symbol_type(SemaState& state, const Operand& operand);
 
 Operand type_index(SemaState& state, Operand operand, std::span<const Operand> args);
+bool names_indexed_property(SemaState& state, const Operand& operand);
+// The property a name denotes once its index is read: of the indexed
+// properties of its name (down the ancestors), the one the index picks.
+Operand indexed_property_named(SemaState& state, Operand property, std::span<const Operand> args);
 Operand type_dereference(SemaState& state, Operand operand);
 Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand);
 Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Operand right);

@@ -65,6 +65,19 @@ bool unknown_ty(types::Db& db, Ty ty) {
   }
 }
 
+// Whether the ancestors of an object type reach one this analysis cannot see.
+bool unseen_ancestor(types::Db& db, Ty ty) {
+  types::ObjectDef def = ty.object_def(db).def;
+  for (int depth = 0; def && depth < 32; ++depth) {
+    Ty up = def.ancestor(db);
+    if (!up) return false;
+    Ty r = resolved(db, up);
+    if (unknown_ty(db, r)) return true;
+    def = r.object_def(db).def;
+  }
+  return false;
+}
+
 // Whether every value of `c` is one of `a` (the bounds of the 64-bit
 // unsigned kind are stored as signed).
 bool ordinal_contains(const types::TyOrdinal& a, const types::TyOrdinal& c) {
@@ -140,14 +153,12 @@ bool differ_in_unknown_types(types::Db& db, Ty a, Ty c) {
   return unknown;
 }
 
-bool same_instance(types::Db& db, Ty a, Ty c, int depth = 0);
-
 // Steps from `c` up its ancestors, each written in the type arguments of the
 // one below, to `a` over the same arguments; 64 when none is.
 unsigned generic_ancestor_distance(types::Db& db, Ty a, Ty c) {
   Ty t = c;
   for (unsigned steps = 0; t && steps < 64; ++steps) {
-    if (steps && same_instance(db, a, t)) return steps;
+    if (steps && types::ty::same_instance(db, a, t)) return steps;
     types::ObjectDef def = t.object_def(db).def;
     if (!def) break;
     Ty up = def.ancestor(db);
@@ -240,24 +251,6 @@ Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
   return rank(Tier::Equivalent);
 }
 
-// One generic type over arguments that are the same types: type parameters
-// of two declarations are one when their positions are.
-bool same_instance(types::Db& db, Ty a, Ty c, int depth) {
-  if (a == c) return true;
-  if (!a || !c || depth > 8) return false;
-  if (types::ty::same_type(db, a, c)) return true;
-  types::WithArgs<types::ObjectDef> x = a.object_def(db);
-  types::WithArgs<types::ObjectDef> y = c.object_def(db);
-  if (!x.def || x.def != y.def || !x.args || !y.args) return false;
-  std::span<const Ty> xs = x.args.items(db);
-  std::span<const Ty> ys = y.args.items(db);
-  if (xs.size() != ys.size()) return false;
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (!same_instance(db, resolved(db, xs[i]), resolved(db, ys[i]), depth + 1)) return false;
-  }
-  return true;
-}
-
 Rank type_rank(SemaState& state, Ty a, Ty c) {
   types::Db& db = state.database();
   if (a == c) return rank(Tier::Exact);
@@ -265,10 +258,14 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
   if (types::ty::same_type(db, a, c)) return rank(Tier::Exact);
   Ty ra = resolved(db, a);
   Ty rc = resolved(db, c);
-  if (ra == rc || same_instance(db, ra, rc)) return rank(Tier::Exact);
+  if (ra == rc || types::ty::same_instance(db, ra, rc)) return rank(Tier::Exact);
   if (unknown_ty(db, ra) || unknown_ty(db, rc)) return rank(Tier::Unknown);
   CompatLevel level = types::ty::assign_compat(db, ra, rc);
   if (level == CompatLevel::Incompatible && differ_in_unknown_types(db, ra, rc)) return rank(Tier::Unknown);
+  // An object type may derive from `a` through an ancestor not at hand.
+  if (level == CompatLevel::Incompatible && ra.data(db).tag() == TyTag::Object &&
+      rc.data(db).tag() == TyTag::Object && unseen_ancestor(db, rc))
+    return rank(Tier::Unknown);
   if (level == CompatLevel::Incompatible) {
     // Any array of fitting elements where an open array is expected.
     const auto* open = ra.data(db).get<types::TyArray>();
@@ -276,6 +273,11 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
     if (open && other && is_open_array(db, ra)) {
       Rank element = type_rank(state, open->element, other->element);
       if (element != kNoFit) return at_least(element, Tier::Equivalent);
+    }
+    // A single value of the element type is an array of one.
+    if (open && !other && is_open_array(db, ra)) {
+      Rank element = type_rank(state, open->element, rc);
+      if (element != kNoFit) return at_least(element, Tier::Conversion);
     }
   }
   return refined(state, ra, rc, level);
@@ -361,10 +363,33 @@ Rank char_constant_rank(SemaState& state, Ty a, const types::ConstValue& value) 
     return kNoFit;
   }
   if (d.tag() == TyTag::String) return rank(Tier::Conversion, code ? 1 : 0);
+  // A constant is character data for a pointer to characters (after a string).
+  if (const auto* ptr = d.get<types::TyPointer>()) {
+    Ty target = resolved(db, ptr->target);
+    const auto* e = target ? target.data(db).get<types::TyOrdinal>() : nullptr;
+    if (e && (e->cls == types::OrdClass::Char || e->cls == types::OrdClass::WChar)) return rank(Tier::Conversion, 2);
+  }
   return kNoFit;
 }
 
 bool is_gen_param(types::Db& db, Ty ty) { return ty && ty.data(db).tag() == TyTag::GenParam; }
+
+// Of `c` and its ancestors (each written in the type arguments of the one
+// below), the instance of `def` over `arity` arguments; none when none is.
+Ty generic_instance_among_ancestors(types::Db& db, Ty c, types::ObjectDef def, std::size_t arity) {
+  Ty t = c;
+  for (int steps = 0; t && steps < 32; ++steps) {
+    types::ObjectDef here = t.object_def(db).def;
+    if (!here) return {};
+    TypeArgs args = t.type_args(db);
+    if (here == def && args && args.len(db) == arity) return t;
+    Ty up = here.ancestor(db);
+    if (!up) return {};
+    t = resolved(db, up);
+    if (args && t) t = resolved(db, instantiate(db, t, args));
+  }
+  return {};
+}
 
 // Whether an argument of type `c` can give the type parameters that `a`, a
 // parameter's type, mentions: a type parameter takes any type; an array of
@@ -381,28 +406,36 @@ bool infers_from(types::Db& db, Ty a, Ty c, int depth = 0) {
   }
   types::TypeArgs wanted = da.tag() == TyTag::Object ? a.type_args(db) : TypeArgs{};
   if (!wanted || dc.tag() != TyTag::Object) return false;
-  types::ObjectDef def = a.object_def(db).def;
-  Ty t = c;
-  for (int steps = 0; t && steps < 32; ++steps) {
-    types::ObjectDef here = t.object_def(db).def;
-    if (!here) return false;
-    TypeArgs args = t.type_args(db);
-    if (here == def && args && args.len(db) == wanted.len(db)) {
-      std::span<const Ty> want = wanted.items(db);
-      std::span<const Ty> have = args.items(db);
-      for (std::size_t i = 0; i < want.size(); ++i) {
-        Ty x = resolved(db, want[i]);
-        Ty y = resolved(db, have[i]);
-        if (x != y && !types::ty::same_type(db, x, y) && !infers_from(db, x, y, depth + 1)) return false;
-      }
-      return true;
-    }
-    Ty up = here.ancestor(db);
-    if (!up) return false;
-    t = resolved(db, up);
-    if (args && t) t = resolved(db, instantiate(db, t, args));
+  Ty instance = generic_instance_among_ancestors(db, c, a.object_def(db).def, wanted.len(db));
+  if (!instance) return false;
+  std::span<const Ty> want = wanted.items(db);
+  std::span<const Ty> have = instance.type_args(db).items(db);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    Ty x = resolved(db, want[i]);
+    Ty y = resolved(db, have[i]);
+    if (x != y && !types::ty::same_type(db, x, y) && !infers_from(db, x, y, depth + 1)) return false;
   }
-  return false;
+  return true;
+}
+
+// nil takes a pointer, a class or interface, a class reference, a routine
+// type or a dynamic array.
+Rank nil_rank(types::Db& db, Ty a) {
+  Ty ra = resolved(db, a);
+  if (unknown_ty(db, ra)) return rank(Tier::Unknown);
+  const types::TyData& d = ra.data(db);
+  switch (d.tag()) {
+    case TyTag::Pointer: return rank(Tier::Exact);
+    case TyTag::ClassRef:
+    case TyTag::Proc: return rank(Tier::Equivalent);
+    case TyTag::Object: {
+      types::ObjectKind kind = ra.object_def(db).def.kind(db);
+      return kind == types::ObjectKind::Record || kind == types::ObjectKind::Object ? kNoFit : rank(Tier::Equivalent);
+    }
+    case TyTag::Array: return d.get<types::TyArray>()->index ? kNoFit : rank(Tier::Equivalent, 1);
+    case TyTag::GenParam: return rank(Tier::Equivalent, 16);
+    default: return kNoFit;
+  }
 }
 
 // "[...]" where a set, an open or dynamic array, or a type parameter is expected.
@@ -411,31 +444,42 @@ Rank constructor_rank(SemaState& state, Ty a, const Operand& arg) {
   Ty ra = resolved(db, a);
   if (!ra) return rank(Tier::Unknown);
   const types::TyData& d = ra.data(db);
-  auto element_fits = [&](Ty element) {
-    if (!arg.ty || is_gen_param(db, resolved(db, element))) return true;
+  auto element_rank = [&](Ty element) {
+    if (!arg.ty || is_gen_param(db, resolved(db, element))) return rank(Tier::Equivalent);
     Rank r = arg.value && is_integer_constant(arg) ? constant_rank(state, element, arg.ty, *arg.value)
                                                    : type_rank(state, element, arg.ty);
     if (r == kNoFit && arg.value && arg.value->tag() == types::ConstValue::Tag::String) {
       r = char_constant_rank(state, element, *arg.value);
     }
-    return r != kNoFit;
+    return r;
   };
-  if (const auto* set = d.get<types::TySet>()) return element_fits(set->element) ? rank(Tier::Equivalent) : kNoFit;
+  // Elements of a type not at hand leave the constructor's fit unknown.
+  auto by_element = [](Rank element, Rank r) {
+    return element == kNoFit ? kNoFit : tier_of(element) == Tier::Unknown ? rank(Tier::Unknown) : r;
+  };
+  if (const auto* set = d.get<types::TySet>()) return by_element(element_rank(set->element), rank(Tier::Equivalent));
   if (const auto* arr = d.get<types::TyArray>()) {
-    if (!element_fits(arr->element)) return kNoFit;
-    return is_open_array(db, ra) ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
+    Rank r = is_open_array(db, ra) ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
+    // "array of const" takes elements of any type.
+    if (r != kNoFit && resolved(db, arr->element) == resolved(db, special_type(state, types::SpecialType::TVarRec)))
+      return r;
+    return r == kNoFit ? r : by_element(element_rank(arr->element), r);
   }
   if (d.tag() == TyTag::GenParam) return rank(Tier::Equivalent, 16);
   return unknown_ty(db, ra) ? rank(Tier::Unknown) : kNoFit;
 }
 
-// Whether some overload of `sym` has a signature that matches `param_ty`'s.
-bool some_overload_matches(types::Db& db, Sym sym, Ty param_ty) {
+// Whether some overload of the routine `arg` names has a signature that
+// matches `param_ty`'s, under the type arguments of the type it was found through.
+bool some_overload_matches(types::Db& db, const Operand& arg, Ty param_ty) {
   types::WithArgs<types::ProcDef> want = param_ty.call_signature(db);
-  for (Sym s = sym; s; s = s.next_overload(db)) {
+  const bool routine = db.Sym_data(arg.sym).kind.is_method();
+  TypeArgs found_args = routine ? member_type_args(db, arg.context_ty, arg.type_args) : TypeArgs{};
+  for (Sym s = arg.sym; s; s = s.next_overload(db)) {
     Ty ty = s.ty(db);
     types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
-    if (def && types::ProcDef::signature_matches(db, def, ty.type_args(db), want.def, want.args)) return true;
+    TypeArgs args = found_args ? found_args : ty ? ty.type_args(db) : TypeArgs{};
+    if (def && types::ProcDef::routine_fits(db, def, args, want.def, want.args)) return true;
     if (!s.is_overload(db)) break;
   }
   return false;
@@ -474,32 +518,6 @@ bool unknown_argument(SemaState& state, const Operand& arg) {
   return unknown_ty(state.database(), argument_type(state, arg));
 }
 
-// "nil": the Pointer constant 0 that names nothing.
-bool is_nil(SemaState& state, const Operand& arg) {
-  return !arg.sym && arg.value && arg.value->tag() == types::ConstValue::Tag::Int64 && arg.value->as_int64() == 0 &&
-         arg.ty == builtins::builtin_ty(builtin_types(state), BuiltinType::Pointer);
-}
-
-// nil takes a pointer, a class or interface, a class reference, a routine
-// type or a dynamic array.
-Rank nil_rank(types::Db& db, Ty a) {
-  Ty ra = resolved(db, a);
-  if (unknown_ty(db, ra)) return rank(Tier::Unknown);
-  const types::TyData& d = ra.data(db);
-  switch (d.tag()) {
-    case TyTag::Pointer: return rank(Tier::Exact);
-    case TyTag::ClassRef:
-    case TyTag::Proc: return rank(Tier::Equivalent);
-    case TyTag::Object: {
-      types::ObjectKind kind = ra.object_def(db).def.kind(db);
-      return kind == types::ObjectKind::Record || kind == types::ObjectKind::Object ? kNoFit : rank(Tier::Equivalent);
-    }
-    case TyTag::Array: return d.get<types::TyArray>()->index ? kNoFit : rank(Tier::Equivalent, 1);
-    case TyTag::GenParam: return rank(Tier::Equivalent, 16);
-    default: return kNoFit;
-  }
-}
-
 Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg) {
   types::Db& db = state.database();
   types::ParamModifier modifier = modifier_of(db, param);
@@ -517,15 +535,18 @@ Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg)
     const bool routine = db.Sym_data(arg.sym).kind.is_method();
     if (param_ty.call_signature(db).def) {
       // A routine or a procedural variable passed as the value itself.
-      if (routine) return some_overload_matches(db, arg.sym, param_ty) ? rank(Tier::Equivalent) : kNoFit;
-      r = type_rank(state, param_ty, resolved(db, arg.sym.ty(db)));
-      if (r == kNoFit && some_overload_matches(db, arg.sym, param_ty)) r = rank(Tier::Equivalent);
+      if (routine) return some_overload_matches(db, arg, param_ty) ? rank(Tier::Equivalent) : kNoFit;
+      Ty value_ty = instantiate(db, resolved(db, arg.sym.ty(db)), member_type_args(db, arg.context_ty, {}));
+      r = type_rank(state, param_ty, value_ty);
+      if (r == kNoFit && some_overload_matches(db, arg, param_ty)) r = rank(Tier::Equivalent);
     } else {
       // Called, its result passed: less likely than the value itself.
       Ty result = expr_symbol_type(state, arg);
       r = result ? at_least(type_rank(state, param_ty, result), Tier::Conversion) : rank(Tier::Unknown);
+      // A type parameter of the routine itself takes the result, its type inferred.
+      if (r == kNoFit && infers_from(db, resolved(db, param_ty), resolved(db, result))) r = rank(Tier::Conversion, 16);
     }
-  } else if (is_nil(state, arg)) {
+  } else if (is_nil_operand(state, arg)) {
     r = nil_rank(db, param_ty);
   } else if (arg.type_reference && is_class(db, arg.ty)) {
     r = class_reference_rank(state, param_ty, arg.ty);
@@ -546,10 +567,8 @@ Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg)
     // A type parameter of the routine itself takes any argument, its type inferred.
     if (r == kNoFit && infers_from(db, resolved(db, param_ty), resolved(db, source))) r = rank(Tier::Equivalent, 16);
   }
-  // A typed "var" parameter wants the very type.
-  if (by_reference && r != kNoFit && tier_of(r) != Tier::Exact && tier_of(r) != Tier::Unknown) {
-    r = at_least(r, Tier::Conversion);
-  }
+  // A typed "var" or "out" parameter takes a variable of the very type.
+  if (by_reference && r != kNoFit && tier_of(r) != Tier::Exact && tier_of(r) != Tier::Unknown) r = kNoFit;
   return r;
 }
 
@@ -601,7 +620,8 @@ bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
     Ty y = dbb.params[i] ? instantiate(db, resolved(db, dbb.params[i].ty(db)), args_b) : Ty{};
     if (!x && !y) continue;
     if (!x || !y) return false;
-    if (!types::ty::same_type(db, x, y) && !same_instance(db, resolved(db, x), resolved(db, y))) return false;
+    if (!types::ty::same_type(db, x, y) && !types::ty::same_instance(db, resolved(db, x), resolved(db, y)))
+      return false;
   }
   return true;
 }
@@ -622,24 +642,13 @@ std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranke
   };
   add_chain(first, context_ty);
   if (!(every_ancestor || first.is_overload(db)) || !context_ty || context_ty.data(db).tag() != TyTag::Object) return n;
-  // An ancestor this analysis cannot see may hold more overloads.
-  auto unseen_ancestor = [&](Ty from) {
-    types::ObjectDef def = from.object_def(db).def;
-    for (int depth = 0; def && depth < 32; ++depth) {
-      Ty up = def.ancestor(db);
-      if (!up) return false;
-      Ty r = resolved(db, up);
-      if (unknown_ty(db, r)) return true;
-      def = r.object_def(db).def;
-    }
-    return false;
-  };
   std::string_view name = first.name_text(db);
   Ty container = context_ty;
   for (int depth = 0; depth < 32 && n < kMaxCandidates; ++depth) {
     scope::ResolvedName up = scope::resolve_name(state, container, name, 0, lookup::InheritedOnly | lookup::FullSearch);
     if (!up.sym || !up.container || up.container == container) {
-      incomplete = unseen_ancestor(container);
+      // An ancestor this analysis cannot see may hold more overloads.
+      incomplete = unseen_ancestor(db, container);
       break;
     }
     const types::SymData& data = db.Sym_data(up.sym);
@@ -751,6 +760,117 @@ std::size_t rank_candidates(SemaState& state, std::array<Ranked, kMaxCandidates>
   return fitting;
 }
 
+// What a call of a generic routine without explicit type arguments gives
+// its own type parameters: the first argument whose type shows one binds it.
+struct Inference {
+  std::vector<Ty> own;     // the type parameters' own types
+  std::vector<int> index;  // their indices (-1: none)
+  std::vector<Ty> bound;   // 0 while unbound
+
+  // Binds what a parameter of type `p` shows in an argument of type `c`.
+  void bind(types::Db& db, Ty p, Ty c, int depth);
+};
+
+void Inference::bind(types::Db& db, Ty p, Ty c, int depth) {
+  p = resolved(db, p);
+  c = resolved(db, c);
+  if (!p || !c || depth > 8) return;
+  const types::TyData& dp = p.data(db);
+  const types::TyData& dc = c.data(db);
+  if (const auto* g = dp.get<types::TyGenParam>()) {
+    for (std::size_t i = 0; i < index.size(); ++i) {
+      if (index[i] == int(g->index) && !bound[i]) bound[i] = c;
+    }
+    return;
+  }
+  if (const auto* arr = dp.get<types::TyArray>()) {
+    if (const auto* other = dc.get<types::TyArray>()) bind(db, arr->element, other->element, depth + 1);
+    return;
+  }
+  if (const auto* ptr = dp.get<types::TyPointer>()) {
+    if (const auto* other = dc.get<types::TyPointer>()) bind(db, ptr->target, other->target, depth + 1);
+    return;
+  }
+  types::ObjectDef def = dp.tag() == TyTag::Object ? p.object_def(db).def : types::ObjectDef{};
+  types::WithArgs<types::ProcDef> want = p.call_signature(db);
+  types::WithArgs<types::ProcDef> have = c.call_signature(db);
+  if (want.def && have.def && !(def && def == c.object_def(db).def)) {
+    // A routine value for a routine type: parameters and result pairwise.
+    const types::ProcDefData& pw = want.def.data(db);
+    const types::ProcDefData& ph = have.def.data(db);
+    if (pw.params.size() != ph.params.size()) return;
+    auto under = [&](Ty t, TypeArgs args) { return t ? instantiate(db, resolved(db, t), args) : t; };
+    for (std::size_t i = 0; i < pw.params.size(); ++i) {
+      if (pw.params[i] && ph.params[i])
+        bind(db, under(pw.params[i].ty(db), want.args), under(ph.params[i].ty(db), have.args), depth + 1);
+    }
+    if (pw.result && ph.result) bind(db, under(pw.result, want.args), under(ph.result, have.args), depth + 1);
+    return;
+  }
+  // A generic type over the parameters: the same type, or one derived from
+  // it, over the arguments.
+  TypeArgs wanted = def ? p.type_args(db) : TypeArgs{};
+  if (!wanted || dc.tag() != TyTag::Object) return;
+  Ty instance = generic_instance_among_ancestors(db, c, def, wanted.len(db));
+  if (!instance) return;
+  std::span<const Ty> want_items = wanted.items(db);
+  std::span<const Ty> have_items = instance.type_args(db).items(db);
+  for (std::size_t i = 0; i < want_items.size(); ++i) bind(db, want_items[i], have_items[i], depth + 1);
+}
+
+// The type an argument shows a parameter of type `param_ty`.
+Ty inferred_from(SemaState& state, Ty param_ty, const Operand& arg) {
+  types::Db& db = state.database();
+  if (is_nil_operand(state, arg)) return {};
+  Ty param = resolved(db, param_ty);
+  if (arg.callable && arg.sym && db.Sym_data(arg.sym).kind.is_method() && param && param.call_signature(db).def) {
+    // A routine passed as a value: its own type, under the type it was found through.
+    return instantiate(db, resolved(db, arg.sym.ty(db)), member_type_args(db, arg.context_ty, arg.type_args));
+  }
+  Ty source = argument_type(state, arg);
+  // A literal gives the type of the constant it would declare.
+  const bool literal = arg.value && is_integer_constant(arg) && typed_by_value(state, arg, source);
+  return literal ? finish_expression(state, arg).ty : source;
+}
+
+}  // namespace
+
+TypeArgs inferred_type_args(SemaState& state, Sym routine, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  Ty declared = routine.ty(db);
+  types::ProcDef def = declared ? declared.proc_def_id(db) : types::ProcDef{};
+  if (!def) return {};
+  Inference inference;
+  for (Sym param : routine.type_params(db)) {
+    Ty ty = param ? db.Sym_data(param).ty : Ty{};
+    const auto* g = ty ? ty.data(db).get<types::TyGenParam>() : nullptr;
+    inference.own.push_back(ty);
+    inference.index.push_back(g ? int(g->index) : -1);
+    inference.bound.push_back(Ty{});
+  }
+  const types::ProcDefData& proc = def.data(db);
+  for (std::size_t i = 0; i < args.size() && i < proc.params.size(); ++i) {
+    if (!proc.params[i]) continue;
+    Ty param_ty = proc.params[i].ty(db);
+    if (args[i].set_constructor) {
+      // "[...]": its elements give an array's element type.
+      Ty param = resolved(db, param_ty);
+      const auto* arr = param ? param.data(db).get<types::TyArray>() : nullptr;
+      if (arr && args[i].ty) inference.bind(db, arr->element, args[i].ty, 0);
+    } else if (Ty source = inferred_from(state, param_ty, args[i])) {
+      inference.bind(db, param_ty, source, 0);
+    }
+  }
+  // Bound parameters take their types; the others stay themselves.
+  std::vector<Ty> out;
+  for (std::size_t i = 0; i < inference.own.size(); ++i) {
+    out.push_back(inference.bound[i] ? inference.bound[i] : inference.own[i]);
+  }
+  return TypeArgs::create(db, out);
+}
+
+namespace {
+
 // The helped type's member of a helper member's name, or 0; `unseen` when
 // the helped type is one this analysis cannot see into.
 scope::ResolvedName helped_member(SemaState& state, Sym member, Ty helper, bool& unseen) {
@@ -794,6 +914,13 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
     for (std::size_t j = 0; j < fitting && all; ++j) all = i == j || beats(found[i], found[j], n);
     if (all) winner = i;
   }
+  // Overloads an ancestor not at hand may add could take the arguments
+  // without the conversion the winner needs.
+  if (winner < fitting && incomplete) {
+    const Ranked& w = found[winner];
+    if (std::any_of(w.ranks.begin(), w.ranks.begin() + n, [](Rank r) { return tier_of(r) >= Tier::Conversion; }))
+      winner = fitting;
+  }
   // Undecided where the compiler decides: a type or an ancestor this
   // analysis does not see.
   const bool unknown = winner == fitting &&
@@ -802,9 +929,9 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
   if (OverloadTally& tally = overload_tally(); tally.on && count > 1) {
     ++tally.calls;
     if (winner < fitting) ++tally.chosen;
-    else tally_miss(state, first, args, fitting > 1, unknown);
+    else tally_miss(state, first, args, fitting > 0, unknown);
   }
-  if (winner == fitting && unknown && fitting > 1) {
+  if (winner == fitting && unknown && fitting > 0) {
     // Argument types this analysis does not know leave a tie the compiler
     // decides: the first of the best, in declaration order.
     for (std::size_t i = fitting; i > 0 && winner == fitting; --i) {
@@ -815,7 +942,9 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
   }
   if (winner == fitting) return {.undecided = unknown};
   const Ranked& chosen = found[winner];
-  return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, type_args))};
+  // A generic routine called without type arguments takes those its arguments give.
+  TypeArgs own_args = chosen.generic ? inferred_type_args(state, chosen.sym, args) : type_args;
+  return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, own_args))};
 }
 
 Overload resolve_indexed_property(SemaState& state, Sym property, Ty context_ty, std::span<const Operand> args) {
@@ -832,6 +961,12 @@ Overload resolve_indexed_property(SemaState& state, Sym property, Ty context_ty,
     if (all) return {found[i].sym, instantiate(db, found[i].sym.ty(db), member_type_args(db, found[i].context_ty, {}))};
   }
   return {};
+}
+
+bool is_nil_operand(SemaState& state, const Operand& operand) {
+  return !operand.sym && operand.value && operand.value->tag() == types::ConstValue::Tag::Int64 &&
+         operand.value->as_int64() == 0 &&
+         operand.ty == builtins::builtin_ty(builtin_types(state), BuiltinType::Pointer);
 }
 
 bool found_in_helper(types::Db& db, Ty context_ty) {

@@ -34,11 +34,18 @@ struct Overload {
 Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
                           std::span<const Operand> args);
 
+// The type arguments a generic routine's own type parameters take from the
+// arguments of a call that gives none; those no argument shows stay themselves.
+types::TypeArgs inferred_type_args(SemaState& state, types::Sym routine, std::span<const Operand> args);
+
 // Of the indexed properties of `property`'s name in its type and the
 // ancestors (array properties overloaded by their index types), the one the
 // index arguments pick; none when there is no choice or nothing fits.
 Overload resolve_indexed_property(SemaState& state, types::Sym property, types::Ty context_ty,
                                   std::span<const Operand> args);
+
+// "nil": the Pointer constant 0 that names nothing.
+bool is_nil_operand(SemaState& state, const Operand& operand);
 
 // Whether a member found through `context_ty` is a helper's: a call of it
 // is resolved even when it has no overloads.

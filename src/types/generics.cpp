@@ -94,6 +94,28 @@ bool same_type_at(Db& db, Ty a, Ty b, int depth) {
 
 bool same_type_walk(Db& db, Ty a, Ty b) { return same_type_at(db, a, b, 0); }
 
+namespace {
+
+bool same_instance_at(Db& db, Ty a, Ty b, int depth) {
+  if (a == b) return true;
+  if (!a || !b || depth > 8) return false;
+  if (same_type(db, a, b)) return true;
+  WithArgs<ObjectDef> x = a.object_def(db);
+  WithArgs<ObjectDef> y = b.object_def(db);
+  if (!x.def || x.def != y.def || !x.args || !y.args) return false;
+  std::span<const Ty> xs = x.args.items(db);
+  std::span<const Ty> ys = y.args.items(db);
+  if (xs.size() != ys.size()) return false;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (!same_instance_at(db, resolve_step(db, xs[i]), resolve_step(db, ys[i]), depth + 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_instance(Db& db, Ty a, Ty b) { return same_instance_at(db, a, b, 0); }
+
 }  // namespace ty
 
 namespace {
@@ -105,19 +127,17 @@ Ty substitute(Db& db, Ty t, TypeArgs args) {
   return t ? GenericInstance::resolve_ty(db, t, args) : t;
 }
 
-}  // namespace
-
-bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, TypeArgs args_b) {
-  if (!a || !b) return false;
-  // Substitution creates types, never procedure definitions: the records stay put.
-  const ProcDefData& pa = a.data(db);
-  const ProcDefData& pb = b.data(db);
-  if (pa.routine_kind != pb.routine_kind || pa.calling_convention != pb.calling_convention ||
-      pa.params.size() != pb.params.size())
-    return false;
+// Calling conventions, results and parameter types agree under the two substitutions.
+bool signatures_alike(Db& db, const ProcDefData& pa, TypeArgs args_a, const ProcDefData& pb, TypeArgs args_b) {
+  if (pa.calling_convention != pb.calling_convention || pa.params.size() != pb.params.size()) return false;
   // A substituted argument may itself be a name still to resolve: both
   // sides get one more step before they count as different.
-  auto same = [&](Ty x, Ty y) { return x == y || resolve_step(db, x) == resolve_step(db, y); };
+  auto same = [&](Ty x, Ty y) {
+    if (x == y) return true;
+    Ty rx = resolve_step(db, x);
+    Ty ry = resolve_step(db, y);
+    return rx == ry || ty::same_instance(db, rx, ry);
+  };
   if (!same(substitute(db, resolve_step(db, pa.result), args_a), substitute(db, resolve_step(db, pb.result), args_b)))
     return false;
   for (std::size_t i = 0; i < pa.params.size(); ++i) {
@@ -132,6 +152,33 @@ bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, T
     if (!same(sa, sb)) return false;
   }
   return true;
+}
+
+// A class method's kind as a plain routine's.
+RoutineKind plain_kind(RoutineKind kind) {
+  switch (kind) {
+    case RoutineKind::ClassProcedure: return RoutineKind::Procedure;
+    case RoutineKind::ClassFunction: return RoutineKind::Function;
+    default: return kind;
+  }
+}
+
+}  // namespace
+
+bool ProcDef::signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, TypeArgs args_b) {
+  if (!a || !b) return false;
+  // Substitution creates types, never procedure definitions: the records stay put.
+  const ProcDefData& pa = a.data(db);
+  const ProcDefData& pb = b.data(db);
+  return pa.routine_kind == pb.routine_kind && signatures_alike(db, pa, args_a, pb, args_b);
+}
+
+bool ProcDef::routine_fits(Db& db, ProcDef routine, TypeArgs routine_args, ProcDef want, TypeArgs want_args) {
+  if (!routine || !want) return false;
+  const ProcDefData& pr = routine.data(db);
+  const ProcDefData& pw = want.data(db);
+  return plain_kind(pr.routine_kind) == plain_kind(pw.routine_kind) &&
+         signatures_alike(db, pr, routine_args, pw, want_args);
 }
 
 bool ProcDef::params_match(Db& db, ProcDef a, ProcDef b) {

@@ -41,4 +41,9 @@ namespace types::ty {
 // One resolution step that lets none through.
 inline Ty resolve_step(Db& db, Ty t) { return t ? t.resolve(db) : t; }
 
+// same_type, or one generic type over arguments that are the same types
+// (two instantiations of one declaration are two ids); type parameters of
+// two declarations are one when their positions are.
+bool same_instance(Db& db, Ty a, Ty b);
+
 }  // namespace types::ty

@@ -200,6 +200,9 @@ struct ProcDef : IdBase<ProcDef> {
   // Kinds, calling conventions, results and parameter types agree under the
   // two substitutions; modifiers, defaults and names are not compared.
   static bool signature_matches(Db& db, ProcDef a, TypeArgs args_a, ProcDef b, TypeArgs args_b);
+  // A routine passed as the value of a procedural type: as signature_matches,
+  // but a class method counts as the plain routine of its kind.
+  static bool routine_fits(Db& db, ProcDef routine, TypeArgs routine_args, ProcDef want, TypeArgs want_args);
   // Kinds and parameter types agree (type identity, no substitution).
   static bool params_match(Db& db, ProcDef a, ProcDef b);
 };

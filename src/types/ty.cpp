@@ -255,12 +255,24 @@ Ty generic_instance_resolve_query(Db& db, GenericInstance instance) {
     case TyTag::Proc: {
       TypeArgs own = d.type_args();
       if (!own || own == args) return g;
+      // An argument that is an instance itself (Func<T, IEnumerable<T>>)
+      // is substituted too, as an array's element is.
       std::vector<Ty> items;
-      for (Ty e : own.items(db)) items.push_back(e ? GenericInstance::resolve_ty(db, e, args) : e);
+      for (Ty e : own.items(db)) items.push_back(substitute(db, e, args));
       TypeArgs replaced = TypeArgs::create(db, items);
       if (replaced == own) return g;
       if (const auto* o = d.get<TyObject>()) return Ty::create(db, r.sym, TyData{TyObject{replaced, o->def}}, r.owner);
       return Ty::create(db, r.sym, TyData{TyProc{replaced, d.get<TyProc>()->def}}, r.owner);
+    }
+    case TyTag::GenericInstance: {
+      // An instance that does not resolve keeps its name over substituted arguments.
+      const TyGenericInstance& gi = *d.get<TyGenericInstance>();
+      if (!gi.args || gi.refs) return g;
+      std::vector<Ty> items;
+      for (Ty e : gi.args.items(db)) items.push_back(substitute(db, e, args));
+      TypeArgs replaced = TypeArgs::create(db, items);
+      if (replaced == gi.args) return g;
+      return Ty::create(db, r.sym, TyData{TyGenericInstance{std::nullopt, gi.name, replaced}}, r.owner);
     }
     case TyTag::GenParam: {
       std::span<const Ty> items = args.items(db);

@@ -91,6 +91,13 @@ TEST(OverloadTargets, TiesAndCallsNothingFits) {
        program("procedure P(A: Integer; B: Double); overload; begin end;\n"
                "procedure P(A: Double; B: Integer); overload; begin end;",
                "I: Integer;", "P|(I, I)")},
+      {"elements of a type not at hand leave the constructor undecided, not ambiguous",
+       "unit U;\ninterface\nuses Rtti, TypInfo;\ntype TValue = Rtti.TValue;\n"
+       "procedure {*}Inject(const A: array of TValue); overload;\n"
+       "procedure Inject(const A: array of PTypeInfo); overload;\nimplementation\n"
+       "procedure Inject(const A: array of TValue); begin end;\n"
+       "procedure Inject(const A: array of PTypeInfo); begin end;\n"
+       "procedure Test; begin Inject|(['default']); end;\nend.\n"},
   });
 }
 
@@ -111,6 +118,10 @@ TEST(OverloadTargets, VariantOperandsAndUntypedVarParameters) {
       {"a Variant prefers OleVariant to a conversion",
        program("procedure {*}P(const V: OleVariant); overload; begin end;\nprocedure P(I: Integer); overload; begin end;",
                "V: Variant;", "P|(V)")},
+      {"a typed var parameter takes a variable of the very type only",
+       program("procedure P(var T: Integer; V: Integer); overload; begin end;\n"
+               "procedure {*}P(var T: Int64; V: Int64); overload; begin end;",
+               "A: Int64; B: Integer;", "P|(A, B)")},
   });
 }
 
@@ -159,6 +170,15 @@ TEST(OverloadTargets, TypesOfLiteralsAndOperatorResults) {
       {"a character literal is an AnsiChar too",
        program("procedure {*}P(C: AnsiChar); overload; begin end;\nprocedure P(const S: string); overload; begin end;",
                "", "P|('x')")},
+      {"a pointer to an array indexes the array",
+       program("type TNames = array[0..9] of string; PNames = ^TNames;\n"
+               "procedure {*}P(const S: string); overload; begin end;\nprocedure P(N: Integer); overload; begin end;",
+               "A: PNames;", "P|(A[1])")},
+      {"a field of a routine type gives its result under the type's own arguments",
+       "unit U;\ninterface\nimplementation\ntype TFunc<R> = reference to function: R;\n"
+       "  TBox<T> = class FCount: TFunc<Integer>; procedure Run; end;\n"
+       "procedure {*}P(N: Integer); overload; begin end;\nprocedure P(const S: string); overload; begin end;\n"
+       "procedure TBox<T>.Run; begin P|(FCount); end;\nend.\n"},
   });
 }
 
@@ -188,6 +208,33 @@ TEST(OverloadTargets, Ranking) {
       {"pointer arithmetic keeps the pointer",
        program("procedure {*}P(C: PChar); overload; begin end;\nprocedure P(I: Integer); overload; begin end;",
                "Q: PChar;", "P|(1 + Q)")},
+      {"a class's static method is a value of a plain routine type",
+       program("type TGet = function(const S: string): Integer;\n"
+               "  TThunks = record class function Get(const S: string): Integer; static; end;\n"
+               "class function TThunks.Get(const S: string): Integer; begin end;\n"
+               "procedure {*}P(G: TGet); overload; begin end;\nprocedure P(N: Integer); overload; begin end;",
+               "", "P|(TThunks.Get)")},
+      {"a character constant is character data for a pointer to characters",
+       program("procedure {*}P(S: PAnsiChar; N: Integer = -1); overload; begin end;\n"
+               "procedure P(const S: string; Q: Pointer = nil); overload; begin end;",
+               "", "P|(' ', 0)")},
+      {"an object whose ancestor is not at hand may derive from the parameter's class",
+       "unit U;\ninterface\nuses Classes;\ntype TDatabase = class(TComponent) end;\nimplementation\n"
+       "procedure {*}P(const K: string; O: TObject); overload; begin end;\n"
+       "procedure P(const K: string; const S: string); overload; begin end;\n"
+       "procedure Test(D: TDatabase); begin P|('a', D); end;\nend.\n"},
+      {"array of const takes elements of any type",
+       program("procedure Log(const S: string); overload; begin end;\n"
+               "procedure {*}Log(const F: string; const A: array of const); overload; begin end;",
+               "S: string;", "Log|('%d %s', [1, S])")},
+      {"nil elements give the constructor no type",
+       program("procedure {*}P(const A: array of TObject); overload; begin end;\n"
+               "procedure P(const A: array of Integer; N: Integer = 0); overload; begin end;",
+               "O: TObject;", "P|([nil, O])")},
+      {"a single value of the element type is an open array of one",
+       program("procedure {*}P(const A: array of TObject); overload; begin end;\n"
+               "procedure P(const S: string); overload; begin end;",
+               "O: TObject;", "P|(O)")},
   });
 }
 
@@ -231,6 +278,47 @@ TEST(OverloadTargets, GenericTypesThroughInheritance) {
                "    function {*}Add(const Key: K; const Value: V): Boolean; overload;\n"
                "  end;",
                "M: IMultiMap<Integer, string>;", "M.Add|(1, 'a')")},
+      {"a routine found through a generic type has its signature under the type's arguments",
+       program("type TGet<T> = function(const S: string): T of object;\n"
+               "  TThunks<T> = class function Get(const S: string): T; end;\n"
+               "function TThunks<T>.Get(const S: string): T; begin end;\n"
+               "procedure P(G: TGet<Integer>); overload; begin end;\n"
+               "procedure {*}P(G: TGet<string>); overload; begin end;",
+               "X: TThunks<string>;", "P|(X.Get)")},
+      {"a routine-typed property found through a generic type, passed as a value",
+       program("type TFunc<A, R> = reference to function(const X: A): R;\n"
+               "  TIdentity<T> = record class function Get: TFunc<T, T>; static;\n"
+               "    class property Instance: TFunc<T, T> read Get; end;\n"
+               "class function TIdentity<T>.Get: TFunc<T, T>; begin end;\n"
+               "procedure {*}P(const F: TFunc<Integer, Integer>); overload; begin end;\n"
+               "procedure P(const S: string); overload; begin end;",
+               "", "P|(TIdentity<Integer>.Instance)")},
+      {"two instantiations of one generic type in two signatures are one type",
+       program("type TPair<K, V> = record Key: K; Value: V; end;\n"
+               "  TFunc<A, R> = reference to function(const X: A): R;\n"
+               "  TFunc<A, B, R> = reference to function(const X: A; const Y: B): R;\n"
+               "  TSelect = class\n"
+               "    class procedure {*}Select<T, R>(const F: TFunc<T, R>); overload; static;\n"
+               "    class procedure Select<T, R>(const F: TFunc<T, Integer, R>); overload; static; end;\n"
+               "class procedure TSelect.Select<T, R>(const F: TFunc<T, R>); begin end;\n"
+               "class procedure TSelect.Select<T, R>(const F: TFunc<T, Integer, R>); begin end;",
+               "",
+               "TSelect.Select|<Integer, TPair<Integer, Integer>>("
+               "function(const X: Integer): TPair<Integer, Integer> begin end)")},
+      {"a type argument that is an instance itself is substituted into",
+       program("type IEnumerable<T> = interface procedure Foo; end;\n"
+               "  TFunc<A, B, R> = reference to function(const X: A; const Y: B): R;\n"
+               "  TJoin<TOuter, TInner> = class\n"
+               "    constructor {*}Create(const F: TFunc<TOuter, IEnumerable<TInner>, Integer>); overload;\n"
+               "    constructor Create(const F: TFunc<TOuter, IEnumerable<TInner>, Integer>; N: Integer); overload;\n"
+               "  end;\n"
+               "constructor TJoin<TOuter, TInner>.Create(const F: TFunc<TOuter, IEnumerable<TInner>, Integer>); "
+               "begin end;\n"
+               "constructor TJoin<TOuter, TInner>.Create(const F: TFunc<TOuter, IEnumerable<TInner>, Integer>; "
+               "N: Integer); begin end;",
+               "",
+               "TJoin<string, Integer>.Create|("
+               "function(const X: string; const Y: IEnumerable<Integer>): Integer begin end)")},
   });
 }
 
@@ -345,11 +433,36 @@ std::string items(bool string_element, const std::string& body) {
                  "D: TDerived;", body);
 }
 
+// The array properties of two names overloaded by their index types, with
+// the declaration of `marked` ("Items" or "Names") marked in TBase (`base`)
+// or in TDerived.
+std::string indexed_properties(const std::string& marked, bool base, const std::string& body) {
+  auto mark = [&](const char* name, bool in_base) { return marked == name && base == in_base ? "{*}" : ""; };
+  return program(std::string("type\n"
+                             "  TBase = class function GetI(I: Integer): string; property ") +
+                     mark("Items", true) + "Items[I: Integer]: string read GetI; default;\n"
+                     "    class function GetC(I: Integer): string; static; class property " + mark("Names", true) +
+                     "Names[I: Integer]: string read GetC; end;\n"
+                     "  TDerived = class(TBase) function GetN(const Name: string): Integer; property " +
+                     mark("Items", false) + "Items[const Name: string]: Integer read GetN; default;\n"
+                     "    class function GetD(const S: string): Integer; static; class property " +
+                     mark("Names", false) + "Names[const S: string]: Integer read GetD; end;\n"
+                     "function TBase.GetI(I: Integer): string; begin end;\n"
+                     "class function TBase.GetC(I: Integer): string; begin end;\n"
+                     "function TDerived.GetN(const Name: string): Integer; begin end;\n"
+                     "class function TDerived.GetD(const S: string): Integer; begin end;\n",
+                 "D: TDerived; S: string; N: Integer;", body);
+}
+
 TEST(OverloadTargets, DefaultArrayPropertiesByIndexType) {
   expect_targets({
       {"the ancestor's by an integer index", items(true, "P|(D[1])")},
       {"named, the ancestor's by an integer index", items(true, "P|(D.Items[1])")},
       {"a class property, the ancestor's", items(true, "P|(TDerived.Names[1])")},
+      // The property's own name picks as its element access does.
+      {"the name of the ancestor's by an integer index", indexed_properties("Items", true, "S := D.Items|[1]")},
+      {"the name of a class property, the ancestor's", indexed_properties("Names", true, "S := TDerived.Names|[1]")},
+      {"the name of the ancestor's as a statement's target", indexed_properties("Items", true, "D.Items|[1] := S")},
   });
 }
 
@@ -389,6 +502,22 @@ TEST(OverloadTargets, GenericAndPlainOverloads) {
        program("function Make<T>: Integer; overload; begin end;\n"
                "function {*}Make<T1, T2>: Integer; overload; begin end;",
                "I: Integer;", "I := Make|<Integer, string>")},
+      {"a routine's result, called, gives a type parameter",
+       program("type TRec = record X: Integer; end;\nfunction Make: TRec; begin end;\n"
+               "procedure {*}P<T>(const V: T); overload; begin end;\n"
+               "procedure P<T>(const A: array of T; N: Integer); overload; begin end;",
+               "", "P|(Make)")},
+      {"a generic routine called without type arguments returns under those its arguments give",
+       program("type TBox<T> = class end;\nfunction Wrap<T>(const X: T): TBox<T>; begin end;\n"
+               "procedure P(const B: TBox<Integer>); overload; begin end;\n"
+               "procedure {*}P(const B: TBox<Boolean>); overload; begin end;",
+               "", "P|(Wrap(True))")},
+      {"an overloaded generic routine too",
+       program("type TBox<T> = class end;\nfunction Wrap<T>(const X: T): TBox<T>; overload; begin end;\n"
+               "function Wrap<T>(const X: T; N: Integer): TBox<T>; overload; begin end;\n"
+               "procedure P(const B: TBox<Integer>); overload; begin end;\n"
+               "procedure {*}P(const B: TBox<string>); overload; begin end;",
+               "", "P|(Wrap('abc'))")},
   });
 }
 
@@ -433,6 +562,8 @@ TEST(OverloadTargets, FormsThatHeldBefore) {
        program("type TAge = type Integer;\nprocedure {*}P(A: TAge); overload; begin end;\n"
                "procedure P(I: Integer); overload; begin end;",
                "A: TAge;", "P|(A)")},
+      {"the name of the descendant's indexed property by a string index",
+       indexed_properties("Items", false, "N := D.Items|['a']")},
   });
 }
 
