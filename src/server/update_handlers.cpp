@@ -45,10 +45,6 @@ void write_release_notes(const std::filesystem::path& path, const std::optional<
                        {utils::log::field("e", std::error_code(error, std::generic_category()).message())});
 }
 
-std::string platform_name(ServicePlatform platform) {
-  return platform == ServicePlatform::WinArm64 ? "win-arm64" : "win-x64";
-}
-
 std::string version_text(const Version& version) {
   std::string text;
   format_four_part_version(version, text);
@@ -68,7 +64,8 @@ void drop_unless_an_update(std::optional<SignedUpdate>& slot, std::string_view w
 
 std::optional<std::string> not_an_update(const SignedUpdate& update, const ServerConfig& config) {
   if (update.app_id != config.app_id) return "it is for the product `" + update.app_id + "`";
-  if (update.platform != kServerPlatform) return "it is for the platform " + platform_name(update.platform);
+  if (update.platform != kServerPlatform)
+    return "it is for the platform " + std::string(json::wire_text(update.platform));
   if (update.version <= config.version) return "it is not newer than " + version_text(config.version);
   return std::nullopt;
 }
@@ -88,9 +85,7 @@ DeferrableResult<UpdateCheckResponse> handle_update_check(Server& server, Update
   update::HttpOptions http;
   http.time_limit = kCheckTimeLimit;
   http.ca_file = config.update.ca_file;
-
-  std::string current_version;
-  format_four_part_version(config.version, current_version);
+  const std::string current_version = version_text(config.version);
 
   update::UpdateCheckRequest payload;
   if (server.client_info) {
@@ -107,6 +102,7 @@ DeferrableResult<UpdateCheckResponse> handle_update_check(Server& server, Update
   update::UpdateCheckBody body;
   body.app_id = config.app_id;
   body.channel = config.channel == UpdateChannel::Vantry ? "vantry" : "stable";
+  body.platform = std::string(json::wire_text(kServerPlatform));
   body.current_version = current_version;
   body.mode = params.mode == UpdateCheckMode::Manual ? "manual" : "auto";
 
