@@ -114,6 +114,16 @@ void apply_workspace(Server& server, WorkspaceInfo& workspace) {
   CORVANE_LOG(Debug, kWorkspaceTarget, "{}", optional_id_text(active));
 }
 
+// The first project of the group whose project file or main source is `file`; 0 when none is.
+types::Project project_of_file(Server& server, types::SourceFile file) {
+  db::Database& db = *server.database;
+  for (types::Project project : db.ProjectGroup().projects) {
+    const db::ProjectData& data = db.Project_data(project);
+    if (data.project_file == file || data.main_source == file) return project;
+  }
+  return types::Project{};
+}
+
 // What a load and a group opening do first.
 void reset_workspace_maps(Server& server) {
   server.documents.clear();
@@ -318,13 +328,7 @@ types::Project find_project_by_uri(Server& server, const Url& uri) {
     CORVANE_LOG(Warn, kWorkspaceTarget, "Failed to get source project from uri: {}", failure->text());
     return types::Project{};
   }
-  const types::SourceFile file = std::get<types::SourceFile>(mapped);
-  db::Database& db = *server.database;
-  for (types::Project project : db.ProjectGroup().projects) {
-    const db::ProjectData& data = db.Project_data(project);
-    if (data.project_file == file || data.main_source == file) return project;
-  }
-  return types::Project{};
+  return project_of_file(server, std::get<types::SourceFile>(mapped));
 }
 
 void handle_did_open_project_group(Server& server, DidOpenProjectGroupParams params) {
@@ -375,7 +379,7 @@ void handle_did_change_active_project(Server& server, DidChangeActiveProjectPara
     CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Invalid project uri.", {utils::log::field("e", failure->text())});
     return;
   }
-  const types::Project found = find_project_by_uri(server, params.project.uri);
+  const types::Project found = project_of_file(server, std::get<types::SourceFile>(mapped));
   if (!found) {
     CORVANE_LOG(Error, kWorkspaceTarget, "Project not found: `{}`. The active project stays {}",
                 params.project.uri.href(), optional_id_text(server.active_project));
