@@ -39,13 +39,6 @@ struct OffLoop::State {
 
 OffLoop::OffLoop() : state_(std::make_unique<State>()) {}
 OffLoop::OffLoop(OffLoop&&) noexcept = default;
-OffLoop& OffLoop::operator=(OffLoop&& other) noexcept {
-  if (this != &other) {
-    stop();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
 OffLoop::~OffLoop() { stop(); }
 
 void OffLoop::set_sender(MessageSender sender) {

@@ -19,8 +19,7 @@ class OffLoop {
   using Job = std::function<Response(const std::atomic<bool>& stop)>;
 
   OffLoop();
-  OffLoop(OffLoop&&) noexcept;
-  OffLoop& operator=(OffLoop&&) noexcept;
+  OffLoop(OffLoop&&) noexcept;  // the server's own move
   ~OffLoop();  // stop()
 
   // Where the responses go; without one they are dropped.
