@@ -26,6 +26,12 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+// Waits for the child to end and collects it.
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 OsError::OsError(int code)
@@ -116,8 +122,7 @@ ChildProcess ProcessLauncher::launch(const std::vector<std::string>& argv) {
   if (n > 0) {
     {
       std::lock_guard lock(mutex_);
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
+      reap(pid);
       std::erase(children_, pid);
     }
     close_all();
@@ -164,8 +169,7 @@ bool ProcessLauncher::wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
   if (!wait_exited(pid, timeout)) return false;
   std::lock_guard lock(mutex_);
   if (std::find(children_.begin(), children_.end(), pid) == children_.end()) return true;
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  reap(pid);
   std::erase(children_, pid);
   return true;
 }
@@ -177,8 +181,7 @@ void ProcessLauncher::end_process(pid_t pid, std::chrono::milliseconds grace) {
   if (std::find(children_.begin(), children_.end(), pid) == children_.end()) return;
   // Unreaped, the child's id still names its group alone.
   ::kill(-pid, SIGKILL);
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  reap(pid);
   std::erase(children_, pid);
 }
 
@@ -186,8 +189,7 @@ ProcessLauncher::~ProcessLauncher() {
   std::lock_guard lock(mutex_);
   for (pid_t pid : children_) {
     ::kill(-pid, SIGKILL);  // the group carries the child's id
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reap(pid);
   }
 }
 
