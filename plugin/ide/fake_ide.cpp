@@ -45,9 +45,7 @@ private:
   std::vector<std::pair<std::string, std::shared_ptr<ActionList>>> groups_;
 };
 
-namespace {
-// The lines of a text without their breaks; CR LF, CR and LF each end one.
-std::vector<std::string> split_lines(std::string_view text) {
+std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -61,6 +59,7 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
+namespace {
 std::string pos_text(const TOTAEditPos& pos) { return std::to_string(pos.Line) + ":" + std::to_string(pos.Col); }
 
 constexpr int32_t kTabWidth = 8, kCharWidth = 8, kCharHeight = 16, kGutter = 30, kTextColumns = 100;
@@ -70,7 +69,7 @@ constexpr TPoint kScreenOrigin{100, 200};
 class FakeIde::Buffer final : public IOTAEditBuffer {
 public:
   Buffer(std::string file_name, std::string text) : file_name_(std::move(file_name)), text_(std::move(text)) {
-    lines_ = split_lines(text_);
+    lines_ = SplitLines(text_);
   }
   std::string GetFileName() override { return file_name_; }
   std::string GetText() override { return text_; }
@@ -78,7 +77,7 @@ public:
   int64_t GetLastModified() override { return changed_; }
   void set_text(std::string text, int64_t when) {
     text_ = std::move(text);
-    lines_ = split_lines(text_);
+    lines_ = SplitLines(text_);
     changed_ = when;
   }
   bool modified = false;
@@ -956,19 +955,18 @@ std::shared_ptr<IOTAModule> FakeIde::OpenModule(std::string_view file_name) {
   if (group_)
     for (const auto& project : group_->projects())
       if (SameText(project->MainSourceFileName(), file_name)) {
-        if (!find_editor(file_name))
-          for (auto& [name, text] : disk_)
-            if (SameText(name, file_name)) open_file(name, text, false);
+        if (!find_editor(file_name)) open_from_disk(file_name);
         return std::make_shared<ProjectModule>(*this, project);
       }
   if (auto module = FindModule(file_name)) return module;
-  // Opened, not shown: the buffer is there, the IDE's editor shows no page of it.
-  for (auto& [name, text] : disk_)
-    if (SameText(name, file_name)) {
-      open_file(name, text, false);
-      return std::make_shared<Module>(editors_.back());
-    }
+  if (open_from_disk(file_name)) return std::make_shared<Module>(editors_.back());
   record("editor cannot-open " + std::string(file_name));
+  return nullptr;
+}
+
+std::shared_ptr<IOTASourceEditor> FakeIde::open_from_disk(std::string_view file_name) {
+  for (auto& [name, text] : disk_)
+    if (SameText(name, file_name)) return open_file(name, text, false);
   return nullptr;
 }
 

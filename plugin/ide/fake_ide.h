@@ -300,6 +300,9 @@ private:
   class Inspector;
   class EditWindow;
   std::shared_ptr<IOTASourceEditor> open_file(std::string file_name, std::string text, bool shown);
+  // Opened, not shown: the buffer is there, the IDE's editor shows no page
+  // of it. Null when the disk has no such file.
+  std::shared_ptr<IOTASourceEditor> open_from_disk(std::string_view file_name);
   // The file's designer when it is its module's current editor; else null.
   std::shared_ptr<IOTAEditor> showing_form_editor(std::string_view file_name) const;
   std::shared_ptr<FormEditor> find_form_editor(std::string_view file_name) const;
@@ -362,5 +365,8 @@ private:
 
 // "0x4054" style text of a shortcut, as the effects show it.
 std::string ShortCutHex(TShortCut key);
+// The lines of a buffer's text without their breaks; CR LF, CR and LF each
+// end one.
+std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace ide

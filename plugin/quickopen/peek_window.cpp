@@ -17,11 +17,6 @@ std::weak_ptr<TPeekWindow>& installed_peek_window() {
   return window;
 }
 
-std::string peek_extension_of(std::string_view file) {
-  size_t dot = file.find_last_of("./\\");
-  return dot == std::string_view::npos || file[dot] != '.' ? std::string() : std::string(file.substr(dot));
-}
-
 ide::TShortCut peek_key(std::string_view text) { return ambrel::TextToShortCut(text); }
 
 }  // namespace
@@ -112,7 +107,7 @@ void TPeekWindow::SetResults(const TPeekResults& results) {
     TTreeNode* node = TTreeNode::AddChild(model->Root(), std::make_unique<TTreeNode>());
     node->Text = group.Name;
     node->SecondText = group.Count;
-    node->ImageIndex = images_ ? images_->GetImageIndex(peek_extension_of(group.FileName)) : -1;
+    node->ImageIndex = images_ ? images_->GetImageIndex(halvik::ExtractFileExt(group.FileName)) : -1;
     for (size_t r = 0; r < group.Rows.size(); ++r) {
       TTreeNode* row = TTreeNode::AddChild(*node, std::make_unique<TTreeNode>());
       row->Text = group.Rows[r].Text;

@@ -4,7 +4,6 @@
 
 #include "features/vcl_helpers.h"
 #include "foundation/utils.h"
-#include "foundation/utils.h"
 
 namespace corvane {
 

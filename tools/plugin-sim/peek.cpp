@@ -13,17 +13,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using corvane::TPeekWindow;
 
-// The buffer's lines without their breaks.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    if (text[i] == '\r' || text[i] == '\n') lines.emplace_back();
-    else lines.back() += text[i];
-  }
-  return lines;
-}
-
 const char* control_name(TPeekWindow::TActiveControl control) {
   switch (control) {
     case TPeekWindow::TActiveControl::List: return "list";
@@ -52,7 +41,7 @@ void print(TPeekWindow& window, ide::FakeIde& ide, int count) {
   auto view = window.Editor().CurrentView();
   auto buffer = view ? view->GetBuffer() : nullptr;
   if (!buffer) return ide.record("sim peek no view");
-  std::vector<std::string> lines = lines_of(buffer->GetText());
+  std::vector<std::string> lines = ide::SplitLines(buffer->GetText());
   const int top = view->GetTopPos().Line, caret = view->GetCursorPos().Line;
   for (int line = top; line < top + count && line <= static_cast<int>(lines.size()); ++line)
     ide.record("sim peek " + std::to_string(line) + (line == caret ? ">" : "|") + " " +
