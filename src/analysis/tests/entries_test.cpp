@@ -48,14 +48,6 @@ struct EntriesFixture : test::ProjectFixture {
       : ProjectFixture("analysis_entries", "UA in 'UA.pas', UB in 'UB.pas'", {{"UA.pas", kUA}, {"UB.pas", kUB}}),
         ua(files[0]),
         ub(files[1]) {}
-  // The offset just after `needle` (its `occurrence`-th appearance) in the file's text.
-  uint32_t after(types::SourceFile file, std::string_view needle, int occurrence = 1) {
-    const std::string& text = db.SourceFile_text(file);
-    std::size_t at = std::string::npos, from = 0;
-    for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
-    EXPECT_NE(at, std::string::npos) << needle;
-    return uint32_t(at + needle.size());
-  }
   std::vector<DeclTarget> definition(types::SourceFile file, uint32_t offset,
                                      sema::KibitzMode mode = sema::KibitzMode::Definition) {
     types::UnitInfo unit = unit_of(file);
@@ -64,16 +56,8 @@ struct EntriesFixture : test::ProjectFixture {
     db.set_kibitz(std::nullopt);
     return out;
   }
-  // The text a location's selection range covers.
-  std::string selected(const DeclLocation& location) {
-    const std::string& text = db.SourceFile_text(location.file);
-    const source::LineMap& lines = db.SourceFile_line_map(location.file);
-    uint32_t start = *lines.offset_of(location.selection_range.start_line, location.selection_range.start_character);
-    uint32_t end = *lines.offset_of(location.selection_range.end_line, location.selection_range.end_character);
-    return text.substr(start, end - start);
-  }
   uint32_t line_of(types::SourceFile file, std::string_view needle) {
-    return db.SourceFile_line_map(file).line_col_of(after(file, needle)).line;
+    return db.SourceFile_line_map(file).line_col_of(offset_of(file, needle)).line;
   }
 };
 
@@ -96,7 +80,7 @@ TEST(DefinitionTargets, FindTheDeclarationAtTheCursor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<DeclTarget> targets = f.definition(f.*c.file, f.after(f.*c.file, c.needle, c.occurrence));
+    std::vector<DeclTarget> targets = f.definition(f.*c.file, f.offset_of(f.*c.file, c.needle, c.occurrence));
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].location.file, f.*c.target_file);
     EXPECT_EQ(f.selected(targets[0].location), c.target_name);
@@ -106,7 +90,7 @@ TEST(DefinitionTargets, FindTheDeclarationAtTheCursor) {
 
 TEST(DefinitionTargets, TypeDefinitionOfAVariableGivesItsType) {
   EntriesFixture f;
-  std::vector<DeclTarget> targets = f.definition(f.ub, f.after(f.ub, "  V"), sema::KibitzMode::TypeDefinition);
+  std::vector<DeclTarget> targets = f.definition(f.ub, f.offset_of(f.ub, "  V"), sema::KibitzMode::TypeDefinition);
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(f.selected(targets[0].location), "TFoo");
   EXPECT_NE(targets[0].declaration.find("TFoo"), std::string::npos) << targets[0].declaration;
@@ -114,22 +98,22 @@ TEST(DefinitionTargets, TypeDefinitionOfAVariableGivesItsType) {
 
 TEST(DefinitionTargets, NothingInACommentOrBetweenDeclarations) {
   EntriesFixture f;
-  EXPECT_TRUE(f.definition(f.ub, f.after(f.ub, "{ a com")).empty());
-  EXPECT_TRUE(f.definition(f.ub, f.after(f.ub, "var\n")).empty());
+  EXPECT_TRUE(f.definition(f.ub, f.offset_of(f.ub, "{ a com")).empty());
+  EXPECT_TRUE(f.definition(f.ub, f.offset_of(f.ub, "var\n")).empty());
   // A cursor past the end: the parse ends without a stop.
   EXPECT_TRUE(f.definition(f.ub, uint32_t(f.db.SourceFile_text(f.ub).size()) + 10).empty());
 }
 
 TEST(PositionToOffset, LineStartPlusCharacterAndNoneBeyondTheLastLine) {
   EntriesFixture f;
-  EXPECT_EQ(position_to_offset(f.db, {f.project, f.ub, 2, 5}), (source::FileOffset{f.ub, f.after(f.ub, "uses ")}));
+  EXPECT_EQ(position_to_offset(f.db, {f.project, f.ub, 2, 5}), (source::FileOffset{f.ub, f.offset_of(f.ub, "uses ")}));
   EXPECT_EQ(position_to_offset(f.db, {f.project, f.ub, 100000, 0}), std::nullopt);
 }
 
 TEST(ContainingDeclaration, ClimbsOutwardFromANameAndStopsAtTheUnit) {
   EntriesFixture f;
   auto at = [&](std::string_view needle) {
-    source::LineColumn lc = f.db.SourceFile_line_map(f.ua).line_col_of(f.after(f.ua, needle) - 1);
+    source::LineColumn lc = f.db.SourceFile_line_map(f.ua).line_col_of(f.offset_of(f.ua, needle) - 1);
     return DocumentPosition{f.project, f.ua, lc.line, lc.column};
   };
   struct Case {

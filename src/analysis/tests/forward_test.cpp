@@ -55,22 +55,7 @@ struct ForwardFixture : test::ProjectFixture {
 
   ForwardFixture() : ProjectFixture("analysis_forward", "Lines in 'Lines.pas'", {{"Lines.pas", kLines}}), lines(files[0]) {}
 
-  // The offset just after the `occurrence`-th `needle`.
-  uint32_t after(std::string_view needle, int occurrence) {
-    const std::string& text = db.SourceFile_text(lines);
-    std::size_t at = std::string::npos, from = 0;
-    for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
-    EXPECT_NE(at, std::string::npos) << needle;
-    return uint32_t(at + needle.size());
-  }
-  uint32_t line_of(std::string_view needle) { return db.SourceFile_line_map(lines).line_col_of(after(needle, 1)).line; }
-  std::string selected(const DeclLocation& location) {
-    const std::string& text = db.SourceFile_text(location.file);
-    const source::LineMap& map = db.SourceFile_line_map(location.file);
-    uint32_t start = *map.offset_of(location.selection_range.start_line, location.selection_range.start_character);
-    uint32_t end = *map.offset_of(location.selection_range.end_line, location.selection_range.end_character);
-    return text.substr(start, end - start);
-  }
+  uint32_t line_of(std::string_view needle) { return db.SourceFile_line_map(lines).line_col_of(offset_of(lines, needle)).line; }
   // Runs `entry` with the cursor at `offset` in `mode`.
   template <class Entry>
   auto at_cursor(uint32_t offset, db::KibitzMode mode, Entry entry) {
@@ -106,7 +91,7 @@ TEST(ForwardDeclaredClass, EveryPositionRequestAnswersAtTheFullDeclaration) {
   types::Package package = f.db.fetch<db::queries::Project_package>(f.project);
   for (const Case& c : cases) [&] {
     SCOPED_TRACE(testing::Message() << c.what << ": " << c.needle << " #" << c.occurrence);
-    const uint32_t cursor = f.after(c.needle, c.occurrence);
+    const uint32_t cursor = f.offset_of(f.lines, c.needle, c.occurrence);
     const uint32_t line = f.line_of(c.target);
     auto expect_at_declaration = [&](const DeclLocation& location, const char* feature) {
       EXPECT_EQ(location.file, f.lines) << feature;

@@ -109,14 +109,6 @@ struct HierarchyFixture : test::ProjectFixture {
   types::Sym sym(types::SourceFile file, std::string_view key) {
     return lookup_sym_by_key(db, unit_of(file), types::SymKey::create(db, key));
   }
-  // The text that a location's selection range covers.
-  std::string selected(const DeclLocation& location) {
-    const std::string& text = db.SourceFile_text(location.file);
-    const source::LineMap& lines = db.SourceFile_line_map(location.file);
-    uint32_t start = *lines.offset_of(location.selection_range.start_line, location.selection_range.start_character);
-    uint32_t end = *lines.offset_of(location.selection_range.end_line, location.selection_range.end_character);
-    return text.substr(start, end - start);
-  }
 };
 
 using Names = std::vector<std::string>;

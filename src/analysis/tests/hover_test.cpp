@@ -63,11 +63,7 @@ using test::link_bytes;
 // The hover of `file` just after the `occurrence`-th `needle` of its text.
 std::optional<std::string> hover_after(test::ProjectFixture& f, types::SourceFile file, std::string_view needle,
                                        int occurrence) {
-  const std::string& text = f.db.SourceFile_text(file);
-  std::size_t at = std::string::npos, from = 0;
-  for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
-  EXPECT_NE(at, std::string::npos) << needle;
-  f.db.set_kibitz(db::Kibitz{f.unit_of(file), {file, uint32_t(at + needle.size())}, db::KibitzMode::Hover});
+  f.db.set_kibitz(db::Kibitz{f.unit_of(file), {file, f.offset_of(file, needle, occurrence)}, db::KibitzMode::Hover});
   std::optional<std::string> out = hover_text(f.db, f.project, file, &link_bytes);
   f.db.set_kibitz(std::nullopt);
   return out;

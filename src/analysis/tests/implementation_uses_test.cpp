@@ -141,17 +141,6 @@ struct ImplUsesFixture : test::ProjectFixture {
         shapes(files[0]),
         main(files[1]) {}
 
-  // The offset of the "|" in `marked` (its end when it has none) at the
-  // marked text's first appearance in the file.
-  uint32_t offset_of(types::SourceFile file, std::string_view marked) {
-    std::string needle(marked);
-    std::size_t bar = needle.find('|');
-    if (bar != std::string::npos) needle.erase(bar, 1);
-    else bar = needle.size();
-    std::size_t at = db.SourceFile_text(file).find(needle);
-    EXPECT_NE(at, std::string::npos) << marked;
-    return at == std::string::npos ? 0 : uint32_t(at + bar);
-  }
   void set_cursor(uint32_t offset, db::KibitzMode mode) { db.set_kibitz(db::Kibitz{unit_of(main), {main, offset}, mode}); }
   std::vector<DeclTarget> targets(uint32_t offset, db::KibitzMode mode) {
     set_cursor(offset, mode);
@@ -180,13 +169,6 @@ struct ImplUsesFixture : test::ProjectFixture {
     types::Package package = db.fetch<db::queries::Project_package>(project);
     for (const DeclTarget& t : find_implementations(db, at->unit, at->key, package)) out.push_back(t.declaration);
     return out;
-  }
-  // The offset of the name `location` selects.
-  uint32_t selection_offset(const db::DeclLocation& location) {
-    std::optional<uint32_t> at = db.SourceFile_line_map(location.file)
-                                     .offset_of(location.selection_range.start_line,
-                                                location.selection_range.start_character);
-    return at.value_or(0);
   }
 };
 

@@ -45,19 +45,6 @@ struct NamesFixture : test::ProjectFixture {
     EXPECT_NE(it, by_name.end()) << name;
     return it == by_name.end() ? types::SourceFile{} : it->second;
   }
-  // The offset of the "|" in `marked` (its end when it has none), found at
-  // its `occurrence`-th appearance in the file's text.
-  uint32_t offset_of(types::SourceFile f, std::string_view marked, int occurrence = 1) {
-    std::string needle(marked);
-    std::size_t bar = needle.find('|');
-    if (bar != std::string::npos) needle.erase(bar, 1);
-    else bar = needle.size();
-    const std::string& text = db.SourceFile_text(f);
-    std::size_t at = std::string::npos, from = 0;
-    for (int i = 0; i < occurrence; ++i, from = at + 1) at = text.find(needle, from);
-    EXPECT_NE(at, std::string::npos) << marked;
-    return at == std::string::npos ? 0 : uint32_t(at + bar);
-  }
   std::vector<DeclTarget> definition(types::SourceFile f, uint32_t offset) {
     db.set_kibitz(db::Kibitz{unit_of(f), {f, offset}, db::KibitzMode::Definition});
     std::vector<DeclTarget> out = definition_targets(db, project, f);
@@ -86,10 +73,6 @@ struct NamesFixture : test::ProjectFixture {
     db.set_kibitz(std::nullopt);
     return names;
   }
-  uint32_t offset_at(const db::DeclLocation& location) {
-    return *db.SourceFile_line_map(location.file).offset_of(location.selection_range.start_line,
-                                                             location.selection_range.start_character);
-  }
 };
 
 // The cursor stands at the "|" of `at` (or at its end) in `file`; the
@@ -116,7 +99,7 @@ void expect_names(NamesFixture& f, std::span<const NameCase> cases) {
     EXPECT_EQ(targets.size(), 1u) << "definition";
     if (targets.size() == 1) {
       EXPECT_EQ(targets[0].location.file, target_file);
-      EXPECT_EQ(f.offset_at(targets[0].location), f.offset_of(target_file, c.target));
+      EXPECT_EQ(f.selection_offset(targets[0].location), f.offset_of(target_file, c.target));
     }
     std::optional<std::string> hover = f.hover(file, offset);
     EXPECT_TRUE(hover) << "hover";

@@ -458,8 +458,9 @@ TEST(Completion, NothingInAStringLiteralOrACommentOrWithoutAStop) {
   };
   for (const char* place : places) {
     SCOPED_TRACE(place);
-    EXPECT_THAT(symbol_labels(f.complete(body + place + "\nend.\n")), IsEmpty());
-    EXPECT_THAT(labels(f.complete(body + place + "\nend.\n"), kKindKeyword), IsEmpty());
+    const std::vector<CompletionItem> items = f.complete(body + place + "\nend.\n");
+    EXPECT_THAT(symbol_labels(items), IsEmpty());
+    EXPECT_THAT(labels(items, kKindKeyword), IsEmpty());
   }
   EXPECT_TRUE(f.complete("unit U;\ninterface\nconst\n  C = 'o|ne';\nimplementation\nend.\n").empty());
   // Right after a closed literal an operator may follow.
