@@ -7,12 +7,11 @@ completes the handshake, shuts the server down and must log no error.
 Exits 77 (skipped) when nvim is not installed."""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+from nvim_env import SKIPPED, find_nvim, isolated_env, report_no_result
 
 INIT_LUA = r"""
 local exe = os.getenv("CORVANE_E2E_EXE")
@@ -70,9 +69,8 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    nvim = shutil.which("nvim")
+    nvim = find_nvim()
     if nvim is None:
-        print("skipped: nvim is not installed (scripts/setup.sh installs Debian's neovim)")
         return SKIPPED
     exe = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as tmp:
@@ -83,24 +81,11 @@ def main():
         with open(source, "w") as f:
             f.write("unit Hello;\n\ninterface\n\nimplementation\n\nend.\n")
         result = os.path.join(tmp, "result.txt")
-        env = dict(os.environ)
-        env.update({
-            "CORVANE_E2E_EXE": exe,
-            "CORVANE_E2E_RESULT": result,
-            "CORVANE_E2E_DIR": tmp,
-            "XDG_CONFIG_HOME": os.path.join(tmp, "config"),
-            "XDG_CACHE_HOME": os.path.join(tmp, "cache"),
-            "XDG_DATA_HOME": os.path.join(tmp, "data"),
-            "XDG_STATE_HOME": os.path.join(tmp, "state"),
-            "WINEPREFIX": os.path.join(tmp, "no-wine"),
-        })
-        env.pop("CORVANE_REGISTRY", None)
+        env = isolated_env(tmp, {"CORVANE_E2E_EXE": exe, "CORVANE_E2E_RESULT": result, "CORVANE_E2E_DIR": tmp})
         run = subprocess.run([nvim, "--headless", "--clean", "-n", "-u", init, source], env=env,
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=90)
         if not os.path.exists(result):
-            print("nvim wrote no result (status %d)\n%s\n%s" % (run.returncode, run.stdout.decode(errors="replace"),
-                                                                 run.stderr.decode(errors="replace")))
-            return 1
+            return report_no_result(run)
         with open(result) as f:
             fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
         log_lines = []

@@ -20,7 +20,8 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+from nvim_env import SKIPPED, find_nvim, isolated_env, report_no_result
+
 SECTION = "## Using `corvane lsp` from another editor"
 
 # Runs around the snippet: records what the snippet reports and what the
@@ -115,9 +116,8 @@ def main():
         return 2
     exe, readme = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     snippet = readme_snippet(readme)
-    nvim = shutil.which("nvim")
+    nvim = find_nvim()
     if nvim is None:
-        print("skipped: nvim is not installed (scripts/setup.sh installs Debian's neovim)")
         return SKIPPED
     probe = subprocess.run([nvim, "--headless", "--clean", "-es", "+lua io.write(tostring(vim.lsp.start_client ~= nil))",
                             "+qa!"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
@@ -136,28 +136,19 @@ def main():
             with open(os.path.join(tmp, name), "w", encoding="utf-8") as f:
                 f.write(text)
         result, server_log = os.path.join(tmp, "result.txt"), os.path.join(tmp, "server.log")
-        env = dict(os.environ)
-        env.update({
-            "PATH": bin_dir + os.pathsep + env.get("PATH", ""),
+        env = isolated_env(tmp, {
+            "PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
             "CORVANE_E2E_RESULT": result,
             "CORVANE_E2E_SNIPPET": os.path.join(tmp, "snippet.lua"),
             "CORVANE_E2E_SECOND": os.path.join(project, "App.dpr"),
             "CORVANE_LOG_FILE": server_log,
             "CORVANE_LOG_LEVEL": "debug",
-            "XDG_CONFIG_HOME": os.path.join(tmp, "config"),
-            "XDG_CACHE_HOME": os.path.join(tmp, "cache"),
-            "XDG_DATA_HOME": os.path.join(tmp, "data"),
-            "XDG_STATE_HOME": os.path.join(tmp, "state"),
-            "WINEPREFIX": os.path.join(tmp, "no-wine"),
         })
-        env.pop("CORVANE_REGISTRY", None)
         run = subprocess.run([nvim, "--headless", "--clean", "-n", "-u", os.path.join(tmp, "init.lua"),
                               os.path.join(project, "Docs.pas")],
                              env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=90, cwd=tmp)
         if not os.path.exists(result):
-            print("nvim wrote no result (status %d)\n%s\n%s" % (run.returncode, run.stdout.decode(errors="replace"),
-                                                                 run.stderr.decode(errors="replace")))
-            return 1
+            return report_no_result(run)
         with open(result, encoding="utf-8") as f:
             fields = {}
             for line in f.read().splitlines():
