@@ -110,8 +110,8 @@ class HelpFormatter final : public CLI::Formatter {
 // "error: MESSAGE", the usage line of the command that was being parsed, and
 // where to find more.
 std::string usage_error(const CLI::App& app, std::string_view name, std::string_view message, bool styled) {
-  const auto* formatter = dynamic_cast<const HelpFormatter*>(app.get_formatter().get());
-  std::string usage = formatter ? formatter->make_usage(&app, std::string(name)) : std::string();
+  // Every command of build_command() formats with a HelpFormatter.
+  const std::string usage = static_cast<const HelpFormatter&>(*app.get_formatter()).make_usage(&app, std::string(name));
   return fmt::format("{} {}\n\n{}\nFor more information, try '{}'.\n", paint("error:", kError, styled), message, usage,
                      paint("--help", kLiteral, styled));
 }
