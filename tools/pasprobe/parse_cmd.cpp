@@ -84,29 +84,12 @@ void print_tree(parser::testing::FrontEndDb& db, const source::SourceMap& map,
 // database (used units found in the --units folders and beside each file,
 // each parsed once); the source files read, their lines and bytes, the rate.
 int run_timed(const pasprobe::ProbeArgs& a) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> dirs = a.dirs;
-  for (std::string_view path : a.paths) {
-    fs::path dir = fs::path(std::string(path)).parent_path();
-    if (dir.empty()) dir = ".";
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
-  }
-  parser::testing::FrontEndDb db(pasprobe::probe_options(a), std::move(dirs));
-  parser::testing::DiagnosticList diagnostics;
-  db.observer = &diagnostics;
-  std::vector<types::UnitInfo> keys;
-  for (std::string_view path : a.paths) {
-    fs::path file_path{std::string(path)};
-    auto file = db.add_file(file_path);
-    if (!file) {
-      fmt::print(stderr, "pasprobe parse: cannot read '{}'\n", path);
-      return 1;
-    }
-    keys.push_back(db.add_main(*file, pasprobe::module_kind_of(file_path)));
-  }
-  db.parse_whole.insert(keys.begin(), keys.end());
+  pasprobe::WholeFilesRun run;
+  if (!pasprobe::add_whole_files(a, "parse", run)) return 1;
+  parser::testing::FrontEndDb& db = *run.db;
+  const parser::testing::DiagnosticList& diagnostics = run.diagnostics;
   auto start = std::chrono::steady_clock::now();
-  for (types::UnitInfo key : keys) (void)db.unit(key);
+  for (types::UnitInfo key : run.keys) (void)db.unit(key);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::size_t lines = 0, bytes = 0;
   for (std::uint32_t i = 1; i <= db.SourceFile_keys.size(); ++i) {

@@ -1,5 +1,8 @@
 #include "probe_parse.h"
 
+#include <algorithm>
+#include <string>
+
 #include <fmt/format.h>
 
 namespace pasprobe {
@@ -69,6 +72,29 @@ bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run, std
     cursor->file = *file;
   }
   run.parsed = parser::testing::parse_main(*run.db, key, *cursor, &run.diagnostics);
+  return true;
+}
+
+bool add_whole_files(const ProbeArgs& a, std::string_view command, WholeFilesRun& run) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> dirs = a.dirs;
+  for (std::string_view path : a.paths) {
+    fs::path dir = fs::path(std::string(path)).parent_path();
+    if (dir.empty()) dir = ".";
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  }
+  run.db.emplace(probe_options(a), std::move(dirs));
+  run.db->observer = &run.diagnostics;
+  for (std::string_view path : a.paths) {
+    fs::path file_path{std::string(path)};
+    auto file = run.db->add_file(file_path);
+    if (!file) {
+      fmt::print(stderr, "pasprobe {}: cannot read '{}'\n", command, path);
+      return false;
+    }
+    run.keys.push_back(run.db->add_main(*file, module_kind_of(file_path)));
+  }
+  run.db->parse_whole.insert(run.keys.begin(), run.keys.end());
   return true;
 }
 

@@ -33,12 +33,23 @@ struct ProbeRun {
   parser::testing::DiagnosticList diagnostics;
 };
 
+// Every file named, each a main unit of one database and parsed and
+// analysed in full when asked for; used units are found in the --units
+// folders and beside each file, each parsed once.
+struct WholeFilesRun {
+  std::optional<parser::testing::FrontEndDb> db;
+  parser::testing::DiagnosticList diagnostics;
+  std::vector<types::UnitInfo> keys;  // in the order the files are named
+};
+
 // None on a usage error; `--tree` and `--time` only when `with_tree`.
 std::optional<ProbeArgs> read_args(std::span<const std::string_view> args, bool with_tree);
 // False (said on stderr) when the file cannot be read. Without a cursor a
 // plain parse (with a tree for --tree); a cursor is placed in the file.
 bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run,
                 std::optional<parser::ParseCursor> cursor = std::nullopt);
+// False (said on stderr) when a file cannot be read; nothing is parsed yet.
+bool add_whole_files(const ProbeArgs& a, std::string_view command, WholeFilesRun& run);
 // The options the arguments give.
 options::CompilerOptions probe_options(const ProbeArgs& a);
 types::ModuleKind module_kind_of(const std::filesystem::path& path);
