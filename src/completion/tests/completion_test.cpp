@@ -461,6 +461,7 @@ TEST(Completion, NothingInAStringLiteralOrACommentOrWithoutAStop) {
     const std::vector<CompletionItem> items = f.complete(body + place + "\nend.\n");
     EXPECT_THAT(symbol_labels(items), IsEmpty());
     EXPECT_THAT(labels(items, kKindKeyword), IsEmpty());
+    EXPECT_EQ(items.size(), 0u) << "nor an item of another kind";
   }
   EXPECT_TRUE(f.complete("unit U;\ninterface\nconst\n  C = 'o|ne';\nimplementation\nend.\n").empty());
   // Right after a closed literal an operator may follow.
