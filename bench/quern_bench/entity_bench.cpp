@@ -63,7 +63,7 @@ class EntityDb final : public Database {
   }
   bool maybe_changed_after(DependencyIndex d, Revision r) override {
     if (d.ingredient_index == kEntityTable)
-      return d.key_index.present() ? t().entities.maybe_changed_after(d.key_index, r)
+      return d.key_index.present() ? t().entities.maybe_changed_after(runtime(), d.key_index, r)
                                    : t().entities.maybe_changed_after(r);
     if (d.ingredient_index == input_q::kIndex) return quern::maybe_changed_after(t().input, *this, d.key_index, r);
     return quern::maybe_changed_after(t().creator, *this, d.key_index, r);

@@ -139,10 +139,8 @@ std::vector<CompletionItem> complete_at_cursor(db::QueryDb& db, sema::KibitzResu
     try {
       complete_symbols(db, items, result, options);
     } catch (const sema::KibitzResult&) {
-      // A value of the cursor's unit that the cut parse never gave (the type
-      // parameters of a generic type whose heritage list holds the cursor) is
-      // read by parsing the unit again, which stops at the cursor once more:
-      // the items listed so far stand.
+      // A read that brings the cursor's unit up to date parses it again,
+      // which stops at the cursor once more: the items listed so far stand.
     }
   }
   if (options.keywords) complete_keywords(db, items, result);

@@ -22,9 +22,9 @@ bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision 
     case uint32_t(IngredientKind::Tracked):
       // One entity's own change, else the table's (never reset after the first revision).
       switch (TrackedKind(ingredient.member())) {
-#define TRACKED(name, ...)                                                                   \
-  case TrackedKind::name:                                                                    \
-    return input.key_index.present() ? tb.name.maybe_changed_after(input.key_index, revision) \
+#define TRACKED(name, ...)                                                                          \
+  case TrackedKind::name:                                                                           \
+    return input.key_index.present() ? tb.name.maybe_changed_after(rt(), input.key_index, revision) \
                                      : tb.name.maybe_changed_after(revision);
 #include "db/ingredients.def"
       }

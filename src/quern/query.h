@@ -195,18 +195,36 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
   switch (origin.kind) {
     case OriginKind::Assigned:
       // A specified value is valid only once its assigner marked it (the
-      // callers verify the assigner before they claim the key, `verify_assigner`).
+      // callers check the assigner before they claim the key, `check_assigner`).
       return false;
     case OriginKind::BaseInput:
       return true;
     case OriginKind::Derived: {
       Revision v = memo.verified_at.load_unchecked();
+      // From its first entity on, a creator being verified may still run
+      // again and build its entities anew (see Runtime::begin_verifying).
+      struct CreatorVerification {
+        Runtime& rt;
+        DatabaseKeyIndex key;
+        bool on = false;
+        ~CreatorVerification() {
+          if (on) rt.end_verifying(key);
+        }
+      } creator{rt, key};
       for (const QueryEdge& e : origin.edges_span()) {
-        if (e.kind == EdgeKind::Output)
+        if (e.kind == EdgeKind::Output) {
+          if (!creator.on && e.index.ingredient_index.kind() == IngredientKind::Tracked) {
+            rt.begin_verifying(key);
+            creator.on = true;
+          }
           db.mark_validated_output(key, e.index);
-        else if (db.maybe_changed_after(e.index, v))
+        } else if (db.maybe_changed_after(e.index, v)) {
           return false;
+        }
       }
+      // Valid now, but read or checked what may still change in this
+      // revision: not marked, so verified again when next asked for.
+      if (rt.innermost_provisional()) return true;
       mark_memo_validated(memo, db, rt, key);
       return true;
     }
@@ -216,19 +234,36 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
   return false;
 }
 
+// What the check of a specified value found of its assigner.
+enum class AssignerCheck : uint8_t {
+  NotAssigned,  // another memo
+  Verified,     // the assigner is up to date: it marked the value, specified it again, or no longer makes it
+  Pending,      // the assigner's run in this revision has not specified the value, or not yet
+};
+
 // A specified value lives as long as its assigner: verifying the assigner
 // marks its outputs (this memo among them) or re-executes it, which specifies
 // again. Done before the value's key is claimed, so that it waits for an
 // assigner running elsewhere as for any dependency, holding nothing that
-// assigner may need. False, doing nothing, for another memo, and for one
-// whose assigner runs on this thread: it has not specified the value (yet),
-// and asking it would wait for itself.
+// assigner may need. An assigner that will not give the value before this
+// read is not asked, and the value is pending: one running on this thread
+// (asking it would wait for itself), one running elsewhere whose wait for
+// this thread a wait for it would close (AssignerBusy), and one that
+// stopped here in this revision with a result its caller reads (asking it
+// would run it again, to stop again at the same place).
 template <class V>
-bool verify_assigner(Database& db, const Memo<V>& memo) {
+AssignerCheck check_assigner(Database& db, const Memo<V>& memo) {
   const QueryOrigin& origin = memo.revisions.origin;
-  if (origin.kind != OriginKind::Assigned || db.runtime().is_active(origin.assigner)) return false;
-  db.maybe_changed_after(DependencyIndex(origin.assigner), memo.verified_at.load_unchecked());
-  return true;
+  if (origin.kind != OriginKind::Assigned) return AssignerCheck::NotAssigned;
+  Runtime& rt = db.runtime();
+  if (rt.is_active(origin.assigner) || rt.stopped_here(origin.assigner)) return AssignerCheck::Pending;
+  Runtime::YieldingClaim yielding(rt, origin.assigner);
+  try {
+    db.maybe_changed_after(DependencyIndex(origin.assigner), memo.verified_at.load_unchecked());
+  } catch (const AssignerBusy&) {
+    return AssignerCheck::Pending;
+  }
+  return AssignerCheck::Verified;
 }
 
 // Reports every output of the old origin that the new one no longer records,
@@ -330,22 +365,29 @@ MemoRef<typename Q::Value> respecified(MemoTable<Q>& table, Id id, const Memo<ty
 }
 
 // A value specified by an earlier run of a query that runs again on this
-// thread and has not specified it in this run.
+// thread, or stopped here in this revision, and has not specified it in
+// this run.
 template <class V>
 bool pending_output(const Memo<V>& memo, const Runtime& rt) {
-  return memo.revisions.origin.kind == OriginKind::Assigned && rt.is_active(memo.revisions.origin.assigner);
+  if (memo.revisions.origin.kind != OriginKind::Assigned) return false;
+  DatabaseKeyIndex assigner = memo.revisions.origin.assigner;
+  return rt.is_active(assigner) || rt.stopped_here(assigner);
 }
 
 // The value such a key has until its assigner specifies it again: the body's,
 // computed on the reader's behalf (its reads are the reader's) and not
 // published, so the assigner's old value stays for its stale-output check.
+// Read by the assigner itself, the value is its own work, not an input;
+// read by another query, it may still be specified in this revision.
 template <class Q, class DbT>
-const typename Q::Value& unspecified_value(MemoTable<Q>& table, DbT& db, Id id) {
+const typename Q::Value& unspecified_value(MemoTable<Q>& table, DbT& db, Id id, DatabaseKeyIndex assigner) {
   using V = typename Q::Value;
   Runtime& rt = db.runtime();
   Revision now = rt.current_revision();
   auto* memo = new Memo<V>(invoke_body<Q>(db, id), now, QueryRevisions{now, Durability::LOW, QueryOrigin::base_input()});
-  return *table.keep_unpublished(memo)->value;
+  const V& value = *table.keep_unpublished(memo)->value;
+  if (!rt.innermost_is(assigner)) rt.report_untracked_read();
+  return value;
 }
 
 }  // namespace detail
@@ -368,9 +410,13 @@ const typename Q::Value& fetch(MemoTable<Q>& table, DbT& db, typename Q::Key key
         got = {&*m->value, m->revisions.changed_at, m->revisions.durability};
         break;
       }
-      if (!assigner_verified && detail::verify_assigner(db, *m)) {
-        assigner_verified = true;
-        continue;
+      if (!assigner_verified) {
+        switch (detail::check_assigner(db, *m)) {
+          case detail::AssignerCheck::NotAssigned: break;
+          case detail::AssignerCheck::Verified: assigner_verified = true; continue;
+          case detail::AssignerCheck::Pending:
+            return detail::unspecified_value(table, db, id, m->revisions.origin.assigner);
+        }
       }
     }
     std::optional<ClaimGuard> claim = table.sync().claim(db, dki);
@@ -390,12 +436,7 @@ const typename Q::Value& fetch(MemoTable<Q>& table, DbT& db, typename Q::Key key
       }
       if (detail::pending_output(*old, rt)) {
         { ActiveQueryGuard drop = std::move(guard); }
-        // Read by the assigner itself, the value is its own work, not an
-        // input; read below it, it may still be specified in this revision.
-        DatabaseKeyIndex assigner = old->revisions.origin.assigner;
-        const V& value = detail::unspecified_value(table, db, id);
-        if (!rt.innermost_is(assigner)) rt.report_untracked_read();
-        return value;
+        return detail::unspecified_value(table, db, id, old->revisions.origin.assigner);
       }
     }
     got = detail::execute(table, db, std::move(guard), std::move(old));
@@ -422,9 +463,12 @@ bool maybe_changed_after(MemoTable<Q>& table, DbT& db, typename Q::Key key, Revi
       detail::mark_memo_validated(*m, db, rt, dki);
       return m->revisions.changed_at > after;
     }
-    if (!assigner_verified && detail::verify_assigner(db, *m)) {
-      assigner_verified = true;
-      continue;
+    if (!assigner_verified) {
+      switch (detail::check_assigner(db, *m)) {
+        case detail::AssignerCheck::NotAssigned: break;
+        case detail::AssignerCheck::Verified: assigner_verified = true; continue;
+        case detail::AssignerCheck::Pending: return true;
+      }
     }
     std::optional<ClaimGuard> claim = table.sync().claim(db, dki);
     if (!claim) continue;

@@ -157,7 +157,7 @@ void ActiveQuery::finish_entities(Revision now, EntityEnd end) {
       uint32_t index = e.index.key_index.index();
       switch (end) {
         case EntityEnd::Complete: b.table->complete_entity(index, now, durability); break;
-        case EntityEnd::Abandon: b.table->abandon_entity(index); break;
+        case EntityEnd::Abandon: b.table->abandon_entity(index, now); break;
         case EntityEnd::Leave: b.table->leave_entity(index, now, durability); break;
       }
       break;
@@ -382,27 +382,74 @@ void Runtime::leave_innermost_entities() {
     QueryStack& st = local_->stack;
     if (st.depth == 0) quern::panic("can only leave the entities of an active query");
     top = &st.frames[st.depth - 1];
+    Revision now = current_revision();
+    if (local_->stopped_in != now) {
+      local_->stopped.clear();
+      local_->stopped_in = now;
+    }
+    local_->stopped.push_back(top->database_key_index);
   }
   end_builds(*top, ActiveQuery::EntityEnd::Leave);
+}
+
+bool Runtime::stopped_here(DatabaseKeyIndex key) const {
+  Borrow b(*local_);
+  const std::vector<DatabaseKeyIndex>& s = local_->stopped;
+  return local_->stopped_in == current_revision() && std::find(s.begin(), s.end(), key) != s.end();
+}
+
+Runtime::YieldingClaim::YieldingClaim(Runtime& runtime, DatabaseKeyIndex assigner)
+    : runtime_(runtime), outer_(std::exchange(runtime.local_->yielding, assigner)) {}
+
+Runtime::YieldingClaim::~YieldingClaim() { runtime_.local_->yielding = outer_; }
+
+bool Runtime::mark_provisional(DatabaseKeyIndex creator) {
+  if (!local_->present) quern::panic("query stack taken");
+  QueryStack& st = local_->stack;
+  if (st.depth == 0) return false;
+  ActiveQuery& top = st.frames[st.depth - 1];
+  if (top.database_key_index == creator) return false;
+  int32_t at = ActiveQuery::kOtherRuntime;
+  for (size_t i = st.depth - 1; i-- > 0;)
+    if (st.frames[i].database_key_index == creator) {
+      at = int32_t(i);
+      break;
+    }
+  top.unfinished_build = std::min(top.unfinished_build, at);
+  return true;
 }
 
 void Runtime::report_unfinished_read(DependencyIndex input, DatabaseKeyIndex creator) {
   {
     Borrow b(*local_);
-    if (!local_->present) quern::panic("query stack taken");
-    QueryStack& st = local_->stack;
-    if (st.depth == 0) return;
-    ActiveQuery& top = st.frames[st.depth - 1];
-    if (top.database_key_index == creator) return;
-    int32_t at = ActiveQuery::kOtherRuntime;
-    for (size_t i = st.depth - 1; i-- > 0;)
-      if (st.frames[i].database_key_index == creator) {
-        at = int32_t(i);
-        break;
-      }
-    top.unfinished_build = std::min(top.unfinished_build, at);
+    if (!mark_provisional(creator)) return;
   }
   report_tracked_read(input, Durability::LOW, current_revision());
+}
+
+void Runtime::begin_verifying(DatabaseKeyIndex creator) {
+  Borrow b(*local_);
+  local_->verifying.push_back(creator);
+}
+
+void Runtime::end_verifying(DatabaseKeyIndex creator) {
+  Borrow b(*local_);
+  std::vector<DatabaseKeyIndex>& v = local_->verifying;
+  if (v.empty() || v.back() != creator) quern::panic("the verification ending is not the innermost one");
+  v.pop_back();
+}
+
+void Runtime::report_unsettled_observation(DatabaseKeyIndex creator) {
+  Borrow b(*local_);
+  const std::vector<DatabaseKeyIndex>& v = local_->verifying;
+  if (std::find(v.begin(), v.end(), creator) != v.end()) mark_provisional(creator);
+}
+
+bool Runtime::innermost_provisional() const {
+  Borrow b(*local_);
+  if (!local_->present) quern::panic("query stack taken");
+  const QueryStack& st = local_->stack;
+  return st.depth != 0 && st.frames[st.depth - 1].unfinished_build != ActiveQuery::kNoBuild;
 }
 
 void Runtime::end_builds(ActiveQuery& q, ActiveQuery::EntityEnd end) {
@@ -461,8 +508,11 @@ QueryRevisions ActiveQueryGuard::pop_into_revisions() {
 ActiveQueryGuard::~ActiveQueryGuard() {
   if (!runtime_) return;
   ActiveQuery& q = pop_checked(runtime_);  // a mismatch here is an engine defect: terminate
-  runtime_->end_builds(q, std::uncaught_exceptions() > uncaught_ ? ActiveQuery::EntityEnd::Abandon
-                                                                 : ActiveQuery::EntityEnd::Complete);
+  bool unwinding = std::uncaught_exceptions() > uncaught_;
+  runtime_->end_builds(q, unwinding ? ActiveQuery::EntityEnd::Abandon : ActiveQuery::EntityEnd::Complete);
+  // A verification that read or checked an unfinished build passes that on
+  // to the query that asked for it.
+  if (!unwinding) pass_provisional(runtime_, q);
 }
 
 // ---- Dependency graph
@@ -499,7 +549,7 @@ bool DependencyGraph::give_way(RuntimeId from, RuntimeId to) {
   for (RuntimeId id = from; id != to;) {
     auto it = blocked_on.find(id);
     if (it == blocked_on.end()) return false;
-    if (it->second.build_wait) {
+    if (it->second.yields) {
       auto w = waiters.find(it->second.awaited_key);
       if (w != waiters.end()) {
         std::erase(w->second, id);
@@ -547,21 +597,29 @@ void Runtime::wake_waiters_of(DatabaseKeyIndex key, WakeKind result) {
 
 void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId other,
                                  std::unique_lock<std::mutex>& shard_lock) {
+  // Its own claim is a real cycle, whatever it waits for.
+  bool yields = key == local_->yielding && other != id_;
   std::unique_lock g(shared_->graph_mutex);
   DependencyGraph& dg = shared_->dependency_graph;
-  // A runtime of the chain that waits for a build gives way rather than close a cycle.
-  if (dg.depends_on(other, id_) && !dg.give_way(other, id_)) {
-    unblock_cycle(db, dg, key, other);
-    if (dg.depends_on(other, id_)) quern::panic("assertion failed: !dg.depends_on(other_id, self.id())");
+  if (dg.depends_on(other, id_)) {
+    if (yields) throw AssignerBusy{};
+    // A runtime of the chain whose wait yields gives way rather than close a cycle.
+    if (!dg.give_way(other, id_)) {
+      unblock_cycle(db, dg, key, other);
+      if (dg.depends_on(other, id_)) quern::panic("assertion failed: !dg.depends_on(other_id, self.id())");
+    }
   }
   auto signal = dg.add_edge(id_, key, other, lend_query_stack());
+  dg.blocked_on.at(id_).yields = yields;
   shard_lock.unlock();
   WakeResult result = wait_on_edge(g, std::move(signal));
   switch (result.kind) {
     case WakeKind::Completed:
       return;
+    case WakeKind::GiveWay:  // sent only to a wait that yields
+      if (yields) throw AssignerBusy{};
+      [[fallthrough]];
     case WakeKind::Panicked:
-    case WakeKind::GiveWay:  // never sent to a claim's waiter
       throw Cancelled{Cancelled::PeerPanicked};
     case WakeKind::Cycle:
       result.cycle->raise();
@@ -584,6 +642,7 @@ bool Runtime::wait_for_build(DatabaseKeyIndex creator, RuntimeId builder, const 
   if (dg.depends_on(builder, id_)) return false;  // the builder waits for this runtime
   auto signal = dg.add_edge(id_, creator, builder, lend_query_stack());
   dg.blocked_on.at(id_).build_wait = true;
+  dg.blocked_on.at(id_).yields = true;
   WakeResult result = wait_on_edge(g, std::move(signal));
   switch (result.kind) {
     case WakeKind::Completed:

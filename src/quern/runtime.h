@@ -103,7 +103,7 @@ inline unsigned whole_table_bit(DependencyIndex read) {
 class EntityBuilder {
  public:
   virtual void complete_entity(uint32_t index, Revision now, Durability durability) = 0;
-  virtual void abandon_entity(uint32_t index) = 0;
+  virtual void abandon_entity(uint32_t index, Revision now) = 0;
   virtual void leave_entity(uint32_t index, Revision now, Durability durability) = 0;
 
  protected:
@@ -176,10 +176,11 @@ class DependencyGraph {
     QueryStack stack;
     std::shared_ptr<std::condition_variable> signal;
     bool build_wait = false;  // waits for a build of the awaited key's entities, not for its claim
+    bool yields = false;      // gives way rather than close a cycle of waits (a build's, an assigner's)
   };
   bool depends_on(RuntimeId from, RuntimeId to) const;
-  // Wakes the first runtime on the chain from `from` to `to` that waits for a
-  // build, with GiveWay; false when none does.
+  // Wakes the first runtime on the chain from `from` to `to` whose wait
+  // yields, with GiveWay; false when none does.
   bool give_way(RuntimeId from, RuntimeId to);
   // Wakes the runtimes waiting for a build of `key`'s entities.
   void wake_build_waiters(DatabaseKeyIndex key);
@@ -207,6 +208,13 @@ struct RuntimeShared {
 };
 
 class ActiveQueryGuard;
+
+// Unwinds a claim of the assigner that a runtime checks a specified value
+// through, when waiting for the assigner's holder would close a cycle of
+// waits: the assigner is running and waits, directly or through others, for
+// this runtime. Caught by that check, which takes the value as not yet
+// specified, as a read below the running assigner on its own thread does.
+struct AssignerBusy {};
 
 class Runtime {
  public:
@@ -278,11 +286,37 @@ class Runtime {
   // end): recorded as a read of this revision, and the execution becomes
   // provisional. Nothing for the creator reading what it builds.
   void report_unfinished_read(DependencyIndex input, DatabaseKeyIndex creator);
+  // While a creator is verified on this runtime, it may still run again in
+  // this revision and build its entities anew: a query that reads or checks
+  // one of them meanwhile is provisional, as for an unfinished build.
+  bool verifying_creators() const { return !local_->verifying.empty(); }
+  void begin_verifying(DatabaseKeyIndex creator);
+  void end_verifying(DatabaseKeyIndex creator);
+  // The running query read or checked an entity of `creator`; nothing unless
+  // that creator is being verified here.
+  void report_unsettled_observation(DatabaseKeyIndex creator);
+  // Whether the innermost query has become provisional.
+  bool innermost_provisional() const;
   // Waits until the runtime `builder` ends its build of `creator`'s entities,
   // seen as `seen` in `word`; true at once when `word` moved on. False,
   // without waiting, when that wait would close a cycle of waits: the caller
   // reads without waiting.
   bool wait_for_build(DatabaseKeyIndex creator, RuntimeId builder, const std::atomic<uint32_t>& word, uint32_t seen);
+  // While the guard lives, a wait for the claim of `assigner` yields (see
+  // AssignerBusy); the guards nest.
+  class YieldingClaim {
+   public:
+    YieldingClaim(Runtime& runtime, DatabaseKeyIndex assigner);
+    ~YieldingClaim();
+    YieldingClaim(const YieldingClaim&) = delete;
+
+   private:
+    Runtime& runtime_;
+    DatabaseKeyIndex outer_;
+  };
+  // Whether `key` stopped on this runtime in this revision with a result its
+  // caller reads (leave_innermost_entities).
+  bool stopped_here(DatabaseKeyIndex key) const;
   // Whether `key` is the innermost active query.
   bool innermost_is(DatabaseKeyIndex key) const {
     const QueryStack& st = local_->stack;
@@ -310,9 +344,18 @@ class Runtime {
     mutable bool borrowed = false;
     bool present = true;
     QueryStack stack;
+    std::vector<DatabaseKeyIndex> verifying;  // innermost last
+    DatabaseKeyIndex yielding{};              // see YieldingClaim; none: no ingredient
+    // The queries that stopped here in revision `stopped_in`.
+    std::vector<DatabaseKeyIndex> stopped;
+    Revision stopped_in{0};
   };
   class Borrow;
   void record_read(DependencyIndex input, Durability durability, Revision changed_at);
+  // Makes the innermost query provisional for a build of `creator`'s
+  // entities, under the caller's borrow; false outside a query and for the
+  // creator itself.
+  bool mark_provisional(DatabaseKeyIndex creator);
   // Ends the builds of the popped entry `q`, waking the runtimes that wait for them.
   void end_builds(ActiveQuery& q, ActiveQuery::EntityEnd end);
   // Waits on the edge just added for this runtime; the stack lent to it comes back.

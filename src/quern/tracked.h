@@ -21,6 +21,13 @@
 // entity is published at once with the data it was created with and
 // completed in place: no other thread can know its Id yet.
 //
+// A query reads an entity without bringing its creator up to date, so a
+// build may replace a record that a query read earlier in the same
+// revision. The first read (or change question) of a query in a revision
+// marks the entity; a change that replaces a record so marked counts as a
+// change after its own revision too, so the reader, verified in that
+// revision, runs again.
+//
 // A creator that unwinds with a result its caller reads (a code-insight
 // stop) leaves its built records to its own runtime until the next
 // revision: that runtime reads what the stopped execution made, every other
@@ -70,18 +77,24 @@ class TrackedTable final : public EntityBuilder {
     if (d < index_of.size() && index_of[d] != 0) {
       index = index_of[d] - 1;
       Slot& s = built_slot(index);
+      // From here on a query reading the entity waits for the build, or reads
+      // the record being built: whether one read the published record before
+      // in this revision is kept for the completion.
+      uint32_t before = s.builder.exchange(tag << kTagShift, std::memory_order_acq_rel);
+      uint64_t st = s.stamp.load(std::memory_order_relaxed) & ~kReadBeforeBuild;
+      if (before == read_mark(runtime.current_revision())) st |= kReadBeforeBuild;
+      s.stamp.store(st, std::memory_order_relaxed);
       // A record left to a runtime may still be read there until the next revision.
-      if (s.builder.load(std::memory_order_relaxed) & kLeft)
+      if (is_left(before))
         retire(s, std::exchange(s.pending, nullptr));
       else
         delete std::exchange(s.pending, nullptr);
       if (!(data == *s.current.load(std::memory_order_relaxed))) s.pending = new Data(std::move(data));
-      s.builder.store(tag << kTagShift, std::memory_order_release);
     } else {
       index = entities_.take_index();
       Slot* s = new (entities_.get_or_alloc(index)) Slot(c.creator, d, tag << kTagShift | kFirstBuild);
       s->current.store(new (s->first) Data(std::move(data)), std::memory_order_release);
-      s->stamp.store(pack(runtime.current_revision(), Durability::LOW, false), std::memory_order_release);
+      s->stamp.store(pack(runtime.current_revision(), Durability::LOW, false, false), std::memory_order_release);
       if (d >= index_of.size()) index_of.resize(size_t(d) + 1, 0);
       index_of[d] = index + 1;
     }
@@ -96,7 +109,7 @@ class TrackedTable final : public EntityBuilder {
   const Data& data(Runtime& runtime, Id id) const {
     const Slot& s = slot(id);
     uint32_t builder = s.builder.load(std::memory_order_acquire);
-    if (builder != 0) [[unlikely]]
+    if (builder != read_mark(runtime.current_revision())) [[unlikely]]
       return data_in_build(runtime, id, s, builder);
     return published(runtime, id, s);
   }
@@ -124,9 +137,9 @@ class TrackedTable final : public EntityBuilder {
     bool equal = !first && !gone_of(st) && durability >= durability_of(st) && (!s.pending || *s.pending == *old);
     if (equal) {
       delete std::exchange(s.pending, nullptr);
-      s.stamp.store(pack(changed_at_of(st), durability, false), std::memory_order_release);
+      s.stamp.store(pack(changed_at_of(st), durability, false, late_of(st)), std::memory_order_release);
     } else {
-      s.stamp.store(pack(now, durability, false), std::memory_order_release);
+      s.stamp.store(pack(now, durability, false, !first && (st & kReadBeforeBuild)), std::memory_order_release);
       if (s.pending) {
         s.current.store(std::exchange(s.pending, nullptr), std::memory_order_release);
         retire(s, old);
@@ -135,11 +148,13 @@ class TrackedTable final : public EntityBuilder {
     s.builder.store(0, std::memory_order_release);
   }
 
-  // Called when the creator unwinds: the published record stays.
-  void abandon_entity(uint32_t index) override {
+  // Called when the creator unwinds: the published record stays, and so
+  // does the mark of a read of it in this revision.
+  void abandon_entity(uint32_t index, Revision now) override {
     Slot& s = built_slot(index);
     delete std::exchange(s.pending, nullptr);
-    s.builder.store(0, std::memory_order_release);
+    bool read = s.stamp.load(std::memory_order_relaxed) & kReadBeforeBuild;
+    s.builder.store(read ? read_mark(now) : 0, std::memory_order_release);
   }
 
   // Called when the creator unwinds with a result its caller reads: a reused
@@ -160,12 +175,17 @@ class TrackedTable final : public EntityBuilder {
     Slot& s = const_cast<Slot&>(slot(id));
     uint64_t st = s.stamp.load(std::memory_order_relaxed);
     if (gone_of(st)) return;
-    s.stamp.store(pack(runtime.current_revision(), durability_of(st), true), std::memory_order_release);
+    Revision now = runtime.current_revision();
+    s.stamp.store(pack(now, durability_of(st), true, false), std::memory_order_release);
     if constexpr (std::is_default_constructible_v<Data>) {
       const Data* old = s.current.load(std::memory_order_relaxed);
       s.current.store(new Data{}, std::memory_order_release);
       retire(s, old);
     }
+    // Ordered after the emptied record: a query marking its read from here
+    // on reads that record; one that marked it before read the old one.
+    if (s.builder.fetch_or(0, std::memory_order_acq_rel) == read_mark(now))
+      s.stamp.store(pack(now, durability_of(st), true, true), std::memory_order_release);
   }
 
   // Frees the records replaced in the previous revision and drops the records
@@ -174,7 +194,7 @@ class TrackedTable final : public EntityBuilder {
     retired_.clear();
     for (uint32_t index : left_) {
       Slot& s = built_slot(index);
-      if (!(s.builder.load(std::memory_order_relaxed) & kLeft)) continue;  // built again since
+      if (!is_left(s.builder.load(std::memory_order_relaxed))) continue;  // built again since
       delete std::exchange(s.pending, nullptr);
       s.builder.store(0, std::memory_order_relaxed);
     }
@@ -190,12 +210,19 @@ class TrackedTable final : public EntityBuilder {
   DatabaseKeyIndex key(Id id) const { return DatabaseKeyIndex{index_, id}; }
   // The whole table never changes after its construction revision.
   bool maybe_changed_after(Revision r) const { return r < reset_revision_; }
-  // One entity: changed after `r`, or being built right now.
-  bool maybe_changed_after(Id id, Revision r) const {
+  // One entity, for a reader verified in revision `r`: changed after `r`,
+  // changed in `r` over a record the reader may have read before (a query
+  // reads an entity without bringing its creator up to date, so a reuse
+  // built in `r` may come after a read in `r`), or being built right now.
+  // Checked while its creator is being verified on `runtime`, the answer
+  // may not last the revision: the asking query's verification is provisional.
+  bool maybe_changed_after(Runtime& runtime, Id id, Revision r) const {
     const Slot& s = slot(id);
-    uint32_t builder = s.builder.load(std::memory_order_acquire);
-    if (builder != 0 && !(builder & kLeft)) return true;
-    return changed_at_of(s.stamp.load(std::memory_order_acquire)) > r;
+    if (!mark_read(runtime, s)) return true;
+    if (runtime.verifying_creators()) [[unlikely]]
+      runtime.report_unsettled_observation(s.creator);
+    uint64_t st = s.stamp.load(std::memory_order_acquire);
+    return changed_at_of(st) > r || (changed_at_of(st) == r && late_of(st));
   }
   IngredientIndex ingredient_index() const { return index_; }
   uint32_t size() const { return entities_.count(); }
@@ -214,15 +241,22 @@ class TrackedTable final : public EntityBuilder {
 
   // In `Slot::builder`, beside the building runtime's tag: `current` is this
   // build's own first record, completed in place; the build was left by a
-  // stopped execution.
+  // stopped execution. With both bits, no build: a query read the
+  // published record in the revision whose low bits stand for the tag.
   static constexpr uint32_t kFirstBuild = 1;
   static constexpr uint32_t kLeft = 2;
+  static constexpr uint32_t kRead = kFirstBuild | kLeft;
   static constexpr int kTagShift = 2;
+  static uint32_t read_mark(Revision now) { return uint32_t(now.value) << kTagShift | kRead; }
+  static bool is_left(uint32_t builder) { return (builder & kRead) == kLeft; }
+  // Neither a build nor a left one: the published record is the entity's.
+  static bool unbuilt(uint32_t builder) { return builder == 0 || (builder & kRead) == kRead; }
 
   struct Slot {
     std::atomic<const Data*> current{nullptr};  // the published record
-    std::atomic<uint64_t> stamp{0};             // changed_at << 3 | gone << 2 | durability
-    std::atomic<uint32_t> builder;              // builder tag << kTagShift | kLeft | kFirstBuild; 0 none
+    std::atomic<uint64_t> stamp{0};             // changed_at << 5 | read before build << 4 | late << 3 | gone << 2 | durability
+    // builder tag << kTagShift | kLeft | kFirstBuild, or a read mark; 0 none
+    mutable std::atomic<uint32_t> builder;
     uint32_t disambiguator;
     DatabaseKeyIndex creator;
     Data* pending = nullptr;  // the builder's record, when it differs from `current`
@@ -260,12 +294,18 @@ class TrackedTable final : public EntityBuilder {
     }
   };
 
-  static uint64_t pack(Revision r, Durability d, bool gone) {
-    return (r.value << 3) | (uint64_t(gone) << 2) | uint64_t(d);
+  // `late`: the change replaced a record that queries could read earlier in
+  // the same revision (a reused entity built again, or gone).
+  static uint64_t pack(Revision r, Durability d, bool gone, bool late) {
+    return (r.value << 5) | (uint64_t(late) << 3) | (uint64_t(gone) << 2) | uint64_t(d);
   }
-  static Revision changed_at_of(uint64_t st) { return Revision{st >> 3}; }
+  // Set by the creator while it builds the entity: a query read the
+  // published record in this revision before the build began.
+  static constexpr uint64_t kReadBeforeBuild = 1 << 4;
+  static Revision changed_at_of(uint64_t st) { return Revision{st >> 5}; }
   static Durability durability_of(uint64_t st) { return Durability(st & 3); }
   static bool gone_of(uint64_t st) { return (st >> 2) & 1; }
+  static bool late_of(uint64_t st) { return (st >> 3) & 1; }
 
   // The identity map, per creator: the entity index + 1 of each disambiguator
   // (0: none). Only the runtime executing the creator reads or extends it.
@@ -297,13 +337,34 @@ class TrackedTable final : public EntityBuilder {
   const Data& published(Runtime& runtime, Id id, const Slot& s) const {
     const Data* d = s.current.load(std::memory_order_acquire);
     uint64_t st = s.stamp.load(std::memory_order_acquire);
+    if (runtime.verifying_creators()) [[unlikely]]
+      runtime.report_unsettled_observation(s.creator);
     runtime.report_tracked_read(DependencyIndex(index_, id), durability_of(st), changed_at_of(st));
     return *d;
   }
 
-  // A read of an entity that a runtime builds, or that a stopped execution left.
+  // Marks the published record read by a query in this revision, unless it
+  // is being built: false then. A build that begins later knows of the read.
+  bool mark_read(Runtime& runtime, const Slot& s) const {
+    uint32_t mark = read_mark(runtime.current_revision());
+    uint32_t builder = s.builder.load(std::memory_order_acquire);
+    for (;;) {
+      if (builder == mark || is_left(builder)) return true;
+      if (!unbuilt(builder)) return false;
+      if (s.builder.compare_exchange_weak(builder, mark, std::memory_order_acq_rel, std::memory_order_acquire))
+        return true;
+    }
+  }
+
+  // A read of an entity not yet marked read in this revision, that a runtime
+  // builds, or that a stopped execution left.
   [[gnu::noinline]] const Data& data_in_build(Runtime& runtime, Id id, const Slot& s, uint32_t builder) const {
     for (;; builder = s.builder.load(std::memory_order_acquire)) {
+      if (unbuilt(builder)) {
+        // Outside a query nothing keeps what is read: no mark.
+        if (runtime.stack_depth() == 0 || mark_read(runtime, s)) return published(runtime, id, s);
+        continue;  // a build began
+      }
       if (builder >> kTagShift == runtime.builder_tag()) {
         // The creator reading what it builds records nothing; a query it
         // calls reads a record that may still change, and runs again after
@@ -316,7 +377,7 @@ class TrackedTable final : public EntityBuilder {
         return s.pending ? *s.pending : *s.current.load(std::memory_order_relaxed);
       }
       // Outside a query nothing keeps what is read: the published record will do.
-      if (builder == 0 || (builder & kLeft) || runtime.stack_depth() == 0) return published(runtime, id, s);
+      if ((builder & kLeft) || runtime.stack_depth() == 0) return published(runtime, id, s);
       RuntimeId by{uint64_t(builder >> kTagShift) - 1};
       if (!runtime.wait_for_build(s.creator, by, s.builder, builder)) {
         runtime.report_unfinished_read(DependencyIndex(index_, id), s.creator);

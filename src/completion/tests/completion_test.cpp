@@ -441,6 +441,36 @@ TEST(Completion, AfterAPlainAnalysisTheTypesPastTheCursorDoNotStopTheList) {
   }
 }
 
+// Completion in a generic type, after a run stopped at another cursor: the
+// listing reads the type parameters of symbols that the parse stopped at
+// the cursor made but did not give type parameters (yet). They are read as
+// not given, without parsing the unit again (which stopped at the cursor
+// once more and cut the list short), and not as what a full analysis gave
+// the earlier symbol of the same id (the type parameter T showed as "T<T>").
+TEST(Completion, AListingReadsTheTypeParametersThatTheStoppedParseDidNotGiveAsNone) {
+  const std::string text =
+      "unit U;\ninterface\ntype\n  IRead<T> = interface\n    function First: T;\n  end;\n"
+      "  IList<T> = interface\n    function Add(const Value: |T): Integer;\n  end;\nimplementation\nend.\n";
+  Fixture f;
+  std::string plain = text;
+  const uint32_t at = uint32_t(plain.find('|'));
+  plain.erase(at, 1);
+  f.db.set_SourceFile_text(f.unit, plain);
+  types::UnitInfo info = db::project_model::resolve_file_unit(f.db, f.project, f.unit);
+  (void)db::module_unit(f.db, f.db.unit(info));
+  // A type-definition run on the first method's name.
+  f.db.set_kibitz(db::Kibitz{info, {f.unit, uint32_t(plain.find("First") + 3)}, db::KibitzMode::TypeDefinition});
+  (void)analysis::definition_targets(f.db, f.project, f.unit);
+  f.db.set_kibitz(std::nullopt);
+  f.db.set_kibitz(db::Kibitz{info, {f.unit, at}, db::KibitzMode::Completion});
+  std::optional<sema::KibitzResult> stop = analysis::run_kibitz(f.db, f.project, f.unit);
+  ASSERT_TRUE(stop.has_value());
+  std::vector<CompletionItem> items = complete_at_cursor(f.db, *stop, CompletionOptions{});
+  f.db.set_kibitz(std::nullopt);
+  EXPECT_THAT(symbol_labels(items), IsSupersetOf({"IRead<T>", "IList<T>", "T", "TObject", "Integer"}));
+  EXPECT_THAT(symbol_labels(items), Not(Contains("T<T>")));
+}
+
 TEST(Completion, NothingInAStringLiteralOrACommentOrWithoutAStop) {
   Fixture f;
   const std::string body = "unit U;\ninterface\nimplementation\nvar S: string;\nbegin\n";

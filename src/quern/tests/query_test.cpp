@@ -181,6 +181,54 @@ TEST(Specify, ValuesSurviveThroughTheirAssigner) {
   EXPECT_EQ(db.log().take(), Log{});
 }
 
+// In a revision in which `items` stopped with a result its caller reads,
+// before it labelled its second item, the labels it gave before the stop
+// are current; the others are read as not specified yet, as below a
+// running `items`: the default body's, for the reader, which is not reused
+// after the revision. Checking them does not run `items` again (it would
+// stop again, and the stop would escape the read).
+TEST(Specify, ValuesAStoppedAssignerDidNotGiveAgainAreNotSpecifiedInItsRevision) {
+  struct Case {
+    const char* name;
+    size_t item;
+    bool through_query;  // read by `labelled`, whose memo is from the first run
+    const char* read;
+    Log ran;
+  } cases[] = {
+      {"labelled before the stop", 0, false, "label a", {}},
+      {"not labelled again, read outside a query", 1, false, "unlabelled", {"item_label(2)"}},
+      {"not labelled again, read by a query", 1, true, "[unlabelled]", {"labelled(2)", "item_label(2)"}},
+  };
+  for (const Case& c : cases) {
+    ToyDb db;
+    Id f = db.file("f");
+    db.set_text(f, "ab");
+    std::vector<Id> ids = db.get<items>(f);
+    Id item = ids[c.item];
+    if (c.through_query) {
+      ASSERT_EQ(db.get<labelled>(item), "[label b]") << c.name;
+    }
+    db.log().items_stop_before = 2;
+    db.set_text(f, "ab");  // a revision in which items stops
+    EXPECT_THROW(db.get<items>(f), ToyStop) << c.name;
+    db.log().take();
+    std::string read;
+    try {
+      read = c.through_query ? db.get<labelled>(item) : db.get<item_label>(item);
+    } catch (const ToyStop&) {
+      read = "stopped";
+    }
+    EXPECT_EQ(read, c.read) << c.name;
+    EXPECT_EQ(db.log().take(), c.ran) << c.name;
+    db.log().items_stop_before = 0;
+    db.set_text(db.file("other"), "");
+    if (c.through_query) {
+      EXPECT_EQ(db.get<labelled>(item), "[label b]") << c.name;
+      EXPECT_EQ(db.log().take(), (Log{"labelled(2)", "items(f)"})) << c.name;
+    }
+  }
+}
+
 TEST(Specify, MisuseStops) {
   ToyDb db;
   Id f1 = db.file("f1");
@@ -435,6 +483,91 @@ TEST(Threads, ASpecifiedValueFetchedWhileItsSpecifierRunsWaitsForIt) {
   EXPECT_EQ(a_got, ids);
   EXPECT_EQ(a_saw, "unlabelled");  // not specified yet in this run: the default body's
   EXPECT_EQ(b_got, "label x");
+}
+
+// A query verified on one thread holds its claim while its input, a value
+// specified by a query running on another thread, is checked through that
+// specifier; the specifier then needs the query. As on one thread, where a
+// query the running specifier asks for sees the value as not specified yet,
+// the verifier takes the value as not specified yet (the default body's)
+// instead of waiting: no cycle, nobody cancelled, whichever thread asks first.
+TEST(Threads, AQueryVerifiedWhileTheSpecifierOfItsInputNeedsItSeesTheValueUnspecified) {
+  struct Case {
+    const char* name;
+    bool two_threads;
+    bool specifier_asks_first;  // the specifier asks for the query before the verifier waits for it
+  } cases[] = {
+      {"one thread: the specifier asks for the query", false, true},
+      {"the verifier waits for the specifier first", true, false},
+      {"the specifier asks for the query first", true, true},
+  };
+  for (const Case& c : cases) {
+    quern_test::Watchdog dog;
+    ToyDb db;
+    Id f = db.file("f"), g = db.file("g");
+    db.log().gate_file = g.value;
+    db.set_text(f, "x");
+    db.set_text(g, "1");
+    std::vector<Id> ids = db.get<items>(f);
+    ASSERT_EQ(db.get<labelled>(ids[0]), "[label x]") << c.name;
+    db.set_text(f, "x");  // the specifier runs again
+    db.set_text(g, "1");  // the verifier runs gate again
+    std::atomic<bool> specifying{false}, gating{false}, b_done{false};
+    std::string a_saw, b_got;
+    std::optional<std::vector<Id>> a_got;
+    if (!c.two_threads) {
+      db.log().on_entity = [&](ToyDb& on, Id item) { a_saw = on.get<labelled>(item); };
+      a_got = db.get<items>(f);
+      b_got = db.get<labelled>(ids[0]);
+    } else {
+      ToyDb a = db.snapshot(), b = db.snapshot();
+      quern::RuntimeId a_id = a.runtime().id(), b_id = b.runtime().id();
+      db.log().on_entity = [&](ToyDb& on, Id item) {
+        specifying = true;
+        if (c.specifier_asks_first) {
+          while (!gating) std::this_thread::yield();
+        } else {
+          while (!b_done && !is_blocked(db, b_id)) std::this_thread::yield();
+        }
+        a_saw = on.get<labelled>(item);
+      };
+      db.log().on_gate = [&](ToyDb&) {
+        if (!c.specifier_asks_first) return;
+        gating = true;
+        while (!is_blocked(db, a_id)) std::this_thread::yield();
+      };
+      std::thread ta([&] {
+        try {
+          a_got = a.get<items>(f);
+        } catch (const quern::Cycle&) {
+          a_saw = "cycle";
+        } catch (const quern::Cancelled&) {
+          a_saw = "cancelled";
+        }
+      });
+      std::thread tb([&] {
+        while (!specifying) std::this_thread::yield();
+        try {
+          b_got = b.get<labelled>(ids[0]);
+        } catch (const quern::Cycle&) {
+          b_got = "cycle";
+        } catch (const quern::Cancelled&) {
+          b_got = "cancelled";
+        }
+        b_done = true;
+      });
+      ta.join();
+      tb.join();
+    }
+    db.log().on_entity = nullptr;
+    db.log().on_gate = nullptr;
+    EXPECT_EQ(a_got, ids) << c.name;
+    EXPECT_EQ(a_saw, "[unlabelled]") << c.name;
+    EXPECT_EQ(b_got, "[unlabelled]") << c.name;
+    // What both threads left for the rest of the revision.
+    EXPECT_EQ(db.get<item_label>(ids[0]), "label x") << c.name;
+    EXPECT_EQ(db.get<labelled>(ids[0]), "[unlabelled]") << c.name;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ struct FileNameTraits {
 
 class ToyDb;
 
+// A stop with a result the caller reads, as a parse stopped at a cursor.
+struct ToyStop {};
+
 constexpr IngredientIndex query_index(uint16_t member) { return IngredientIndex::of(IngredientKind::Query, member); }
 constexpr IngredientIndex kFiles = IngredientIndex::of(IngredientKind::Interned, 0);
 constexpr IngredientIndex kItems = IngredientIndex::of(IngredientKind::Tracked, 0);
@@ -94,6 +97,10 @@ TOY_QUERY(maker, 11, Id, std::vector<Id>);
 TOY_QUERY(reader, 12, Id, int64_t);
 TOY_QUERY(thing_text, 13, Id, std::string);  // key: an item entity
 TOY_QUERY(things, 14, Id, std::vector<Id>);
+TOY_QUERY(stamped, 15, Id, std::vector<Id>);
+TOY_QUERY(noted, 16, Id, std::string);  // key: an item entity
+TOY_QUERY(gate, 17, Id, int64_t);
+TOY_QUERY(labelled, 18, Id, std::string);  // key: an item entity
 
 // The label of an item, specified by `items` for the items it creates.
 struct item_label {
@@ -115,7 +122,8 @@ struct ToyTables {
              quern::MemoTable<items>, quern::MemoTable<item_label>, quern::MemoTable<selfish>, quern::MemoTable<ring>,
              quern::MemoTable<steady>, quern::MemoTable<fragile>, quern::MemoTable<group_total>,
              quern::MemoTable<maker>, quern::MemoTable<reader>, quern::MemoTable<thing_text>,
-             quern::MemoTable<things>>
+             quern::MemoTable<things>, quern::MemoTable<stamped>, quern::MemoTable<noted>, quern::MemoTable<gate>,
+             quern::MemoTable<labelled>>
       memos;
 
   void reset_for_new_revision() {
@@ -132,12 +140,18 @@ struct ExecutionLog {
   std::map<uint32_t, Node> graph;  // node key -> node
   std::map<uint32_t, MakerSpec> makers;
   std::map<uint32_t, ReaderSpec> readers;
+  std::map<uint32_t, uint32_t> stamps;  // stamped's file -> the file whose text stamps its first entity
+  uint32_t note_file = 0;               // the file whose text noted adds; 0: none
+  uint32_t gate_file = 0;               // the file labelled reads through gate first
+  std::function<void(ToyDb&)> on_gate;  // called by gate's body
   bool fragile_throws = false;
   bool fragile_waits_for_peer = false;
   int64_t steady_calls = 0;
   // Called by `items` and `things` with each entity they create, before they
   // specify or complete it.
   std::function<void(ToyDb&, Id)> on_entity;
+  // `items` stops (ToyStop) before it labels its n-th item; 0: never.
+  size_t items_stop_before = 0;
 
   void note(std::string e) {
     std::lock_guard l(mutex);
@@ -230,7 +244,7 @@ inline bool ToyDb::maybe_changed_after(quern::DependencyIndex input, quern::Revi
       return tables().files.maybe_changed_after(r);
     case 3:
       if (!input.key_index.present()) return tables().item_entities.maybe_changed_after(r);
-      return tables().item_entities.maybe_changed_after(input.key_index, r);
+      return tables().item_entities.maybe_changed_after(runtime(), input.key_index, r);
     case 4: {
       if (!input.key_index.present()) quern::missing_key(input);
       bool changed = false;
@@ -302,9 +316,18 @@ inline std::vector<Id> items::execute(ToyDb& db, Id f) {
   const std::string& t = db.get<text>(f);
   std::vector<Id> out;
   auto hook = db.log().entity_hook();
+  size_t stop;
+  {
+    std::lock_guard l(db.log().mutex);
+    stop = db.log().items_stop_before;
+  }
   for (char c : t) {
     Id item = db.tables().item_entities.new_entity(db.runtime(), std::string(1, c));
     if (hook) hook(db, item);
+    if (out.size() + 1 == stop) {
+      db.runtime().leave_innermost_entities();
+      throw ToyStop{};
+    }
     quern::specify(db.table<item_label>(), db, item, std::string("label ") + c);
     out.push_back(item);
   }
@@ -397,6 +420,62 @@ inline std::vector<Id> things::execute(ToyDb& db, Id f) {
     at = end + 1;
   }
   return out;
+}
+// One entity per space-separated word, created complete. The first one is
+// then read through `noted` and stamped with the text of the file
+// `stamps[f]`, so that it is completed after a query read it.
+inline std::vector<Id> stamped::execute(ToyDb& db, Id f) {
+  db.log().note("stamped(" + db.file_name(f) + ")");
+  std::string t = db.get<text>(f);
+  uint32_t stamp = db.log().spec(db.log().stamps, f.value);
+  auto& table = db.tables().item_entities;
+  std::vector<Id> out;
+  for (size_t at = 0; at < t.size();) {
+    size_t end = t.find(' ', at);
+    if (end == std::string::npos) end = t.size();
+    if (end > at) out.push_back(table.new_entity(db.runtime(), t.substr(at, end - at)));
+    at = end + 1;
+  }
+  if (!out.empty()) {
+    db.get<noted>(out[0]);
+    table.data_mut(db.runtime(), out[0]) += db.get<text>(Id{stamp});
+  }
+  return out;
+}
+// The entity's text, "/" and the text of the log's note file.
+inline std::string noted::execute(ToyDb& db, Id item) {
+  db.log().note("noted(" + std::to_string(item.value) + ")");
+  std::string out = db.tables().item_entities.data(db.runtime(), item) + "/";
+  uint32_t file;
+  {
+    std::lock_guard l(db.log().mutex);
+    file = db.log().note_file;
+  }
+  if (file) out += db.get<text>(Id{file});
+  return out;
+}
+// The length of the file's text, calling the log's gate hook on the way.
+inline int64_t gate::execute(ToyDb& db, Id f) {
+  db.log().note("gate(" + db.file_name(f) + ")");
+  int64_t n = int64_t(db.get<text>(f).size());
+  std::function<void(ToyDb&)> hook;
+  {
+    std::lock_guard l(db.log().mutex);
+    hook = db.log().on_gate;
+  }
+  if (hook) hook(db);
+  return n;
+}
+// The item's label in brackets, read after gate(gate_file) when there is one.
+inline std::string labelled::execute(ToyDb& db, Id item) {
+  db.log().note("labelled(" + std::to_string(item.value) + ")");
+  uint32_t file;
+  {
+    std::lock_guard l(db.log().mutex);
+    file = db.log().gate_file;
+  }
+  if (file) db.get<gate>(Id{file});
+  return "[" + db.get<item_label>(item) + "]";
 }
 inline int64_t group_total::execute(ToyDb& db, quern::NoKey) {
   db.log().note("group_total");

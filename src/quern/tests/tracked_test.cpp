@@ -146,6 +146,8 @@ TEST(TrackedBackdating, CompletedRecordsAreComparedWhenTheCreatorFinishes) {
     f.rt.new_revision();  // R2
     Id id = f.make("a");
     Revision r2 = f.rt.current_revision();
+    // New in R2: no query can have read another record of it there.
+    EXPECT_FALSE(f.syms.maybe_changed_after(f.rt, id, r2));
     const std::string& old = f.syms.data(f.rt, id);
     f.rt.new_revision();  // R3
     Id again;
@@ -157,7 +159,7 @@ TEST(TrackedBackdating, CompletedRecordsAreComparedWhenTheCreatorFinishes) {
     EXPECT_EQ(again, id) << c.created;
     EXPECT_EQ(f.syms.data(f.rt, id), final_data) << c.created;
     EXPECT_EQ(f.syms.changed_at(id), c.changes ? f.rt.current_revision() : r2) << c.created;
-    EXPECT_EQ(f.syms.maybe_changed_after(id, r2), c.changes) << c.created;
+    EXPECT_EQ(f.syms.maybe_changed_after(f.rt, id, r2), c.changes) << c.created;
     // A replaced record stays readable until the next reset.
     EXPECT_EQ(old, "a") << c.created;
     EXPECT_EQ(f.syms.deferred_count(), c.changes ? 1u : 0u) << c.created;
@@ -219,13 +221,78 @@ TEST(TrackedReads, AQueryCalledByTheCreatorReadsTheRecordBeingBuilt) {
   f.rt.new_revision();
   f.run(kCreator, [&] {
     f.syms.new_entity(f.rt, "new");
-    EXPECT_TRUE(f.syms.maybe_changed_after(id, f.rt.current_revision()));  // being built
+    EXPECT_TRUE(f.syms.maybe_changed_after(f.rt, id, f.rt.current_revision()));  // being built
     QueryRevisions nested = f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, id), "new"); });
     EXPECT_EQ(edges_of(nested), (std::vector<QueryEdge>{{EdgeKind::Input, DependencyIndex(kSyms, id)}}));
     EXPECT_EQ(nested.durability, Durability::LOW);
     EXPECT_EQ(nested.changed_at, f.rt.current_revision());
   });
-  EXPECT_FALSE(f.syms.maybe_changed_after(id, f.rt.current_revision()));
+  // Only the record being built was read in this revision: a reader
+  // verified in it read no record the build replaced.
+  EXPECT_FALSE(f.syms.maybe_changed_after(f.rt, id, f.rt.current_revision()));
+}
+
+// An entity built again in revision R3 to another record, or dropped by its
+// creator, changes for a reader verified in R3 exactly when a query read or
+// checked the record it replaced in R3 before the build.
+TEST(TrackedRebuilds, AChangeCountsInItsOwnRevisionWhenAQueryReadTheOldRecordThere) {
+  enum class Before { Nothing, QueryRead, QueryCheck, TopLevelRead, ReadInR2, UnwoundBuild };
+  enum class Build { Other, Equal, Gone, OtherThenQueryRead };
+  struct Case {
+    const char* name;
+    Before before;
+    Build build;
+    bool changed_in_r3;
+  } cases[] = {
+      {"no read", Before::Nothing, Build::Other, false},
+      {"read by a query", Before::QueryRead, Build::Other, true},
+      {"checked by a query", Before::QueryCheck, Build::Other, true},
+      {"read outside a query", Before::TopLevelRead, Build::Other, false},
+      {"read by a query in R2 only", Before::ReadInR2, Build::Other, false},
+      {"read by a query, a build unwound, built again", Before::UnwoundBuild, Build::Other, true},
+      {"read by a query, built to an equal record", Before::QueryRead, Build::Equal, false},
+      {"read by a query after the build only", Before::Nothing, Build::OtherThenQueryRead, false},
+      {"read by a query, then gone", Before::QueryRead, Build::Gone, true},
+      {"no read, then gone", Before::Nothing, Build::Gone, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.rt.new_revision();  // R2
+    Id id = f.make("a");
+    Revision r2 = f.rt.current_revision();
+    auto query_read = [&] { f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, id), "a") << c.name; }); };
+    if (c.before == Before::ReadInR2) query_read();
+    f.rt.new_revision();  // R3
+    Revision r3 = f.rt.current_revision();
+    switch (c.before) {
+      case Before::QueryRead: query_read(); break;
+      case Before::QueryCheck:
+        f.run(kReader, [&] { EXPECT_FALSE(f.syms.maybe_changed_after(f.rt, id, r2)) << c.name; });
+        break;
+      case Before::TopLevelRead: EXPECT_EQ(f.syms.data(f.rt, id), "a") << c.name; break;
+      case Before::UnwoundBuild:
+        query_read();
+        try {
+          auto guard = f.rt.push_active_query(kCreator);
+          f.syms.new_entity(f.rt, "b");
+          throw Cancelled{Cancelled::WritePending};
+        } catch (const Cancelled&) {
+        }
+        break;
+      default: break;
+    }
+    switch (c.build) {
+      case Build::Other:
+      case Build::OtherThenQueryRead: EXPECT_EQ(f.make("b"), id) << c.name; break;
+      case Build::Equal: EXPECT_EQ(f.make("a"), id) << c.name; break;
+      case Build::Gone: f.syms.mark_gone(f.rt, id); break;
+    }
+    if (c.build == Build::OtherThenQueryRead)
+      f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, id), "b") << c.name; });
+    EXPECT_EQ(f.syms.changed_at(id), c.build == Build::Equal ? r2 : r3) << c.name;
+    EXPECT_EQ(f.syms.maybe_changed_after(f.rt, id, r2), c.build != Build::Equal) << c.name;
+    EXPECT_EQ(f.syms.maybe_changed_after(f.rt, id, r3), c.changed_in_r3) << c.name;
+  }
 }
 
 TEST(TrackedGone, AGoneEntityChangesKeepsAnEmptyRecordAndComesBackWithItsId) {
@@ -263,7 +330,7 @@ TEST(TrackedUnwinding, ACreatorThatUnwindsLeavesThePublishedRecord) {
   }
   EXPECT_EQ(f.syms.data(f.rt, id), "a");
   EXPECT_EQ(f.syms.changed_at(id), r2);
-  EXPECT_FALSE(f.syms.maybe_changed_after(id, r2));
+  EXPECT_FALSE(f.syms.maybe_changed_after(f.rt, id, r2));
   EXPECT_PANIC(f.syms.data_mut(f.rt, id), "Sym_data_mut outside the query that created Id { value: 1 }");
   EXPECT_EQ(f.make("b"), id);
   EXPECT_EQ(f.syms.data(f.rt, id), "b");
@@ -291,7 +358,7 @@ TEST(TrackedUnwinding, AStoppedCreatorLeavesItsBuildToItsRuntimeUntilTheNextRevi
   Runtime other = f.rt.snapshot();
   EXPECT_EQ(f.syms.data(other, kept), "a");
   EXPECT_EQ(f.syms.data(other, fresh), "x");
-  EXPECT_FALSE(f.syms.maybe_changed_after(kept, r2));
+  EXPECT_FALSE(f.syms.maybe_changed_after(f.rt, kept, r2));
   EXPECT_EQ(f.syms.changed_at(kept), r2);
   QueryRevisions reader = f.run(kReader, [&] { EXPECT_EQ(f.syms.data(f.rt, kept), "bc"); });
   EXPECT_EQ(reader.origin.kind, OriginKind::DerivedUntracked);
@@ -479,6 +546,82 @@ TEST(TrackedThreads, AQueryReadingAnEntityBeingRebuiltWaitsOrRunsAgain) {
     EXPECT_EQ(db.get<thing_text>(ids[0]), "x") << c.name;
     db.set_text(db.file("other"), "");
     EXPECT_EQ(db.get<thing_text>(ids[0]), "x") << c.name;
+  }
+}
+
+// A query reads an entity in the revision in which its creator then builds
+// it again to another record (or no longer makes it). The reader's memo,
+// verified in that revision, must follow the entity: in the same revision
+// when the read came from the creator's own verification (the creator may
+// still run again), and in every later revision whatever the order of the
+// reads. `stamped(f)` completes its first entity with the text of g after
+// reading it through `noted`, which adds "/" and the text of h.
+TEST(TrackedRebuilds, AReaderOfAnEntityBeforeItsCreatorRebuildsItFollowsTheRebuild) {
+  enum class Order {
+    CheckedInTheVerification,  // the creator's verification checks noted, a later input changed
+    RunInTheVerification,      // the creator's verification runs noted again, then the creator runs
+    ReadFirst,                 // noted is fetched before the creator in the same revision
+    ReadFirstOnAnotherSnapshot,
+    ReadFirstThenGone,         // ... and the creator no longer makes the entity
+  };
+  struct Case {
+    const char* name;
+    Order order;
+    const char* same_revision;  // noted after the creator ran; null: not asked
+    const char* next_revision;
+  } cases[] = {
+      {"checked in the creator's verification", Order::CheckedInTheVerification, "a2/", "a2/"},
+      {"run in the creator's verification", Order::RunInTheVerification, "a2/y", "a2/y"},
+      {"read before the creator runs", Order::ReadFirst, nullptr, "a2/"},
+      {"read on another snapshot before the creator runs", Order::ReadFirstOnAnotherSnapshot, nullptr, "a2/"},
+      {"read before the creator drops it", Order::ReadFirstThenGone, nullptr, "/"},
+  };
+  for (const Case& c : cases) {
+    quern_test::Watchdog dog;
+    ToyDb db;
+    Id f = db.file("f"), g = db.file("g"), h = db.file("h");
+    db.log().stamps[f.value] = g.value;
+    db.log().note_file = h.value;
+    db.set_text(f, "a b");
+    db.set_text(g, "1");
+    db.set_text(h, "");
+    Id first = db.get<stamped>(f)[0];
+    ASSERT_EQ(db.get<noted>(first), "a1/") << c.name;
+    switch (c.order) {
+      case Order::CheckedInTheVerification:
+        db.set_text(g, "2");
+        db.get<stamped>(f);
+        break;
+      case Order::RunInTheVerification:
+        db.set_text(g, "2");
+        db.set_text(h, "y");
+        db.get<stamped>(f);
+        break;
+      case Order::ReadFirst:
+        db.set_text(g, "2");
+        EXPECT_EQ(db.get<noted>(first), "a1/") << c.name;
+        db.get<stamped>(f);
+        break;
+      case Order::ReadFirstOnAnotherSnapshot: {
+        db.set_text(g, "2");
+        ToyDb reading = db.snapshot(), building = db.snapshot();
+        std::string read;
+        std::thread([&] { read = reading.get<noted>(first); }).join();
+        EXPECT_EQ(read, "a1/") << c.name;
+        std::thread([&] { building.get<stamped>(f); }).join();
+        break;
+      }
+      case Order::ReadFirstThenGone:
+        db.set_text(f, "");
+        EXPECT_EQ(db.get<noted>(first), "a1/") << c.name;
+        EXPECT_TRUE(db.get<stamped>(f).empty()) << c.name;
+        break;
+    }
+    if (c.same_revision) {
+      EXPECT_EQ(db.get<noted>(first), c.same_revision) << c.name;
+    }
+    db.set_text(db.file("other"), "");
+    EXPECT_EQ(db.get<noted>(first), c.next_revision) << c.name;
   }
 }
 
