@@ -217,12 +217,14 @@ Runtime Runtime::snapshot() const {
   Runtime r;
   r.shared_ = shared_;
   r.id_ = RuntimeId{shared_->next_runtime_id.fetch_add(1)};
+  r.revision_low_ = uint32_t(current_revision().value);
   return r;
 }
 
 Revision Runtime::new_revision() {
   Revision r = current_revision().next();
   shared_->revisions[0].exchange(r);
+  revision_low_ = uint32_t(r.value);
   shared_->cancellation_flag.store(false, std::memory_order_release);
   return r;
 }
@@ -403,7 +405,7 @@ Runtime::YieldingClaim::YieldingClaim(Runtime& runtime, DatabaseKeyIndex assigne
 
 Runtime::YieldingClaim::~YieldingClaim() { runtime_.local_->yielding = outer_; }
 
-bool Runtime::mark_provisional(DatabaseKeyIndex creator) {
+[[gnu::always_inline]] inline bool Runtime::mark_provisional(DatabaseKeyIndex creator) {
   if (!local_->present) quern::panic("query stack taken");
   QueryStack& st = local_->stack;
   if (st.depth == 0) return false;
@@ -427,22 +429,17 @@ void Runtime::report_unfinished_read(DependencyIndex input, DatabaseKeyIndex cre
   report_tracked_read(input, Durability::LOW, current_revision());
 }
 
-void Runtime::begin_verifying(DatabaseKeyIndex creator) {
-  Borrow b(*local_);
-  local_->verifying.push_back(creator);
-}
+void Runtime::begin_verifying(DatabaseKeyIndex creator) { verifying_.push_back(creator); }
 
 void Runtime::end_verifying(DatabaseKeyIndex creator) {
-  Borrow b(*local_);
-  std::vector<DatabaseKeyIndex>& v = local_->verifying;
-  if (v.empty() || v.back() != creator) quern::panic("the verification ending is not the innermost one");
-  v.pop_back();
+  if (verifying_.empty() || verifying_.back() != creator) quern::panic("the verification ending is not the innermost one");
+  verifying_.pop_back();
 }
 
 void Runtime::report_unsettled_observation(DatabaseKeyIndex creator) {
+  if (std::find(verifying_.begin(), verifying_.end(), creator) == verifying_.end()) return;
   Borrow b(*local_);
-  const std::vector<DatabaseKeyIndex>& v = local_->verifying;
-  if (std::find(v.begin(), v.end(), creator) != v.end()) mark_provisional(creator);
+  mark_provisional(creator);
 }
 
 bool Runtime::innermost_provisional() const {

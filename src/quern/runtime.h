@@ -228,6 +228,9 @@ class Runtime {
   RuntimeShared& shared() const { return *shared_; }
 
   Revision current_revision() const { return shared_->revisions[0].load(); }
+  // The low bits of the current revision, kept on this runtime: no revision
+  // begins while a snapshot lives (a stale value only costs a slower read).
+  uint32_t revision_low() const { return revision_low_; }
   Revision last_changed_revision(Durability d) const { return shared_->revisions[size_t(d)].load(); }
   bool cancellation_pending() const { return shared_->cancellation_flag.load(std::memory_order_acquire); }
   void set_cancellation_flag() { shared_->cancellation_flag.store(true, std::memory_order_release); }
@@ -289,7 +292,7 @@ class Runtime {
   // While a creator is verified on this runtime, it may still run again in
   // this revision and build its entities anew: a query that reads or checks
   // one of them meanwhile is provisional, as for an unfinished build.
-  bool verifying_creators() const { return !local_->verifying.empty(); }
+  bool verifying_creators() const { return !verifying_.empty(); }
   void begin_verifying(DatabaseKeyIndex creator);
   void end_verifying(DatabaseKeyIndex creator);
   // The running query read or checked an entity of `creator`; nothing unless
@@ -317,6 +320,8 @@ class Runtime {
   // Whether `key` stopped on this runtime in this revision with a result its
   // caller reads (leave_innermost_entities).
   bool stopped_here(DatabaseKeyIndex key) const;
+  // Whether a query runs on this runtime.
+  bool in_query() const { return local_->present && local_->stack.depth != 0; }
   // Whether `key` is the innermost active query.
   bool innermost_is(DatabaseKeyIndex key) const {
     const QueryStack& st = local_->stack;
@@ -344,7 +349,6 @@ class Runtime {
     mutable bool borrowed = false;
     bool present = true;
     QueryStack stack;
-    std::vector<DatabaseKeyIndex> verifying;  // innermost last
     DatabaseKeyIndex yielding{};              // see YieldingClaim; none: no ingredient
     // The queries that stopped here in revision `stopped_in`.
     std::vector<DatabaseKeyIndex> stopped;
@@ -365,6 +369,8 @@ class Runtime {
   std::shared_ptr<RuntimeShared> shared_;
   RuntimeId id_{};
   std::unique_ptr<LocalState> local_;
+  uint32_t revision_low_ = 1;
+  std::vector<DatabaseKeyIndex> verifying_;  // the creators being verified, innermost last
 };
 
 // Proof of a pushed entry: `pop` (execute) or destruction removes it.

@@ -24,7 +24,8 @@
 // A query reads an entity without bringing its creator up to date, so a
 // build may replace a record that a query read earlier in the same
 // revision. The first read (or change question) of a query in a revision
-// marks the entity; a change that replaces a record so marked counts as a
+// marks the entity, and a completed build leaves it marked for the rest of
+// its revision; a change that replaces a record so marked counts as a
 // change after its own revision too, so the reader, verified in that
 // revision, runs again.
 //
@@ -109,7 +110,7 @@ class TrackedTable final : public EntityBuilder {
   const Data& data(Runtime& runtime, Id id) const {
     const Slot& s = slot(id);
     uint32_t builder = s.builder.load(std::memory_order_acquire);
-    if (builder != read_mark(runtime.current_revision())) [[unlikely]]
+    if (builder != read_mark(runtime.revision_low())) [[unlikely]]
       return data_in_build(runtime, id, s, builder);
     return published(runtime, id, s);
   }
@@ -145,7 +146,9 @@ class TrackedTable final : public EntityBuilder {
         retire(s, old);
       }
     }
-    s.builder.store(0, std::memory_order_release);
+    // Queries may read the record from now on in this revision: marked as
+    // read at once, which spares each of them the mark.
+    s.builder.store(read_mark(now), std::memory_order_release);
   }
 
   // Called when the creator unwinds: the published record stays, and so
@@ -247,7 +250,8 @@ class TrackedTable final : public EntityBuilder {
   static constexpr uint32_t kLeft = 2;
   static constexpr uint32_t kRead = kFirstBuild | kLeft;
   static constexpr int kTagShift = 2;
-  static uint32_t read_mark(Revision now) { return uint32_t(now.value) << kTagShift | kRead; }
+  static uint32_t read_mark(uint32_t revision_low) { return revision_low << kTagShift | kRead; }
+  static uint32_t read_mark(Revision now) { return read_mark(uint32_t(now.value)); }
   static bool is_left(uint32_t builder) { return (builder & kRead) == kLeft; }
   // Neither a build nor a left one: the published record is the entity's.
   static bool unbuilt(uint32_t builder) { return builder == 0 || (builder & kRead) == kRead; }
@@ -362,7 +366,7 @@ class TrackedTable final : public EntityBuilder {
     for (;; builder = s.builder.load(std::memory_order_acquire)) {
       if (unbuilt(builder)) {
         // Outside a query nothing keeps what is read: no mark.
-        if (runtime.stack_depth() == 0 || mark_read(runtime, s)) return published(runtime, id, s);
+        if (!runtime.in_query() || mark_read(runtime, s)) return published(runtime, id, s);
         continue;  // a build began
       }
       if (builder >> kTagShift == runtime.builder_tag()) {
@@ -377,7 +381,7 @@ class TrackedTable final : public EntityBuilder {
         return s.pending ? *s.pending : *s.current.load(std::memory_order_relaxed);
       }
       // Outside a query nothing keeps what is read: the published record will do.
-      if ((builder & kLeft) || runtime.stack_depth() == 0) return published(runtime, id, s);
+      if ((builder & kLeft) || !runtime.in_query()) return published(runtime, id, s);
       RuntimeId by{uint64_t(builder >> kTagShift) - 1};
       if (!runtime.wait_for_build(s.creator, by, s.builder, builder)) {
         runtime.report_unfinished_read(DependencyIndex(index_, id), s.creator);
