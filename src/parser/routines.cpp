@@ -522,7 +522,7 @@ void read_routine_directive(Parser& p, HeadingKind kind, RoutineHeading& heading
     case DirectiveKind::Platform: heading.hint_flags |= parse_hint_directive(p).value_or(0); return;
     case DirectiveKind::DispId: parse_dispid_clause(p); return;
     case DirectiveKind::External:
-      heading.heading_flags |= heading_flag::NoBody;
+      heading.heading_flags |= heading_flag::NoBody | heading_flag::Imported;
       parse_external_clause(p);
       return;
     case DirectiveKind::Message:
@@ -667,7 +667,17 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   if (name.container) sema::scope::pop_scope(p.sema);
   if (!with_body) {
     release_params(p, heading.params);
-    if (sym) sema::decl::pending_set_insert(p.sema, sym);
+    if (sym && (heading.heading_flags & heading_flag::Imported) && body_may_follow(site)) {
+      // Where a body may follow, an imported routine's heading is its
+      // implementation: nothing is awaited.
+      sema::decl::pending_set_remove(p.sema, sym);
+      if (name.name.kibitz) {
+        p.sema.code_insight.sym = sym;
+        p.sema.code_insight.in_method_impl = true;
+      }
+    } else if (sym) {
+      sema::decl::pending_set_insert(p.sema, sym);
+    }
   } else {
     types::Ty routine = sym ? p.sema.database().Sym_data(sym).ty : types::Ty{};
     if (!routine) routine = sema::decl::declare_routine(p.sema, {}, heading);

@@ -22,6 +22,7 @@ enum class HeadingKind : std::uint8_t { Routine, Method, ProceduralType, MethodR
 namespace heading_flag {
 inline constexpr std::uint8_t NoBody = 1;                   // "forward" or "external"
 inline constexpr std::uint8_t DirectiveAfterSemicolon = 2;  // the last ";" may be left out
+inline constexpr std::uint8_t Imported = 4;                 // "external": the heading is the routine's implementation
 }  // namespace heading_flag
 
 // The kind a heading keyword (after "class" when `after_class`) gives; none

@@ -11,6 +11,8 @@
 
 #include "analysis/entries.h"
 #include "analysis/hover.h"
+#include "analysis/implementations.h"
+#include "analysis/symbols.h"
 #include "analysis/tests/link_bytes.h"
 #include "analysis/tests/project_fixture.h"
 
@@ -825,6 +827,99 @@ TEST(NamesOfAbsoluteTargetsAndExports, NavigateAndHover) {
        "unit Absolutes"},
   };
   expect_names(f, cases);
+}
+
+// An implementation heading without parameters (a short heading) names the
+// routine its interface declares: with a body, or imported (external, with
+// or without a name or an index, delayed), which it then has instead of one.
+constexpr std::string_view kImported =
+    "unit Imported;\n"
+    "interface\n"
+    "procedure MessageTone(Kind: Cardinal);\n"
+    "function Beep(Freq, Len: Cardinal): LongBool; stdcall;\n"
+    "function Slot(N: Integer): Integer;\n"
+    "procedure Later(N: Integer);\n"
+    "procedure Plain(N: Integer);\n"
+    "procedure Tone; overload;\n"
+    "procedure Tone(N: Integer); overload;\n"
+    "implementation\n"
+    "procedure MessageTone; external 'user32.dll' name 'MessageBeep';\n"
+    "function Beep; external 'kernel32.dll';\n"
+    "function Slot; external 'k.dll' index 7;\n"
+    "procedure Later; external 'k.dll' name 'Later' delayed;\n"
+    "procedure Plain;\n"
+    "begin\n"
+    "  MessageTone(1);\n"
+    "  Beep(1, 2);\n"
+    "  Tone(Slot(1));\n"
+    "  Tone;\n"
+    "  Later(2);\n"
+    "end;\n"
+    "procedure Tone(N: Integer); external 'k.dll' name 'ToneN';\n"
+    "procedure Tone; external 'k.dll' name 'Tone';\n"
+    "end.\n";
+
+TEST(NamesOfShortHeadings, NavigateAndHover) {
+  NamesFixture f("analysis_names_short_headings", {{"Imported.pas", kImported}});
+  const NameCase cases[] = {
+      {"an external procedure's short heading", "Imported.pas", "procedure MessageTone|;", 1,
+       "procedure |MessageTone(Kind", "procedure MessageTone(Kind: Cardinal)"},
+      {"an external function's short heading", "Imported.pas", "function Beep|;", 1, "function |Beep(Freq",
+       "function Beep(Freq: Cardinal; Len: Cardinal): LongBool"},
+      {"an external heading with an index", "Imported.pas", "function Slot|;", 1, "function |Slot(N",
+       "function Slot(N: Integer): Integer"},
+      {"a delayed external heading", "Imported.pas", "procedure Later|;", 1, "procedure |Later(N",
+       "procedure Later(N: Integer)"},
+      {"a short heading with a body", "Imported.pas", "procedure Plain|;", 1, "procedure |Plain(N",
+       "procedure Plain(N: Integer)"},
+      {"an external overload's full heading", "Imported.pas", "procedure Tone|(N: Integer); external", 1,
+       "procedure |Tone(N: Integer); overload", "procedure Tone(N: Integer)"},
+      {"an external overload without parameters", "Imported.pas", "procedure Tone|; external", 1,
+       "procedure |Tone; overload", "procedure Tone"},
+      // A call goes where the routine is implemented: its external heading.
+      {"a call of an external procedure", "Imported.pas", "  MessageTone|(1)", 1,
+       "procedure |MessageTone; external", "procedure MessageTone(Kind: Cardinal)"},
+      {"a call of an external function", "Imported.pas", "  Beep|(1, 2)", 1, "function |Beep; external",
+       "function Beep(Freq: Cardinal; Len: Cardinal): LongBool"},
+      {"a call of an imported overload", "Imported.pas", "  Tone|(Slot", 1, "procedure |Tone(N: Integer); external",
+       "procedure Tone(N: Integer)"},
+      {"a call of the other imported overload", "Imported.pas", "  Tone|;\n", 1, "procedure |Tone; external",
+       "procedure Tone"},
+      {"a call of a delayed import", "Imported.pas", "  Later|(2)", 1, "procedure |Later; external",
+       "procedure Later(N: Integer)"},
+  };
+  expect_names(f, cases);
+}
+
+// Go to implementation from the interface declaration reaches the heading
+// that implements it, an imported one too.
+TEST(NamesOfShortHeadings, ImplementationReachesTheImplementingHeading) {
+  NamesFixture f("analysis_names_short_heading_implementations", {{"Imported.pas", kImported}});
+  types::SourceFile file = f.file("Imported.pas");
+  types::Package package = f.db.fetch<db::queries::Project_package>(f.project);
+  struct Case {
+    std::string_view at;  // in the interface
+    std::string_view target;
+  };
+  const Case cases[] = {
+      {"procedure MessageTone|(Kind", "procedure |MessageTone; external"},
+      {"function Beep|(Freq", "function |Beep; external"},
+      {"function Slot|(N", "function |Slot; external"},
+      {"procedure Later|(N", "procedure |Later; external"},
+      {"procedure Plain|(N", "procedure |Plain;\nbegin"},
+      {"procedure Tone|; overload", "procedure |Tone; external"},
+      {"procedure Tone|(N: Integer); overload", "procedure |Tone(N: Integer); external"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.at));
+    f.db.set_kibitz(db::Kibitz{f.unit_of(file), {file, f.offset_of(file, c.at)}, db::KibitzMode::Implementation});
+    std::optional<KibitzItem> item = symbols_at_cursor(f.db, f.project, file);
+    f.db.set_kibitz(std::nullopt);
+    ASSERT_TRUE(item);
+    std::vector<DeclTarget> found = find_implementations(f.db, item->unit, item->key, package);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(f.selection_offset(found[0].location), f.offset_of(file, c.target));
+  }
 }
 
 }  // namespace

@@ -86,6 +86,30 @@ TEST(RoutineImplementations, InterfaceRoutinesAreCompletedByTheirImplementation)
       {"procedure Run(A: string); overload;\nprocedure Run(A: Integer); overload;",
        "procedure Run(A: string);\nbegin\nend;\nprocedure Run(A: Integer);\nbegin\nend;",
        {{"Run(A: string", "Run(A: string"}, {"Run(A: Integer", "Run(A: Integer"}}},
+      // A heading whose routine is imported (external, with or without a name
+      // or an index, delayed) has no body, and implements the routine as a
+      // heading with a body does: in full, or short (without its parameters
+      // and result) for a routine that is not overloaded.
+      {"procedure MessageTone(Kind: Cardinal);", "procedure MessageTone; external 'user32.dll' name 'MessageBeep';",
+       {{"MessageTone(", "MessageTone;"}}},
+      {"function Tone(Kind: Cardinal): LongBool; stdcall;", "function Tone; external 'user32.dll';",
+       {{"Tone(", "Tone;"}}},
+      {"function Tone(Kind: Cardinal): LongBool; stdcall;", "function Tone; external 'user32.dll' index 12;",
+       {{"Tone(", "Tone;"}}},
+      {"function Tone(Kind: Cardinal): LongBool; stdcall;",
+       "function Tone; external 'user32.dll' name 'MessageBeep' delayed;", {{"Tone(", "Tone;"}}},
+      {"function Tone(Kind: Cardinal): LongBool; stdcall;", "function Tone; external 'user32.dll' delayed;",
+       {{"Tone(", "Tone;"}}},
+      {"procedure Tone(Kind: Cardinal);", "procedure Tone; external;", {{"Tone(", "Tone;"}}},
+      // Repeated in full.
+      {"function Tone(Kind: Cardinal): LongBool; stdcall;",
+       "function Tone(Kind: Cardinal): LongBool; stdcall; external 'user32.dll' name 'MessageBeep';",
+       {{"Tone(", "Tone("}}},
+      {"procedure Run;", "procedure Run; external 'k.dll';", {{"Run;", "Run;"}}},
+      // Overloads repeat their parameters; each heading implements its own.
+      {"procedure Tone; overload;\nprocedure Tone(Kind: Cardinal); overload;",
+       "procedure Tone(Kind: Cardinal); external 'a.dll' name 'B';\nprocedure Tone; external 'a.dll' name 'A';",
+       {{"Tone;", "Tone;"}, {"Tone(Kind", "Tone(Kind"}}},
   };
   for (const Case& c : cases) {
     UnitDb t(c.interface_part, c.implementation_part);

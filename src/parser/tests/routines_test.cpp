@@ -436,6 +436,12 @@ TEST(RoutineHeadings, ForwardExternalAndImplementationsTakeTheDeclaredSymbol) {
       {"", "procedure P; forward; procedure P; begin end;", 1, false},
       {"procedure P; external 'lib' name 'P';", "", 1, true},
       {"procedure P; external 'lib' index 3 delayed;", "", 1, true},
+      // Where a body may follow, an external heading is the routine's
+      // implementation, short or in full.
+      {"procedure P(A: Integer);", "procedure P; external 'lib' name 'P';", 1, false},
+      {"procedure P(A: Integer);", "procedure P(A: Integer); external 'lib' index 3 delayed;", 1, false},
+      {"", "procedure P; external 'lib';", 1, false},
+      {"procedure P(A: Integer); overload;", "procedure P; external 'lib';", 2, true},
       {"procedure P;", "procedure P; var X: Integer; begin end;", 1, false},
       {"procedure P;", "", 1, true},
       {"procedure P(A: Integer);", "procedure P; begin end;", 1, false},
