@@ -422,6 +422,7 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
   out.context_ty = found.container;
   out.at_cursor = step.at_cursor;
   out.type_reference = data.kind.is_type();
+  out.units_searched = !previous && step.full_search;
   return out;
 }
 
@@ -446,7 +447,7 @@ Operand type_call(SemaState& state, Operand operand) {
       operand.ty = result_type(db, own.ty(db), member_type_args(db, operand.context_ty, operand.type_args));
       return operand;
     }
-    Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {});
+    Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {}, operand.units_searched);
     if (chosen.sym) {
       operand.sym = chosen.sym;
       operand.ty = routine_at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
@@ -479,7 +480,7 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   out.sym = callee.sym;
   bool method = db.Sym_data(callee.sym).kind.is_method();
   if (callee.sym.is_overload(db) || (method && found_in_helper(db, callee.context_ty))) {
-    Overload chosen = resolve_overload(state, callee.sym, callee.context_ty, callee.type_args, args);
+    Overload chosen = resolve_overload(state, callee.sym, callee.context_ty, callee.type_args, args, callee.units_searched);
     if (chosen.sym) {
       out.sym = chosen.sym;
       out.ty = callee.at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
@@ -510,7 +511,7 @@ Ty expr_symbol_type(SemaState& state, const Operand& operand) {
   if (!operand.callable || !operand.sym) return {};
   types::Db& db = state.database();
   if (operand.sym.is_overload(db)) {
-    Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {});
+    Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {}, operand.units_searched);
     return chosen.sym ? result_type(db, chosen.ty, TypeArgs{}) : Ty{};
   }
   Ty declared = resolved(db, operand.sym.ty(db));

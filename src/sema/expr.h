@@ -37,6 +37,10 @@ struct Operand {
   bool set_constructor = false;
   // A type's name standing as a value: for a class, a class reference.
   bool type_reference = false;
+  // Named without a qualifier and found through the scopes with the used
+  // units searched: a unit's overloaded routine joins the overloads of the
+  // units searched after its own.
+  bool units_searched = false;
   CalleeKind callee_kind = CalleeKind::Call;
 };
 

@@ -148,23 +148,31 @@ bool try_unit(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
   return sym && hit(r, db.Unit_ty(unit), sym, flags);
 }
 
-// Every unit an own or interface uses list names, last used first.
-bool try_used_units(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
-  types::Db& db = *r.db;
+// Every unit an own or interface uses list names, last used first, until
+// `visit` (given the unit's key) returns true.
+template <class Visit>
+bool walk_used_units(types::Db& db, types::Unit unit, Visit&& visit) {
   auto walk = [&](types::Unit u) {
     // Read by position each time: loading a used unit may move the unit records.
     for (std::size_t i = db.Unit_data(u).used_units.size(); i > 0; --i) {
       const std::vector<types::UnitInfo>& used = db.Unit_data(u).used_units;
       if (i > used.size() || !used[i - 1]) continue;
-      r.read_unit = true;
-      types::Unit found = db.unit(used[i - 1]);
-      if (found && try_unit(r, found, flags | FromUsedUnit)) return true;
+      if (visit(used[i - 1])) return true;
     }
     return false;
   };
   if (walk(unit)) return true;
   types::Unit intf = db.Unit_intf(unit);
   return intf && intf != unit && walk(intf);
+}
+
+bool try_used_units(LookupRequest& r, types::Unit unit, std::uint16_t flags) {
+  types::Db& db = *r.db;
+  return walk_used_units(db, unit, [&](types::UnitInfo key) {
+    r.read_unit = true;
+    types::Unit found = db.unit(key);
+    return found && try_unit(r, found, flags | FromUsedUnit);
+  });
 }
 
 bool lookup_in_unit_scope(LookupRequest& r, types::UnitScope& scope, std::uint16_t flags) {
@@ -611,6 +619,38 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
 
 bool is_declared(SemaState& state, std::string_view name) {
   return static_cast<bool>(scope::resolve_name(state, {}, name, 0, FullSearch).sym);
+}
+
+std::vector<scope::ResolvedName> overloads_in_later_units(SemaState& state, Sym routine) {
+  types::Db& db = state.database();
+  std::vector<scope::ResolvedName> out;
+  const types::SymData& data = db.Sym_data(routine);
+  if (!data.kind.is_method() || !data.flags.has(types::SymFlag::Overload)) return out;
+  if (!data.parent || !db.Sym_data(data.parent).kind.is_unit()) return out;
+  LookupRequest r{.db = &db, .scopes = &state.scopes, .scope_count = state.scopes.size(), .name = routine.name_text(db)};
+  types::UnitScope* scope = first_unit_scope(r);
+  if (!scope) return out;
+  bool passed = false;  // the unit that declares `routine` is behind
+  // False once a unit declares the name otherwise.
+  auto take = [&](types::Unit unit) {
+    Sym sym = probe(r, db.Unit_data(unit).symbols, 0);
+    if (!sym) return true;
+    if (!passed) {
+      for (Sym s = sym; s && !passed; s = s.next_overload(db)) passed = s == routine;
+      return true;
+    }
+    if (!db.Sym_data(sym).kind.is_method() || !sym.is_overload(db)) return false;
+    out.push_back({db.Unit_ty(unit), sym, Origin::UsedUnit});
+    return true;
+  };
+  const types::Unit own = scope->unit;
+  const types::Unit intf = db.Unit_intf(own);
+  if (!take(own) || (intf && intf != own && !take(intf))) return out;
+  walk_used_units(db, own, [&](types::UnitInfo key) {
+    types::Unit found = db.unit(key);
+    return found && !take(found);
+  });
+  return out;
 }
 
 }  // namespace sema::lookup

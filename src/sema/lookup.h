@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "sema/state.h"
 #include "types/db.h"
@@ -115,5 +116,13 @@ types::Sym resolve_method_name(SemaState& state, types::Ty qualifier, std::strin
                                std::uint16_t flags = 0);
 // The Declared test of conditional directives: the name resolves anywhere.
 bool is_declared(SemaState& state, std::string_view name);
+
+// The overload chains that join `routine`'s, a unit's overloaded routine
+// found by a name without qualifier: of the units a lookup searches after
+// the one that declares it (in the same order: the used units last used
+// first, the interface part's after the implementation's, System last),
+// each that declares the name as an overloaded routine, up to the first
+// that declares it otherwise. Each with its unit's type as the container.
+std::vector<scope::ResolvedName> overloads_in_later_units(SemaState& state, types::Sym routine);
 
 }  // namespace sema::lookup

@@ -598,9 +598,6 @@ bool beats(const Ranked& a, const Ranked& b, std::size_t n) {
   return a.defaulted < b.defaulted;
 }
 
-// The candidates: the chain that starts at `first` and, for an overloaded
-// member, the overloads of its name in the ancestors (without those a
-// descendant overrides or redeclares).
 // Whether two routines, each under the type arguments of the type it was
 // found through, take the same parameters.
 bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
@@ -626,8 +623,12 @@ bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
   return true;
 }
 
+// The candidates: the chain that starts at `first`; for a unit's routine
+// named without qualifier, the overloads of the units searched after its
+// own; for an overloaded member, the overloads of its name in the
+// ancestors (without those a descendant overrides or redeclares).
 std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranked, kMaxCandidates>& out,
-                    bool& incomplete, bool every_ancestor = false) {
+                    bool& incomplete, bool every_ancestor = false, bool units_searched = false) {
   types::Db& db = state.database();
   std::size_t n = 0;
   auto add_chain = [&](Sym head, Ty context) {
@@ -641,6 +642,11 @@ std::size_t collect(SemaState& state, Sym first, Ty context_ty, std::array<Ranke
     }
   };
   add_chain(first, context_ty);
+  if (units_searched) {
+    for (const scope::ResolvedName& later : lookup::overloads_in_later_units(state, first)) {
+      add_chain(later.sym, later.container);
+    }
+  }
   if (!(every_ancestor || first.is_overload(db)) || !context_ty || context_ty.data(db).tag() != TyTag::Object) return n;
   std::string_view name = first.name_text(db);
   Ty container = context_ty;
@@ -893,11 +899,11 @@ scope::ResolvedName helped_member(SemaState& state, Sym member, Ty helper, bool&
 }  // namespace
 
 Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs type_args,
-                          std::span<const Operand> args) {
+                          std::span<const Operand> args, bool units_searched) {
   types::Db& db = state.database();
   std::array<Ranked, kMaxCandidates> found;
   bool incomplete = false;
-  std::size_t count = collect(state, first, context_ty, found, incomplete);
+  std::size_t count = collect(state, first, context_ty, found, incomplete, false, units_searched);
   std::size_t fitting = rank_candidates(state, found, count, type_args, args);
   if (fitting == 0) {
     // A helper's member that does not take the arguments leaves the helped type's to them.

@@ -30,9 +30,10 @@ struct Overload {
   bool undecided = false;
 };
 // The candidate that beats every other; none when nothing fits, or when two
-// tie that the compiler could not tell apart either.
+// tie that the compiler could not tell apart either. `units_searched`: the
+// name was found as Operand::units_searched says.
 Overload resolve_overload(SemaState& state, types::Sym first, types::Ty context_ty, types::TypeArgs type_args,
-                          std::span<const Operand> args);
+                          std::span<const Operand> args, bool units_searched = false);
 
 // The type arguments a generic routine's own type parameters take from the
 // arguments of a call that gives none; those no argument shows stay themselves.
