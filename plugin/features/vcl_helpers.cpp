@@ -1,8 +1,7 @@
 #include "features/vcl_helpers.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cwctype>
+#include <iterator>
 
 namespace halvik {
 
@@ -66,11 +65,27 @@ void SetEditTextAndCaret(TEdit& edit, std::u16string text) {
   edit.SetSelStart(length + 1);  // clamped to the end
 }
 
+namespace {
+
+struct TLetterRange {
+  char16_t First, Last;
+};
+
+// Sorted and disjoint. The C library's alphabetic class is wider: it
+// counts the digits and letter numbers of other scripts as well.
+constexpr TLetterRange kLetterRanges[] = {
+#define LETTER_RANGE(first, last) {first, last},
+#include "features/letters.def"
+#undef LETTER_RANGE
+};
+
+}  // namespace
+
 bool IsLetter(char16_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  if (c >= 0xD800 && c <= 0xDFFF) return false;
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return utf8 && iswalpha_l(static_cast<wint_t>(c), utf8);
+  const auto* range = std::upper_bound(std::begin(kLetterRanges), std::end(kLetterRanges), c,
+                                       [](char16_t unit, const TLetterRange& r) { return unit < r.First; });
+  return range != std::begin(kLetterRanges) && c <= (range - 1)->Last;
 }
 
 void DeletePreviousWord(TEdit& edit) {

@@ -78,7 +78,8 @@ void SetEditTextAndCaret(TEdit& edit, std::u16string text);
 // Deletes from the first letter of the last word before the caret up to the
 // caret; nothing with a selection or with the caret at the start.
 void DeletePreviousWord(TEdit& edit);
-// Letters by the Unicode letter test; digits and '_' are not letters.
+// Letters of the Unicode letter categories (Lu, Ll, Lt, Lm, Lo); digits,
+// letter numbers and '_' are not letters. Surrogates are not letters.
 bool IsLetter(char16_t c);
 
 enum THKModifier : uint8_t { hkShift = 1, hkCtrl = 2, hkAlt = 4, hkExt = 8 };

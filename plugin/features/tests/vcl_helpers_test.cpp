@@ -36,12 +36,29 @@ TEST(DeletePreviousWord, Cases) {
       {u"  12|", u"|"},              // no letter: everything before the caret
       {u"a|", u"|"},
       {u"x \u00e9t\u00e9|", u"x |"},  // non-ASCII letters are letters
+      // Only Unicode letters are letters: digits and letter numbers of any
+      // script are not, so the word before them goes with them.
+      {u"ab 3|", u"|"},
+      {u"ab \u0663|", u"|"},         // ARABIC-INDIC DIGIT THREE
+      {u"ab \u0966|", u"|"},         // DEVANAGARI DIGIT ZERO
+      {u"ab \u2160|", u"|"},         // ROMAN NUMERAL ONE
+      {u"x \u0663ab|", u"x \u0663|"},
+      {u"x \u03b1\u4e00\u02c6|", u"x |"},  // Ll, Lo and Lm are letters
   };
   for (const Case& c : cases) {
     TEdit e;
     DeletePreviousWord(edit_from(e, c.before));
     EXPECT_EQ(with_caret(e), c.after);
   }
+}
+
+TEST(IsLetter, TheUnicodeLetterCategoriesOnly) {
+  const std::pair<char16_t, bool> cases[] = {
+      {u'a', true},     {u'Z', true},     {u'_', false},    {u'5', false},    {u'\u00e9', true},
+      {u'\u01c5', true}, {u'\u02c6', true}, {u'\u4e00', true}, {u'\u0663', false}, {u'\u0966', false},
+      {u'\u2160', false}, {u'\u00b2', false}, {u'\u0300', false}, {char16_t{0xD800}, false}, {u'\uffff', false},
+  };
+  for (auto [c, letter] : cases) EXPECT_EQ(IsLetter(c), letter) << std::hex << static_cast<int>(c);
 }
 
 TEST(DeletePreviousWord, NothingWithASelectionOrEmptyText) {
