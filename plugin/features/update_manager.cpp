@@ -187,10 +187,9 @@ void TUpdateManager::HandleUpdateAction(const TUpdateCheckResponse& response, TU
       halvik::shell::ShellOpen(response.VerifiedInstallerPath.value_or(""));
       break;
     case TUpdateAction::RemindLater:
+      // The timer stays off, as after any check that found an update.
       schedule_.RemindLater(update->Version, now_());
       SaveSchedule();
-      // Automatic checks go on; the schedule keeps the version quiet.
-      timer_.set_enabled(true);
       break;
   }
 }

@@ -105,7 +105,6 @@ bool TUpdateSchedule::ShouldRemind(std::string_view version, TDateTime now) cons
 }
 
 void TUpdateSchedule::RemindLater(std::string_view version, TDateTime now) {
-  if (version != LastRemindedVersion) RemindCount = 0;
   LastRemindedVersion = std::string(version);
   // Clamped below as well: a count read from an edited file may be negative.
   RemindCount = std::clamp(RemindCount + 1, 1, kMaxRemindCount);

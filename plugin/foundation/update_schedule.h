@@ -1,7 +1,8 @@
 #pragma once
 // The reminder schedule of the update checks: which version the user last
-// postponed, how often in a row, and until when an automatic check keeps it
-// quiet. Kept in "UpdateSchedule.ini", its date-times as local-time texts.
+// postponed, how often since the last reset, and until when an automatic
+// check keeps it quiet. Kept in "UpdateSchedule.ini", its date-times as
+// local-time texts.
 #include <string>
 #include <string_view>
 
@@ -27,14 +28,14 @@ struct TUpdateSchedule {
   // The earliest time a postponed version may show again; 0: at once.
   TDateTime NextCheckTime = 0;
   std::string LastRemindedVersion;
-  // Consecutive postponements of LastRemindedVersion, 0 to 3.
+  // Postponements since the last reset, 0 to 3.
   int RemindCount = 0;
 
   // True for a version other than the postponed one (compared exactly), or
   // once now reached NextCheckTime.
   bool ShouldRemind(std::string_view version, TDateTime now) const;
-  // Postpones version by 3, 7 or 10 days for the 1st, 2nd and 3rd time in a
-  // row; another version starts the count again.
+  // Postpones version by 3, 7 or 10 days for the 1st, 2nd and 3rd
+  // postponement since the last reset, whichever versions they were.
   void RemindLater(std::string_view version, TDateTime now);
   void Reset(TDateTime now);
 

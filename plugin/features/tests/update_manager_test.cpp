@@ -192,17 +192,19 @@ TEST_F(UpdateManagerTest, APostponedVersionWaitsItsDaysButAnotherShowsAtOnce) {
   manager->UpdateAvailableForm()->btnRemindMeLaterClick();
   EXPECT_EQ(manager->Schedule().RemindCount, 1);
   EXPECT_DOUBLE_EQ(manager->Schedule().NextCheckTime, kToday + 3);
-  // Saved, and the automatic checks go on.
+  // Saved; the timer stays off after a check that found an update.
   halvik::TUpdateSchedule saved;
   saved.LoadFromFile(schedule_file());
   EXPECT_EQ(saved.LastRemindedVersion, "2.1.0.0");
   EXPECT_EQ(saved.RemindCount, 1);
-  ASSERT_TRUE(manager->CheckTimer().enabled());
+  EXPECT_FALSE(manager->CheckTimer().enabled());
 
-  // Two days on, the same version stays quiet and the timer stays off.
+  // Two days on, an automatic check of the same version stays quiet and
+  // the timer stays off.
   today = kToday + 2;
   service->script = {{offer("2.1.0.0"), {}}};
-  fire_timer();
+  manager->CheckForUpdates(false);
+  settle();
   EXPECT_EQ(service->checks.size(), 2u);
   EXPECT_FALSE(window_showing());
   EXPECT_FALSE(manager->CheckTimer().enabled());
@@ -218,14 +220,19 @@ TEST_F(UpdateManagerTest, APostponedVersionWaitsItsDaysButAnotherShowsAtOnce) {
   EXPECT_EQ(manager->Schedule().RemindCount, 2);
   EXPECT_DOUBLE_EQ(manager->Schedule().NextCheckTime, today + 7);
 
-  // Another version shows at once and its first postponement waits 3 days.
+  EXPECT_FALSE(manager->CheckTimer().enabled());
+
+  // Another version shows at once; postponing it counts on from there.
   service->script = {{offer("2.2.0.0"), {}}};
-  fire_timer();
+  manager->CheckForUpdates(false);
+  settle();
   ASSERT_TRUE(window_showing());
   manager->UpdateAvailableForm()->btnRemindMeLaterClick();
-  EXPECT_EQ(manager->Schedule().RemindCount, 1);
+  EXPECT_EQ(manager->Schedule().RemindCount, 3);
   EXPECT_EQ(manager->Schedule().LastRemindedVersion, "2.2.0.0");
-  EXPECT_DOUBLE_EQ(manager->Schedule().NextCheckTime, today + 3);
+  EXPECT_DOUBLE_EQ(manager->Schedule().NextCheckTime, today + 10);
+  EXPECT_FALSE(manager->CheckTimer().enabled());
+  EXPECT_EQ(service->checks.size(), 4u);
 }
 
 TEST_F(UpdateManagerTest, AManualCheckShowsAPostponedVersionAndResetsTheCount) {
@@ -291,7 +298,8 @@ TEST_F(UpdateManagerTest, InstallResetsAndSavesTheScheduleThenOpensTheInstaller)
   EXPECT_EQ(manager->Schedule().RemindCount, 1);
 
   today = kToday + 4;
-  fire_timer();
+  manager->CheckForUpdates(false);
+  settle();
   ASSERT_TRUE(window_showing());
   EXPECT_EQ(manager->UpdateAvailableForm()->State().ButtonCaption, "Install");
   manager->UpdateAvailableForm()->btnDownloadOrInstallClick();

@@ -81,9 +81,9 @@ TEST(UpdateSchedule, PostponementsWaitThreeSevenThenTenDays) {
     int count;
     int days;
   };
-  // The 4th and 5th keep the count at 3; another version starts over.
-  const Step steps[] = {{"2.0", 1, 3}, {"2.0", 2, 7}, {"2.0", 3, 10}, {"2.0", 3, 10},
-                        {"2.0", 3, 10}, {"2.1", 1, 3},  {"2.1", 2, 7}};
+  // Another version goes on counting; the 4th and 5th keep the count at 3.
+  const Step steps[] = {{"2.0", 1, 3},  {"2.0", 2, 7},  {"2.1", 3, 10},
+                        {"2.1", 3, 10}, {"2.1", 3, 10}, {"2.2", 3, 10}};
   TDateTime now = kMonday;
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.version) + " #" + std::to_string(step.count));
