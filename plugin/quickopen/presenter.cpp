@@ -140,6 +140,7 @@ void TQuickOpenPresenter::SetViewModel(std::shared_ptr<TQuickOpenViewModel> vm) 
   subscription_ = vm_->OnPropertyChanged()([this](const TPropertyChange& change) { PropertyChanged(change.PropertyName); });
   // Activating the binding brings the view up to the view model.
   PropertyChanged("SearchQuery");
+  PropertyChanged("SearchHint");
   UpdateSearchStatus(vm_->SearchStatus());
   BindActions();
 }
@@ -152,6 +153,8 @@ void TQuickOpenPresenter::PropertyChanged(const std::string& name) {
     updating_ = false;
   } else if (name == "SearchStatus") {
     UpdateSearchStatus(vm_->SearchStatus());
+  } else if (name == "SearchHint") {
+    view_.SetEditTextHint(vm_->SearchHint());
   }
 }
 

@@ -38,6 +38,8 @@ public:
   virtual void SetEditText(const std::string& text) = 0;
   virtual void SelectEditText(size_t start, size_t length) = 0;
   virtual void SetEditColor(ide::TColor color) = 0;
+  // The grey text the empty edit shows.
+  virtual void SetEditTextHint(const std::string& hint) = 0;
   virtual void SetProgressVisible(bool visible) = 0;
   virtual bool WindowVisible() = 0;
   virtual void ShowWindow() = 0;

@@ -3,12 +3,22 @@
 #include <algorithm>
 
 #include "features/vcl_helpers.h"
+#include "host/application.h"
 #include "foundation/utils.h"
 
 namespace corvane {
 
 TQuickOpenWindow::TQuickOpenWindow(host::MainLoop& loop)
-    : ambrel::TForm("frmQuickOpen", "TfrmQuickOpen"), loop_(loop), self_(std::make_shared<TQuickOpenWindow*>(this)) {}
+    : ambrel::TForm("frmQuickOpen", "TfrmQuickOpen"), loop_(loop), self_(std::make_shared<TQuickOpenWindow*>(this)) {
+  const TBounds work = WorkArea();
+  bounds_ = {(work.Width - kWidth) / 2, (work.Height - kHeight) / 6, kWidth, kHeight};
+}
+
+TBounds TQuickOpenWindow::WorkArea() {
+  host::Application* app = host::Application::current();
+  const host::ScreenRect work = app ? app->screen().work_area() : host::ScreenRect{};
+  return {work.left, work.top, work.width, work.height};
+}
 
 TQuickOpenWindow::~TQuickOpenWindow() { self_.reset(); }
 

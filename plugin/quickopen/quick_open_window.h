@@ -17,13 +17,13 @@ namespace corvane {
 // The form is what theming and the image store see of the window.
 class TQuickOpenWindow final : public ambrel::TForm, public IQuickOpenView {
 public:
-  // The form's client size and the screen's work area, at 96 DPI.
+  // The form's client size, at 96 DPI.
   static constexpr int kWidth = 463;
   static constexpr int kHeight = 41;
-  static constexpr TBounds kWorkArea{0, 0, 1920, 1040};
   // What text measures: the edit font's average width.
   static constexpr int kCharWidth = 7;
 
+  // Placed on the host screen's work area as it is now.
   explicit TQuickOpenWindow(host::MainLoop& loop);
   ~TQuickOpenWindow() override;
   TQuickOpenWindow(const TQuickOpenWindow&) = delete;
@@ -40,6 +40,7 @@ public:
   bool PressKey(ide::TShortCut key);
   void Deactivate();
 
+  const std::string& EditTextHint() const { return text_hint_; }
   ide::TColor EditColor() const { return color_; }
   bool ProgressVisible() const { return progress_; }
   bool PopupShown() const { return popup_shown_; }
@@ -50,6 +51,7 @@ public:
   void SetEditText(const std::string& text) override;
   void SelectEditText(size_t start, size_t length) override;
   void SetEditColor(ide::TColor color) override { color_ = color; }
+  void SetEditTextHint(const std::string& hint) override { text_hint_ = hint; }
   void SetProgressVisible(bool visible) override { progress_ = visible; }
   bool WindowVisible() override { return visible_; }
   void ShowWindow() override { visible_ = true; }
@@ -57,7 +59,8 @@ public:
   void PostClose() override;
   TBounds WindowBounds() override { return bounds_; }
   int WindowClientWidth() override { return kWidth; }
-  TBounds WorkArea() override { return kWorkArea; }
+  // The host screen's.
+  TBounds WorkArea() override;
   void ShowPopup(int left, int top) override;
   void MovePopup(int left, int top) override;
   void HidePopup() override { popup_shown_ = false; }
@@ -72,9 +75,10 @@ private:
   // Posted closes find it gone once the window is.
   std::shared_ptr<TQuickOpenWindow*> self_;
   // Centred, a sixth of the way down the work area.
-  TBounds bounds_{(kWorkArea.Width - kWidth) / 2, (kWorkArea.Height - kHeight) / 6, kWidth, kHeight};
+  TBounds bounds_;
   TBounds popup_;
   std::string edit_;
+  std::string text_hint_ = "Type to search";
   std::pair<size_t, size_t> selection_{0, 0};
   ide::TColor color_ = 0;
   bool progress_ = false;

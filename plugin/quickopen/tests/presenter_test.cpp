@@ -43,6 +43,7 @@ public:
     effects.push_back("select " + std::to_string(start) + "+" + std::to_string(length));
   }
   void SetEditColor(ide::TColor c) override { color = c; }
+  void SetEditTextHint(const std::string& hint) override { text_hint = hint; }
   void SetProgressVisible(bool visible) override {
     if (visible != progress) effects.push_back(visible ? "progress shown" : "progress hidden");
     progress = visible;
@@ -75,6 +76,7 @@ public:
   TQuickOpenPresenter* presenter = nullptr;
   std::string edit;
   ide::TColor color = 0;
+  std::string text_hint;
   bool progress = false;
   bool visible = false;
   bool focused = true;
