@@ -9,6 +9,7 @@
 #include "features/shortcuts_page.h"
 #include "foundation/log.h"
 #include "host/application.h"
+#include "host/resources.h"
 #include "kit/editor.h"
 #include "kit/registry_facts.h"
 #include "kit/workspace_host.h"
@@ -27,6 +28,7 @@ constexpr std::string_view kDocumentation = "https://docs.corvane.dev";
 constexpr std::string_view kWebsite = "https://corvane.dev";
 constexpr std::string_view kCommunity = "https://forum.corvane.dev";
 constexpr std::string_view kSupportEmail = "mailto:support@corvane.dev";
+constexpr std::string_view kDescription = "Object Pascal language support for the IDE.";
 
 char separator(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
 
@@ -40,13 +42,6 @@ std::string with_separator(std::string_view dir, PathStyle style) {
 bool is_separator(char c, PathStyle style) { return c == '/' || (style == PathStyle::Windows && c == '\\'); }
 
 TBootstrapper* g_instance = nullptr;
-
-class TLogHintService final : public ITextEditorHintService {
-public:
-  void ShowHint(const std::string& text, const TPosition& position) override {
-    halvik::Info(kLogName, text + " at " + std::to_string(position.Line) + ":" + std::to_string(position.Character));
-  }
-};
 
 // The peek window's stand-in: keeps what it was given.
 class TPeekViewStandIn final : public IPeekDefinitionView {
@@ -145,6 +140,16 @@ std::string ServerCommandLineText(const std::vector<std::string>& arguments) {
   return text;
 }
 
+std::shared_ptr<ide::Graphic> LoadBitmapResource(std::string_view name) {
+  try {
+    host::ResourceBitmap bitmap = host::load_bitmap_resource(PluginModule().Path, name);
+    return std::make_shared<ide::Graphic>(ide::Graphic{std::string(name), true, bitmap.width, bitmap.height});
+  } catch (const std::exception& e) {
+    halvik::Warn(kLogName, "Cannot load the bitmap " + std::string(name) + ": " + e.what());
+    return std::make_shared<ide::Graphic>();
+  }
+}
+
 void SetPluginModule(TPluginModule module) { plugin_module() = std::move(module); }
 const TPluginModule& PluginModule() { return plugin_module(); }
 
@@ -153,6 +158,7 @@ TBootstrapper* TBootstrapper::Instance() { return g_instance; }
 TBootstrapper::TBootstrapper()
     : root_dir_(PluginRootDir(PluginModule().Path, halvik::kNativePathStyle)),
       version_(halvik::shell::GetFileVersionText(PluginModule().Path)),
+      icons_{LoadBitmapResource("Corvane_24x24"), LoadBitmapResource("Corvane_48x48")},
       alive_(std::make_shared<int>(0)) {
   data_module_.ShowSymbolActions = [this] { return CanShowSymbolActions(); };
   SetHintService(nullptr);
@@ -236,7 +242,6 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   context->Attach(ambrel::RegisterAddInOptions(node + ".Update", [] { return std::make_shared<TUpdateFrame>(); }));
   context->Attach(ambrel::RegisterIdeActions(data_module_.GlobalActions, node));
   context->Attach(ambrel::RegisterIdeActions(data_module_.MainActions, node));
-  update_checks_started_ = true;
   if (update_manager_) update_manager_->Start();
 }
 
@@ -249,14 +254,24 @@ void TBootstrapper::StartLanguageExtension() {
   try {
     extension->Activate();
   } catch (const std::exception& e) {
-    // Without a server the rest of the plug-in still works; the user can
-    // restart it once the cause is mended.
-    halvik::Error(kLogName, std::string("Cannot start the language server: ") + e.what(),
-                       std::current_exception());
+    // Shown, and activation goes on without a server: the options pages
+    // work and Restart Server can try again once the cause is mended.
+    launch_failure_ = e.what();
+    halvik::Error(kLogName, "Cannot start the language server: " + launch_failure_, std::current_exception());
+    if (auto* app = host::Application::current())
+      app->dialogs().show_error("Cannot start the Corvane server: " + launch_failure_);
     return;
   }
+  launch_failure_.clear();
   client_ = std::move(extension);
   StartUpdateManager();
+}
+
+bool TBootstrapper::RequireServer() const {
+  if (client_) return true;
+  if (auto* app = host::Application::current())
+    app->dialogs().show_message("The Corvane server is not running: " + launch_failure_);
+  return false;
 }
 
 void TBootstrapper::StartUpdateManager() {
@@ -267,9 +282,9 @@ void TBootstrapper::StartUpdateManager() {
   update_manager_ = std::make_unique<TUpdateManager>(std::make_shared<TUpdateService>(*client_->Client()),
                                                      TLocations::UpdatesDir(), TLocations::UpdateScheduleFile(),
                                                      std::move(views));
+  // Only activation starts the schedule: a manager made by a restart checks
+  // on its own once a manual check failed or found nothing.
   update_manager_->ApplyOptions(options_->Update());
-  // Automatic checks survive a restart of the server.
-  if (update_checks_started_) update_manager_->Start();
 }
 
 void TBootstrapper::StopLanguageExtension() {
@@ -304,6 +319,7 @@ void TBootstrapper::UpdateOptionsChanged() {
 }
 
 void TBootstrapper::CheckForUpdates() {
+  if (!RequireServer()) return;
   ambrel::Assert(update_manager_ != nullptr, "fUpdateManager should not be nil");
   update_manager_->CheckForUpdates(true);
 }
@@ -312,14 +328,19 @@ void TBootstrapper::BindActionHandlers() {
   auto bind = [this](std::string_view name, std::function<void()> handler) {
     if (auto action = data_module_.FindAction(name)) action->on_execute = std::move(handler);
   };
-  bind("actGoToDefinition", [this] { GoToDefinition(); });
+  // The symbol commands ask the server alone.
+  bind("actGoToDefinition", [this] {
+    if (RequireServer()) GoToDefinition();
+  });
   for (auto [action, command] : {std::pair{"actPeekDefinition", "PeekDefinition"},
                                  {"actGoToTypeDefinition", "GoToTypeDefinition"},
                                  {"actGoToBaseSymbols", "GoToBase"},
                                  {"actGoToDerivedSymbols", "GoToDerived"},
                                  {"actGoToImplementation", "GoToImplementation"},
                                  {"actGoToContainingDeclaration", "GoToContainingDeclaration"}})
-    bind(action, [this, command = std::string_view(command)] { RunDefinitionCommand(command); });
+    bind(action, [this, command = std::string_view(command)] {
+      if (RequireServer()) RunDefinitionCommand(command);
+    });
   for (auto [action, prefix] : {std::pair{"actGoToFile", ""},
                                 {"actGoToProject", "/"},
                                 {"actGoToSymbolInEditor", "@"},
@@ -346,8 +367,8 @@ void TBootstrapper::BindActionHandlers() {
     // The window lives while it shows, themed like the IDE.
     ambrel::TForm window("frmAbout", "TfrmAbout");
     if (theming_) theming_->RegisterForm(window);
-    // The modal window's stand-in: its caption and title as a message.
-    if (auto* app = host::Application::current()) app->dialogs().show_message(about.Caption + "\n" + about.Title);
+    // The modal window's stand-in: its texts as a message.
+    if (auto* app = host::Application::current()) app->dialogs().show_message(about.Text());
   });
   bind("actShowLogFiles", [] {
     std::error_code ec;
@@ -367,7 +388,7 @@ std::function<void(std::function<void()>)> TBootstrapper::QueueWhileAlive() {
 }
 
 ambrel::TPluginInfo TBootstrapper::GetPluginInfo() const {
-  return {"Corvane - Vantry " + version_, "Object Pascal language support for the IDE.", {}};
+  return {"Corvane - Vantry " + version_, std::string(kDescription) + "\n\n" + kLegalNotice, icons_};
 }
 
 std::string TBootstrapper::GetIdeDescription() const {
@@ -387,6 +408,8 @@ TAboutBox TBootstrapper::AboutBox() const {
   TAboutBox about;
   about.Caption = "About " + std::string(kProductName);
   about.Title = GetPluginInfo().Title;
+  about.Website = kWebsite;
+  about.LegalNotice = kLegalNotice;
   about.LoadCredits(root_dir_ + "Credits.md");
   return about;
 }
@@ -396,7 +419,7 @@ void TBootstrapper::SetPeekView(std::shared_ptr<IPeekDefinitionView> view) {
 }
 
 void TBootstrapper::SetHintService(std::shared_ptr<ITextEditorHintService> hints) {
-  hints_ = hints ? std::move(hints) : std::make_shared<TLogHintService>();
+  hints_ = hints ? std::move(hints) : std::make_shared<TTextEditorHintService>();
 }
 
 void TBootstrapper::RunDefinitionCommand(std::string_view commandId) {
@@ -453,12 +476,14 @@ void TBootstrapper::ShowQuickOpen(const std::string& prefix) {
   if (quick_open_) quick_open_(prefix);
 }
 
-bool InitWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard) {
+bool RunWizardEntry(ide::Ide* services, const TWizardRegisterProc& register_wizard,
+                    const TBootstrapperInstall& install) {
   ambrel::Assert(services != nullptr && services == ide::BorlandIDEServices());
   try {
     auto wizard = ambrel::CreateLoader<TBootstrapper>();
     bool registered = register_wizard(wizard);
     if (registered) wizard->Execute();
+    if (auto* bootstrapper = TBootstrapper::Instance(); registered && bootstrapper && install) install(*bootstrapper);
     return registered;
   } catch (const std::exception& e) {
     if (auto* app = host::Application::current()) app->dialogs().show_error(e.what());

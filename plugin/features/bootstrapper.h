@@ -30,6 +30,9 @@ namespace corvane {
 
 using halvik::PathStyle;
 
+// The legal notice of the plug-in's description and of its About window.
+inline constexpr const char* kLegalNotice = "Copyright (c) 2025 Halvik. All rights reserved.";
+
 // The per-user folders and files: the data folder is the local application
 // data folder followed by "Halvik/Corvane/1.0/". The "Of" forms are pure.
 struct TLocations {
@@ -55,6 +58,10 @@ std::vector<std::string> ServerArguments(std::string_view rootDir, std::string_v
 // The same as one command line: the executable unquoted, the log file quoted.
 std::string ServerCommandLineText(const std::vector<std::string>& arguments);
 
+// A bitmap resource of the plug-in's module; a failed load is swallowed and
+// gives an empty bitmap.
+std::shared_ptr<ide::Graphic> LoadBitmapResource(std::string_view name);
+
 // What the host tells the plug-in about the module it loaded: its path and
 // how server connections are made (null: pipes to a child process).
 struct TPluginModule {
@@ -69,7 +76,7 @@ const TPluginModule& PluginModule();
 class TBootstrapper final : public ambrel::TExtension {
 public:
   static std::string ExtensionId() { return "Halvik.Corvane-Vantry"; }
-  static std::string ExtensionName() { return "Corvane"; }
+  static std::string ExtensionName() { return "Corvane 2025 - Vantry"; }
 
   TBootstrapper();
   ~TBootstrapper() override;
@@ -113,7 +120,7 @@ public:
   using TQuickOpenShow = std::function<void(const std::string& prefix)>;
   void SetQuickOpen(TQuickOpenShow show) { quick_open_ = std::move(show); }
   void ShowQuickOpen(const std::string& prefix);
-  // A manual check; the update manager must exist.
+  // A manual check; without a server it says so.
   void CheckForUpdates();
   bool CanShowSymbolActions() const;
 
@@ -128,7 +135,7 @@ public:
   TAboutBox AboutBox() const;
 
   // Where the go-to commands show hints and peek results; the defaults
-  // write hints to the client log and keep the last results; null gives
+  // show hints in the current editor and keep the last results; null gives
   // the default back. The bootstrapper keeps the peek window until it goes.
   void SetHintService(std::shared_ptr<ITextEditorHintService> hints);
   void SetPeekView(std::shared_ptr<IPeekDefinitionView> view);
@@ -150,6 +157,8 @@ private:
   void KeyBindingsChanged();
   void UpdateOptionsChanged();
   void StartUpdateManager();
+  // True while a server runs; otherwise tells the user why not.
+  bool RequireServer() const;
   void BindActionHandlers();
   // Runs fn on the main loop unless this bootstrapper (or its extension)
   // went in the meantime.
@@ -157,6 +166,8 @@ private:
 
   std::string root_dir_;
   std::string version_;
+  // "Corvane_24x24" and "Corvane_48x48", for the splash screen and the About box.
+  ide::GraphicArray icons_;
   std::vector<std::string> server_arguments_;
   std::unique_ptr<halvik::lsp::TPipeJsonRpcConnectionFactory> own_factory_;
   std::unique_ptr<halvik::lsp::TLanguageServerLauncher> launcher_;
@@ -171,10 +182,10 @@ private:
   ambrel::TdmCodeKnownImages known_images_;
   ambrel::TThemeChangedEvent theme_changed_;
   std::unique_ptr<TDelphiExtension> client_;
+  // Why the last start failed; empty while a server runs.
+  std::string launch_failure_;
   std::unique_ptr<TUpdateManager> update_manager_;
   TUpdateViews update_views_;
-  // Set once activation started the checks; a restarted manager goes on.
-  bool update_checks_started_ = false;
   std::shared_ptr<ITextEditorHintService> hints_;
   std::shared_ptr<IPeekDefinitionView> peek_view_;
   std::unique_ptr<TPeekDefinitions> peek_;
@@ -186,10 +197,14 @@ private:
   std::shared_ptr<int> alive_;
 };
 
-// The entry the IDE calls: services must be the IDE's own. Registers the
-// loader with register_wizard and runs it when that accepted it; false on
-// any failure, which is shown as an error.
+// The body of the entry the IDE calls (InitWizard, quickopen/wizard.h,
+// which installs the windows of the layer above): services must be the
+// IDE's own. Registers the loader with register_wizard and runs it when that
+// accepted it, then hands the new bootstrapper to install; false on any
+// failure, which is shown as an error.
 using TWizardRegisterProc = std::function<bool(const std::shared_ptr<ide::IOTAWizard>&)>;
-bool InitWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard);
+using TBootstrapperInstall = std::function<void(TBootstrapper&)>;
+bool RunWizardEntry(ide::Ide* services, const TWizardRegisterProc& register_wizard,
+                    const TBootstrapperInstall& install);
 
 }  // namespace corvane

@@ -6,12 +6,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "features/shell.h"
+#include "features/system_info.h"
+#include "host/application.h"
+
 namespace corvane {
 
 TSystemFacts CurrentSystemFacts() {
   TSystemFacts facts;
   struct utsname name;
   if (::uname(&name) == 0) facts.Os = std::string(name.sysname) + " " + name.release + " (" + name.machine + ")";
+  if (host::Application* app = host::Application::current()) {
+    facts.PixelsPerInch = app->screen().pixels_per_inch();
+    facts.MonitorCount = app->screen().monitor_count();
+  }
+  facts.KeyboardLayout = halvik::GetKeyboardLayoutName();
+  facts.BrowserVersion = halvik::GetInternetExplorerVersion();
   return facts;
 }
 
@@ -49,6 +59,14 @@ std::string TIssueReporter::GetIssueUrl(const std::vector<std::string>& labels) 
     for (size_t i = 0; i < labels.size(); ++i) url += (i ? "," : "") + labels[i];
   }
   return url;
+}
+
+void TAboutBox::WebsiteClick() const { halvik::shell::ShellOpen(Website); }
+
+std::string TAboutBox::Text() const {
+  std::string text = Caption + "\n" + Title + "\n" + Website + "\n" + LegalNotice;
+  if (!Credits.empty()) text += "\nCredits\n" + Credits;
+  return text;
 }
 
 void TAboutBox::LoadCredits(const std::string& fileName) {

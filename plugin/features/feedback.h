@@ -42,10 +42,18 @@ private:
 // "_", "." and "~").
 std::string EncodeQueryParameter(std::string_view text);
 
+// The About window: its caption, the product title, the website's label,
+// the legal notice and the credits under their heading.
 struct TAboutBox {
   std::string Caption;
   std::string Title;
+  std::string Website;
+  std::string LegalNotice;
   std::string Credits;
+  // The website label's click opens the site.
+  void WebsiteClick() const;
+  // What the window shows, one line each; the credits only when there are any.
+  std::string Text() const;
   // The file's text; empty credits when it is missing.
   void LoadCredits(const std::string& fileName);
 };

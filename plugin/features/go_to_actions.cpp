@@ -7,6 +7,15 @@
 
 namespace corvane {
 
+void TTextEditorHintService::ShowHint(const std::string& text, const TPosition& position) {
+  auto view = ambrel::GetCurrentEditView();
+  auto control = ambrel::GetEditControl(view);
+  if (!control) return;
+  ide::TOTAEditPos at = ambrel::CharPosToEditPos(*view, ambrel::ToEditPos(position));
+  ide::TPoint point = control->ClientToScreen(control->PointFromEdPos(at, true, true));
+  if (auto* services = ide::BorlandIDEServices()) services->ShowBalloonHint(text, point);
+}
+
 namespace {
 
 // The one source of the request that waits; cancelled when another starts.

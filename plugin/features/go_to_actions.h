@@ -48,6 +48,13 @@ public:
   virtual void ShowHint(const std::string& text, const TPosition& position) = 0;
 };
 
+// Shows the text as a balloon hint at the screen point of the position in
+// the current edit view; nothing without a view or its edit control.
+class TTextEditorHintService final : public ITextEditorHintService {
+public:
+  void ShowHint(const std::string& text, const TPosition& position) override;
+};
+
 inline constexpr const char* kNoProviderText = "No language provider found for this file type";
 
 using TDefinitionCall =

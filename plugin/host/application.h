@@ -3,6 +3,7 @@
 // thread, with its loop, the screen cursor and the dialogs. Cursor changes
 // and dialogs are recorded so tests can assert what the user would have seen.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,30 @@ public:
   void set_work_area(ScreenRect area) { work_area_ = area; }
   ScreenPoint mouse_pos() const { return mouse_; }
   void set_mouse_pos(ScreenPoint at) { mouse_ = at; }
+  // The resolution the UI scales to, and the displays attached.
+  int pixels_per_inch() const { return pixels_per_inch_; }
+  void set_pixels_per_inch(int ppi) { pixels_per_inch_ = ppi; }
+  int monitor_count() const { return monitor_count_; }
+  void set_monitor_count(int count) { monitor_count_ = count; }
 
 private:
   Cursor cursor_ = Cursor::Default;
   std::vector<Cursor> changes_;
   ScreenRect work_area_;
   ScreenPoint mouse_;
+  int pixels_per_inch_ = 96;
+  int monitor_count_ = 1;
+};
+
+// The input locale of the main thread, as GetKeyboardLayoutNameW names it:
+// eight hexadecimal digits ("00000409"); empty when the call fails.
+class Keyboard {
+public:
+  const std::optional<std::string>& layout_name() const { return layout_name_; }
+  void set_layout_name(std::optional<std::string> name) { layout_name_ = std::move(name); }
+
+private:
+  std::optional<std::string> layout_name_ = "00000409";
 };
 
 class Dialogs {
@@ -84,10 +103,12 @@ public:
   Screen& screen() { return screen_; }
   Dialogs& dialogs() { return dialogs_; }
   Clipboard& clipboard() { return clipboard_; }
+  Keyboard& keyboard() { return keyboard_; }
 
 private:
   MainLoop loop_;
   Screen screen_;
+  Keyboard keyboard_;
   Dialogs dialogs_;
   Clipboard clipboard_;
 };

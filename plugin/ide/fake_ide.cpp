@@ -14,16 +14,32 @@ std::string ShortCutHex(TShortCut key) {
 }
 
 namespace {
+// A picture by its name and size; an empty bitmap as "empty".
+std::string graphic_text(const Graphic& g) {
+  if (g.name.empty() && g.width == 0) return "empty";
+  std::string text = g.name;
+  if (g.width > 0) text += " " + std::to_string(g.width) + "x" + std::to_string(g.height);
+  return text;
+}
+
 std::string images_text(const GraphicArray& images) {
   std::string text = "[";
   for (size_t i = 0; i < images.size(); ++i) {
     if (i) text += ",";
-    text += images[i] ? images[i]->name : "nil";
+    text += images[i] ? graphic_text(*images[i]) : "nil";
   }
   return text + "]";
 }
 
-std::string bitmap_text(const Graphic* bitmap) { return bitmap ? bitmap->name : "null"; }
+std::string bitmap_text(const Graphic* bitmap) { return bitmap ? graphic_text(*bitmap) : "null"; }
+
+// One effect per line: a line break of a text shows as a backslash and "n"
+// (or "r").
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+  return out;
+}
 }  // namespace
 
 class FakeIde::ContextMenu final : public IEditorContextMenu {
@@ -508,6 +524,7 @@ public:
   std::vector<std::shared_ptr<IOTAProject>> Projects() override { return {projects_.begin(), projects_.end()}; }
   std::shared_ptr<IOTAProject> ActiveProject() override { return active_; }
   const std::vector<std::shared_ptr<Project>>& projects() const { return projects_; }
+  void set_active(std::shared_ptr<Project> project) { active_ = std::move(project); }
 
 private:
   std::string file_;
@@ -559,6 +576,7 @@ FakeIde::FakeIde(BuildProfile profile) : profile_(profile) {
   set_main_menu({});
   set_main_form(true);
   set_editor_context_menu(true);
+  set_project_manager(true);
   SetBorlandIDEServices(this);
 }
 
@@ -613,6 +631,7 @@ std::unique_ptr<FakeIde> FakeIde::FromScenario(std::string_view text, std::strin
     ide->set_main_form(doc.value("mainForm", true));
     ide->set_active_control(doc.value("activeControl", std::string()));
     ide->set_about_box(doc.value("aboutBox", true));
+    ide->set_project_manager(doc.value("projectManager", true));
     ide->set_editor_context_menu(doc.value("editorContextMenu", true));
     ApplyThemingScenario(*ide, doc);
     ide->set_unix_time(doc.value("unixTime", ide->unix_time()));
@@ -724,6 +743,10 @@ void FakeIde::PopupMenu(const std::shared_ptr<MenuItem>& menu, TPoint at) {
   record(line);
 }
 
+void FakeIde::ShowBalloonHint(std::string_view title, TPoint at) {
+  record("hint '" + std::string(title) + "' at " + std::to_string(at.X) + "," + std::to_string(at.Y));
+}
+
 void FakeIde::SetKeyTracing(bool on) {
   if (!key_tracing_) return;
   key_tracing_ = on;
@@ -775,7 +798,7 @@ int FakeIde::AboutAddPluginImages(std::string_view title, std::string_view descr
   if (!about_box_) throw EIntfCastError();
   int index = next_index_++;
   about_entries_[index] = std::string(title);
-  record("about add " + std::to_string(index) + " " + std::string(title) + " '" + std::string(description) +
+  record("about add " + std::to_string(index) + " " + std::string(title) + " '" + one_line(description) +
          "' images " + images_text(images));
   return index;
 }
@@ -784,7 +807,7 @@ int FakeIde::AboutAddPluginBitmap(std::string_view title, std::string_view descr
   if (!about_box_) throw EIntfCastError();
   int index = next_index_++;
   about_entries_[index] = std::string(title);
-  record("about add " + std::to_string(index) + " " + std::string(title) + " '" + std::string(description) +
+  record("about add " + std::to_string(index) + " " + std::string(title) + " '" + one_line(description) +
          "' bitmap " + bitmap_text(bitmap));
   return index;
 }
@@ -1063,8 +1086,70 @@ void FakeIde::set_project_group(std::string file, std::vector<ProjectSetup> proj
 
 std::shared_ptr<IOTAProjectGroup> FakeIde::ProjectGroup() { return group_; }
 
-void FakeIde::ActivateProject(const std::shared_ptr<IOTAProject>& project) {
-  if (project) record("project activate " + project->GetFileName());
+class FakeIde::ProjectManager final : public IdeForm {
+public:
+  explicit ProjectManager(FakeIde& ide)
+      : ide_(ide), tree_(std::make_shared<Tree>(ide)), projects_list_(std::make_shared<MenuItem>()) {
+    projects_list_->name = "PopupProjectsList";
+    projects_list_->on_popup = [this] { fill(); };
+  }
+  bool IsDockable() override { return true; }
+  void ShowDockable(bool) override { ide_.record("form ProjectManagerForm show"); }
+  void Show() override { ide_.record("form ProjectManagerForm show"); }
+  std::shared_ptr<WinControl> FindControl(std::string_view name) override {
+    return SameText(name, "ProjectTree2") ? tree_ : nullptr;
+  }
+  std::shared_ptr<MenuItem> FindPopupMenu(std::string_view name) override {
+    return SameText(name, "PopupProjectsList") ? projects_list_ : nullptr;
+  }
+
+private:
+  class Tree final : public WinControl {
+  public:
+    explicit Tree(FakeIde& ide) : ide_(ide) {}
+    bool Visible() override { return true; }
+    bool CanFocus() override { return true; }
+    void SetFocus() override { ide_.record("form ProjectManagerForm focus ProjectTree2"); }
+
+  private:
+    FakeIde& ide_;
+  };
+
+  // The IDE fills the list when it pops up.
+  void fill() {
+    ide_.record("form ProjectManagerForm popup PopupProjectsList");
+    while (!projects_list_->items().empty()) projects_list_->Remove(projects_list_->items().back().get());
+    if (!ide_.group_) return;
+    for (const auto& project : ide_.group_->projects()) {
+      auto item = std::make_shared<MenuItem>();
+      const std::string file = project->GetFileName();
+      const size_t folder = file.find_last_of("/\\");
+      item->caption = "&" + file.substr(folder == std::string::npos ? 0 : folder + 1);
+      item->on_click = [this, weak = std::weak_ptr<Project>(project)] {
+        if (auto p = weak.lock()) ide_.activate_project(p);
+      };
+      projects_list_->Add(std::move(item));
+    }
+  }
+
+  FakeIde& ide_;
+  std::shared_ptr<Tree> tree_;
+  std::shared_ptr<MenuItem> projects_list_;
+};
+
+std::shared_ptr<IdeForm> FakeIde::FindForm(std::string_view name) {
+  return SameText(name, "ProjectManagerForm") ? project_manager_ : nullptr;
+}
+
+void FakeIde::set_project_manager(bool offered) {
+  project_manager_ = offered ? std::make_shared<ProjectManager>(*this) : nullptr;
+}
+
+void FakeIde::activate_project(const std::shared_ptr<Project>& project) {
+  record("project activate " + project->GetFileName());
+  if (!group_) return;
+  group_->set_active(project);
+  FileNotify(TOTAFileNotification::ofnActiveProjectChanged, project->GetFileName());
 }
 
 bool FakeIde::OpenProjectGroupFile(std::string_view file_name) {

@@ -9,6 +9,7 @@
 //   "mainForm": true         the application has a main form
 //   "activeControl": "TEditControl"
 //   "aboutBox": true         the About-box service is offered
+//   "projectManager": true   the Project Manager's window exists
 //   "editorContextMenu": true  (only where the profile has one)
 //   "editors": ["C:\\p\\Unit1.pas", ...]
 //   "theming": {"theme": "Dark", "enabled": true, "windowColor": [30, 30, 30]}
@@ -144,6 +145,8 @@ public:
   };
   void set_project_group(std::string file, std::vector<ProjectSetup> projects, std::string active);
   void close_project_group() { group_.reset(); }
+  // The Project Manager's window, offered or not (it is by default).
+  void set_project_manager(bool offered);
   // The form of an open or opened module; an empty name drops it.
   void set_form_name(std::string file_name, std::string form_name);
   // Replaces an open buffer's text as typing would, stamps it with the
@@ -215,8 +218,13 @@ public:
   std::shared_ptr<IOTAModule> CurrentModule() override;
   std::vector<std::string> InstalledPackages() override { return installed_packages_; }
   std::vector<std::string> ClosedProjects() override { return closed_projects_; }
-  // Records "project activate FILE".
-  void ActivateProject(const std::shared_ptr<IOTAProject>& project) override;
+  // "ProjectManagerForm" (dockable): "ProjectTree2" and the popup menu
+  // "PopupProjectsList", which fills itself with one item per project of
+  // the group when it pops up, captioned "&" and the project's file name;
+  // clicking one makes that project the active one and tells the IDE
+  // notifiers. Records "form ProjectManagerForm show", "... focus
+  // ProjectTree2", "... popup PopupProjectsList" and "project activate FILE".
+  std::shared_ptr<IdeForm> FindForm(std::string_view name) override;
   // Records "project open FILE".
   bool OpenProjectGroupFile(std::string_view file_name) override;
   void set_installed_packages(std::vector<std::string> files) { installed_packages_ = std::move(files); }
@@ -250,6 +258,8 @@ public:
   // Records "popup NAME at X,Y:" and the shown items' captions ("|" a
   // separator).
   void PopupMenu(const std::shared_ptr<MenuItem>& menu, TPoint at) override;
+  // Records "hint 'TITLE' at X,Y".
+  void ShowBalloonHint(std::string_view title, TPoint at) override;
   std::optional<bool> KeyTracing() const override { return key_tracing_; }
   // Records "key-tracing on|off".
   void SetKeyTracing(bool on) override;
@@ -299,6 +309,9 @@ private:
   class FormEditor;
   class Inspector;
   class EditWindow;
+  class ProjectManager;
+  // Makes the group's project the active one.
+  void activate_project(const std::shared_ptr<Project>& project);
   std::shared_ptr<IOTASourceEditor> open_file(std::string file_name, std::string text, bool shown);
   // Opened, not shown: the buffer is there, the IDE's editor shows no page
   // of it. Null when the disk has no such file.
@@ -350,6 +363,7 @@ private:
   int place_ = -1;
   bool HistoryGo(int by);
   std::shared_ptr<Group> group_;
+  std::shared_ptr<ProjectManager> project_manager_;
   std::map<int, std::shared_ptr<IOTAIDENotifier>> ide_notifiers_;
   int64_t unix_time_ = 1700000000;
   std::vector<std::shared_ptr<FormEditor>> form_editors_;

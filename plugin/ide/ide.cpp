@@ -29,6 +29,13 @@ bool SameText(std::string_view a, std::string_view b) {
   return host::SameTextAscii(a, b);
 }
 
+void MenuItem::Click() {
+  if (on_click)
+    on_click();
+  else if (action)
+    action->Execute();
+}
+
 int MenuItem::IndexOf(const MenuItem* item) const {
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].get() == item) return static_cast<int>(i);

@@ -30,9 +30,12 @@ public:
   EIntfCastError() : std::runtime_error("Interface not supported") {}
 };
 
+// A picture handed to the IDE: an empty bitmap has no name and no size.
 struct Graphic {
   std::string name;
   bool is_bitmap = true;
+  int32_t width = 0;
+  int32_t height = 0;
 };
 using GraphicArray = std::vector<std::shared_ptr<Graphic>>;
 
@@ -40,6 +43,8 @@ class Action {
 public:
   std::string name;
   std::string caption;
+  // The group the IDE's key-mapping and customise dialogs list it under.
+  std::string category;
   TShortCut shortcut = 0;
   std::vector<TShortCut> secondary_shortcuts;
   bool visible = true;
@@ -78,6 +83,12 @@ public:
   // The action the item is bound to; the item shows only while it is visible.
   std::shared_ptr<Action> action;
   bool Shown() const { return visible && (!action || action->visible); }
+  // A popup menu's event before it pops up (it may fill the items), and an
+  // item's click event.
+  std::function<void()> on_popup;
+  std::function<void()> on_click;
+  // The click: its event, else its action.
+  void Click();
 
   MenuItem* parent() const { return parent_; }
   const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
@@ -559,6 +570,29 @@ public:
   virtual void FileNotification(TOTAFileNotification code, const std::string& file_name, bool& cancel) = 0;
 };
 
+// A windowed control of an IDE form.
+class WinControl {
+public:
+  virtual ~WinControl() = default;
+  virtual bool Visible() = 0;
+  virtual bool CanFocus() = 0;
+  virtual void SetFocus() = 0;
+};
+
+// A form of the IDE's that the plug-in reaches by its component name (the
+// Project Manager's "ProjectManagerForm"), with its components by name.
+class IdeForm {
+public:
+  virtual ~IdeForm() = default;
+  virtual bool IsDockable() = 0;
+  // A dockable form is shown through the IDE's desktop routines.
+  virtual void ShowDockable(bool focus) = 0;
+  virtual void Show() = 0;
+  // Null when the form has no such component.
+  virtual std::shared_ptr<WinControl> FindControl(std::string_view name) = 0;
+  virtual std::shared_ptr<MenuItem> FindPopupMenu(std::string_view name) = 0;
+};
+
 class Ide {
 public:
   virtual ~Ide() = default;
@@ -606,12 +640,14 @@ public:
   }
 
   // Project Manager and package services: the installed design-time
-  // packages' files, the recently closed project files, making a project of
-  // the group the active one, opening a project file as a new group.
+  // packages' files, the recently closed project files, opening a project
+  // file as a new group.
   virtual std::vector<std::string> InstalledPackages() { return {}; }
   virtual std::vector<std::string> ClosedProjects() { return {}; }
-  virtual void ActivateProject(const std::shared_ptr<IOTAProject>& /*project*/) {}
   virtual bool OpenProjectGroupFile(std::string_view /*file_name*/) { return false; }
+  // The application's component of that name when it is a form; null when
+  // there is none.
+  virtual std::shared_ptr<IdeForm> FindForm(std::string_view /*name*/) { return nullptr; }
 
   // The Object Inspector; null when the IDE has none. The component
   // palette's bitmap of a class; empty when the palette has none.
@@ -652,6 +688,9 @@ public:
   virtual void EditEnvironmentOptions(std::string_view /*area*/, std::string_view /*page*/) {}
   // Pops the menu up at a screen point.
   virtual void PopupMenu(const std::shared_ptr<MenuItem>& /*menu*/, TPoint /*at*/) {}
+  // The UI's balloon hint with the title, shown at a screen point (it hides
+  // itself after a while).
+  virtual void ShowBalloonHint(std::string_view /*title*/, TPoint /*at*/) {}
   // The keyboard-diagnostics service's key tracing; none without the service.
   virtual std::optional<bool> KeyTracing() const { return std::nullopt; }
   virtual void SetKeyTracing(bool /*on*/) {}

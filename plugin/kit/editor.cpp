@@ -141,6 +141,32 @@ std::shared_ptr<ide::EditControl> GetEditControl(const std::shared_ptr<ide::IOTA
   return view ? view->GetEditControl() : nullptr;
 }
 
+bool SameProjectCaption(std::string_view caption, std::string_view project_file, halvik::PathStyle style) {
+  std::string name(caption);
+  std::erase(name, '&');
+  return SameFileName(name, halvik::ExtractFileName(project_file, style));
+}
+
+void ActivateProjectInProjectManager(const std::shared_ptr<ide::IOTAProject>& project) {
+  ide::Ide* services = ide::BorlandIDEServices();
+  std::shared_ptr<ide::IdeForm> form = services && project ? services->FindForm("ProjectManagerForm") : nullptr;
+  if (!form) return;
+  if (form->IsDockable())
+    form->ShowDockable(false);
+  else
+    form->Show();
+  if (auto tree = form->FindControl("ProjectTree2"); tree && tree->Visible() && tree->CanFocus()) tree->SetFocus();
+  std::shared_ptr<ide::MenuItem> menu = form->FindPopupMenu("PopupProjectsList");
+  if (!menu || !menu->on_popup) return;
+  menu->on_popup();
+  const std::string file = project->GetFileName();
+  for (const auto& item : menu->items())
+    if (SameProjectCaption(item->caption, file)) {
+      item->Click();
+      return;
+    }
+}
+
 void FocusEditView(const std::shared_ptr<ide::IOTAEditView>& view) {
   if (auto control = GetEditControl(view)) control->SetFocus();
 }

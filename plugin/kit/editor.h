@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ide/ide.h"
+#include "foundation/utils.h"
 #include "lsp/protocol.h"
 
 namespace ambrel {
@@ -63,5 +64,15 @@ void FocusEditView(const std::shared_ptr<ide::IOTAEditView>& view);
 // Screen point at the start of the identifier that ends at the caret;
 // false when the view has no edit control.
 bool TryGetPopupPoint(const std::shared_ptr<ide::IOTAEditView>& view, ide::TPoint& point);
+
+// A caption of the Project Manager's projects list names the project when,
+// with every '&' removed, it is the project file's name without its folder
+// (letter case ignored).
+bool SameProjectCaption(std::string_view caption, std::string_view project_file,
+                        halvik::PathStyle style = halvik::kNativePathStyle);
+// Makes the project the active one as the user does in the Project
+// Manager: its window shown, its tree focused, and the item of the project
+// clicked in its projects list. Nothing without the window or the list.
+void ActivateProjectInProjectManager(const std::shared_ptr<ide::IOTAProject>& project);
 
 }  // namespace ambrel

@@ -34,7 +34,7 @@ TProjectItem::TProjectItem(const std::shared_ptr<ide::IOTAProject>& project, std
 }
 
 void TProjectItem::Open() {
-  if (auto project = find_project(file_name_)) ide::BorlandIDEServices()->ActivateProject(project);
+  if (auto project = find_project(file_name_)) ambrel::ActivateProjectInProjectManager(project);
 }
 
 void TProjectItem::OpenAssociatedItem() {
@@ -44,7 +44,7 @@ void TProjectItem::OpenAssociatedItem() {
   auto module = services->FindModule(file_name_);
   auto editor = module ? module->GetCurrentEditor() : nullptr;
   if (!editor) return;
-  services->ActivateProject(project);
+  ambrel::ActivateProjectInProjectManager(project);
   editor->Show();
 }
 

@@ -2,7 +2,6 @@
 
 #include "host/application.h"
 #include "kit/theming.h"
-#include "quickopen/peek_window.h"
 
 namespace corvane {
 namespace {
@@ -47,15 +46,6 @@ std::weak_ptr<TQuickOpenCommand> InstallQuickOpen(TBootstrapper& bootstrapper) {
   bootstrapper.SetQuickOpen([command](const std::string& prefix) { command->Show(prefix); });
   installed() = command;
   return command;
-}
-
-bool InitPluginWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard) {
-  bool registered = InitWizard(services, register_wizard);
-  if (auto* bootstrapper = TBootstrapper::Instance(); registered && bootstrapper) {
-    InstallQuickOpen(*bootstrapper);
-    InstallPeekWindow(*bootstrapper);
-  }
-  return registered;
 }
 
 }  // namespace corvane

@@ -50,8 +50,4 @@ private:
 // bootstrapper goes. Main thread only.
 std::weak_ptr<TQuickOpenCommand> InstallQuickOpen(TBootstrapper& bootstrapper);
 
-// The plug-in's entry: the bootstrapper's own, then quick open and the peek
-// window installed in the bootstrapper it created.
-bool InitPluginWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard);
-
 }  // namespace corvane

@@ -56,7 +56,8 @@
 //   "peek", "peekKey", ...           act inside the peek window (peek.h)
 // A scenario's "server" (an argument vector) runs in place of the server.
 // A scenario's "registry" (the text of a registry export) is the registry
-// the plug-in reads.
+// the plug-in reads. The plug-in's bitmaps are shipped beside its module
+// unless the scenario's "resources" is false.
 // With "updateService" (its checks, as tests/lsp/update_service.py takes
 // them) the loopback update service runs beside the scenario and the server
 // is pointed at it.
@@ -90,6 +91,7 @@
 #include "quickopen/quick_open.h"
 #include "quickopen/quick_open_command.h"
 #include "quickopen/view_model.h"
+#include "quickopen/wizard.h"
 #include "peek.h"
 #include "relay.h"
 
@@ -206,18 +208,6 @@ private:
   std::string& server_;
 };
 
-// Where the go-to commands show hints: one effect each.
-class HintRecorder final : public corvane::ITextEditorHintService {
-public:
-  explicit HintRecorder(ide::FakeIde& ide) : ide_(ide) {}
-  void ShowHint(const std::string& text, const halvik::lsp::TPosition& position) override {
-    ide_.record("hint '" + text + "' at " + std::to_string(position.Line) + ":" + std::to_string(position.Character));
-  }
-
-private:
-  ide::FakeIde& ide_;
-};
-
 struct Sim {
   host::ManualClock clock;
   host::Application app{clock};
@@ -231,6 +221,8 @@ struct Sim {
   SpawnRecorder spawns{relay, ide_ptr, server};
   std::string folder;  // the plug-in's root and data folders live here
   std::string settings_ini;
+  // The plug-in's files shipped beside its module (its bitmaps).
+  bool ship_resources = true;
   std::shared_ptr<ide::IOTAWizard> wizard;
   // The loaded plug-in's quick open, or one of the simulator's own over
   // the started extension's languages.
@@ -258,20 +250,23 @@ struct Sim {
     std::filesystem::create_directories(folder + "/data");
     ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     spawns.root = folder + "/R/";
+    std::filesystem::create_directories(folder + "/R/x");
+    if (ship_resources)
+      for (const auto& file : std::filesystem::directory_iterator(CORVANE_PLUGIN_RESOURCES))
+        if (file.path().extension() == ".bmp")
+          std::filesystem::copy_file(file.path(), folder + "/R/x/" + file.path().filename().string(),
+                                     std::filesystem::copy_options::overwrite_existing);
     corvane::SetPluginModule({folder + "/R/x/libcorvane.so", &spawns});
     if (!settings_ini.empty()) {
       std::filesystem::create_directories(corvane::TLocations::DataDir());
       std::ofstream(corvane::TLocations::SettingsFile()) << settings_ini;
     }
-    bool ok = corvane::InitPluginWizard(ide::BorlandIDEServices(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
+    bool ok = corvane::InitWizard(ide::BorlandIDEServices(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
       wizard = w;
       return true;
     });
     ide->record(std::string("sim loaded ") + (ok ? "yes" : "no"));
-    if (auto* boot = corvane::TBootstrapper::Instance()) {
-      boot->SetHintService(std::make_shared<HintRecorder>(*ide));
-      plugin_quick_open = corvane::TQuickOpenCommand::Installed();
-    }
+    if (corvane::TBootstrapper::Instance()) plugin_quick_open = corvane::TQuickOpenCommand::Installed();
   }
 
   // Each server started so far as "#n", numbered in start order, running or
@@ -563,6 +558,7 @@ int run(const std::string& scenario_path, const std::string& server, std::ostrea
   write_disk_files(doc, sim.folder);
   sim.ide_ptr = sim.ide.get();
   sim.settings_ini = doc.value("settingsIni", std::string());
+  sim.ship_resources = doc.value("resources", true);
   if (auto s = doc.find("server"); s != doc.end()) sim.spawns.replacement = s->get<std::vector<std::string>>();
   sim.base_unix = sim.ide->unix_time();
   if (auto r = doc.find("registry"); r != doc.end())

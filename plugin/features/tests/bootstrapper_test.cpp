@@ -12,6 +12,7 @@
 #include "host/environment.h"
 #include "host/registry.h"
 #include "host/shell.h"
+#include "host/tests/bitmap_file.h"
 #include "ide/fake_ide.h"
 #include "kit/tests/pipe_peer.h"
 #include "temp_folder.h"
@@ -107,10 +108,14 @@ protected:
   }
 
   bool load(ide::Ide* services) {
-    return InitWizard(services, [this](const std::shared_ptr<ide::IOTAWizard>& w) {
-      wizard = w;
-      return accept;
-    });
+    // The bootstrapper alone, without the windows of the layer above.
+    return RunWizardEntry(
+        services,
+        [this](const std::shared_ptr<ide::IOTAWizard>& w) {
+          wizard = w;
+          return accept;
+        },
+        {});
   }
 
   static size_t count_prefix(const std::vector<std::string>& lines, std::string_view prefix) {
@@ -129,6 +134,40 @@ protected:
 private:
   std::optional<testing::ScopedEnv> data_home_;
 };
+
+// The product bitmaps shipped beside the module reach the splash screen and
+// the About box; a bitmap that does not load is an empty one.
+TEST_F(Bootstrap, TheSplashAndAboutEntriesShowTheProductBitmapsAndDescription) {
+  std::filesystem::create_directories(folder.file("R/x"));
+  testing::TempFolder::write(folder.file("R/x/Corvane_24x24.bmp"), testing_bitmap::bitmap_file(24, 24, 32));
+  testing::TempFolder::write(folder.file("R/x/Corvane_48x48.bmp"), testing_bitmap::bitmap_file(48, 48, 32, 100));
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  EXPECT_EQ(wizard->GetName(), "Corvane 2025 - Vantry");
+  EXPECT_EQ(wizard->GetIDString(), "Halvik.Corvane-Vantry");
+  ambrel::TPluginInfo info = TBootstrapper::Instance()->GetPluginInfo();
+  ASSERT_EQ(info.Icons.size(), 2u);
+  EXPECT_EQ(info.Icons[0]->name, "Corvane_24x24");
+  EXPECT_EQ(info.Icons[0]->width, 24);
+  EXPECT_EQ(info.Icons[0]->height, 24);
+  // A truncated file: empty.
+  EXPECT_EQ(info.Icons[1]->name, "");
+  EXPECT_EQ(info.Icons[1]->width, 0);
+  // The description, an empty line and the legal notice.
+  const size_t first = info.Description.find('\n');
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(info.Description.substr(0, first), "Object Pascal language support for the IDE.");
+  EXPECT_EQ(info.Description.substr(first, 2), "\n\n");
+  EXPECT_EQ(info.Description.substr(first + 2), kLegalNotice);
+  const std::vector<std::string> expected = {
+      "splash add Corvane - Vantry 0.0.0.0 images [Corvane_24x24 24x24,empty]",
+      "about add 1 Corvane - Vantry 0.0.0.0 'Object Pascal language support for the IDE.\\n\\n" +
+          std::string(kLegalNotice) + "' images [Corvane_24x24 24x24,empty]"};
+  std::vector<std::string> entries;
+  for (const std::string& line : fake->effects())
+    if (line.starts_with("splash") || line.starts_with("about")) entries.push_back(line);
+  EXPECT_EQ(entries, expected);
+}
 
 TEST_F(Bootstrap, ARefusedRegistrationCreatesNoBootstrapper) {
   auto fake = make_ide();
@@ -212,15 +251,30 @@ TEST_F(Bootstrap, AFailedLaunchLeavesTheRestOfThePluginAndRestartRecovers) {
   TBootstrapper* boot = TBootstrapper::Instance();
   ASSERT_NE(boot, nullptr);
   EXPECT_EQ(boot->LanguageExtension(), nullptr);
+  // The user is told, once, as an error.
+  const std::string root = folder.file("R") + "/";
+  ASSERT_EQ(app.dialogs().shown().size(), 1u);
+  EXPECT_EQ(app.dialogs().shown()[0].kind, host::Dialogs::Kind::Error);
+  EXPECT_EQ(app.dialogs().shown()[0].text, "Cannot start the Corvane server: cannot start " + root + "bin/corvane");
   EXPECT_EQ(count_prefix(fake->effects(), "main-menu insert CorvaneMenu_Vantry"), 1u);
   EXPECT_EQ(count_prefix(fake->effects(), "keyboard add"), 1u);
   EXPECT_EQ(count_prefix(fake->effects(), "options register"), 3u);
   EXPECT_TRUE(boot->CommandService()->ContainsCommand("RestartCorvaneServer"));
 
+  // The options pages open.
+  EXPECT_TRUE(fake->OpenOptionsPage("Corvane - Vantry.Update"));
+  EXPECT_TRUE(fake->CloseOptionsPage(true));
+
+  // A restart that fails again says so again.
+  boot->CommandService()->ExecuteCommand("RestartCorvaneServer");
+  EXPECT_EQ(app.dialogs().shown().size(), 2u);
+  EXPECT_EQ(boot->LanguageExtension(), nullptr);
+
   factory.refuse = false;
   boot->CommandService()->ExecuteCommand("RestartCorvaneServer");
   EXPECT_NE(boot->LanguageExtension(), nullptr);
-  EXPECT_EQ(factory.command_lines.size(), 2u);
+  EXPECT_EQ(factory.command_lines.size(), 3u);
+  EXPECT_EQ(app.dialogs().shown().size(), 2u);
 }
 
 TEST_F(Bootstrap, RestartMakesANewExtensionAndDropsWorkQueuedForTheOldOne) {
@@ -274,7 +328,17 @@ TEST_F(Bootstrap, CheckForUpdatesAsksTheServerAndShowsTheUpdate) {
   EXPECT_EQ(params, (testing_peer::json{{"mode", 1}, {"autoDownload", true}, {"updatesDir", TLocations::UpdatesDir()}}));
 }
 
-TEST_F(Bootstrap, TheUpdateChecksGoOnAcrossARestartAndFollowTheOptions) {
+// The server's answer to an update check: nothing new.
+std::optional<testing_peer::json> answer_up_to_date(const testing_peer::json& request) {
+  if (request.at("method") != "halvik/update/check") return testing_peer::answer_null(request);
+  testing_peer::json result = {{"appName", "Corvane - Vantry"}, {"currentVersion", "1.1.0.2"},
+                               {"minorUpdate", nullptr},        {"majorUpdate", nullptr},
+                               {"releaseNotesHtmlPath", nullptr}, {"verifiedInstallerPath", nullptr}};
+  return testing_peer::json{{"jsonrpc", "2.0"}, {"id", request.at("id")}, {"result", result}};
+}
+
+TEST_F(Bootstrap, ARestartLeavesTheNewUpdateScheduleStoppedUntilAManualCheck) {
+  factory.handler = answer_up_to_date;
   auto fake = make_ide("[Update]\nAutoCheck=0\n");
   ASSERT_TRUE(load(fake));
   TBootstrapper* boot = TBootstrapper::Instance();
@@ -289,24 +353,64 @@ TEST_F(Bootstrap, TheUpdateChecksGoOnAcrossARestartAndFollowTheOptions) {
   boot->RestartServer();
   TUpdateManager* second = boot->UpdateManager();
   ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(second->Started());
-  EXPECT_TRUE(second->CheckTimer().enabled());
-  EXPECT_EQ(second->CheckTimer().interval(), TUpdateManager::kFirstInterval);
+  EXPECT_FALSE(second->Started());
+  EXPECT_FALSE(second->CheckTimer().enabled());
   EXPECT_EQ(second->Options(), (TUpdateOptions{true, false}));
+
+  // A manual check that finds nothing turns the automatic checks on.
+  boot->CommandService()->ExecuteCommand("CheckForUpdates");
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (app.dialogs().shown().empty() && std::chrono::steady_clock::now() < limit) {
+    app.main_loop().process_idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(app.dialogs().shown().size(), 1u);
+  EXPECT_EQ(app.dialogs().shown()[0].text, "Corvane - Vantry (Version 1.1.0.2) is up to date.");
+  EXPECT_TRUE(second->CheckTimer().enabled());
+  EXPECT_EQ(second->CheckTimer().interval(), TUpdateManager::kRegularInterval);
 }
 
-TEST_F(Bootstrap, CheckForUpdatesWithoutAServerFailsItsAssertion) {
+// Without a server every command that needs one says so; the others work.
+TEST_F(Bootstrap, CommandsThatNeedTheServerSaySoWithoutOne) {
   factory.refuse = true;
-  auto fake = make_ide();
-  ASSERT_TRUE(load(fake));
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+      "mainMenu": [], "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);
+  ASSERT_TRUE(ide_) << error;
+  ASSERT_TRUE(load(ide_.get()));
   TBootstrapper* boot = TBootstrapper::Instance();
   EXPECT_EQ(boot->UpdateManager(), nullptr);
-  try {
-    boot->CommandService()->ExecuteCommand("CheckForUpdates");
-    ADD_FAILURE() << "no assertion";
-  } catch (const halvik::EAssertionFailed& e) {
-    EXPECT_STREQ(e.what(), "fUpdateManager should not be nil");
+  std::vector<std::string> shown;
+  boot->SetQuickOpen([&](const std::string& prefix) { shown.push_back(prefix); });
+  const std::string launch_failure = "cannot start " + folder.file("R") + "/bin/corvane";
+  const std::string not_running = "The Corvane server is not running: " + launch_failure;
+  struct Case {
+    std::string_view command;
+    bool needs_server;
+  };
+  const Case cases[] = {
+      {"CheckForUpdates", true},     {"GoToDefinition", true},        {"GoToTypeDefinition", true},
+      {"GoToBase", true},            {"GoToDerived", true},           {"GoToImplementation", true},
+      {"GoToContainingDeclaration", true}, {"PeekDefinition", true},
+      // Quick open shows its window, whose searches need no server or say
+      // what they found.
+      {"GoToSymbolInWorkspace", false}, {"GoToSymbolInEditor", false}, {"GoToFile", false},
+      {"GoToProject", false},        {"GoToLine", false},             {"Options", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const size_t dialogs = app.dialogs().shown().size(), opened = shown.size();
+    EXPECT_NO_THROW(boot->CommandService()->ExecuteCommand(std::string(c.command)));
+    if (c.needs_server) {
+      ASSERT_EQ(app.dialogs().shown().size(), dialogs + 1);
+      EXPECT_EQ(app.dialogs().shown().back().text, not_running);
+      EXPECT_EQ(shown.size(), opened);
+    } else {
+      EXPECT_EQ(app.dialogs().shown().size(), dialogs);
+    }
   }
+  EXPECT_EQ(shown, (std::vector<std::string>{"#", "@", "", "/", ":"}));
+  boot->SetQuickOpen(nullptr);
 }
 
 TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
@@ -323,14 +427,23 @@ TEST_F(Bootstrap, ReportIssueAndAboutUseTheProductAndThePluginRoot) {
   TAboutBox about = boot->AboutBox();
   EXPECT_EQ(about.Caption, "About Corvane 2025 - Vantry");
   EXPECT_EQ(about.Title, "Corvane - Vantry 0.0.0.0");
+  EXPECT_EQ(about.Website, "https://corvane.dev");
+  EXPECT_EQ(about.LegalNotice, kLegalNotice);
   EXPECT_EQ(about.Credits, "");
   std::filesystem::create_directories(folder.file("R"));
   testing::TempFolder::write(folder.file("R/Credits.md"), "thanks\n");
   EXPECT_EQ(boot->AboutBox().Credits, "thanks\n");
 
+  // The website label opens the site.
+  host::shell().clear();
+  about.WebsiteClick();
+  EXPECT_EQ(host::shell().calls(), (std::vector<std::string>{"ShellExecute open https://corvane.dev"}));
+
   boot->CommandService()->ExecuteCommand("About");
   ASSERT_EQ(app.dialogs().shown().size(), 1u);
-  EXPECT_EQ(app.dialogs().shown()[0].text, "About Corvane 2025 - Vantry\nCorvane - Vantry 0.0.0.0");
+  EXPECT_EQ(app.dialogs().shown()[0].text, "About Corvane 2025 - Vantry\nCorvane - Vantry 0.0.0.0\n"
+                                           "https://corvane.dev\n" + std::string(kLegalNotice) +
+                                           "\nCredits\nthanks\n");
 }
 
 TEST_F(Bootstrap, TheIssueReportDescribesTheIdeFromItsRegistryKey) {
@@ -426,8 +539,16 @@ public:
   std::vector<std::string> seen;
 };
 
+// The server's answer to the handshake: a failure, so no provider is registered.
+std::optional<testing_peer::json> refuse_initialize(const testing_peer::json& request) {
+  if (request.at("method") != "initialize") return testing_peer::answer_null(request);
+  return testing_peer::json{{"jsonrpc", "2.0"},
+                            {"id", request.at("id")},
+                            {"error", {{"code", -32603}, {"message", "no workspace"}}}};
+}
+
 TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
-  factory.refuse = true;  // no server: no provider registered
+  factory.handler = refuse_initialize;
   std::string error;
   ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
       "mainMenu": [], "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);
@@ -445,6 +566,30 @@ TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
                                                       "hint No language provider found for this file type"}));
   boot->SetPeekView(nullptr);
   boot->SetHintService(nullptr);
+}
+
+// A hint goes to the screen point of its position in the current view,
+// through the view's own conversions (a tab widens the column).
+TEST_F(Bootstrap, TheHintServiceShowsAHintAtThePositionsScreenPoint) {
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12"}, "mainMenu": [],
+      "files": [{"name": "/p/Main.pas", "text": "unit Main;\n\tx := 1;\nend.\n", "open": true}]})", &error);
+  ASSERT_TRUE(ide_) << error;
+  TTextEditorHintService hints;
+  hints.ShowHint("No definition found", TPosition::Create(1, 4));
+  hints.ShowHint("No type definition found", TPosition::Create(2, 1));
+  ide_->View("/p/Main.pas")->SetTopPos({1, 2});
+  hints.ShowHint("No base symbols found", TPosition::Create(2, 1));
+  const std::vector<std::string> expected = {
+      "hint 'No definition found' at 162,200", "hint 'No type definition found' at 194,216", "top 2:1 /p/Main.pas",
+      "hint 'No base symbols found' at 194,200"};
+  EXPECT_EQ(ide_->effects(), expected);
+
+  // Without a current view there is nowhere to show it.
+  ide_->CloseEditor("/p/Main.pas");
+  ide_->clear_effects();
+  hints.ShowHint("No definition found", TPosition::Create(1, 4));
+  EXPECT_TRUE(ide_->effects().empty());
 }
 
 // Each menu command's effect on the IDE or the shell; the IDE's folders

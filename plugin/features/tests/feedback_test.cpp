@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "features/system_info.h"
+#include "host/application.h"
+#include "host/registry.h"
 #include "temp_folder.h"
 
 namespace corvane {
@@ -36,6 +39,52 @@ TEST(IssueReport, QueryEncodingKeepsOnlyUnreservedBytes) {
       {"\xC3\xA9", "%C3%A9"},
   };
   for (const auto& [text, encoded] : cases) EXPECT_EQ(EncodeQueryParameter(text), encoded) << text;
+}
+
+// The machine's facts: the layout the host reports, named by the registry,
+// the browser's version from the registry, the screen's resolution and
+// displays.
+TEST(SystemFacts, ComeFromTheHostAndTheRegistry) {
+  host::ManualClock clock;
+  host::Application app(clock);
+  ASSERT_EQ(host::load_registry(
+                "REGEDIT4\r\n"
+                "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Keyboard Layouts\\00000407]\r\n"
+                "\"Layout Text\"=\"German\"\r\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer]\r\n"
+                "\"Version\"=\"9.11.19041.0\"\r\n\"svcVersion\"=\"11.1.19041.0\"\r\n"),
+            std::nullopt);
+  app.screen().set_pixels_per_inch(144);
+  app.screen().set_monitor_count(2);
+  app.keyboard().set_layout_name("00000407");
+  TSystemFacts facts = CurrentSystemFacts();
+  EXPECT_EQ(facts.PixelsPerInch, 144);
+  EXPECT_EQ(facts.MonitorCount, 2);
+  EXPECT_EQ(facts.KeyboardLayout, "German (00000407)");
+  EXPECT_EQ(facts.BrowserVersion, "11.1.19041.0");
+  EXPECT_FALSE(facts.Os.empty());
+
+  struct Case {
+    std::optional<std::string> layout;
+    std::string registry, keyboard, browser;
+  };
+  const Case cases[] = {
+      // A layout without its key: the identifier alone; an empty
+      // "svcVersion": "Version".
+      {"00000409",
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer]\r\n\"Version\"=\"9.11.19041.0\"\r\n"
+       "\"svcVersion\"=\"\"\r\n",
+       "00000409", "9.11.19041.0"},
+      // No layout and no browser key: both empty.
+      {std::nullopt, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(host::load_registry("REGEDIT4\r\n" + c.registry), std::nullopt);
+    app.keyboard().set_layout_name(c.layout);
+    EXPECT_EQ(halvik::GetKeyboardLayoutName(), c.keyboard);
+    EXPECT_EQ(halvik::GetInternetExplorerVersion(), c.browser);
+  }
+  host::clear_registry();
 }
 
 TEST(AboutBox, CreditsComeFromTheFileAndStayEmptyWithoutIt) {

@@ -77,6 +77,56 @@ TEST(MainDataModule, PlaceholderActionsStandHiddenAmongTheIdesActions) {
   EXPECT_EQ(module.MainActions->actions.size(), 22u + 47u);
 }
 
+TEST(MainDataModule, ActionsCarryTheirCategoriesAndNavigateToItsSecondShortcut) {
+  TCorvaneMainDataModule module;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"actGoToFile", "Go"},
+      {"actGoToProject", "Go"},
+      {"actGoToSymbolInWorkspace", "Go"},
+      {"actGoToSymbolInEditor", "Go"},
+      {"actGoToLine", "Go"},
+      {"actGoToDefinition", "Go"},
+      {"actGoToTypeDefinition", "Go"},
+      {"actGoToBaseSymbols", "Go"},
+      {"actGoToDerivedSymbols", "Go"},
+      {"actGoToImplementation", "Go"},
+      {"actGoToContainingDeclaration", "Go"},
+      {"actPeekDefinition", "Go"},
+      {"actNavigateTo", ""},
+      {"actOptions", "General"},
+      {"actShortcuts", "General"},
+      {"actCheckForUpdates", "General"},
+      {"actAbout", "General"},
+      {"actDocumentation", "Help"},
+      {"actReleaseNotes", "Help"},
+      {"actVisitWebsite", "Help"},
+      {"actCommunity", "Help"},
+      {"actReportIssue", "Help"},
+      {"actSearchFeatureRequests", "Help"},
+      {"actEmailSupport", "Help"},
+      {"actRestartCorvane", "Tools"},
+      {"actShowLogFiles", "Tools"},
+      {"actKeyboardDiagnostics", "Tools"},
+      {"actRADStudioCommandPrompt", "Studio"},
+      {"actOpenRegistry", "Studio"},
+      {"actRootDirectory", "Studio"},
+      {"actBDSCommonDir", "Studio"},
+      {"actBDSUserDir", "Studio"},
+      {"actApplicationDataDir", "Studio"},
+      {"actIssues", ""},
+  };
+  for (auto [name, category] : cases) {
+    auto action = module.FindAction(name);
+    ASSERT_TRUE(action) << name;
+    EXPECT_EQ(action->category, category) << name;
+  }
+  // Alt and the grave-accent key (virtual key 192) besides no first shortcut.
+  auto navigate = module.FindAction("actNavigateTo");
+  EXPECT_EQ(navigate->shortcut, 0);
+  EXPECT_EQ(navigate->secondary_shortcuts, (std::vector<ide::TShortCut>{static_cast<ide::TShortCut>(192 | ide::kAlt)}));
+  EXPECT_TRUE(module.FindAction("actGoToFile")->secondary_shortcuts.empty());
+}
+
 TEST(MainDataModule, TheMenuHidesItsEmptySubmenusAndThePackagesTools) {
   TCorvaneMainDataModule module;
   EXPECT_EQ(captions(*module.AddInMainMenu, false),

@@ -149,3 +149,49 @@ TEST_F(EditorAccessTest, FocusEditViewFocusesTheControl) {
 
 }  // namespace
 }  // namespace ambrel
+
+namespace ambrel {
+namespace {
+
+TEST(ProjectManager, ACaptionNamesTheProjectFileWithoutItsAccelerators) {
+  struct Case {
+    std::string_view caption, project;
+    halvik::PathStyle style;
+    bool same;
+  };
+  const Case cases[] = {
+      {"&MyProject.dproj", "C:\\Work\\MyProject.dproj", halvik::PathStyle::Windows, true},
+      {"My&Pro&ject.DPROJ", "C:\\Work\\MyProject.dproj", halvik::PathStyle::Windows, true},
+      {"&MyProject.dproj", "C:\\Work\\MyProject2.dproj", halvik::PathStyle::Windows, false},
+      {"C:\\Work\\MyProject.dproj", "C:\\Work\\MyProject.dproj", halvik::PathStyle::Windows, false},
+      {"&App.dproj", "/w/App.dproj", halvik::PathStyle::Posix, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameProjectCaption(c.caption, c.project, c.style), c.same) << c.caption;
+}
+
+// The Project Manager's "activate project" list: filled when it pops up,
+// the item of the project's file clicked.
+TEST(ProjectManager, ActivatingAProjectClicksItsItemInTheProjectsList) {
+  FakeIde ide;
+  FakeIde::ProjectSetup app, lib;
+  app.file = "/w/App.dproj";
+  lib.file = "/w/lib/Lib.dproj";
+  ide.set_project_group("/w/All.groupproj", {app, lib}, "/w/App.dproj");
+  std::shared_ptr<ide::IOTAProject> target = ide.ProjectGroup()->Projects()[1];
+  ActivateProjectInProjectManager(target);
+  EXPECT_EQ(ide.effects(),
+            (std::vector<std::string>{"form ProjectManagerForm show", "form ProjectManagerForm focus ProjectTree2",
+                                      "form ProjectManagerForm popup PopupProjectsList",
+                                      "project activate /w/lib/Lib.dproj"}));
+  EXPECT_EQ(ide.ProjectGroup()->ActiveProject(), target);
+
+  // Without the window nothing happens.
+  ide.set_project_manager(false);
+  ide.clear_effects();
+  ActivateProjectInProjectManager(target);
+  ActivateProjectInProjectManager(nullptr);
+  EXPECT_TRUE(ide.effects().empty());
+}
+
+}  // namespace
+}  // namespace ambrel

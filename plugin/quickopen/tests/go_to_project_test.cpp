@@ -78,7 +78,10 @@ TEST_F(GoToProjectTest, OpeningActivatesOrReopens) {
   ASSERT_EQ(items.size(), 6u);
   items[1]->Open();
   items[5]->Open();
-  EXPECT_EQ(ide_.effects(), (Rows{"project activate /g/Runtime.dproj", "project open /old/AppOld.dproj"}));
+  // Activated through the Project Manager's list of projects.
+  EXPECT_EQ(ide_.effects(), (Rows{"form ProjectManagerForm show", "form ProjectManagerForm focus ProjectTree2",
+                                  "form ProjectManagerForm popup PopupProjectsList",
+                                  "project activate /g/Runtime.dproj", "project open /old/AppOld.dproj"}));
   auto project = std::dynamic_pointer_cast<IProjectItem>(items[0]);
   ASSERT_NE(project, nullptr);
   EXPECT_EQ(project->GetTargetFileName(), "/out/App.exe");

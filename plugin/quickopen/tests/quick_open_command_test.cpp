@@ -17,6 +17,8 @@
 #include "features/history.h"
 #include "kit/editor.h"
 #include "kit/key_binding.h"
+#include "quickopen/peek_window.h"
+#include "quickopen/wizard.h"
 
 namespace corvane {
 namespace {
@@ -52,7 +54,8 @@ protected:
   }
 
   bool load() {
-    return InitPluginWizard(ide_.get(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
+    // The entry the IDE calls.
+    return InitWizard(ide_.get(), [this](const std::shared_ptr<ide::IOTAWizard>& w) {
       wizard_ = w;
       return true;
     });
@@ -70,6 +73,20 @@ private:
   std::shared_ptr<ide::IOTAWizard> wizard_;
   std::optional<testing::ScopedEnv> data_home_;
 };
+
+TEST_F(QuickOpenCommand, TheWizardEntryInstallsQuickOpenAndThePeekWindow) {
+  EXPECT_TRUE(TQuickOpenCommand::Installed().expired());
+  EXPECT_TRUE(TPeekWindow::Installed().expired());
+  ASSERT_TRUE(load());
+  EXPECT_FALSE(TQuickOpenCommand::Installed().expired());
+  std::shared_ptr<TPeekWindow> peek = TPeekWindow::Installed().lock();
+  ASSERT_NE(peek, nullptr);
+  EXPECT_EQ(&TBootstrapper::Instance()->PeekView(), static_cast<IPeekDefinitionView*>(peek.get()));
+  peek.reset();
+  unload();
+  EXPECT_TRUE(TQuickOpenCommand::Installed().expired());
+  EXPECT_TRUE(TPeekWindow::Installed().expired());
+}
 
 TEST_F(QuickOpenCommand, EachCommandOpensASessionWithItsPrefix) {
   EXPECT_TRUE(TQuickOpenCommand::Installed().expired());
