@@ -282,9 +282,10 @@ void TBootstrapper::StartUpdateManager() {
   update_manager_ = std::make_unique<TUpdateManager>(std::make_shared<TUpdateService>(*client_->Client()),
                                                      TLocations::UpdatesDir(), TLocations::UpdateScheduleFile(),
                                                      std::move(views));
-  // Only activation starts the schedule: a manager made by a restart checks
-  // on its own once a manual check failed or found nothing.
   update_manager_->ApplyOptions(options_->Update());
+  // Not started here: only activation starts the schedule, so a manager
+  // made by a restart checks on its own once a manual check failed or
+  // found nothing.
 }
 
 void TBootstrapper::StopLanguageExtension() {
