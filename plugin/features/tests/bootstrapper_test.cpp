@@ -539,16 +539,9 @@ public:
   std::vector<std::string> seen;
 };
 
-// The server's answer to the handshake: a failure, so no provider is registered.
-std::optional<testing_peer::json> refuse_initialize(const testing_peer::json& request) {
-  if (request.at("method") != "initialize") return testing_peer::answer_null(request);
-  return testing_peer::json{{"jsonrpc", "2.0"},
-                            {"id", request.at("id")},
-                            {"error", {{"code", -32603}, {"message", "no workspace"}}}};
-}
-
 TEST_F(Bootstrap, GoToCommandsWithoutAProviderSayWhy) {
-  factory.handler = refuse_initialize;
+  // The handshake fails, so no provider is registered.
+  factory.handler = testing_peer::refuse_initialize;
   std::string error;
   ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
       "mainMenu": [], "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);

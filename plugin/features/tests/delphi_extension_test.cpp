@@ -25,11 +25,7 @@ private:
   PipePeer& peer_;
 };
 
-std::optional<json> refuse_initialize(const json& request) {
-  if (request.at("method") == "initialize")
-    return json{{"jsonrpc", "2.0"}, {"id", request.at("id")}, {"error", {{"code", -32603}, {"message", "no toolchain"}}}};
-  return testing_peer::answer_null(request);
-}
+using testing_peer::refuse_initialize;
 
 size_t provider_count(const TLanguages& l) {
   return l.WorkspaceSymbols()->Count() + l.DocumentSymbols()->Count() + l.Definitions()->Count() +

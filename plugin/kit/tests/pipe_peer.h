@@ -139,4 +139,11 @@ inline std::optional<json> answer_null(const json& request) {
   return json{{"jsonrpc", "2.0"}, {"id", request.at("id")}, {"result", result}};
 }
 
+// As answer_null, but the handshake fails with "no toolchain".
+inline std::optional<json> refuse_initialize(const json& request) {
+  if (request.at("method") == "initialize")
+    return json{{"jsonrpc", "2.0"}, {"id", request.at("id")}, {"error", {{"code", -32603}, {"message", "no toolchain"}}}};
+  return answer_null(request);
+}
+
 }  // namespace testing_peer
