@@ -1,5 +1,6 @@
 #include "server/version.h"
 
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,15 +16,17 @@ void format_four_part_version(const Version& v, std::string& out) {
 namespace cli {
 namespace {
 
-utils::Result<uint32_t> parse_part(std::string_view part) {
-  std::string_view digits = part;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return utils::Error{fmt::format("invalid version number '{}': empty", part)};
+constexpr std::string_view kParseInteger = "Failed to parse integer";
+constexpr std::string_view kInvalidFormat = "Invalid version format";
+
+// Decimal digits only: no sign, no blank, no empty part.
+std::optional<uint32_t> parse_part(std::string_view part) {
+  if (part.empty()) return std::nullopt;
   uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return utils::Error{fmt::format("invalid version number '{}': invalid digit", part)};
+  for (char c : part) {
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + uint64_t(c - '0');
-    if (value > UINT32_MAX) return utils::Error{fmt::format("invalid version number '{}': too large", part)};
+    if (value > UINT32_MAX) return std::nullopt;
   }
   return uint32_t(value);
 }
@@ -31,19 +34,20 @@ utils::Result<uint32_t> parse_part(std::string_view part) {
 }  // namespace
 
 utils::Result<server::Version> version_text(std::string_view text) {
-  std::vector<uint32_t> parts;
-  size_t start = 0;
-  while (true) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0;;) {
     size_t dot = text.find('.', start);
-    auto part = parse_part(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (!part) return part.error();
-    parts.push_back(*part);
+    pieces.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
-  if (parts.size() < 2 || parts.size() > 4)
-    return utils::Error{fmt::format("wrong number of parts in version '{}': {}", text, parts.size())};
-  parts.resize(4, 0);
+  if (pieces.size() < 2 || pieces.size() > 4) return utils::Error{std::string(kInvalidFormat)};
+  uint32_t parts[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::optional<uint32_t> part = parse_part(pieces[i]);
+    if (!part) return utils::Error{std::string(kParseInteger)};
+    parts[i] = *part;
+  }
   return server::Version{parts[0], parts[1], parts[2], parts[3]};
 }
 

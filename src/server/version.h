@@ -24,9 +24,9 @@ void format_four_part_version(const Version& version, std::string& out);
 
 namespace cli {
 
-// "2.5" → 2.5.0.0, "1.2.3" → 1.2.3.0, "1.1.0.2" → 1.1.0.2; each part an
-// unsigned 32-bit decimal number (an optional leading "+" allowed); any
-// other count of parts is an error.
+// "2.5" → 2.5.0.0, "1.2.3" → 1.2.3.0, "1.1.0.2" → 1.1.0.2. Another count
+// of parts fails with "Invalid version format", a part that is not an
+// unsigned 32-bit decimal number (digits only) with "Failed to parse integer".
 utils::Result<server::Version> version_text(std::string_view text);
 
 }  // namespace cli

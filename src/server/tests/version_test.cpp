@@ -12,7 +12,8 @@ TEST(VersionText, ParsesTwoToFourParts) {
       {"1.1.0.2", {1, 1, 0, 2}},
       {"2.5", {2, 5, 0, 0}},
       {"1.2.3", {1, 2, 3, 0}},
-      {"+7.4294967295", {7, 4294967295u, 0, 0}},
+      {"7.4294967295", {7, 4294967295u, 0, 0}},
+      {"007.010", {7, 10, 0, 0}},
   };
   for (const Case& c : cases) {
     auto got = cli::version_text(c.text);
@@ -21,20 +22,22 @@ TEST(VersionText, ParsesTwoToFourParts) {
   }
 }
 
-TEST(VersionText, RefusesBadTexts) {
+TEST(VersionText, RefusesBadTextsWithTheTwoKinds) {
+  constexpr const char* kParse = "Failed to parse integer";
+  constexpr const char* kFormat = "Invalid version format";
   struct Case {
     const char* text;
-    const char* message_part;
+    const char* message;
   } cases[] = {
-      {"1", "wrong number of parts"},       {"1.2.3.4.5", "wrong number of parts"},
-      {"1.x.0", "invalid digit"},           {"1..2", "empty"},
-      {"", "empty"},                        {"1.4294967296", "too large"},
-      {"1.-2", "invalid digit"},            {"1.2 ", "invalid digit"},
+      {"1", kFormat},           {"1.2.3.4.5", kFormat},  {"", kFormat},
+      {"1.x.0", kParse},        {"1..2", kParse},        {"1.4294967296", kParse},
+      {"1.-2", kParse},         {"1.2 ", kParse},        {"+7.1", kParse},
+      {"7.+1", kParse},         {"1.2.", kParse},        {"x.y.z.w.v", kFormat},
   };
   for (const Case& c : cases) {
     auto got = cli::version_text(c.text);
     ASSERT_FALSE(got.ok()) << c.text;
-    EXPECT_NE(got.error().message.find(c.message_part), std::string::npos) << got.error().message;
+    EXPECT_EQ(got.error().message, c.message) << c.text;
   }
 }
 
