@@ -20,12 +20,14 @@ Json server_capabilities() {
 }
 
 InitializeResultEx initialize_result(const Json& capabilities, PositionEncoding encoding,
-                                     const std::string& product_name, const Version& version) {
+                                     DocumentSymbolAnnouncement document_symbols, const std::string& product_name,
+                                     const Version& version) {
   InitializeResultEx result;
   Json caps = Json::object();
   caps["positionEncoding"] = std::string(position_encoding_name(encoding));
   for (auto it = capabilities.begin(); it != capabilities.end(); ++it)
-    if (it.key() != "documentSymbolProvider") caps[it.key()] = it.value();
+    if (it.key() != "documentSymbolProvider" || document_symbols == DocumentSymbolAnnouncement::Static)
+      caps[it.key()] = it.value();
   result.capabilities.type_hierarchy_provider = true;
   result.capabilities.capabilities = std::move(caps);
   std::string version_text;

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "server/capabilities.h"
 #include "server/forwarding.h"
+#include "server/main_loop.h"
 #include "server/server.h"
 #include "server/toolchain_options.h"
 #include "utils/log.h"
@@ -38,11 +39,14 @@ RequestResult<InitializeResultEx> handle_initialize(Server& server, InitializePa
   server.database->set_OpenFiles(db::OpenFilesData{});
   server.database->set_ProjectGroup(db::ProjectGroupData{});
 
+  const bool registered = server.document_symbol_registration.value_or(
+      supports_document_symbol_registration(params.capabilities.value));
   server.client_info = std::move(params.client_info);
   server.client_capabilities = std::move(params.capabilities);
 
-  return initialize_result(server.config.capabilities, server.position_encoding, server.config.product_name,
-                           server.config.version);
+  return initialize_result(server.config.capabilities, server.position_encoding,
+                           registered ? DocumentSymbolAnnouncement::Registered : DocumentSymbolAnnouncement::Static,
+                           server.config.product_name, server.config.version);
 }
 
 }  // namespace server

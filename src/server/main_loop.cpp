@@ -97,6 +97,7 @@ std::optional<ServerError> Server::run(Connection& connection, ServerRouter rout
   OutgoingRequests outgoing;
   const bool dynamic_registration =
       client_capabilities && supports_document_symbol_registration(client_capabilities->value);
+  document_symbol_registration = dynamic_registration;
   bool registered = false;
 
   auto withdraw = [&]() { return !registered || connection.sender.send(unregister_document_symbol_capability(outgoing)); };

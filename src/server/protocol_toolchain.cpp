@@ -1,5 +1,8 @@
 #include "server/protocol_toolchain.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "server/uri_path.h"
@@ -43,15 +46,15 @@ std::string format_diagnostic(const ToolchainOptions& o) {
 }
 
 std::string format_diagnostic(const InitializationOptions& o) {
+  // Names only: the values of a user's environment may be secrets.
   auto env = [](const EnvVars& vars) {
-    std::string out = "{";
-    bool first = true;
-    for (const auto& [k, v] : vars) {
-      out += first ? "" : ", ";
-      out += json::quoted_text(k) + ": " + json::quoted_text(v);
-      first = false;
-    }
-    return out + "}";
+    std::vector<std::string_view> names;
+    names.reserve(vars.size());
+    for (const auto& [name, value] : vars) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::string out = "[";
+    for (std::string_view name : names) out += (out.size() > 1 ? ", " : "") + json::quoted_text(name);
+    return out + "]";
   };
   return fmt::format("InitializationOptions {{ toolchain: {}, env_vars: {} }}",
                      optional_text(o.toolchain, [](const ToolchainOptions& t) { return format_diagnostic(t); }),

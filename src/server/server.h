@@ -86,6 +86,9 @@ class Server {
   std::optional<update::VerifyingKey> update_verifying_key;     // created on first use
   types::Project active_project{};                               // 0: none
   PositionEncoding position_encoding = PositionEncoding::Utf16;
+  // The main loop's dynamic-registration flag, fixed after the handshake; a
+  // later "initialize" answers by it, so its answer and the loop agree.
+  std::optional<bool> document_symbol_registration;
   std::optional<AppliedToolchain> toolchain;
   OffLoop off_loop;  // installer downloads; their jobs never touch the state
 };

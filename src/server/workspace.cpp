@@ -43,11 +43,19 @@ bool has_wide_byte_order_mark(std::string_view bytes) {
          bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
 }
 
-std::string properties_text(const msbuild::PropertyMap& properties) {
+// The evaluated properties without those named like a variable of the
+// environment, which are only counted: their values may be secrets.
+std::string properties_text(const msbuild::PropertyMap& properties, const msbuild::PropertyMap& environment) {
   std::string out = "{";
-  for (const msbuild::Property& p : properties)
+  size_t hidden = 0;
+  for (const msbuild::Property& p : properties) {
+    if (environment.get(p.name.text.view())) {
+      ++hidden;
+      continue;
+    }
     out += fmt::format("{}\"{}\": \"{}\"", out.size() > 1 ? ", " : "", p.name.text.view(), p.value);
-  return out + "}";
+  }
+  return fmt::format("{}}} and {} environment variables", out, hidden);
 }
 
 std::string ids_text(const std::vector<types::Project>& ids) {
@@ -114,12 +122,16 @@ void apply_workspace(Server& server, WorkspaceInfo& workspace) {
   CORVANE_LOG(Debug, kWorkspaceTarget, "{}", optional_id_text(active));
 }
 
-// The first project of the group whose project file or main source is `file`; 0 when none is.
-types::Project project_of_file(Server& server, types::SourceFile file) {
+enum class ProjectMatch : uint8_t { ProjectFile, ProjectFileOrMainSource };
+
+// The first project of the group whose project file (or, when `match` says
+// so, main source) is `file`; 0 when none is.
+types::Project project_of_file(Server& server, types::SourceFile file, ProjectMatch match) {
   db::Database& db = *server.database;
   for (types::Project project : db.ProjectGroup().projects) {
     const db::ProjectData& data = db.Project_data(project);
-    if (data.project_file == file || data.main_source == file) return project;
+    if (data.project_file == file || (match == ProjectMatch::ProjectFileOrMainSource && data.main_source == file))
+      return project;
   }
   return types::Project{};
 }
@@ -204,7 +216,7 @@ db::BuildConfiguration evaluate_configuration(db::Database& db, types::SourceFil
     db::DatabaseProjectFiles files(db);
     properties = msbuild::evaluate_project_properties({path, files, globals, environment}, document);
   }
-  CORVANE_LOG(Debug, kWorkspaceTarget, "{} {}", path, properties_text(properties));
+  CORVANE_LOG(Debug, kWorkspaceTarget, "{} {}", path, properties_text(properties, environment));
   return db::BuildConfiguration{runestr::RuneStr(configuration), std::move(properties), project_platform(platform)};
 }
 
@@ -328,7 +340,7 @@ types::Project find_project_by_uri(Server& server, const Url& uri) {
     CORVANE_LOG(Warn, kWorkspaceTarget, "Failed to get source project from uri: {}", failure->text());
     return types::Project{};
   }
-  return project_of_file(server, std::get<types::SourceFile>(mapped));
+  return project_of_file(server, std::get<types::SourceFile>(mapped), ProjectMatch::ProjectFileOrMainSource);
 }
 
 void handle_did_open_project_group(Server& server, DidOpenProjectGroupParams params) {
@@ -371,7 +383,8 @@ void handle_did_close_project_group(Server& server, DidCloseProjectGroupParams) 
   server.database->set_OpenFiles(db::OpenFilesData{});
 }
 
-// A URI that names no project of the group leaves the active project as it
+// Only a project file names a project here (a main source does not); a URI
+// that names no project file of the group leaves the active project as it
 // was: requests keep their project, and the line says which URI missed.
 void handle_did_change_active_project(Server& server, DidChangeActiveProjectParams params) {
   RequestResult<types::SourceFile> mapped = source_file_for_uri(server, params.project.uri);
@@ -379,7 +392,8 @@ void handle_did_change_active_project(Server& server, DidChangeActiveProjectPara
     CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Invalid project uri.", {utils::log::field("e", failure->text())});
     return;
   }
-  const types::Project found = project_of_file(server, std::get<types::SourceFile>(mapped));
+  const types::Project found =
+      project_of_file(server, std::get<types::SourceFile>(mapped), ProjectMatch::ProjectFile);
   if (!found) {
     CORVANE_LOG(Error, kWorkspaceTarget, "Project not found: `{}`. The active project stays {}",
                 params.project.uri.href(), optional_id_text(server.active_project));

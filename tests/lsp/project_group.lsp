@@ -1,4 +1,4 @@
-## Project-group notifications: a group opening whose main-source document differs from disk puts that text in the database and opens the file, a member whose URI names no file is skipped, the active project is found by its main source; didChangeProjectGroup changes nothing; didCloseProjectGroup empties the open files and keeps the active project (a file of no project then opens in it); didChangeActiveProject finds a project file; a URI of no project (an ERROR line names it) and one that names no file (a WARN) leave the active project as it was, so the next loose file opens in it and workspace symbols still search it (id 2).
+## Project-group notifications: a group opening whose main-source document differs from disk puts that text in the database and opens the file, a member whose URI names no file is skipped, the active project is found by its main source; didChangeProjectGroup changes nothing; didCloseProjectGroup empties the open files and keeps the active project (a file of no project then opens in it); didChangeActiveProject finds a project file; a URI of no project file (another project's main source, or no project at all: an ERROR line names it) and one that names no file (a WARN) leave the active project as it was, so the next loose file opens in it and workspace symbols still search it (id 2).
 #args lsp --log-file {tmp}/s.log --log-level debug
 #env WINEPREFIX={tmp}/no-wine
 #unset CORVANE_REGISTRY
@@ -12,6 +12,7 @@
 {"jsonrpc":"2.0","method":"halvik/workspace/didCloseProjectGroup","params":{"projectGroup":{"uri":"file://{tmp}/g/All.groupproj"}}}
 {"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file://{tmp}/g/Loose.pas","languageId":"pascal","version":1,"text":"unit Loose;"}}}
 {"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"file://{tmp}/g/Lib/Lib.dproj"}}}
+{"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"file://{tmp}/g/App/App.dpr"}}}
 {"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"file://{tmp}/g/Nowhere.dproj"}}}
 {"jsonrpc":"2.0","method":"halvik/workspace/didChangeActiveProject","params":{"project":{"uri":"untitled:x"}}}
 {"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file://{tmp}/g/Other.pas","languageId":"pascal","version":1,"text":"unit Other;"}}}

@@ -1,10 +1,10 @@
-## Editing: didOpen with the disk text, a ranged didChange inserting a line, a whole-text didChange, didClose: the database text follows each step (size and digest) and ends equal to the disk text; the file is open from didOpen to didClose. Then the .dproj and its .props import change on disk and the next load sees the new defines.
+## Editing: didOpen with the disk text, a ranged didChange inserting a line, a whole-text didChange, didClose: the database text follows each step (size and digest) and ends equal to the disk text; the file is open from didOpen to didClose. Then the .dproj and its .props import change on disk and the next load sees the new defines. The evaluation lines count the environment variable of the initialize options without its name or value.
 #args lsp --log-file {tmp}/s.log --log-level debug
 #env WINEPREFIX={tmp}/no-wine
 #unset CORVANE_REGISTRY
 #copy {dir}/fixtures/group {tmp}/g
 #grep " DEBUG (Text of .*|Open files: .*|/\S+/g/App/App.dproj \{.*)$" {tmp}/s.log
-{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}},"initializationOptions":{"envVars":{}}}}
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"general":{"positionEncodings":["utf-8"]}},"initializationOptions":{"envVars":{"API_KEY":"hidden-value"}}}}
 #wait 1
 {"jsonrpc":"2.0","method":"initialized","params":{}}
 {"jsonrpc":"2.0","id":2,"method":"halvik/workspace/load","params":{"uris":["file://{tmp}/g/All.groupproj"]}}

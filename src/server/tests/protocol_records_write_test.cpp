@@ -151,10 +151,14 @@ TEST(ProtocolRecordDiagnostic, RendersOptions) {
   EXPECT_EQ(format_diagnostic(InitializationOptions{}), "InitializationOptions { toolchain: None, env_vars: None }");
   InitializationOptions o;
   o.toolchain = ToolchainOptions{ToolchainKind::Delphi, "12", ToolchainArch::X64, "Beta"};
-  o.env_vars = EnvVars{{"Path", "C:\\x"}};
+  o.env_vars = EnvVars{{"Path", "C:\\x"}, {"API_TOKEN", "s3cret"}, {"BDS", "C:\\bds"}};
   EXPECT_EQ(format_diagnostic(o),
             "InitializationOptions { toolchain: Some(ToolchainOptions { kind: Delphi, version: \"12\", "
-            "arch: Some(X64), reg_key: Some(\"Beta\") }), env_vars: Some({\"Path\": \"C:\\\\x\"}) }");
+            "arch: Some(X64), reg_key: Some(\"Beta\") }), env_vars: Some([\"API_TOKEN\", \"BDS\", \"Path\"]) }")
+      << "names only, never values";
+  o.env_vars = EnvVars{};
+  EXPECT_EQ(format_diagnostic(o), "InitializationOptions { toolchain: Some(ToolchainOptions { kind: Delphi, "
+                                  "version: \"12\", arch: Some(X64), reg_key: Some(\"Beta\") }), env_vars: Some([]) }");
   EXPECT_EQ(format_diagnostic(UpdateCheckRequestParams{UpdateCheckMode::Manual, true, {"C:\\U"}}),
             "UpdateCheckRequestParams { mode: Manual, auto_download: true, updates_dir: \"C:\\\\U\" }");
 }

@@ -339,18 +339,21 @@ TEST(Workspace, ProjectGroupNotifications) {
 
   workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{w.uri("App/App.dproj")}});
   EXPECT_EQ(w.server.active_project, ids[0]);
-  // A URI of no project of the group leaves the active project as it was,
-  // with an error line that names the URI.
-  const std::string nowhere = w.uri("Nowhere.dproj").href();
+  // A URI of no project file of the group leaves the active project as it
+  // was, with an error line that names the URI; a main source is no project file.
+  auto missed = [&](const Url& uri) {
+    return std::vector<std::string>{"Project not found: `" + uri.href() + "`. The active project stays Some(Project(" +
+                                    std::to_string(ids[0].value) + "))"};
+  };
   struct Case {
     const char* what;
     Url uri;
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {"a file of no project", w.uri("Nowhere.dproj"),
-       {"Project not found: `" + nowhere + "`. The active project stays Some(Project(" +
-        std::to_string(ids[0].value) + "))"}},
+      {"a file of no project", w.uri("Nowhere.dproj"), missed(w.uri("Nowhere.dproj"))},
+      {"the main source of another project", w.uri("Lib/Lib.dpk"), missed(w.uri("Lib/Lib.dpk"))},
+      {"the main source of the active project", w.uri("App/App.dpr"), missed(w.uri("App/App.dpr"))},
       {"a URI that names no file", parse_url("untitled:x"), {"Invalid project uri."}},
   };
   for (const Case& c : cases) {
