@@ -12,14 +12,22 @@ namespace db {
 
 namespace fs = std::filesystem;
 
+std::string read_failure_text(std::string_view path, std::string_view reason) {
+  std::string out = "Failed to read `";
+  out += path;
+  out += "`: ";
+  out += reason;
+  return out;
+}
+
 utils::Result<std::string> read_project_text(QueryDb& db, std::string_view path) {
   std::error_code ec;
   fs::file_status status = fs::status(fs::path(path), ec);
   if (!ec && !fs::exists(status)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  if (ec) return utils::Error{ec.message()};
+  if (ec) return utils::Error{read_failure_text(path, ec.message())};
   if (fs::is_directory(status)) return utils::Error{"Failed to read directory as file: " + std::string(path)};
   const std::string& text = db.SourceFile_text(db.intern_SourceFile(path));
-  if (!utils::text_encoding::is_valid_utf8(text)) return utils::Error{"Failed to convert text to utf8"};
+  if (!utils::text_encoding::is_valid_utf8(text)) return utils::Error{read_failure_text(path, "text is not UTF-8")};
   return text;
 }
 

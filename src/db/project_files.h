@@ -14,9 +14,12 @@ namespace db {
 
 class QueryDb;
 
-// The whole text of the file at `path`; fails with the system's error when
-// the path cannot be queried, "Failed to read directory as file: PATH" for a
-// folder and "Failed to convert text to utf8" for a text that is not UTF-8.
+// "Failed to read `PATH`: REASON": a failed read names its file.
+std::string read_failure_text(std::string_view path, std::string_view reason);
+
+// The whole text of the file at `path`; fails, naming the path, with the
+// system's error when the path cannot be queried, "Failed to read directory
+// as file: PATH" for a folder and "text is not UTF-8" for such a text.
 utils::Result<std::string> read_project_text(QueryDb& db, std::string_view path);
 
 // Holds the database for one evaluation. A path is found in any letter case.

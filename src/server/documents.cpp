@@ -17,7 +17,7 @@ RequestResult<types::SourceFile> source_file_for_uri(Server& server, const Url& 
   std::optional<std::string> path = file_path_from_uri(uri);
   if (!path) return Failure(uri_not_a_file_path_text(uri));
   utils::Result<types::SourceFile> file = server.database->source_file_for_path(*path);
-  if (!file) return Failure(file.error().message);
+  if (!file) return Failure(fmt::format("Invalid file path `{}`: {}", *path, file.error().message));
   server.documents.emplace(uri.href(), *file);
   server.database->register_file_path(*path, *file);
   return *file;

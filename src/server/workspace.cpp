@@ -76,6 +76,29 @@ std::string_view file_stem(std::string_view path) {
   return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// A project or group file that reads but does not parse names itself too.
+utils::Error parse_failure(std::string_view path, const utils::Error& reason) {
+  return utils::Error{fmt::format("Failed to parse `{}`: {}", path, reason.message)};
+}
+
+// A project whose main source is not on the disk (found in any letter case,
+// as the database finds it) still loads, but the load says so.
+std::optional<ProjectLoadFailure> missing_main_source(const ProjectInfo& project, std::string_view project_path) {
+  std::optional<std::string> path = file_path_from_uri(project.main_source);
+  if (!path) return std::nullopt;
+  utils::Result<std::filesystem::path> found = platform::long_path_name(std::filesystem::path(*path));
+  std::string reason;
+  if (!found) {
+    reason = found.error().message;
+  } else if (std::error_code ec; std::filesystem::is_directory(*found, ec)) {
+    reason = std::make_error_code(std::errc::is_a_directory).message();
+  } else {
+    return std::nullopt;
+  }
+  return ProjectLoadFailure{project.main_source, fmt::format("Failed to read `{}`, the main source of `{}`: {}",
+                                                            *path, project_path, reason)};
+}
+
 // Creates one `Project` input per project of the workspace, makes them the
 // group and chooses the active project. Names are replaced by
 // `OutputFilename` where the evaluation gives one.
@@ -197,7 +220,7 @@ utils::Result<std::string> project_file_text(db::Database& db, types::SourceFile
     if (std::optional<std::string> error = utf8_error(*bytes)) {
       CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Failed to convert text to utf8: " + *error,
                          {utils::log::field("path", path)});
-      return utils::Error{*error};
+      return utils::Error{db::read_failure_text(path, *error)};
     }
   }
   return text;
@@ -224,7 +247,7 @@ utils::Result<ProjectInfo> load_project_file(const Url& uri, std::string_view pa
                                              const msbuild::ProjectFileInfo& project) {
   std::string joined = msbuild::join_host_path(msbuild::parent_folder(path).value_or(""), project.main_source);
   utils::Result<std::filesystem::path> main = platform::full_path_name(joined);
-  if (!main) return main.error();
+  if (!main) return utils::Error{fmt::format("Error file path: {} ({})", joined, main.error().message)};
   std::optional<Url> main_uri = file_uri_from_path(main->native());
   if (!main_uri) return utils::Error{"Error file path: " + main->native()};
   ProjectInfo info{uri,
@@ -268,7 +291,7 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
     // A missing member is answered before the database looks for its spelling on disk.
     std::error_code missing;
     if (!fs_exists(path, missing)) {
-      fail(missing.message());
+      fail(db::read_failure_text(path, missing.message()));
       continue;
     }
     utils::Result<types::SourceFile> file = db.source_file_for_path(path);
@@ -283,7 +306,7 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
     }
     utils::Result<msbuild::ProjectFileInfo> project = msbuild::read_dproj(*text);
     if (!project) {
-      fail(project.error().message);
+      fail(parse_failure(path, project.error()).message);
       continue;
     }
     utils::Result<ProjectInfo> info = load_project_file(*uri, db.SourceFile_data(*file).view(), *project);
@@ -291,6 +314,8 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
       fail(info.error().message);
       continue;
     }
+    if (std::optional<ProjectLoadFailure> missing_main = missing_main_source(*info, path))
+      out.failures.push_back(std::move(*missing_main));
     out.projects.push_back(std::move(*info));
   }
   return out;
@@ -315,14 +340,16 @@ RequestResult<LoadWorkspaceResponse> handle_load_workspace(Server& server, LoadW
   WorkspaceInfo& workspace = response.workspace;
   if (kind == ProjectFileKind::Project) {
     utils::Result<msbuild::ProjectFileInfo> project = msbuild::read_dproj(*text);
-    if (!project) return Failure(project.error().message);
+    if (!project) return Failure(parse_failure(path, project.error()).message);
     utils::Result<ProjectInfo> info = load_project_file(uri, path, *project);
     if (!info) return Failure(info.error().message);
+    if (std::optional<ProjectLoadFailure> missing_main = missing_main_source(*info, path))
+      response.failures = std::vector<ProjectLoadFailure>{std::move(*missing_main)};
     workspace.projects.push_back(WorkspaceItem{std::move(*info)});
     workspace.active_project = ProjectIdentifier{uri};
   } else {
     utils::Result<std::vector<msbuild::GroupProjectEntry>> references = msbuild::read_groupproj(*text);
-    if (!references) return Failure(references.error().message);
+    if (!references) return Failure(parse_failure(path, references.error()).message);
     std::string_view folder = msbuild::parent_folder(path).value_or("");
     GroupProjects loaded = load_group_projects(server, *references, folder);
     if (!loaded.projects.empty()) workspace.active_project = ProjectIdentifier{loaded.projects.front().uri};

@@ -233,7 +233,10 @@ TEST(ProjectFiles, ReadsThroughTheDatabase) {
   utils::Result<std::string> folder = read_project_text(db, dir.root.native());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().message, "Failed to read directory as file: " + dir.root.native());
-  EXPECT_FALSE(read_project_text(db, (dir.root / "none.dproj").native()));
+  utils::Result<std::string> missing = read_project_text(db, (dir.root / "none.dproj").native());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message,
+            "Failed to read `" + (dir.root / "none.dproj").native() + "`: No such file or directory");
 }
 
 }  // namespace

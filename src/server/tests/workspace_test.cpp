@@ -170,8 +170,13 @@ TEST(Workspace, LoadsTheGroupWithEvaluatedConfigurations) {
 TEST(Workspace, LoadFailuresAnswerTheirTexts) {
   Workspace w;
   w.write("Latin.dproj", "<Project><PropertyGroup><MainSource>Caf\xe9.dpr</MainSource></PropertyGroup></Project>");
+  w.write("Broken.dproj", "<Project>\n  <PropertyGroup>\n");
+  w.write("Bare.dproj", "<Project/>");
+  w.write("Broken.groupproj", "<Project><ItemGroup>");
   fs::create_directories(w.root / "Folder.dproj");
   const std::string root = w.root.native();
+  const std::string too_long = root + "/" + std::string(5000, 'a') + ".dproj";
+  // Each text names the file it is about.
   struct Case {
     std::vector<Url> uris;
     std::string failure;
@@ -179,10 +184,19 @@ TEST(Workspace, LoadFailuresAnswerTheirTexts) {
       {{}, "Single project file is required."},
       {{w.uri("App/App.dproj"), w.uri("Lib/Lib.dproj")}, "Single project file is required."},
       {{w.uri("App/App.dpr")}, "Unsupported project file type. '" + root + "/App/App.dpr'"},
-      {{w.uri("Latin.dproj")}, "invalid utf-8 sequence of 1 bytes from index 39"},
+      {{w.uri("Latin.dproj")},
+       "Failed to read `" + root + "/Latin.dproj`: invalid utf-8 sequence of 1 bytes from index 39"},
       {{w.uri("Folder.dproj")}, "Failed to read directory as file: " + root + "/Folder.dproj"},
       {{parse_url("untitled:Untitled-1.dproj")},
        "Failed to convert uri to file path. `untitled:Untitled-1.dproj`"},
+      {{w.uri("App/Typo.dproj")}, "Failed to read `" + root + "/App/Typo.dproj`: No such file or directory"},
+      {{w.uri("Typo.groupproj")}, "Failed to read `" + root + "/Typo.groupproj`: No such file or directory"},
+      {{w.uri("Broken.dproj")},
+       "Failed to parse `" + root + "/Broken.dproj`: XML error: no element found at line 3, column 1"},
+      {{w.uri("Bare.dproj")}, "Failed to parse `" + root + "/Bare.dproj`: No PropertyGroup found"},
+      {{*file_uri_from_path(too_long)}, "Invalid file path `" + too_long + "`: File name too long"},
+      {{w.uri("Broken.groupproj")},
+       "Failed to parse `" + root + "/Broken.groupproj`: XML error: no element found at line 1, column 21"},
   };
   w.load_ok("App/App.dproj");
   const types::Project loaded = w.server.active_project;
@@ -194,8 +208,9 @@ TEST(Workspace, LoadFailuresAnswerTheirTexts) {
     EXPECT_EQ(std::get<Failure>(r).text(), c.failure);
     EXPECT_EQ(w.server.documents.count("file:///stale"), 0u) << "the document map is emptied first";
     EXPECT_EQ(w.server.active_project, loaded) << c.failure;
-    if (c.failure.starts_with("invalid utf-8")) {
-      EXPECT_EQ(log.warnings, std::vector<std::string>{"Failed to convert text to utf8: " + c.failure});
+    if (c.failure.find("invalid utf-8") != std::string::npos) {
+      EXPECT_EQ(log.warnings,
+                std::vector<std::string>{"Failed to convert text to utf8: invalid utf-8 sequence of 1 bytes from index 39"});
     }
   }
 }
@@ -225,22 +240,34 @@ TEST(Workspace, GroupMembersThatFailAreListed) {
       <Projects Include="App\App.dproj"/>
       <Projects Include="App\App.dpr"/>
       <Projects Include="Include"/>
+      <Projects Include="Broken\Broken.dproj"/>
+      <Projects Include="NoMain\NoMain.dproj"/>
       <Projects Include="Lib\Lib.dproj"/>
     </ItemGroup></Project>)");
+  w.write("Broken/Broken.dproj", "<Project>");
+  w.write("NoMain/NoMain.dproj", "<Project><PropertyGroup><MainSource>NoMain.dpr</MainSource></PropertyGroup></Project>");
   LoadWorkspaceResponse r = w.load_ok("Bad.groupproj");
   const auto& group = std::get<ProjectGroupInfo>(r.workspace.projects.at(0).item);
-  ASSERT_EQ(group.projects.size(), 2u);
+  // A member without its main source stays in the load, with a failure that names that file.
+  ASSERT_EQ(group.projects.size(), 3u);
+  EXPECT_EQ(group.projects[1].name, "NoMain");
   EXPECT_EQ(r.workspace.active_project->uri, w.uri("App/App.dproj"));
   ASSERT_TRUE(r.failures);
   std::vector<std::pair<std::string, std::string>> failures;
   for (const ProjectLoadFailure& f : *r.failures) failures.emplace_back(f.uri.href(), f.error);
   const std::string root = w.root.native();
   EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{
-                          {w.uri("Missing/Missing.dproj").href(), "No such file or directory"},
+                          {w.uri("Missing/Missing.dproj").href(),
+                           "Failed to read `" + root + "/Missing/Missing.dproj`: No such file or directory"},
                           {w.uri("App/App.dpr").href(), "Unsupported project file type. '" + root + "/App/App.dpr'"},
                           {w.uri("Include").href(), "Unsupported project file type. '" + root + "/Include'"},
+                          {w.uri("Broken/Broken.dproj").href(),
+                           "Failed to parse `" + root + "/Broken/Broken.dproj`: XML error: no element found at line 1, column 10"},
+                          {w.uri("NoMain/NoMain.dpr").href(),
+                           "Failed to read `" + root + "/NoMain/NoMain.dpr`, the main source of `" + root +
+                               "/NoMain/NoMain.dproj`: No such file or directory"},
                       }));
-  EXPECT_EQ(w.server.database->ProjectGroup().projects.size(), 2u);
+  EXPECT_EQ(w.server.database->ProjectGroup().projects.size(), 3u);
 
   w.write("Empty.groupproj", "<Project><ItemGroup/></Project>");
   LoadWorkspaceResponse empty = w.load_ok("Empty.groupproj");
@@ -248,6 +275,28 @@ TEST(Workspace, GroupMembersThatFailAreListed) {
   EXPECT_FALSE(empty.workspace.active_project);
   EXPECT_TRUE(w.server.database->ProjectGroup().projects.empty());
   EXPECT_TRUE(w.server.active_project.is_none());
+}
+
+TEST(Workspace, AProjectWithoutItsMainSourceLoadsWithAFailure) {
+  Workspace w;
+  fs::remove(w.root / "App/App.dpr");
+  LoadWorkspaceResponse r = w.load_ok("App/App.dproj");
+  ASSERT_EQ(r.workspace.projects.size(), 1u);
+  EXPECT_EQ(std::get<ProjectInfo>(r.workspace.projects[0].item).main_source, w.uri("App/App.dpr"));
+  EXPECT_EQ(r.workspace.active_project->uri, w.uri("App/App.dproj"));
+  ASSERT_TRUE(r.failures);
+  ASSERT_EQ(r.failures->size(), 1u);
+  const std::string root = w.root.native();
+  EXPECT_EQ(r.failures->at(0).uri, w.uri("App/App.dpr"));
+  EXPECT_EQ(r.failures->at(0).error, "Failed to read `" + root + "/App/App.dpr`, the main source of `" + root +
+                                         "/App/App.dproj`: No such file or directory");
+  ASSERT_EQ(w.server.database->ProjectGroup().projects.size(), 1u);
+  EXPECT_EQ(w.server.active_project, w.server.database->ProjectGroup().projects[0]);
+  EXPECT_EQ(w.defines(0), "SHARED;DEBUG;APP;") << "the rest of the load stands";
+
+  // A main source found in another letter case is there, as on Windows.
+  w.write("App/APP.DPR", "program App; begin end.");
+  EXPECT_FALSE(w.load_ok("App/App.dproj").failures);
 }
 
 TEST(Workspace, EveryLoadSeesTheDisk) {
