@@ -13,6 +13,10 @@
 #include "source/positions.h"
 #include "types/ids.h"
 
+namespace parser {
+struct ParseCursor;
+}
+
 namespace db {
 
 // Why the cursor is set: the parser's own modes.
@@ -51,5 +55,11 @@ struct ParseMode {
   const Kibitz* kibitz() const { return std::get_if<Kibitz>(&value); }
   friend bool operator==(const ParseMode&, const ParseMode&) = default;
 };
+
+// The parser's cursor of a parse without code insight: a tree when the mode
+// keeps one, statement blocks skimmed, and names looked up in the used units
+// and System too, so that an $IF expression takes the compiler's branch. The
+// database's unit parses and the probe's plain parses both build it here.
+parser::ParseCursor plain_parse_cursor(const ParseMode::Normal& mode);
 
 }  // namespace db

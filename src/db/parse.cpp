@@ -40,25 +40,31 @@ parser::MainFileKind main_file_kind(types::ModuleKind kind) {
   return parser::MainFileKind::Unit;
 }
 
-// A plain parse passes its two switches on: routine bodies are skimmed (no
-// answer reads a statement of a unit without the cursor), and names are
-// looked up in the used units and System too, so that an $IF expression
-// takes the compiler's branch.
 parser::ParseCursor cursor_of(const ParseMode& mode) {
+  const ParseMode::Kibitz* k = mode.kibitz();
+  if (!k) return plain_parse_cursor(*mode.normal());
   parser::ParseCursor cursor;
-  if (const ParseMode::Kibitz* k = mode.kibitz()) {
-    cursor.tag = 1;
-    cursor.mode = std::uint8_t(k->mode);
-    cursor.file = k->pos.file;
-    cursor.offset = k->pos.offset;
-  } else {
-    const ParseMode::Normal& normal = *mode.normal();
-    cursor.mode = normal.build_tree ? 1 : 0;
-    cursor.skim = normal.checkpoint_bodies ? 1 : 0;
-    cursor.postfix = normal.default_parse_flag ? 1 : 0;
-  }
+  cursor.tag = 1;
+  cursor.mode = std::uint8_t(k->mode);
+  cursor.file = k->pos.file;
+  cursor.offset = k->pos.offset;
   return cursor;
 }
+
+}  // namespace
+
+// A plain parse passes its two switches on: routine bodies are skimmed (no
+// answer reads a statement of a unit without the cursor), and names are
+// looked up in the used units and System too.
+parser::ParseCursor plain_parse_cursor(const ParseMode::Normal& mode) {
+  parser::ParseCursor cursor;
+  cursor.mode = mode.build_tree ? 1 : 0;
+  cursor.skim = mode.checkpoint_bodies ? 1 : 0;
+  cursor.postfix = mode.default_parse_flag ? 1 : 0;
+  return cursor;
+}
+
+namespace {
 
 bool is_system_name(std::string_view name) { return utils::ascii::eq_ignore_case(name, "System"); }
 

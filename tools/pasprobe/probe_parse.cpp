@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "db/kibitz.h"
+
 namespace pasprobe {
 
 types::ModuleKind module_kind_of(const std::filesystem::path& path) {
@@ -66,8 +68,9 @@ bool parse_file(const ProbeArgs& a, std::string_view command, ProbeRun& run, std
   }
   types::UnitInfo key = run.db->add_main(*file, module_kind_of(file_path));
   if (!cursor) {
-    cursor.emplace();
-    cursor->mode = a.tree ? 1 : 0;
+    // As the server parses a unit; the used units look names up the same way.
+    cursor = db::plain_parse_cursor(db::ParseMode::Normal{.build_tree = a.tree});
+    run.db->postfix = cursor->postfix;
   } else {
     cursor->file = *file;
   }

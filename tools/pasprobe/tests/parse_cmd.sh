@@ -29,6 +29,13 @@ expect "program tree" 0 "ProgramFile
   EndOfFile \"\"" -- parse --tree "$(file P.dpr 'program P;begin end.')"
 expect "units folder and options" 0 "" -- parse --version 11 --platform Win64 -D DEBUG --units "$tmp/lib" \
   "$(file E.pas 'unit E; interface uses F; implementation end.')"
+# $IF takes the branch the server takes: CompilerVersion and True are known
+# names there (the else branches are no Pascal).
+expect "\$IF CompilerVersion and \$IF True" 0 "" -- parse \
+  "$(file G.pas 'unit G;\ninterface\n{$IF CompilerVersion >= 20}\nconst X = 1;\n{$ELSE}\nno pascal\n{$IFEND}\n{$IF True}\nconst T = 3;\n{$ELSE}\nno pascal\n{$IFEND}\nimplementation\nend.\n')"
+file used/HU.pas 'unit HU;\ninterface\n{$IF CompilerVersion >= 20}\nconst X = 1;\n{$IFEND}\nimplementation\nend.\n' >/dev/null
+expect "\$IF in a used unit" 0 "" -- parse --units "$tmp/used" \
+  "$(file H.pas 'unit H;\ninterface\nuses HU;\nconst Y = X;\nimplementation\nend.\n')"
 expect "unreadable file" 1 "" -- parse "$tmp/missing.pas"
 expect "no file" 2 "" -- parse --tree
 expect "bad version" 2 "" -- parse --version 99 "$tmp/A.pas"

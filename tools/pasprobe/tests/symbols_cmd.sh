@@ -15,6 +15,10 @@ expect "declarations" 0 "1:6	unit A	Unit	-	Public
 4:16	resourcestring S = 1	ResourceString	Interface,Deprecated	Public
 6:7	label L	Label	-	Public" -- \
   symbols "$(file A.pas 'unit A;\ninterface\nvar a, b: Integer;\nresourcestring S = 1 deprecated;\nimplementation\nlabel L;\nend.\n')"
+expect "\$IF branches as the server takes them" 0 "1:6	unit C	Unit	-	Public
+4:7	const X = 1	Constant	Interface	Public
+9:7	const T = 3	Constant	Interface	Public" -- \
+  symbols "$(file C.pas 'unit C;\ninterface\n{$IF CompilerVersion >= 20}\nconst X = 1;\n{$ELSE}\nconst Y = 2;\n{$IFEND}\n{$IF True}\nconst T = 3;\n{$ELSE}\nconst F = 4;\n{$IFEND}\nimplementation\nend.\n')"
 expect "unreadable file" 1 "" -- symbols "$tmp/missing.pas"
 expect "no file" 2 "" -- symbols --version
 
