@@ -78,18 +78,52 @@ Operand typed(Ty ty) {
   return out;
 }
 
-// The default indexed property of an object type or of its nearest ancestor.
-Sym default_property(types::Db& db, Ty ty) {
-  types::ObjectDef def = ty.object_def(db).def;
-  for (std::uint32_t guard = 0; def && guard < 256; ++guard) {
-    Sym prop = def.default_property(db);
-    if (prop) {
-      Sym overridden = db.Sym_data(prop).flags.has(types::SymFlag::Override) ? prop.overridden(db) : Sym{};
-      return overridden ? overridden : prop;
-    }
+// A property redeclared without a type ("property Header;", raising an
+// inherited property's visibility).
+bool is_redeclared_property(types::Db& db, Sym sym) {
+  const types::SymData& data = db.Sym_data(sym);
+  return data.kind.is_property() && data.flags.has(types::SymFlag::Override) && data.ty && data.ty.is_untyped(db);
+}
+
+// The property that declares the type, index parameters and accessors of
+// `sym`, found through `container`: `sym` itself, or for a redeclaration the
+// inherited property it redeclares, at any depth, with the ancestor it is
+// found in under the type arguments the inheritance gives it.
+scope::ResolvedName declaring_property(SemaState& state, Sym sym, Ty container) {
+  types::Db& db = state.database();
+  scope::ResolvedName out{container, sym, lookup::Origin::Found};
+  for (int depth = 0; depth < 64 && out.container && is_redeclared_property(db, out.sym); ++depth) {
+    scope::ResolvedName up = scope::resolve_name(state, out.container, out.sym.name_text(db), 0,
+                                                 lookup::InheritedOnly | lookup::FullSearch);
+    if (!up.sym || !up.container || !db.Sym_data(up.sym).kind.is_property()) break;
+    out = up;
+  }
+  return out;
+}
+
+// The default indexed property of an object type or of its nearest ancestor,
+// as a member lookup from the type reaches it: with the type it is found
+// through, a redeclaration followed to the property that declares it.
+scope::ResolvedName default_property(SemaState& state, Ty object) {
+  types::Db& db = state.database();
+  types::ObjectDef def = object.object_def(db).def;
+  Sym prop;
+  for (std::uint32_t guard = 0; def && !prop && guard < 256; ++guard) {
+    prop = def.default_property(db);
     def = def.ancestor_object(db);
   }
-  return {};
+  if (!prop) return {};
+  scope::ResolvedName found = scope::resolve_name(state, object, prop.name_text(db), 0, lookup::FullSearch);
+  // A member of another kind that hides the name leaves the property itself.
+  if (!found.sym || !db.Sym_data(found.sym).kind.is_property()) found = {object, prop, lookup::Origin::Found};
+  return declaring_property(state, found.sym, found.container);
+}
+
+// The property whose declaration types `sym` found through `context`: the
+// one a redeclaration redeclares, else `sym`.
+scope::ResolvedName typing_property(SemaState& state, Sym sym, Ty context) {
+  if (!sym || !is_redeclared_property(state.database(), sym)) return {context, sym, lookup::Origin::Found};
+  return declaring_property(state, sym, context);
 }
 
 // An indexed property's type: the result of its signature.
@@ -100,22 +134,20 @@ bool is_indexed_property(types::Db& db, Sym sym) {
   return ty.call_signature(db).def.data(db).counts.total > 0;
 }
 
-// The element a default array property gives for the index arguments, when
-// several of its name (down the ancestors) are to choose from.
-std::optional<Ty> default_property_element(SemaState& state, Ty ty, std::span<const Operand> args) {
+// The element a default array property gives for the index arguments: of
+// several of its name (down the ancestors) the one they pick, typed under
+// the type arguments of the type it is found through.
+Ty default_property_element(SemaState& state, Ty object, std::span<const Operand> args) {
   types::Db& db = state.database();
-  Ty object = resolved(db, ty);
-  if (!object || db.Ty_data(object).data.tag() != types::TyTag::Object) return std::nullopt;
-  Sym prop = default_property(db, object);
-  if (!prop) return std::nullopt;
-  scope::ResolvedName found = scope::resolve_name(state, object, prop.name_text(db), 0, lookup::FullSearch);
-  if (!found.sym || !db.Sym_data(found.sym).kind.is_property()) return std::nullopt;
-  Overload chosen = resolve_indexed_property(state, found.sym, found.container, args);
-  if (!chosen.sym) return std::nullopt;
-  return result_type(db, chosen.ty, TypeArgs{});
+  scope::ResolvedName found = default_property(state, object);
+  if (!found.sym) return {};
+  if (Overload chosen = resolve_indexed_property(state, found.sym, found.container, args); chosen.sym) {
+    return result_type(db, chosen.ty, TypeArgs{});
+  }
+  return result_type(db, resolved(db, found.sym.ty(db)), found.container ? found.container.type_args(db) : TypeArgs{});
 }
 
-Ty index_type(SemaState& state, Ty ty, std::size_t count) {
+Ty index_type(SemaState& state, Ty ty, std::size_t count, std::span<const Operand> args) {
   types::Db& db = state.database();
   ty = resolved(db, ty);
   if (!ty) return {};
@@ -133,15 +165,14 @@ Ty index_type(SemaState& state, Ty ty, std::size_t count) {
     }
     case types::TyTag::String:
       return types::ty::string_char_type(builtin_types(state), data.get<types::TyString>()->kind);
-    case types::TyTag::Object: {
-      Sym prop = default_property(db, ty);
-      return prop ? result_type(db, resolved(db, prop.ty(db)), ty.type_args(db)) : Ty{};
-    }
+    case types::TyTag::Object: return default_property_element(state, ty, args);
     case types::TyTag::Pointer: {
       // A pointer to an array indexes the array it points to.
       Ty target = data.get<types::TyPointer>()->target;
       Ty pointee = resolved(db, target);
-      if (pointee && db.Ty_data(pointee).data.tag() == types::TyTag::Array) return index_type(state, pointee, count);
+      if (pointee && db.Ty_data(pointee).data.tag() == types::TyTag::Array) {
+        return index_type(state, pointee, count, args);
+      }
       return target;
     }
     case types::TyTag::Variant: return builtin(state, BuiltinType::Variant);
@@ -379,17 +410,26 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
     return std::nullopt;
   }
   Sym sym = found.sym;
-  const types::SymData& data = db.Sym_data(sym);
   Operand out;
+  const types::SymData& data = db.Sym_data(sym);
+  out.type_reference = data.kind.is_type();
   switch (data.kind.tag()) {
     case SymKindTag::Var:
     case SymKindTag::TypedConstant:
     case SymKindTag::Field:
     case SymKindTag::Property: {
       out.addressable = data.kind.tag() != SymKindTag::Property;
-      Ty declared = resolved(db, data.ty);
+      Ty declared = data.ty;
+      Ty container = found.container;
+      if (!out.addressable && is_redeclared_property(db, sym)) {
+        // Typed as the property it redeclares, which the name still designates.
+        scope::ResolvedName typing = declaring_property(state, sym, container);
+        declared = typing.sym.ty(db);
+        container = typing.container;
+      }
+      declared = resolved(db, declared);
       if (has_call_signature(db, declared)) out.callable = true;
-      else out.ty = instantiate(db, declared, found.container ? found.container.type_args(db) : TypeArgs{});
+      else out.ty = instantiate(db, declared, container ? container.type_args(db) : TypeArgs{});
       break;
     }
     case SymKindTag::Method: {
@@ -421,7 +461,6 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
   out.type_args = type_args;
   out.context_ty = found.container;
   out.at_cursor = step.at_cursor;
-  out.type_reference = data.kind.is_type();
   out.units_searched = !previous && step.full_search;
   return out;
 }
@@ -514,23 +553,28 @@ Ty expr_symbol_type(SemaState& state, const Operand& operand) {
     Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {}, operand.units_searched);
     return chosen.sym ? result_type(db, chosen.ty, TypeArgs{}) : Ty{};
   }
-  Ty declared = resolved(db, operand.sym.ty(db));
-  TypeArgs found_args = member_type_args(db, operand.context_ty, operand.type_args);
-  if (db.Sym_data(operand.sym).kind.is_method()) return result_type(db, declared, found_args);
-  // A variable of a routine type: the result under the type's own arguments,
-  // then under those of the type the variable was found through.
-  return instantiate(db, result_type(db, declared, TypeArgs{}), found_args);
+  if (db.Sym_data(operand.sym).kind.is_method()) {
+    return result_type(db, resolved(db, operand.sym.ty(db)), member_type_args(db, operand.context_ty, operand.type_args));
+  }
+  // A variable or property of a routine type, an indexed property: the
+  // result under the type's own arguments, then under those of the type it
+  // was found through.
+  scope::ResolvedName typing = typing_property(state, operand.sym, operand.context_ty);
+  Ty declared = resolved(db, typing.sym.ty(db));
+  return instantiate(db, result_type(db, declared, TypeArgs{}), member_type_args(db, typing.container, operand.type_args));
 }
 
 bool names_indexed_property(SemaState& state, const Operand& operand) {
-  return is_indexed_property(state.database(), operand.sym);
+  return is_indexed_property(state.database(), typing_property(state, operand.sym, operand.context_ty).sym);
 }
 
 Operand indexed_property_named(SemaState& state, Operand property, std::span<const Operand> args) {
   types::Db& db = state.database();
-  if (!is_indexed_property(db, property.sym)) return property;
-  if (Overload chosen = resolve_indexed_property(state, property.sym, property.context_ty, args); chosen.sym) {
-    property.sym = chosen.sym;
+  scope::ResolvedName typing = typing_property(state, property.sym, property.context_ty);
+  if (!is_indexed_property(db, typing.sym)) return property;
+  if (Overload chosen = resolve_indexed_property(state, typing.sym, typing.container, args); chosen.sym) {
+    // A redeclaration stays what the name designates, typed as the one chosen.
+    if (typing.sym == property.sym) property.sym = chosen.sym;
     property.ty = chosen.ty;
   }
   return property;
@@ -540,17 +584,17 @@ Operand type_index(SemaState& state, Operand operand, std::span<const Operand> a
   types::Db& db = state.database();
   // An indexed property takes the index as its parameters; of several of
   // its name (down the ancestors too) the index's type picks one.
-  if (is_indexed_property(db, operand.sym)) {
-    if (Overload chosen = resolve_indexed_property(state, operand.sym, operand.context_ty, args); chosen.sym) {
+  if (scope::ResolvedName typing = typing_property(state, operand.sym, operand.context_ty);
+      is_indexed_property(db, typing.sym)) {
+    if (Overload chosen = resolve_indexed_property(state, typing.sym, typing.container, args); chosen.sym) {
       return typed(result_type(db, chosen.ty, TypeArgs{}));
     }
-    Ty prop_ty = resolved(db, operand.sym.ty(db));
-    TypeArgs args_of = operand.context_ty ? operand.context_ty.type_args(db) : TypeArgs{};
+    Ty prop_ty = resolved(db, typing.sym.ty(db));
+    TypeArgs args_of = typing.container ? typing.container.type_args(db) : TypeArgs{};
     return typed(result_type(db, prop_ty, args_of));
   }
   Ty ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
-  if (std::optional<Ty> element = default_property_element(state, ty, args)) return typed(*element);
-  Operand out = typed(index_type(state, ty, std::max<std::size_t>(args.size(), 1)));
+  Operand out = typed(index_type(state, ty, std::max<std::size_t>(args.size(), 1), args));
   // An element of a variable, or one a pointer reaches; not a property's value.
   Ty base = resolved(db, ty);
   types::TyTag tag = base ? db.Ty_data(base).data.tag() : types::TyTag::Error;

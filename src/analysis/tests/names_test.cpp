@@ -481,6 +481,184 @@ TEST(NamesAfterInherited, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kRedeclared =
+    "unit Redecl;\n"
+    "interface\n"
+    "type\n"
+    "  TColumn = class\n"
+    "    Width: Integer;\n"
+    "  end;\n"
+    "  TColumns = class\n"
+    "    function GetItem(I: Integer): TColumn;\n"
+    "    property Items[I: Integer]: TColumn read GetItem; default;\n"
+    "  end;\n"
+    "  THeader = class\n"
+    "    Columns: TColumns;\n"
+    "  end;\n"
+    "  TBaseTree = class\n"
+    "  private\n"
+    "    FHeader: THeader;\n"
+    "    function GetNode(I: Integer): TColumn;\n"
+    "  protected\n"
+    "    property Header: THeader read FHeader;\n"
+    "    property Nodes[I: Integer]: TColumn read GetNode;\n"
+    "  end;\n"
+    "  TTree = class(TBaseTree)\n"
+    "  published\n"
+    "    property Header;\n"
+    "    property Nodes;\n"
+    "  end;\n"
+    "  TDeepTree = class(TTree)\n"
+    "  public\n"
+    "    property Header;\n"
+    "  end;\n"
+    "  TGutter = class\n"
+    "    Width: Integer;\n"
+    "  end;\n"
+    "  TEditorBase<T: class> = class\n"
+    "    function GetGutter: T;\n"
+    "    property Gutter: T read GetGutter;\n"
+    "  end;\n"
+    "  TEditor = class(TEditorBase<TGutter>)\n"
+    "  published\n"
+    "    property Gutter;\n"
+    "  end;\n"
+    "  TOwnColumns = class(TColumns)\n"
+    "  public\n"
+    "    property Items;\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure Use(Tree: TTree; Deep: TDeepTree; Editor: TEditor; Own: TOwnColumns);\n"
+    "var N: Integer;\n"
+    "begin\n"
+    "  N := Tree.Header.Columns[0].Width;\n"
+    "  N := Deep.Header.Columns[1].Width;\n"
+    "  N := Tree.Nodes[2].Width;\n"
+    "  N := Editor.Gutter.Width;\n"
+    "  N := Own[3].Width;\n"
+    "  N := Own.Items[4].Width;\n"
+    "  with Tree.Header do Columns.Free;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesThroughRedeclaredProperties, NavigateAndHover) {
+  NamesFixture f("analysis_names_redeclared", {{"Redecl.pas", kRedeclared}});
+  const NameCase cases[] = {
+      {"the redeclared name goes to the redeclaration", "Redecl.pas", "Tree.Header|.", 1,
+       "published\n    property |Header;", "property TTree.Header"},
+      {"a member of the redeclared property's type", "Redecl.pas", "Tree.Header.Columns|[", 1, "    |Columns: TColumns",
+       "Columns: TColumns"},
+      {"through the redeclared property's type and a default property", "Redecl.pas", "Columns[0].Width|", 1,
+       "  TColumn = class\n    |Width", "Width: Integer"},
+      {"a redeclaration of a redeclaration", "Redecl.pas", "Deep.Header|.", 1, "public\n    property |Header;",
+       "property TDeepTree.Header"},
+      {"a member two redeclarations down", "Redecl.pas", "Columns[1].Width|", 1, "  TColumn = class\n    |Width",
+       "Width: Integer"},
+      {"a redeclared indexed property", "Redecl.pas", "Tree.Nodes|[", 1, "    property |Nodes;", "property TTree.Nodes"},
+      {"an element of a redeclared indexed property", "Redecl.pas", "Nodes[2].Width|", 1,
+       "  TColumn = class\n    |Width", "Width: Integer"},
+      {"a redeclared property of a generic ancestor", "Redecl.pas", "Editor.Gutter.Width|", 1,
+       "  TGutter = class\n    |Width", "Width: Integer"},
+      {"a redeclared default property", "Redecl.pas", "Own[3].Width|", 1, "  TColumn = class\n    |Width",
+       "Width: Integer"},
+      {"a redeclared default property named", "Redecl.pas", "Own.Items[4].Width|", 1, "  TColumn = class\n    |Width",
+       "Width: Integer"},
+      {"a with over a redeclared property", "Redecl.pas", "do Columns|.Free", 1, "    |Columns: TColumns",
+       "Columns: TColumns"},
+      {"the redeclaration's own name goes to the inherited property", "Redecl.pas", "published\n    property Header|;",
+       1, "    property |Header: THeader", "property TTree.Header"},
+  };
+  expect_names(f, cases);
+}
+
+constexpr std::string_view kGenericIndexers =
+    "unit GenIdx;\n"
+    "interface\n"
+    "type\n"
+    "  TPerson = class\n"
+    "    Name: string;\n"
+    "  end;\n"
+    "  TNode = class\n"
+    "    Value: Integer;\n"
+    "  end;\n"
+    "  TFoo = class\n"
+    "    Member: Integer;\n"
+    "  end;\n"
+    "  TStore<T> = class\n"
+    "    function GetItem(I: Integer): T;\n"
+    "    property Items[I: Integer]: T read GetItem; default;\n"
+    "  end;\n"
+    "  TPeople = class(TStore<TPerson>)\n"
+    "  end;\n"
+    "  TPair<K, V> = class\n"
+    "    function GetKey(I: Integer): K;\n"
+    "    function GetValue(I: Integer): V;\n"
+    "    property Keys[I: Integer]: K read GetKey;\n"
+    "    property Values[I: Integer]: V read GetValue; default;\n"
+    "  end;\n"
+    "  TSwap<A, B> = class(TPair<B, A>)\n"
+    "  end;\n"
+    "  IStore<T> = interface\n"
+    "    function GetItem(I: Integer): T;\n"
+    "    property Items[I: Integer]: T read GetItem; default;\n"
+    "  end;\n"
+    "  IList = interface(IStore<TNode>)\n"
+    "  end;\n"
+    "  TObjectList<T: class> = class(TStore<T>)\n"
+    "  end;\n"
+    "  TFooList = class(TObjectList<TFoo>)\n"
+    "  end;\n"
+    "  TDeepFooList = class(TFooList)\n"
+    "  end;\n"
+    "  TLookup<T> = class\n"
+    "    function GetAt(I: Integer): T;\n"
+    "    function GetNamed(const S: string): T;\n"
+    "    property Items[I: Integer]: T read GetAt; default;\n"
+    "    property Items[const S: string]: T read GetNamed; default;\n"
+    "  end;\n"
+    "  TPersonLookup = class(TLookup<TPerson>)\n"
+    "  end;\n"
+    "implementation\n"
+    "procedure Use(People: TPeople; Swap: TSwap<TPerson, TNode>; List: IList; Foos: TFooList;\n"
+    "  Deep: TDeepFooList; Lookup: TPersonLookup);\n"
+    "var I: Integer; S: string;\n"
+    "begin\n"
+    "  S := People[0].Name;\n"
+    "  S := People.Items[1].Name;\n"
+    "  S := Swap[2].Name;\n"
+    "  I := Swap.Keys[3].Value;\n"
+    "  I := List[4].Value;\n"
+    "  I := Foos[I].Member;\n"
+    "  I := Deep[5].Member;\n"
+    "  S := Lookup[6].Name;\n"
+    "  S := Lookup['x'].Name;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesThroughGenericIndexers, NavigateAndHover) {
+  NamesFixture f("analysis_names_generic_indexers", {{"GenIdx.pas", kGenericIndexers}});
+  const NameCase cases[] = {
+      {"the default property of a generic ancestor", "GenIdx.pas", "People[0].Name|", 1, "    |Name: string",
+       "Name: string"},
+      {"an indexed property of a generic ancestor by name", "GenIdx.pas", "People.Items[1].Name|", 1,
+       "    |Name: string", "Name: string"},
+      {"an ancestor's arguments swapped: the second", "GenIdx.pas", "Swap[2].Name|", 1, "    |Name: string",
+       "Name: string"},
+      {"an ancestor's arguments swapped: the first", "GenIdx.pas", "Swap.Keys[3].Value|", 1, "    |Value: Integer",
+       "Value: Integer"},
+      {"the default property of a generic ancestor interface", "GenIdx.pas", "List[4].Value|", 1,
+       "    |Value: Integer", "Value: Integer"},
+      {"through a generic ancestor of a generic ancestor", "GenIdx.pas", "Foos[I].Member|", 1, "    |Member: Integer",
+       "Member: Integer"},
+      {"three steps up", "GenIdx.pas", "Deep[5].Member|", 1, "    |Member: Integer", "Member: Integer"},
+      {"overloaded default properties of a generic ancestor by an integer", "GenIdx.pas", "Lookup[6].Name|", 1,
+       "    |Name: string", "Name: string"},
+      {"overloaded default properties of a generic ancestor by a string", "GenIdx.pas", "Lookup['x'].Name|", 1,
+       "    |Name: string", "Name: string"},
+  };
+  expect_names(f, cases);
+}
+
 constexpr std::string_view kLabels =
     "unit Labels;\n"
     "interface\n"
