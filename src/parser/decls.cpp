@@ -1,6 +1,7 @@
 #include "parser/decls.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser/attributes.h"
@@ -62,8 +63,8 @@ void finish_plain(Parser& p, Checkpoint& node, types::Sym sym, source::SourcePos
   finish_decl_node(p, node, sym, start, end, name.start, name.length);
 }
 
-// A constant's value, read before the name is declared (so "A = A + 1"
-// refers to an outer A).
+// The value of a constant, read before its name is declared (so "A = A + 1"
+// refers to an outer A), or of a resourcestring.
 sema::expr::Operand parse_const_initializer(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::Initializer);
   expect_token(p, TokenKind::Equal);
@@ -127,6 +128,8 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   }
   for (types::Sym s : syms) sema::decl::set_ty(p.sema, s, ty);
   std::uint16_t hints = parse_hints(p);
+  types::Sym outer = p.sema.declaring_value;
+  if (syms.size() == 1) p.sema.declaring_value = syms[0];
   if (at(p, TokenKind::Equal)) parse_typed_const_initializer(p, ty);
   hints |= parse_hints(p);
   source::SourcePos end = expect_semicolon(p);
@@ -134,8 +137,10 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   if (syms.size() == 1 && syms[0]) {
     sema::decl::set_sym_flags(p.sema, syms[0], hints);
     finish_plain(p, node, syms[0], start, end, names[0]);
+    p.sema.declaring_value = outer;
     return;
   }
+  p.sema.declaring_value = outer;
   for (std::size_t i = 0; i < syms.size(); ++i) {
     if (!syms[i]) continue;
     source::SourcePos name_end{names[i].start.value + names[i].length};
@@ -151,12 +156,14 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
+  types::Sym outer = p.sema.declaring_value;
   if (at(p, TokenKind::Colon)) {
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::TypedConstant);
     attach_attributes(p, {&sym, 1});
     bump(p);
     types::Ty ty = parse_declared_type(p);
     sema::decl::set_ty(p.sema, sym, ty);
+    p.sema.declaring_value = sym;
     parse_typed_const_initializer(p, ty);
   } else {
     sema::expr::Operand value = parse_const_initializer(p);
@@ -170,23 +177,27 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
   source::SourcePos end = expect_semicolon(p);
   if (sym) finish_plain(p, node, sym, start, end, name);
   else close_node(p, node);
+  p.sema.declaring_value = outer;
 }
 
+// Declared before its value, as a typed constant is.
 void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   set_node_kind(p, node, NodeKind::ResourceStringDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
   source::SourcePos start = decl_start(info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
-  sema::expr::Operand value = parse_const_initializer(p);
   if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::ResourceString);
-  sema::decl::set_const_value(p.sema, sym, std::move(value.value));
   sema::decl::set_ty(p.sema, sym, sema::builtins_of::string(p.sema));
+  types::Sym outer = std::exchange(p.sema.declaring_value, sym);
+  sema::expr::Operand value = parse_const_initializer(p);
+  sema::decl::set_const_value(p.sema, sym, std::move(value.value));
   std::uint16_t hints = parse_hints(p);
   if (sym) sema::decl::set_sym_flags(p.sema, sym, hints);
   source::SourcePos end = expect_semicolon(p);
   if (sym) finish_plain(p, node, sym, start, end, name);
   else close_node(p, node);
+  p.sema.declaring_value = outer;
 }
 
 // "class;", "interface;" or "dispinterface;": a forward declaration.

@@ -253,7 +253,8 @@ bool declaration_complete_at_cursor(SemaState& state, Sym sym, KibitzMode mode) 
   // A forward declaration: its full declaration, later in the section, is the target.
   if (kind.is_type()) return !type_section_has(state, sym) && !scope::is_inside_type_body(state, sym);
   if (kind.is_method()) return !pending_set_contains(state, sym);
-  return false;
+  // Named inside its own value: its place is recorded now.
+  return sym == state.declaring_value;
 }
 
 Sym type_definition_target(types::Db& db, Sym sym) {

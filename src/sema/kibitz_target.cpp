@@ -21,7 +21,7 @@ bool record_cursor_target(SemaState& state, const Operand& operand, KibitzMode m
     record.expr_ty = ty;
     if (!operand.sym) return false;
   }
-  return !decl::pending_set_contains(state, record.sym);
+  return !decl::pending_set_contains(state, record.sym) && record.sym != state.declaring_value;
 }
 
 std::optional<Operand> constant_field(SemaState& state, types::Ty record, const NameStep& step) {

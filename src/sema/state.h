@@ -102,6 +102,10 @@ struct SemaState {
   std::optional<types::Builtins> builtin_types;
   PendingSet pending;
   std::vector<TypeSectionFrame> type_sections;
+  // The typed constant, initialised variable or resourcestring whose value
+  // is being read: named there, it is the code-insight target once its
+  // declaration has its place.
+  types::Sym declaring_value;
   // Collected while System's interface is analysed; elsewhere a cache of
   // special_type's answers. 0 where none is known.
   types::SpecialTypes special_types{};

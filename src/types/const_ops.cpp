@@ -167,6 +167,24 @@ void const_value_display(const ConstValue& value, std::string& out) {
   }
 }
 
+void const_value_display_as_integer(const ConstValue& value, uint8_t size, bool is_unsigned, std::string& out) {
+  std::optional<int64_t> v = value.as_integral();
+  if (!v || size == 0 || size > 8) {
+    const_value_display(value, out);
+    return;
+  }
+  const unsigned bits = size * 8u;
+  uint64_t low = static_cast<uint64_t>(*v);
+  if (bits < 64) low &= (uint64_t{1} << bits) - 1;
+  if (is_unsigned) {
+    out += std::to_string(low);
+    return;
+  }
+  // Sign-extended from the type's top bit.
+  const uint64_t sign = uint64_t{1} << (bits - 1);
+  out += std::to_string(static_cast<int64_t>((low ^ sign) - sign));
+}
+
 std::string const_value_text(const ConstValue& value) {
   std::string out;
   const_value_display(value, out);

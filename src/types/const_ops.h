@@ -24,6 +24,10 @@ std::optional<std::strong_ordering> const_value_cmp(const ConstValue& a, const C
 // positional form of a double (NaN, inf, -inf, -0), Pascal string literals.
 void const_value_display(const ConstValue& value, std::string& out);
 std::string const_value_text(const ConstValue& value);
+// An integer as a value of an integer type of `size` bytes: its low bits of
+// that size, read signed or not (a Cardinal constant is held in an
+// Integer's bits). Any other value as const_value_display writes it.
+void const_value_display_as_integer(const ConstValue& value, uint8_t size, bool is_unsigned, std::string& out);
 
 ConstValue const_value_not(ConstValue v);
 ConstValue const_value_neg(ConstValue v);

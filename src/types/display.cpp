@@ -40,6 +40,9 @@ class Writer {
     if (t) ty(GenericInstance::resolve_ty(db_, t, args), depth);
   }
   void put(std::string_view s) { out_.append(s); }
+  // A constant's value as its type reads it; taken by value, as resolving
+  // the type may move the symbol records.
+  void value(ConstValue v, Ty t);
 
   Db& db_;
   std::string& out_;
@@ -159,6 +162,16 @@ bool tail_omitted(const TyData& d, Db& db) {
   }
 }
 
+void Writer::value(ConstValue v, Ty t) {
+  Ty r = t ? t.resolve(db_) : t;
+  const TyOrdinal* o = r ? r.data(db_).get<TyOrdinal>() : nullptr;
+  if (o && o->cls == OrdClass::Int) {
+    const_value_display_as_integer(v, ord_repr::size(o->repr), ord_repr::is_unsigned(o->repr), out_);
+    return;
+  }
+  const_value_display(v, out_);
+}
+
 void Writer::tail(Sym s, Ty t) {
   if (!s) return;
   const SymData& d = s.data(db_);
@@ -177,7 +190,7 @@ void Writer::tail(Sym s, Ty t) {
       const TyOrdinal* o = own ? own.data(db_).get<TyOrdinal>() : nullptr;
       Sym enum_name = o && o->cls == OrdClass::Enum ? own.sym(db_) : Sym{};
       if (!enum_name) {
-        const_value_display(value, out_);
+        this->value(value, own);
         return;
       }
       name(enum_name, false);
@@ -444,7 +457,7 @@ void Writer::params(std::span<const Sym> list, TypeArgs args, int depth) {
     }
     if (param && param->default_value && param->default_value->tag() != ConstValue::Tag::Error) {
       put(" = ");
-      const_value_display(*param->default_value, out_);
+      value(*param->default_value, d.ty);
     }
   }
 }

@@ -3,81 +3,13 @@
 // searched after it, as long as each declares the name with "overload".
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "analysis/entries.h"
-#include "analysis/tests/project_fixture.h"
+#include "analysis/tests/units_fixture.h"
 
 namespace analysis {
 namespace {
 
-using UnitTexts = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-
-struct OverloadUnits : test::ProjectFixture {
-  std::map<std::string, types::SourceFile, std::less<>> files_by_name;
-
-  // The program uses every unit given but System, in that order.
-  explicit OverloadUnits(std::string_view scratch, UnitTexts units)
-      : ProjectFixture(scratch, program_uses(units), units) {
-    std::size_t i = 0;
-    for (const auto& unit : units) files_by_name.emplace(std::string(unit.first), files[i++]);
-  }
-
-  static std::string program_uses(UnitTexts units) {
-    std::string out;
-    for (const auto& [file, text] : units) {
-      if (file == "System.pas") continue;
-      out += out.empty() ? "" : ", ";
-      out += std::string(file.substr(0, file.rfind('.'))) + " in '" + std::string(file) + "'";
-    }
-    return out;
-  }
-
-  types::SourceFile named(std::string_view name) {
-    auto it = files_by_name.find(name);
-    EXPECT_NE(it, files_by_name.end()) << name;
-    return it == files_by_name.end() ? types::SourceFile{} : it->second;
-  }
-
-  std::vector<DeclTarget> definition_at(types::SourceFile f, uint32_t offset) {
-    db.set_kibitz(db::Kibitz{unit_of(f), {f, offset}, db::KibitzMode::Definition});
-    std::vector<DeclTarget> out = definition_targets(db, project, f);
-    db.set_kibitz(std::nullopt);
-    return out;
-  }
-};
-
-// Definition at the "|" of `at` in `file` selects the name at the "|" of
-// `target` in `target_file` (a routine's implementation where it has one);
-// an empty target expects no answer.
-struct OverloadCase {
-  const char* what;
-  std::string_view file;
-  std::string_view at;
-  std::string_view target_file;
-  std::string_view target;
-};
-
-void expect_overload_targets(OverloadUnits& f, std::span<const OverloadCase> cases) {
-  for (const OverloadCase& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + " @ " + std::string(c.at));
-    types::SourceFile file = f.named(c.file);
-    std::vector<DeclTarget> targets = f.definition_at(file, f.offset_of(file, c.at));
-    if (c.target.empty()) {
-      EXPECT_TRUE(targets.empty()) << f.selected(targets[0].location);
-      continue;
-    }
-    EXPECT_EQ(targets.size(), 1u);
-    if (targets.size() != 1) continue;
-    types::SourceFile target_file = f.named(c.target_file);
-    EXPECT_EQ(targets[0].location.file, target_file) << f.selected(targets[0].location);
-    EXPECT_EQ(f.selection_offset(targets[0].location), f.offset_of(target_file, c.target))
-        << f.selected(targets[0].location);
-  }
-}
+using test::DefinitionCase;
+using test::UnitsFixture;
 
 constexpr std::string_view kEmitNumber =
     "unit EmitNumber;\n"
@@ -163,13 +95,13 @@ constexpr std::string_view kEmitMethods =
     "end.\n";
 
 TEST(OverloadsAcrossUnits, NavigateToTheOverloadTheArgumentsPick) {
-  OverloadUnits f("analysis_unit_overloads_emit", {{"EmitNumber.pas", kEmitNumber},
+  UnitsFixture f("analysis_unit_overloads_emit", {{"EmitNumber.pas", kEmitNumber},
                                                    {"EmitText.pas", kEmitText},
                                                    {"EmitCaller.pas", kEmitCaller},
                                                    {"EmitOwn.pas", kEmitOwn},
                                                    {"EmitBoth.pas", kEmitBoth},
                                                    {"EmitMethods.pas", kEmitMethods}});
-  const OverloadCase cases[] = {
+  const DefinitionCase cases[] = {
       {"an earlier unit's overload", "EmitCaller.pas", "  Emit|(7)", "EmitNumber.pas", "function |Emit(V: Integer): TLine; begin"},
       {"the unit found first", "EmitCaller.pas", "  Emit|('a', 1)", "EmitText.pas", "procedure |Emit(const S: string; N: Integer); begin"},
       {"the result of an earlier unit's overload", "EmitCaller.pas", "Emit(8).Text|", "EmitNumber.pas", "class |Text"},
@@ -188,7 +120,7 @@ TEST(OverloadsAcrossUnits, NavigateToTheOverloadTheArgumentsPick) {
       {"a method's own overloads, qualified", "EmitMethods.pas", "Self.Emit|(7)", "EmitMethods.pas",
        "procedure TSink.|Emit(X: Int64); begin"},
   };
-  expect_overload_targets(f, cases);
+  test::expect_definitions(f, cases);
 }
 
 constexpr std::string_view kPutWide =
@@ -221,7 +153,7 @@ constexpr std::string_view kPutShadowed =
     "implementation\nprocedure Run; begin Put(7); end;\nend.\n";
 
 TEST(OverloadsAcrossUnits, ARoutineWithoutOverloadEndsTheSet) {
-  OverloadUnits f("analysis_unit_overloads_put", {{"PutWide.pas", kPutWide},
+  UnitsFixture f("analysis_unit_overloads_put", {{"PutWide.pas", kPutWide},
                                                   {"PutNarrow.pas", kPutNarrow},
                                                   {"PutPlain.pas", kPutPlain},
                                                   {"PutStopped.pas", kPutStopped},
@@ -229,17 +161,17 @@ TEST(OverloadsAcrossUnits, ARoutineWithoutOverloadEndsTheSet) {
                                                   {"PutHidden.pas", kPutHidden},
                                                   {"PutVar.pas", kPutVar},
                                                   {"PutShadowed.pas", kPutShadowed}});
-  const OverloadCase cases[] = {
+  const DefinitionCase cases[] = {
       {"stopped by a routine without overload", "PutStopped.pas", "Put|(7)", "PutWide.pas", "procedure |Put(V: Int64); begin"},
       {"both overloads, the closer type wins", "PutJoined.pas", "Put|(7)", "PutNarrow.pas",
        "procedure |Put(V: Integer); begin"},
       {"found first without overload", "PutHidden.pas", "Put|(7)", "PutPlain.pas", "procedure |Put(D: Double); begin"},
       {"stopped by a variable", "PutShadowed.pas", "Put|(7)", "PutWide.pas", "procedure |Put(V: Int64); begin"},
   };
-  expect_overload_targets(f, cases);
+  test::expect_definitions(f, cases);
 }
 
-constexpr std::string_view kSystem =
+constexpr std::string_view kTwiceSystem =
     "unit System;\ninterface\nfunction Twice(V: Integer): Integer; overload;\n"
     "implementation\nfunction Twice(V: Integer): Integer; begin Result := V; end;\nend.\n";
 constexpr std::string_view kTwiceText =
@@ -254,11 +186,11 @@ constexpr std::string_view kTwiceOwn =
     "procedure Run; begin Twice(7); Twice(True); end;\nend.\n";
 
 TEST(OverloadsAcrossUnits, SystemIsSearchedLast) {
-  OverloadUnits f("analysis_unit_overloads_system", {{"System.pas", kSystem},
+  UnitsFixture f("analysis_unit_overloads_system", {{"System.pas", kTwiceSystem},
                                                      {"TwiceText.pas", kTwiceText},
                                                      {"TwiceCaller.pas", kTwiceCaller},
                                                      {"TwiceOwn.pas", kTwiceOwn}});
-  const OverloadCase cases[] = {
+  const DefinitionCase cases[] = {
       {"System's after a used unit's", "TwiceCaller.pas", "Twice|(7)", "System.pas",
        "function |Twice(V: Integer): Integer; begin"},
       {"the used unit's before System's", "TwiceCaller.pas", "Twice|('a')", "TwiceText.pas",
@@ -268,7 +200,7 @@ TEST(OverloadsAcrossUnits, SystemIsSearchedLast) {
       {"the unit's own before System's", "TwiceOwn.pas", "Twice|(True)", "TwiceOwn.pas",
        "procedure |Twice(B: Boolean); begin"},
   };
-  expect_overload_targets(f, cases);
+  test::expect_definitions(f, cases);
 }
 
 }  // namespace

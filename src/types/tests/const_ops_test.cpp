@@ -199,6 +199,37 @@ TEST(ConstValueDisplay, Forms) {
   EXPECT_EQ(huge.find_first_of(".e"), std::string::npos);
 }
 
+TEST(ConstValueDisplay, AsAnIntegerType) {
+  struct Row {
+    V v;
+    uint8_t size;
+    bool is_unsigned;
+    const char* text;
+  };
+  const Row rows[] = {
+      {V::integer(-1), 4, true, "4294967295"},             // $FFFFFFFF, a Cardinal
+      {V::integer(-294967296), 4, true, "4000000000"},
+      {V::integer(kMinInt), 4, true, "2147483648"},
+      {V::int64(4294967295), 4, true, "4294967295"},       // High(Cardinal)
+      {V::int64(-1), 8, true, "18446744073709551615"},     // a UInt64 with the top bit set
+      {V::integer(-1), 8, true, "18446744073709551615"},   // UInt64(-1)
+      {V::int64(5000000000), 8, false, "5000000000"},
+      {V::integer(-5), 4, false, "-5"},
+      {V::integer(kMinInt), 4, false, "-2147483648"},
+      {V::int64(kMinInt64), 8, false, "-9223372036854775808"},
+      {V::integer(300), 1, true, "44"},                    // Byte(300)
+      {V::integer(200), 1, false, "-56"},                  // ShortInt(200)
+      {V::integer(-1), 2, true, "65535"},                  // Word(-1)
+      {V::boolean(true), 4, true, "True"},
+      {str("a"), 4, true, "'a'"},
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    const_value_display_as_integer(r.v, r.size, r.is_unsigned, out);
+    EXPECT_EQ(out, r.text) << r.text;
+  }
+}
+
 TEST(StringLiteral, Forms) {
   struct Row {
     std::string_view text;
