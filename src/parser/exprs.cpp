@@ -241,7 +241,10 @@ ExprResult parse_if_expression(Parser& p) {
   return out;
 }
 
-ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited);
+// `inherited`: the name follows "inherited"; `keyword_at_cursor`: the cursor
+// ends that keyword, and so stands for the name.
+ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited,
+                                 bool keyword_at_cursor = false);
 
 }  // namespace
 
@@ -267,7 +270,9 @@ ExprResult parse_inherited_expression(Parser& p) {
   bool at_cursor = at(p, TokenKind::Kibitz) && p.current.start == end;
   if (at_cursor) widen_past_cursor(p);
   if (is_ident_like(p.current.kind)) {
-    out.operand = parse_name_expression(p, nullptr, false, true).operand;
+    // The keyword at the cursor designates what the name after it does.
+    out.operand = parse_name_expression(p, nullptr, false, true, at_cursor).operand;
+    at_cursor = false;
   } else if (typing(p)) {
     out.operand = sema::expr::inherited_operand(p.sema);
   }
@@ -425,12 +430,14 @@ bool type_arguments_follow(const Parser& p) {
 // `member`: the name ends the member-access node its caller opened. The
 // name's node is opened and closed by hand, as within_node does, for its
 // Ident must be built in this frame.
-ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited) {
+ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited,
+                                 bool keyword_at_cursor) {
   ExprResult out{{}, previous ? previous->start : tree_index(p)};
   std::uint32_t name_start = tree_index(p);
   if (p.tree) p.tree->start_node(NodeKind::None);
   Ident id = parse_ident(p, previous ? IdentMode::AnyWord : IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
+  const bool at_cursor = (id.kibitz || keyword_at_cursor) && id.ok();
   types::TypeArgs type_args;
   bool generic = id.ok() && at(p, TokenKind::LessThan) && type_arguments_follow(p);
   if (generic) type_args = parse_type_args(p);
@@ -443,7 +450,7 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
     sema::expr::NameStep step;
     step.ident = id.value_text.view();
     step.type_args = type_args;
-    step.at_cursor = id.kibitz;
+    step.at_cursor = at_cursor;
     step.directive = p.expr_context == kDirectiveExpr;
     step.constant = p.expr_context == kConstantExpr;
     step.inherited = inherited;
@@ -457,7 +464,7 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
   } else if (typing(p) && (out.operand.callable || sema::expr::is_constructor_call(p.sema, out.operand))) {
     out.operand = sema::expr::type_call(p.sema, std::move(out.operand));
   }
-  if (id.kibitz && id.ok() && at(p, TokenKind::OpenBracket) && typing(p) &&
+  if (at_cursor && at(p, TokenKind::OpenBracket) && typing(p) &&
       sema::expr::names_indexed_property(p.sema, out.operand)) {
     // An indexed property at the cursor is the one its index picks: the
     // index is read before the target is.
@@ -469,7 +476,7 @@ ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool mem
       out.operand = sema::expr::type_index(p.sema, std::move(out.operand), args.items());
     });
     stop_at_cursor_target(p, target);
-  } else if (id.kibitz && id.ok()) {
+  } else if (at_cursor) {
     stop_at_cursor_target(p, out.operand);
   } else if (p.namespace_at_cursor) {
     // A further namespace segment keeps looking; anything else ends the search.

@@ -489,6 +489,7 @@ Operand type_call(SemaState& state, Operand operand) {
     Overload chosen = resolve_overload(state, operand.sym, operand.context_ty, operand.type_args, {}, operand.units_searched);
     if (chosen.sym) {
       operand.sym = chosen.sym;
+      operand.context_ty = chosen.context_ty;
       operand.ty = routine_at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
                                                                                  : result_type(db, chosen.ty, TypeArgs{});
     } else {
@@ -517,11 +518,13 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   if (auto value = argument_typed_builtin(state, callee, args)) return *value;
   Operand out;
   out.sym = callee.sym;
+  out.context_ty = callee.context_ty;
   bool method = db.Sym_data(callee.sym).kind.is_method();
   if (callee.sym.is_overload(db) || (method && found_in_helper(db, callee.context_ty))) {
     Overload chosen = resolve_overload(state, callee.sym, callee.context_ty, callee.type_args, args, callee.units_searched);
     if (chosen.sym) {
       out.sym = chosen.sym;
+      out.context_ty = chosen.context_ty;
       out.ty = callee.at_cursor && db.Sym_data(chosen.sym).kind.is_method() ? chosen.ty
                                                                             : result_type(db, chosen.ty, TypeArgs{});
     } else {
@@ -541,7 +544,6 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   } else {
     out.ty = callee.ty ? callee.ty : expr_symbol_type(state, callee);
   }
-  out.context_ty = callee.context_ty;
   out.at_cursor = callee.at_cursor;
   return out;
 }
@@ -574,7 +576,10 @@ Operand indexed_property_named(SemaState& state, Operand property, std::span<con
   if (!is_indexed_property(db, typing.sym)) return property;
   if (Overload chosen = resolve_indexed_property(state, typing.sym, typing.container, args); chosen.sym) {
     // A redeclaration stays what the name designates, typed as the one chosen.
-    if (typing.sym == property.sym) property.sym = chosen.sym;
+    if (typing.sym == property.sym) {
+      property.sym = chosen.sym;
+      property.context_ty = chosen.context_ty;
+    }
     property.ty = chosen.ty;
   }
   return property;
@@ -675,17 +680,14 @@ Operand set_constructor_operand(SemaState& state, std::span<const Operand> eleme
 
 namespace {
 
-// The overload on `first`'s chain whose parameters are those of the routine
-// type `own` (an overriding method's inherited call); `first` when none is.
-Sym same_parameters_overload(types::Db& db, Sym first, Ty own) {
-  types::ProcDef own_def = own.proc_def_id(db);
-  if (!own_def || !first.is_overload(db)) return first;
-  for (Sym candidate = first; candidate; candidate = candidate.next_overload(db)) {
-    Ty ty = candidate.ty(db);
-    types::ProcDef def = ty ? ty.proc_def_id(db) : types::ProcDef{};
-    if (def && types::ProcDef::params_match(db, def, own_def)) return candidate;
+// The overload on `sym`'s chain, found through `context`, whose parameters
+// are those of `method` of `self` (an overriding method's inherited call);
+// none when none is.
+Sym same_parameters_overload(types::Db& db, Sym sym, Ty context, Sym method, Ty self) {
+  for (Sym candidate = sym; candidate; candidate = candidate.next_overload(db)) {
+    if (same_parameters(db, candidate, context, method, self)) return candidate;
   }
-  return first;
+  return {};
 }
 
 }  // namespace
@@ -697,14 +699,30 @@ Operand inherited_operand(SemaState& state) {
     if (!local || !local->scope.self_ty || !local->scope.proc_ty) continue;
     Sym method = local->scope.proc_ty.sym(db);
     if (!method || !db.Sym_data(method).kind.is_method()) continue;
+    const Ty self = *local->scope.self_ty;
     auto arity = static_cast<std::uint8_t>(std::min<std::size_t>(method.type_param_count(db), 255));
-    scope::ResolvedName found = scope::resolve_name(state, *local->scope.self_ty, method.name_text(db), arity,
-                                                    lookup::InheritedOnly | lookup::FullSearch);
+    const std::uint16_t flags = lookup::InheritedOnly | lookup::FullSearch;
+    scope::ResolvedName found = scope::resolve_name(state, self, method.name_text(db), arity, flags);
     if (!found.sym) continue;
-    Sym target = same_parameters_overload(db, found.sym, local->scope.proc_ty);
-    Operand out = typed(target.ty(db));
+    // The call takes the method's own parameters: of the overloads up the
+    // ancestors, the nearest with the same ones, else the first found.
+    Sym target = found.sym;
+    Ty context = found.container;
+    scope::ResolvedName up = found;
+    for (int depth = 0; up.sym && depth < 32; ++depth) {
+      if (Sym same = same_parameters_overload(db, up.sym, up.container, method, self)) {
+        target = same;
+        context = up.container;
+        break;
+      }
+      if (!up.sym.is_overload(db) || !up.container) break;
+      scope::ResolvedName next = scope::resolve_name(state, up.container, method.name_text(db), arity, flags);
+      if (next.container == up.container || (next.sym && !db.Sym_data(next.sym).kind.is_method())) break;
+      up = next;
+    }
+    Operand out = typed(instantiate(db, target.ty(db), member_type_args(db, context, {})));
     out.sym = target;
-    out.context_ty = found.container;
+    out.context_ty = context;
     return out;
   }
   return {};

@@ -303,11 +303,14 @@ bool lookup_ancestors(LookupRequest& r, Ty type, const types::ObjectDefData& obj
 
 bool lookup_object_members(LookupRequest& r, Ty type, const types::ObjectDefData& object, std::uint16_t flags) {
   if (!(flags & InheritedOnly) && (try_helper(r, type, flags) || lookup_in_object(r, type, object, flags))) return true;
-  // Read before the walk, which may add object definitions.
+  // In a helper's method, "inherited" reaches the helped type's own members
+  // first, then the ancestor helpers'.
   Ty helped = (flags & InheritedOnly) && is_helper_kind(object.kind) ? object.helped_ty : Ty{};
-  if (lookup_ancestors(r, type, object, flags)) return true;
-  // In a helper's method, "inherited" reaches the helped type's own members.
-  return helped && lookup_member(r, helped, static_cast<std::uint16_t>((flags & ~InheritedOnly) | NoHelpers));
+  if (!helped) return lookup_ancestors(r, type, object, flags);
+  // The helper's record is read again: the helped type's walk may add object definitions.
+  const types::ObjectDef def = r.db->Ty_data(type).data.get<types::TyObject>()->def;
+  if (lookup_member(r, helped, static_cast<std::uint16_t>((flags & ~InheritedOnly) | NoHelpers))) return true;
+  return lookup_ancestors(r, type, r.db->ObjectDef_data(def), flags);
 }
 
 // The ancestors' members, nearest first; a helper's ancestors must be helpers.

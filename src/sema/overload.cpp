@@ -598,8 +598,8 @@ bool beats(const Ranked& a, const Ranked& b, std::size_t n) {
   return a.defaulted < b.defaulted;
 }
 
-// Whether two routines, each under the type arguments of the type it was
-// found through, take the same parameters.
+}  // namespace
+
 bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
   Ty ta = a.ty(db);
   Ty tb = b.ty(db);
@@ -622,6 +622,8 @@ bool same_parameters(types::Db& db, Sym a, Ty context_a, Sym b, Ty context_b) {
   }
   return true;
 }
+
+namespace {
 
 // The candidates: the chain that starts at `first`; for a unit's routine
 // named without qualifier, the overloads of the units searched after its
@@ -950,7 +952,8 @@ Overload resolve_overload(SemaState& state, Sym first, Ty context_ty, TypeArgs t
   const Ranked& chosen = found[winner];
   // A generic routine called without type arguments takes those its arguments give.
   TypeArgs own_args = chosen.generic ? inferred_type_args(state, chosen.sym, args) : type_args;
-  return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, own_args))};
+  return {chosen.sym, instantiate(db, chosen.sym.ty(db), member_type_args(db, chosen.context_ty, own_args)),
+          chosen.context_ty};
 }
 
 Overload resolve_indexed_property(SemaState& state, Sym property, Ty context_ty, std::span<const Operand> args) {
@@ -964,7 +967,10 @@ Overload resolve_indexed_property(SemaState& state, Sym property, Ty context_ty,
   for (std::size_t i = 0; i < fitting; ++i) {
     bool all = true;
     for (std::size_t j = 0; j < fitting && all; ++j) all = i == j || beats(found[i], found[j], n);
-    if (all) return {found[i].sym, instantiate(db, found[i].sym.ty(db), member_type_args(db, found[i].context_ty, {}))};
+    if (all) {
+      return {found[i].sym, instantiate(db, found[i].sym.ty(db), member_type_args(db, found[i].context_ty, {})),
+              found[i].context_ty};
+    }
   }
   return {};
 }

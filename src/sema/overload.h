@@ -25,6 +25,7 @@ inline types::Ty instantiate(types::Db& db, types::Ty ty, types::TypeArgs args) 
 struct Overload {
   types::Sym sym;
   types::Ty ty;  // its declared type, instantiated
+  types::Ty context_ty;  // the type through which it was found
   // None chosen for want of a type or an ancestor this analysis does not
   // see, where the compiler would decide.
   bool undecided = false;
@@ -44,6 +45,10 @@ types::TypeArgs inferred_type_args(SemaState& state, types::Sym routine, std::sp
 // index arguments pick; none when there is no choice or nothing fits.
 Overload resolve_indexed_property(SemaState& state, types::Sym property, types::Ty context_ty,
                                   std::span<const Operand> args);
+
+// Whether two routines, each under the type arguments of the type it was
+// found through, take the same parameters.
+bool same_parameters(types::Db& db, types::Sym a, types::Ty context_a, types::Sym b, types::Ty context_b);
 
 // "nil": the Pointer constant 0 that names nothing.
 bool is_nil_operand(SemaState& state, const Operand& operand);

@@ -481,6 +481,168 @@ TEST(NamesAfterInherited, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kInheritedForms =
+    "unit InhForms;\n"
+    "interface\n"
+    "type\n"
+    "  TItem = class\n"
+    "    Name: string;\n"
+    "  end;\n"
+    "  TBase = class\n"
+    "    FCount: Integer;\n"
+    "    function GetItem(I: Integer): TItem;\n"
+    "    constructor Create; overload;\n"
+    "    constructor Create(AOwner: TBase); overload;\n"
+    "    destructor Destroy; virtual;\n"
+    "    procedure Run(A: Integer); overload; virtual;\n"
+    "    procedure Run(const S: string); overload; virtual;\n"
+    "    function Find(const S: string): TItem; virtual;\n"
+    "    class function Make(N: Integer): TBase; virtual;\n"
+    "    class procedure Reset; virtual;\n"
+    "    procedure Show;\n"
+    "    property Items[I: Integer]: TItem read GetItem;\n"
+    "    property Count: Integer read FCount;\n"
+    "  end;\n"
+    "  TMiddle = class(TBase)\n"
+    "    procedure Run(D: Double); overload;\n"
+    "  end;\n"
+    "  TDerived = class(TMiddle)\n"
+    "    constructor Create; overload;\n"
+    "    constructor Create(AOwner: TBase); overload;\n"
+    "    destructor Destroy; override;\n"
+    "    procedure Run(A: Integer); overload; override;\n"
+    "    procedure Run(const S: string); overload; override;\n"
+    "    function Find(const S: string): TItem; override;\n"
+    "    class function Make(N: Integer): TBase; override;\n"
+    "    class procedure Reset; override;\n"
+    "    function Total: Integer;\n"
+    "  end;\n"
+    "  TBaseHelper = class helper for TBase\n"
+    "    procedure Show;\n"
+    "    procedure Hide;\n"
+    "  end;\n"
+    "  TShowHelper = class helper(TBaseHelper) for TBase\n"
+    "    procedure Show;\n"
+    "    procedure Hide;\n"
+    "  end;\n"
+    "  TGenBase<T> = class\n"
+    "    procedure Put(A: T); overload; virtual;\n"
+    "    procedure Put(const S: string); overload; virtual;\n"
+    "  end;\n"
+    "  TGenDerived = class(TGenBase<Integer>)\n"
+    "    procedure Put(A: Integer); override;\n"
+    "  end;\n"
+    "implementation\n"
+    "constructor TDerived.Create;\n"
+    "begin\n"
+    "  inherited;\n"
+    "end;\n"
+    "constructor TDerived.Create(AOwner: TBase);\n"
+    "begin\n"
+    "  inherited;\n"
+    "  inherited Create(AOwner);\n"
+    "end;\n"
+    "destructor TDerived.Destroy;\n"
+    "begin\n"
+    "  inherited;\n"
+    "end;\n"
+    "procedure TDerived.Run(A: Integer);\n"
+    "begin\n"
+    "  inherited;\n"
+    "end;\n"
+    "procedure TDerived.Run(const S: string);\n"
+    "begin\n"
+    "  inherited Run(1);\n"
+    "  inherited Run(S);\n"
+    "  inherited Run(1.5);\n"
+    "end;\n"
+    "function TDerived.Find(const S: string): TItem;\n"
+    "begin\n"
+    "  Result := inherited Find(S);\n"
+    "  S := inherited Find(S).Name;\n"
+    "  S := inherited Items[0].Name;\n"
+    "end;\n"
+    "class function TDerived.Make(N: Integer): TBase;\n"
+    "begin\n"
+    "  Result := inherited Make(N);\n"
+    "end;\n"
+    "class procedure TDerived.Reset;\n"
+    "begin\n"
+    "  inherited;\n"
+    "end;\n"
+    "function TDerived.Total: Integer;\n"
+    "begin\n"
+    "  Result := inherited Count;\n"
+    "end;\n"
+    "procedure TBase.Show; begin end;\n"
+    "procedure TShowHelper.Show;\n"
+    "begin\n"
+    "  inherited Show;\n"
+    "end;\n"
+    "procedure TShowHelper.Hide;\n"
+    "begin\n"
+    "  inherited Hide;\n"
+    "end;\n"
+    "procedure TGenDerived.Put(A: Integer);\n"
+    "begin\n"
+    "  inherited;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(NamesOfInheritedCalls, NavigateAndHover) {
+  NamesFixture f("analysis_names_inherited_forms", {{"InhForms.pas", kInheritedForms}});
+  const NameCase cases[] = {
+      {"a bare inherited in a constructor", "InhForms.pas", "  inherited|;", 1, "    constructor |Create; overload;",
+       "TBase.Create"},
+      {"a bare inherited in an overloaded constructor", "InhForms.pas", "  inherited|;", 2,
+       "    constructor |Create(AOwner: TBase);", "TBase.Create(AOwner: TBase)"},
+      {"the keyword before a constructor's name", "InhForms.pas", "inherited| Create(AOwner)", 1,
+       "    constructor |Create(AOwner: TBase);", "TBase.Create(AOwner: TBase)"},
+      {"a constructor's name after the keyword", "InhForms.pas", "inherited Create|(AOwner)", 1,
+       "    constructor |Create(AOwner: TBase);", "TBase.Create(AOwner: TBase)"},
+      {"a bare inherited in a destructor", "InhForms.pas", "  inherited|;", 3, "    destructor |Destroy; virtual;",
+       "TBase.Destroy"},
+      {"a bare inherited past an ancestor that adds an overload", "InhForms.pas", "  inherited|;", 4,
+       "    procedure |Run(A: Integer); overload; virtual;", "TBase.Run(A: Integer)"},
+      {"the keyword before a name picks by an integer", "InhForms.pas", "inherited| Run(1)", 1,
+       "    procedure |Run(A: Integer); overload; virtual;", "TBase.Run(A: Integer)"},
+      {"the keyword before a name picks by a string", "InhForms.pas", "inherited| Run(S)", 1,
+       "    procedure |Run(const S: string); overload; virtual;", "TBase.Run(const S: string)"},
+      {"an overload of the nearer ancestor", "InhForms.pas", "inherited Run|(1.5)", 1, "    procedure |Run(D: Double)",
+       "TMiddle.Run(D: Double)"},
+      {"the keyword before the nearer ancestor's overload", "InhForms.pas", "inherited| Run(1.5)", 1,
+       "    procedure |Run(D: Double)", "TMiddle.Run(D: Double)"},
+      {"the keyword before a function", "InhForms.pas", "inherited| Find(S);", 1,
+       "    function |Find(const S: string): TItem; virtual;", "TBase.Find(const S: string)"},
+      {"a member of an inherited function's result", "InhForms.pas", "inherited Find(S).Name|", 1,
+       "    |Name: string", "Name: string"},
+      {"an inherited indexed property", "InhForms.pas", "inherited Items|[0]", 1, "    property |Items[I: Integer]",
+       "property TBase.Items"},
+      {"the keyword before an indexed property", "InhForms.pas", "inherited| Items[0]", 1,
+       "    property |Items[I: Integer]", "property TBase.Items"},
+      {"a member of an inherited property's element", "InhForms.pas", "inherited Items[0].Name|", 1,
+       "    |Name: string", "Name: string"},
+      {"an inherited class function", "InhForms.pas", "inherited Make|(N)", 1,
+       "    class function |Make(N: Integer): TBase; virtual;", "TBase.Make(N: Integer)"},
+      {"the keyword before a class function", "InhForms.pas", "inherited| Make(N)", 1,
+       "    class function |Make(N: Integer): TBase; virtual;", "TBase.Make(N: Integer)"},
+      {"a bare inherited in a class procedure", "InhForms.pas", "  inherited|;", 5,
+       "    class procedure |Reset; virtual;", "TBase.Reset"},
+      {"an inherited property", "InhForms.pas", "inherited Count|;", 1, "    property |Count: Integer",
+       "property TBase.Count"},
+      {"the keyword before a property", "InhForms.pas", "inherited| Count;", 1, "    property |Count: Integer",
+       "property TBase.Count"},
+      {"a helper reaches the helped type's member first", "InhForms.pas", "inherited Show|;", 1,
+       "TBase.|Show; begin", "TBase.Show"},
+      {"the keyword in a helper", "InhForms.pas", "inherited| Show;", 1, "TBase.|Show; begin", "TBase.Show"},
+      {"then the helper's ancestor helper", "InhForms.pas", "inherited Hide|;", 1, "    procedure |Hide;",
+       "TBaseHelper.Hide"},
+      {"a bare inherited takes the generic ancestor's overload under its type arguments", "InhForms.pas",
+       "  inherited|;", 6, "    procedure |Put(A: T);", "TGenBase<Integer>.Put(A: Integer)"},
+  };
+  expect_names(f, cases);
+}
+
 constexpr std::string_view kRedeclared =
     "unit Redecl;\n"
     "interface\n"
