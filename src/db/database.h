@@ -102,6 +102,9 @@ class QueryDb : public types::Db, public quern::Database {
   utils::Result<types::SourceFile> existing_source_file(std::string_view path);
   // The file's decoded text from disk; empty (and one error event) when it cannot be read.
   std::string read_source_text(types::SourceFile file);
+  // The file's text as the client holds it: with the byte-order mark that
+  // `set_SourceFile_client_text` dropped from it.
+  std::string SourceFile_client_text(types::SourceFile file);
 
   // Fields of the database itself.
   std::optional<Kibitz> kibitz() const {
@@ -205,6 +208,10 @@ class Database final : public QueryDb {
   void set_Project_main_source(types::Project id, types::SourceFile file);
   // Replaces the project's configurations with the one given.
   void set_Project_configuration(types::Project id, BuildConfiguration configuration);
+  // A client's text of the file (one write): a single leading byte-order
+  // mark is dropped from the Pascal text, as decoding drops a file's, and
+  // kept in the line map, whose line 0 the client counts it on.
+  void set_SourceFile_client_text(types::SourceFile file, std::string text);
   // Drops the text the server set for the file, so that it is read from the
   // disk again when next asked for (one write).
   void revert_SourceFile_text(types::SourceFile file);

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "utils/text_encoding.h"
+
 namespace db {
 
 namespace {
@@ -72,9 +74,29 @@ void Database::set_Project_configuration(types::Project id, BuildConfiguration c
   });
 }
 
+void Database::set_SourceFile_client_text(types::SourceFile file, std::string text) {
+  const bool mark = utils::text_encoding::drop_byte_order_mark(text);
+  auto [tables, runtime] = storage_.get_mut();
+  quern::set<queries::SourceFile_text>(tables.memo<queries::SourceFile_text>(), runtime, file, std::move(text),
+                                       quern::Durability::LOW);
+  quern::set<queries::SourceFile_client_mark>(tables.memo<queries::SourceFile_client_mark>(), runtime, file, mark,
+                                              quern::Durability::LOW);
+}
+
+std::string QueryDb::SourceFile_client_text(types::SourceFile file) {
+  const std::string& text = SourceFile_text(file);
+  if (!fetch<queries::SourceFile_client_mark>(file)) return text;
+  std::string out;
+  out.reserve(utils::text_encoding::kByteOrderMark.size() + text.size());
+  out += utils::text_encoding::kByteOrderMark;
+  out += text;
+  return out;
+}
+
 void Database::revert_SourceFile_text(types::SourceFile file) {
   auto [tables, runtime] = storage_.get_mut();
   quern::unset<queries::SourceFile_text>(tables.memo<queries::SourceFile_text>(), runtime, file);
+  quern::unset<queries::SourceFile_client_mark>(tables.memo<queries::SourceFile_client_mark>(), runtime, file);
 }
 
 }  // namespace db

@@ -55,8 +55,11 @@ std::string SourceFile_text::execute(QueryDb& db, types::SourceFile file) {
 }
 
 source::LineMap SourceFile_line_map::execute(QueryDb& db, types::SourceFile file) {
-  return source::LineMap::from_text(db.SourceFile_text(file));
+  return source::LineMap::from_text(db.SourceFile_text(file), db.fetch<SourceFile_client_mark>(file));
 }
+
+// A text read from disk lost its mark in decoding, and the client's editor does not count it.
+bool SourceFile_client_mark::execute(QueryDb&, types::SourceFile) { return false; }
 
 // The index type of open arrays: an anonymous Int ordinal with bounds 0 and -1.
 types::Ty open_index_type::execute(QueryDb& db, types::OrdRepr repr) {

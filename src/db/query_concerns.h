@@ -20,6 +20,7 @@ constexpr QueryConcern concern_of(QueryKind kind) {
     case QueryKind::Unit_source_map:
     case QueryKind::SourceFile_text:
     case QueryKind::SourceFile_line_map:
+    case QueryKind::SourceFile_client_mark:
     case QueryKind::Unit_builtin_types:
     case QueryKind::Unit_special_types:
     case QueryKind::parse_state:

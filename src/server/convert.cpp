@@ -51,10 +51,10 @@ namespace convert {
 
 Range to_protocol_range(db::QueryDb& db, types::SourceFile file, const db::LineRange& range,
                         PositionEncoding encoding) {
-  if (encoding == PositionEncoding::Utf8)
+  const source::LineMap& lines = db.SourceFile_line_map(file);
+  if (encoding == PositionEncoding::Utf8 && !lines.leading_mark())
     return Range{{range.start_line, range.start_character}, {range.end_line, range.end_character}};
   const std::string& text = db.SourceFile_text(file);
-  const source::LineMap& lines = db.SourceFile_line_map(file);
   return Range{protocol_position(text, lines, range.start_line, range.start_character, encoding),
                protocol_position(text, lines, range.end_line, range.end_character, encoding)};
 }

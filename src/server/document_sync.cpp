@@ -73,7 +73,7 @@ RequestResult<types::SourceFile> source_file_for_uri_create(Server& server, cons
 
 void set_file_text(Server& server, types::SourceFile file, std::string text) {
   log_text(server, file, "set", text);
-  server.database->set_SourceFile_text(file, std::move(text));
+  server.database->set_SourceFile_client_text(file, std::move(text));
   server.client_texts.insert(file);
 }
 
@@ -131,7 +131,7 @@ void handle_did_change(Server& server, DidChangeTextDocumentParams params) {
   if (params.content_changes.back().range || params.content_changes.size() > 1) {
     bool whole = std::any_of(params.content_changes.begin(), params.content_changes.end(),
                              [](const TextDocumentContentChangeEvent& c) { return !c.range; });
-    if (!whole) text = server.database->SourceFile_text(source);
+    if (!whole) text = server.database->SourceFile_client_text(source);
     apply_content_changes(text, params.content_changes, server.position_encoding);
   } else {
     text = std::move(params.content_changes.back().text);

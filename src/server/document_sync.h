@@ -35,7 +35,9 @@ void handle_did_close(Server& server, DidCloseTextDocumentParams params);
 void apply_content_changes(std::string& text, std::vector<TextDocumentContentChangeEvent>& changes,
                            PositionEncoding encoding);
 
-// Sets the file's text (one write) and logs its size and digest at DEBUG.
+// Sets the file's text to the client's (one write; a leading byte-order mark
+// is no Pascal text, `Database::set_SourceFile_client_text`) and logs its
+// size and digest at DEBUG.
 void set_file_text(Server& server, types::SourceFile file, std::string text);
 // Adds the file to the open-file set or takes it out (one write).
 void set_file_open(Server& server, types::SourceFile file, bool open);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utils/text_encoding.h"
+
 namespace server {
 namespace {
 
@@ -17,6 +19,14 @@ uint32_t sequence_length(unsigned char lead) {
 
 // UTF-16 code units of the character of that sequence length.
 uint32_t utf16_units(uint32_t bytes) { return bytes == 4 ? 2 : 1; }
+
+// The protocol characters before line 0's text: those of the byte-order
+// mark the client's text began with, when the map says it did.
+uint32_t mark_columns(const source::LineMap& map, uint32_t line, PositionEncoding encoding) {
+  if (line != 0 || !map.leading_mark()) return 0;
+  const std::string_view mark = utils::text_encoding::kByteOrderMark;
+  return protocol_column(mark, uint32_t(mark.size()), encoding);
+}
 
 }  // namespace
 
@@ -74,13 +84,16 @@ std::optional<uint32_t> offset_of_position(std::string_view text, const source::
                                            PositionEncoding encoding) {
   if (position.line >= map.line_count()) return std::nullopt;
   std::string_view line = line_text(text, map, position.line);
-  return map.line_starts()[position.line] + byte_column(line, position.character, encoding);
+  const uint32_t mark = mark_columns(map, position.line, encoding);
+  const uint32_t character = position.character > mark ? position.character - mark : 0;
+  return map.line_starts()[position.line] + byte_column(line, character, encoding);
 }
 
 Position protocol_position(std::string_view text, const source::LineMap& map, uint32_t line, uint32_t byte_col,
                            PositionEncoding encoding) {
-  if (encoding == PositionEncoding::Utf8) return Position{line, byte_col};
-  return Position{line, protocol_column(line_text(text, map, line), byte_col, encoding)};
+  const uint32_t mark = mark_columns(map, line, encoding);
+  if (encoding == PositionEncoding::Utf8) return Position{line, mark + byte_col};
+  return Position{line, mark + protocol_column(line_text(text, map, line), byte_col, encoding)};
 }
 
 Position position_of_offset(std::string_view text, const source::LineMap& map, uint32_t offset,

@@ -32,8 +32,12 @@ uint32_t protocol_column(std::string_view line, uint32_t byte_col, PositionEncod
 // The text of line `line` of `text` without its line break.
 std::string_view line_text(std::string_view text, const source::LineMap& map, uint32_t line);
 
+// The positions below are the client's: on line 0 of a map with a leading
+// mark (a byte-order mark the client's text began with, not in the text)
+// the client counts the mark's characters before the text's first byte.
+
 // The byte offset of a protocol position, or none when the line is past the
-// text's last line.
+// text's last line; a position inside the mark is the text's start.
 std::optional<uint32_t> offset_of_position(std::string_view text, const source::LineMap& map, Position position,
                                            PositionEncoding encoding);
 // The protocol position of a byte offset.

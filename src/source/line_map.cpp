@@ -30,8 +30,9 @@ std::size_t find_line_end(const char* p, std::size_t from, std::size_t n) noexce
 
 }  // namespace
 
-LineMap LineMap::from_text(std::string_view text) {
+LineMap LineMap::from_text(std::string_view text, bool leading_mark) {
   LineMap map;
+  map.leading_mark_ = leading_mark;
   map.starts_.reserve(256);
   const char* p = text.data();
   const std::size_t n = text.size();

@@ -32,7 +32,9 @@ class LineMap {
   // The map of an empty text: one line.
   LineMap() : starts_{0} {}
   // One pass over the text; texts are below 4 GiB (positions are 32-bit).
-  static LineMap from_text(std::string_view text);
+  // `leading_mark`: the client's text began with a byte-order mark that the
+  // text no longer holds.
+  static LineMap from_text(std::string_view text, bool leading_mark = false);
 
   // The line's start plus `column`, or none when `line` is not below
   // line_count(). The column is not checked against the line's length.
@@ -42,11 +44,15 @@ class LineMap {
 
   std::uint32_t line_count() const noexcept { return static_cast<std::uint32_t>(starts_.size()); }
   const std::vector<std::uint32_t>& line_starts() const noexcept { return starts_; }
+  // Offsets and columns are those of the text; only the protocol's
+  // columns of line 0 count the mark that stood before it.
+  bool leading_mark() const noexcept { return leading_mark_; }
 
   friend bool operator==(const LineMap&, const LineMap&) = default;
 
  private:
   std::vector<std::uint32_t> starts_;
+  bool leading_mark_ = false;
 };
 
 // Both ends of a span as lines and columns of the file's map.

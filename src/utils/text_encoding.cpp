@@ -198,18 +198,17 @@ std::string decode_utf32_lossy(std::string_view s, bool big_endian) {
   return out;
 }
 
+bool drop_byte_order_mark(std::string& text) {
+  if (!text.starts_with(kByteOrderMark)) return false;
+  text.erase(0, kByteOrderMark.size());  // in place: no new buffer
+  return true;
+}
+
 std::string decode_source_text(std::string bytes, const LegacyDecoder* legacy) {
+  if (drop_byte_order_mark(bytes)) return is_valid_utf8(bytes) ? std::move(bytes) : decode_utf8_lossy(bytes);
   std::string_view b = bytes;
   auto starts = [&](std::string_view mark) { return b.substr(0, mark.size()) == mark; };
   using namespace std::string_view_literals;
-  if (starts("\xEF\xBB\xBF"sv)) {
-    std::string_view rest = b.substr(3);
-    if (is_valid_utf8(rest)) {
-      bytes.erase(0, 3);  // in place: no new buffer
-      return bytes;
-    }
-    return decode_utf8_lossy(rest);
-  }
   if (starts("\xFF\xFE\x00\x00"sv)) return decode_utf32_lossy(b.substr(4), false);
   if (starts("\xFF\xFE"sv)) return decode_utf16_lossy(b.substr(2), false);
   if (starts("\xFE\xFF"sv)) return decode_utf16_lossy(b.substr(2), true);

@@ -49,6 +49,13 @@ std::string decode_utf8_lossy(std::string_view bytes);
 std::string decode_utf16_lossy(std::string_view bytes, bool big_endian);
 std::string decode_utf32_lossy(std::string_view bytes, bool big_endian);
 
+// U+FEFF in UTF-8: a text's byte-order mark.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A single leading byte-order mark is no part of the text: drops it in
+// place and tells whether there was one.
+bool drop_byte_order_mark(std::string& text);
+
 // Takes the file's bytes; valid UTF-8 without a mark comes back in the same
 // buffer, without a copy.
 std::string decode_source_text(std::string bytes, const LegacyDecoder* legacy);

@@ -14,6 +14,7 @@
 #include "quern/panic.h"
 #include "quern/testing.h"
 #include "utils/panic_testing.h"
+#include "utils/text_encoding.h"
 
 namespace db {
 namespace {
@@ -389,6 +390,43 @@ TEST(Queries, SourceTextFromDiskOrSetByTheServer) {
   std::remove(path.c_str());
   // A missing file is an empty text, not a failure.
   EXPECT_EQ(db.SourceFile_text(db.intern_SourceFile(path + ".missing")), "");
+}
+
+// A client's text follows the disk's rule: a single leading byte-order mark
+// is no Pascal text. The line map keeps it for the client's columns, the
+// client's text gives it back, and a revert returns to the disk's text,
+// whose mark decoding dropped and no client counts.
+TEST(Queries, AClientsByteOrderMarkIsDroppedAndKeptInTheLineMap) {
+  Database db;
+  std::string path = ::testing::TempDir() + "corvane_db_client_mark.pas";
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFunit D;";
+  types::SourceFile f = db.intern_SourceFile(path);
+  const std::string mark(utils::text_encoding::kByteOrderMark);
+  struct Case {
+    std::string client, text;
+    bool mark;
+  };
+  const Case cases[] = {
+      {mark + "unit A;\nend.", "unit A;\nend.", true},
+      {"unit B;", "unit B;", false},
+      {mark + mark + "unit C;", mark + "unit C;", true},  // only one mark is dropped
+      {mark, "", true},
+      {"unit E;" + mark, "unit E;" + mark, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    db.set_SourceFile_client_text(f, c.client);
+    EXPECT_EQ(db.SourceFile_text(f), c.text);
+    EXPECT_EQ(db.SourceFile_line_map(f).leading_mark(), c.mark);
+    EXPECT_EQ(db.SourceFile_line_map(f), source::LineMap::from_text(c.text, c.mark));
+    EXPECT_EQ(db.SourceFile_client_text(f), c.client);
+  }
+  db.set_SourceFile_client_text(f, mark + "unit A;");
+  db.revert_SourceFile_text(f);
+  EXPECT_EQ(db.SourceFile_text(f), "unit D;");
+  EXPECT_FALSE(db.SourceFile_line_map(f).leading_mark());
+  EXPECT_EQ(db.SourceFile_client_text(f), "unit D;");
+  std::remove(path.c_str());
 }
 
 TEST(Queries, DocumentationFromTheUnitSourceMap) {

@@ -38,14 +38,14 @@ const Row kExpected[] = {
     {"directory_unit_map", 0x40022}, {"package_unit_search_paths", 0x40023},
     {"GenericInstance_resolve", 0x40024}, {"unit_parse_mode", 0x40025},
     {"parse_project_info", 0x40026}, {"unit_member_relations", 0x40027},
-    {"package_member_relations", 0x40028},
+    {"package_member_relations", 0x40028}, {"SourceFile_client_mark", 0x40029},
     {"EnvOptions", 0x20000}, {"ProjectGroup", 0x20001}, {"OpenFiles", 0x20002},
     {"DiskStamp", 0x20003}, {"KibitzCursor", 0x20004},
     {"Project", 0x10000},
 };
 
 TEST(Schema, IngredientTableInStorageOrder) {
-  static_assert(std::size(kExpected) == 64);
+  static_assert(std::size(kExpected) == 65);
   ASSERT_EQ(kIngredients.size(), std::size(kExpected));
   std::set<uint32_t> seen;
   for (std::size_t i = 0; i < kIngredients.size(); ++i) {
@@ -59,14 +59,15 @@ TEST(Schema, IngredientTableInStorageOrder) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, kExpected[i].name);
   }
-  EXPECT_FALSE(find_ingredient(0x40029));
+  EXPECT_FALSE(find_ingredient(0x4002A));
   EXPECT_FALSE(find_ingredient(0x50000));
 }
 
 TEST(Schema, QueryDescriptors) {
   static_assert(queries::unit::kIndex.value == 0x40000);
   static_assert(queries::package_member_relations::kIndex.value == 0x40028);
-  static_assert(uint16_t(QueryKind::package_member_relations) + 1 == kQueryCount);
+  static_assert(queries::SourceFile_client_mark::kIndex.value == 0x40029);
+  static_assert(uint16_t(QueryKind::SourceFile_client_mark) + 1 == kQueryCount);
   static_assert(std::same_as<queries::Unit_ty::Key, types::Unit>);
   static_assert(std::same_as<queries::Unit_ty::Value, types::Ty>);
   static_assert(std::same_as<queries::unit::Key, types::UnitInfo>);
@@ -113,7 +114,7 @@ TEST(Schema, SlotCounts) {
 #undef QUERY
   EXPECT_EQ(specifies, 13);
   EXPECT_EQ(refuses, 11);
-  EXPECT_EQ(empty, 17);
+  EXPECT_EQ(empty, 18);
   EXPECT_EQ(keyless, 3);
 }
 

@@ -69,5 +69,33 @@ TEST(PositionEncoding, PositionsAndOffsetsPerLine) {
   EXPECT_EQ(offset_of_position(text, map, {3, 0}, E::Utf16), text.size());
 }
 
+// A map whose client's text began with a byte-order mark: the text holds
+// no mark, and the client's columns of line 0 count it (3 in UTF-8, 1 in
+// UTF-16) before the text's first byte, both ways; other lines keep theirs.
+TEST(PositionEncoding, ALeadingMarkCountsOnLineZeroOnly) {
+  const std::string text = "\xC3\xA9x\nab";
+  const auto map = source::LineMap::from_text(text, true);
+  const uint32_t x = 2, b = uint32_t(text.find('b'));
+  struct Case {
+    PositionEncoding encoding;
+    Position position;
+    uint32_t offset;
+  } cases[] = {
+      {E::Utf8, {0, 3}, 0}, {E::Utf8, {0, 5}, x}, {E::Utf8, {1, 1}, b},
+      {E::Utf16, {0, 1}, 0}, {E::Utf16, {0, 2}, x}, {E::Utf16, {1, 1}, b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << position_encoding_name(c.encoding) << " " << c.position.line << ":"
+                                    << c.position.character);
+    EXPECT_EQ(offset_of_position(text, map, c.position, c.encoding), c.offset);
+    EXPECT_EQ(position_of_offset(text, map, c.offset, c.encoding), c.position);
+  }
+  // A position inside the mark, or before it, is the text's start.
+  EXPECT_EQ(offset_of_position(text, map, {0, 0}, E::Utf16), 0u);
+  EXPECT_EQ(offset_of_position(text, map, {0, 2}, E::Utf8), 0u);
+  // Without the mark, the same text counts from its first byte.
+  EXPECT_EQ(position_of_offset(text, source::LineMap::from_text(text), x, E::Utf8), (Position{0, 2}));
+}
+
 }  // namespace
 }  // namespace server
