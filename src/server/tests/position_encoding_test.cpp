@@ -85,7 +85,7 @@ TEST(PositionEncoding, ALeadingMarkCountsOnLineZeroOnly) {
       {E::Utf16, {0, 1}, 0}, {E::Utf16, {0, 2}, x}, {E::Utf16, {1, 1}, b},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << position_encoding_name(c.encoding) << " " << c.position.line << ":"
+    SCOPED_TRACE(::testing::Message() << position_encoding_name(c.encoding) << " " << c.position.line << ":"
                                     << c.position.character);
     EXPECT_EQ(offset_of_position(text, map, c.position, c.encoding), c.offset);
     EXPECT_EQ(position_of_offset(text, map, c.offset, c.encoding), c.position);
