@@ -7,6 +7,7 @@
 ## then didChange of the whole text with the mark, declaring TNew before TFoo on line 0:
 ## id 7: definition from Client of TFoo: line 0, character 52
 ## id 8: hover at the mark itself (line 0, character 0): null, the mark is nothing
+## id 9: the outline: unit Shapes at character 6, the types of line 0 after the mark
 #args lsp
 #env WINEPREFIX={tmp}/no-wine
 #unset CORVANE_REGISTRY
@@ -24,7 +25,8 @@
 {"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://{dir}/fixtures/mark/Shapes.pas","version":2},"contentChanges":[{"text":"\ufeffunit Shapes; interface type TNew = record end; {\u00fc} TFoo = class end;\n  TBar = record end;\nimplementation\nend.\n"}]}}
 {"jsonrpc":"2.0","id":7,"method":"textDocument/definition","params":{"textDocument":{"uri":"file://{dir}/fixtures/mark/Client.pas"},"position":{"line":4,"character":5}}}
 {"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{"textDocument":{"uri":"file://{dir}/fixtures/mark/Shapes.pas"},"position":{"line":0,"character":0}}}
-#wait 8
-{"jsonrpc":"2.0","id":9,"method":"shutdown"}
+{"jsonrpc":"2.0","id":9,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file://{dir}/fixtures/mark/Shapes.pas"}}}
 #wait 9
+{"jsonrpc":"2.0","id":10,"method":"shutdown"}
+#wait 10
 {"jsonrpc":"2.0","method":"exit"}
