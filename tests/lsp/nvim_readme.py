@@ -1,11 +1,23 @@
 #!/usr/bin/env python3
 """The README's Neovim configuration, run as it stands there: headless Neovim
-sources the first ```lua block of the README's section on other editors,
-opens a unit of a copy of tests/lsp/fixtures/hover, and the snippet starts
-`corvane lsp` with its initialize options and loads the project found above
-the file; then a hover on the unit's constant must answer its declaration,
-a second file of the project must join the same client, and the server's log
-must show the snippet's toolchain options and the project applied.
+sources the first ```lua block of the README's section on other editors and
+plays two scenarios, each in a fresh Neovim on a copy of a fixture.
+
+- hover (tests/lsp/fixtures/hover, no variables set): a unit opens, the
+  snippet starts `corvane lsp` with its initialize options and loads the
+  project found above the file; a hover on the unit's constant must answer
+  its declaration, document symbols must be served (the client declares no
+  dynamic registration), the buffer gets the key mappings and the omnifunc,
+  a second file of the project joins the same client, and after
+  `:CorvaneRestart` a new client loads the project again and hovers.
+- group (tests/lsp/fixtures/nvim): `vim.g.corvane_project` names the group
+  in packages/Delphi12.3/ and `vim.g.corvane_active_project` its second
+  project, App; a unit of source/ opens, the group loads and App becomes
+  active, so workspace symbols search App; `gd` on a type jumps into a unit
+  of lib/, whose buffer joins the client, and a hover there answers.
+
+The server's log must show the snippet's toolchain options and the project
+applied, and neither log an error.
 
     nvim_readme.py CORVANE_EXE README
 
@@ -25,13 +37,20 @@ from nvim_env import SKIPPED, find_nvim, isolated_env, report_no_result
 SECTION = "## Using `corvane lsp` from another editor"
 
 # Runs around the snippet: records what the snippet reports and what the
-# client gets, then leaves.
+# client gets, plays the scenario named by CORVANE_E2E_SCENARIO, then leaves.
 HARNESS = r"""
 local out = assert(os.getenv("CORVANE_E2E_RESULT"))
-local lines = {}
-local function put(key, value) table.insert(lines, key .. "=" .. tostring(value)) end
+local scenario = assert(os.getenv("CORVANE_E2E_SCENARIO"))
+-- Each line is written at once, so that a run that hangs still shows how far it came.
+local result = assert(io.open(out, "w"))
+local function put(key, value)
+  result:write(key .. "=" .. tostring(value) .. "\n")
+  result:flush()
+end
 vim.lsp.set_log_level("warn")
+local notified = 0
 vim.notify = function(message, level)
+  notified = notified + 1
   put("notify", message .. " [" .. tostring(level or vim.log.levels.INFO) .. "]")
 end
 -- The options the snippet starts its client with, as JSON.
@@ -40,8 +59,12 @@ vim.lsp.start_client = function(config)
   put("init_options", vim.fn.json_encode(config.init_options or vim.NIL))
   return start_client(config)
 end
+-- What a user sets before the first Pascal file opens.
+if os.getenv("CORVANE_E2E_PROJECT") then vim.g.corvane_project = os.getenv("CORVANE_E2E_PROJECT") end
+if os.getenv("CORVANE_E2E_ACTIVE") then vim.g.corvane_active_project = os.getenv("CORVANE_E2E_ACTIVE") end
 vim.cmd("filetype on")
-dofile(assert(os.getenv("CORVANE_E2E_SNIPPET")))
+local sourced, snippet_error = pcall(dofile, assert(os.getenv("CORVANE_E2E_SNIPPET")))
+if not sourced then put("snippet_error", snippet_error) end
 
 local function clients_of(buf)
   local ids = {}
@@ -49,36 +72,144 @@ local function clients_of(buf)
   return ids
 end
 
-local function run()
+local function wait_notified(count)
+  return vim.wait(20000, function() return notified >= count end, 20)
+end
+
+local function hover(buf, line, character, key)
+  local params = { textDocument = { uri = vim.uri_from_bufnr(buf) }, position = { line = line, character = character } }
+  local answers = vim.lsp.buf_request_sync(buf, "textDocument/hover", params, 20000) or {}
+  for _, answer in pairs(answers) do
+    if answer.err then put(key .. "_error", answer.err.message) end
+    if answer.result then put(key, vim.inspect(answer.result.contents.value)) end
+  end
+end
+
+local function buffer_setup(buf)
+  local maps = {}
+  for _, map in ipairs(vim.api.nvim_buf_get_keymap(buf, "n")) do
+    if map.lhs == "K" or map.lhs == "gd" or map.lhs == "gy" or map.lhs == "gi" then table.insert(maps, map.lhs) end
+  end
+  table.sort(maps)
+  put("maps", table.concat(maps, ","))
+  put("omnifunc", vim.bo[buf].omnifunc)
+end
+
+local scenarios = {}
+
+function scenarios.hover()
   local first = vim.api.nvim_get_current_buf()
   put("attached", vim.wait(20000, function() return #clients_of(first) == 1 end, 20))
-  put("loaded", vim.wait(20000, function()
-    for _, line in ipairs(lines) do if line:find("^notify=") then return true end end
-    return false
-  end, 20))
-  local params = { textDocument = { uri = vim.uri_from_bufnr(first) }, position = { line = 25, character = 3 } }
-  local answers = vim.lsp.buf_request_sync(first, "textDocument/hover", params, 20000) or {}
-  for _, answer in pairs(answers) do
-    if answer.err then put("hover_error", answer.err.message) end
-    if answer.result then put("hover", vim.inspect(answer.result.contents.value)) end
+  put("loaded", wait_notified(1))
+  local client = clients_of(first)[1]
+  hover(first, 25, 3, "hover")
+  local symbols = vim.lsp.buf_request_sync(first, "textDocument/documentSymbol",
+                                           { textDocument = { uri = vim.uri_from_bufnr(first) } }, 20000) or {}
+  for _, answer in pairs(symbols) do
+    if answer.result then put("symbols", answer.result[1].name) end
   end
+  buffer_setup(first)
   vim.cmd("edit " .. vim.fn.fnameescape(assert(os.getenv("CORVANE_E2E_SECOND"))))
   local second = vim.api.nvim_get_current_buf()
   vim.wait(20000, function() return #clients_of(second) == 1 end, 20)
-  put("same_client", clients_of(second)[1] == clients_of(first)[1])
+  put("same_client", clients_of(second)[1] == client)
   put("clients", #vim.lsp.get_active_clients())
+  vim.cmd("CorvaneRestart")
+  put("restarted", vim.wait(20000, function()
+    local now = vim.lsp.get_active_clients()
+    return #now == 1 and now[1].id ~= client and #clients_of(first) == 1 and #clients_of(second) == 1
+  end, 20))
+  put("reloaded", wait_notified(2))
+  hover(first, 25, 3, "hover_after_restart")
+end
+
+function scenarios.group()
+  local first = vim.api.nvim_get_current_buf()
+  put("attached", vim.wait(20000, function() return #clients_of(first) == 1 end, 20))
+  put("loaded", wait_notified(1))
+  local client = clients_of(first)[1]
+  local found = vim.lsp.buf_request_sync(first, "workspace/symbol", { query = "Greet" }, 20000) or {}
+  for _, answer in pairs(found) do
+    local names = {}
+    for _, symbol in ipairs(answer.result or {}) do table.insert(names, symbol.name) end
+    table.sort(names)
+    put("workspace_symbols", table.concat(names, ","))
+  end
+  -- `gd` on "TShape" of "  Shape: TShape;" jumps to lib/Shapes.pas.
+  vim.api.nvim_win_set_cursor(0, { 14, 10 })
+  vim.cmd("normal gd")
+  put("jumped", vim.wait(20000, function()
+    return vim.api.nvim_buf_get_name(0):sub(-#"/lib/Shapes.pas") == "/lib/Shapes.pas"
+  end, 20))
+  local target = vim.api.nvim_get_current_buf()
+  put("jump_line", vim.api.nvim_win_get_cursor(0)[1])
+  vim.wait(20000, function() return #clients_of(target) == 1 end, 20)
+  put("same_client", clients_of(target)[1] == client)
+  buffer_setup(target)
+  hover(target, 11, 3, "hover")
+  put("clients", #vim.lsp.get_active_clients())
+end
+
+local function run()
+  local played, failure = pcall(scenarios[scenario])
+  if not played then put("harness_error", failure) end
   put("client_log", vim.lsp.get_log_path())
   for _, client in ipairs(vim.lsp.get_active_clients()) do client.stop() end
   vim.wait(20000, function() return #vim.lsp.get_active_clients() == 0 end, 20)
-  local f = assert(io.open(out, "w"))
-  f:write(table.concat(lines, "\n") .. "\n")
-  f:close()
+  put("done", true)
+  result:close()
   vim.cmd("qall!")
 end
 
--- nested: the second file's :edit must run its FileType autocommands (the snippet's among them).
+-- nested: files opened by :edit and by jumps must run their FileType autocommands (the snippet's among them).
 vim.api.nvim_create_autocmd("VimEnter", { callback = run, nested = true })
 """
+
+INFO = 2  # vim.log.levels.INFO
+BUFFER_SETUP = {"maps": "K,gd,gi,gy", "omnifunc": "v:lua.vim.lsp.omnifunc"}
+
+# Per scenario: the fixture, the file opened (and the second one), the
+# variables set, what the result must hold and what the server's log must.
+SCENARIOS = [
+    {
+        "name": "hover",
+        "fixture": "hover",
+        "open": "Docs.pas",
+        "second": "App.dpr",
+        "expected": dict(BUFFER_SETUP, **{
+            "attached": "true",
+            "loaded": "true",
+            "notify": ["corvane: loaded App [%d]" % INFO] * 2,
+            "hover": '"\\n```pascal\\nconst Limit = 42\\n```\\n"',
+            "symbols": "unit Docs",
+            "same_client": "true",
+            "clients": "1",
+            "restarted": "true",
+            "reloaded": "true",
+            "hover_after_restart": '"\\n```pascal\\nconst Limit = 42\\n```\\n"',
+        }),
+        "log": [],
+    },
+    {
+        "name": "group",
+        "fixture": "nvim",
+        "open": "source/Greeter.pas",
+        "project": "packages/Delphi12.3/All.groupproj",
+        "active": "App",
+        "expected": dict(BUFFER_SETUP, **{
+            "attached": "true",
+            "loaded": "true",
+            "notify": "corvane: loaded All, active project App [%d]" % INFO,
+            "workspace_symbols": "Greet,Greeter",
+            "jumped": "true",
+            "jump_line": "6",
+            "same_client": "true",
+            "hover": '"\\n```pascal\\nconst Corners = 4\\n```\\n"',
+            "clients": "1",
+        }),
+        "log": [("the group's second project made active", "Active project changed: Some(Project(2))")],
+    },
+]
 
 
 def options_rendering(options):
@@ -110,6 +241,79 @@ def readme_snippet(readme):
     return block.group(1)
 
 
+def run_scenario(nvim, exe, snippet, scenario):
+    """Plays one scenario; the list of its failures."""
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", scenario["fixture"])
+    with tempfile.TemporaryDirectory() as tmp:
+        project = os.path.join(tmp, "work", "App")
+        shutil.copytree(fixture, project)
+        # The server is found as the snippet names it: "corvane" on PATH.
+        bin_dir = os.path.join(tmp, "bin")
+        os.makedirs(bin_dir)
+        os.symlink(exe, os.path.join(bin_dir, "corvane"))
+        for name, text in (("snippet.lua", snippet), ("init.lua", HARNESS)):
+            with open(os.path.join(tmp, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        result, server_log = os.path.join(tmp, "result.txt"), os.path.join(tmp, "server.log")
+        extra = {
+            "PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
+            "CORVANE_E2E_RESULT": result,
+            "CORVANE_E2E_SCENARIO": scenario["name"],
+            "CORVANE_E2E_SNIPPET": os.path.join(tmp, "snippet.lua"),
+            "CORVANE_LOG_FILE": server_log,
+            "CORVANE_LOG_LEVEL": "debug",
+        }
+        if "second" in scenario:
+            extra["CORVANE_E2E_SECOND"] = os.path.join(project, scenario["second"])
+        if "project" in scenario:
+            extra["CORVANE_E2E_PROJECT"] = os.path.join(project, scenario["project"])
+            extra["CORVANE_E2E_ACTIVE"] = scenario["active"]
+        try:
+            run = subprocess.run([nvim, "--headless", "--clean", "-n", "-u", os.path.join(tmp, "init.lua"),
+                                  os.path.join(project, scenario["open"])],
+                                 env=isolated_env(tmp, extra), stdin=subprocess.DEVNULL, capture_output=True,
+                                 timeout=100, cwd=tmp)
+        except subprocess.TimeoutExpired:
+            run = None
+        if not os.path.exists(result):
+            if run is not None:
+                report_no_result(run)
+            return ["%s: nvim wrote no result" % scenario["name"]]
+        with open(result, encoding="utf-8") as f:
+            fields = {}
+            for line in f.read().splitlines():
+                key, _, value = line.partition("=")
+                fields.setdefault(key, []).append(value)
+        got = {k: v[0] if len(v) == 1 else v for k, v in fields.items()}
+        failures = [] if got.get("done") == "true" else ["nvim did not finish in time"]
+        failures += ["%s: got %r, expected %r" % (k, got.get(k), v)
+                    for k, v in scenario["expected"].items() if got.get(k) != v]
+        failures += ["%s: %r" % (k, v) for k, v in got.items() if k.endswith("_error")]
+        server_lines = open(server_log, encoding="utf-8", errors="replace").read().splitlines() \
+            if os.path.exists(server_log) else []
+        wanted = [("the loaded project applied", "apply_project_group: ")] + scenario["log"]
+        init_options = got.get("init_options")
+        if isinstance(init_options, list):
+            init_options = init_options[0] if len(set(init_options)) == 1 else None
+        if isinstance(init_options, str):
+            wanted.append(("the snippet's initialize options", options_rendering(json.loads(init_options))))
+        else:
+            failures.append("the snippet's clients started with differing options: %r" % got.get("init_options"))
+        failures += ["server log lacks %s (%r)" % (what, text) for what, text in wanted
+                     if not any(text in line for line in server_lines)]
+        failures += ["server log: " + line for line in server_lines
+                     if "Fallback to" in line or "Invalid params" in line or " ERROR " in line]
+        client_log = got.get("client_log", "")
+        if isinstance(client_log, str) and os.path.exists(client_log):
+            with open(client_log, errors="replace") as f:
+                failures += ["error in the client's log: " + line for line in f if line.startswith("[ERROR]")]
+        if failures:
+            failures = ["%s: %s" % (scenario["name"], text) for text in failures]
+            print("--- %s result ---\n%s" % (scenario["name"], open(result, encoding="utf-8").read()))
+            print("--- %s server log ---\n%s" % (scenario["name"], "\n".join(server_lines[-30:])))
+        return failures
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -124,70 +328,15 @@ def main():
     if b"true" not in probe.stdout:
         print("skipped: this nvim has no vim.lsp.start_client")
         return SKIPPED
-    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "hover")
-    with tempfile.TemporaryDirectory() as tmp:
-        project = os.path.join(tmp, "work", "App")
-        shutil.copytree(fixture, project)
-        # The server is found as the snippet names it: "corvane" on PATH.
-        bin_dir = os.path.join(tmp, "bin")
-        os.makedirs(bin_dir)
-        os.symlink(exe, os.path.join(bin_dir, "corvane"))
-        for name, text in (("snippet.lua", snippet), ("init.lua", HARNESS)):
-            with open(os.path.join(tmp, name), "w", encoding="utf-8") as f:
-                f.write(text)
-        result, server_log = os.path.join(tmp, "result.txt"), os.path.join(tmp, "server.log")
-        env = isolated_env(tmp, {
-            "PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
-            "CORVANE_E2E_RESULT": result,
-            "CORVANE_E2E_SNIPPET": os.path.join(tmp, "snippet.lua"),
-            "CORVANE_E2E_SECOND": os.path.join(project, "App.dpr"),
-            "CORVANE_LOG_FILE": server_log,
-            "CORVANE_LOG_LEVEL": "debug",
-        })
-        run = subprocess.run([nvim, "--headless", "--clean", "-n", "-u", os.path.join(tmp, "init.lua"),
-                              os.path.join(project, "Docs.pas")],
-                             env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=90, cwd=tmp)
-        if not os.path.exists(result):
-            return report_no_result(run)
-        with open(result, encoding="utf-8") as f:
-            fields = {}
-            for line in f.read().splitlines():
-                key, _, value = line.partition("=")
-                fields.setdefault(key, []).append(value)
-        got = {k: v[0] if len(v) == 1 else v for k, v in fields.items()}
-        expected = {
-            "attached": "true",
-            "loaded": "true",
-            "notify": "corvane: loaded App [%d]" % 2,  # vim.log.levels.INFO
-            "hover": '"\\n```pascal\\nconst Limit = 42\\n```\\n"',
-            "same_client": "true",
-            "clients": "1",
-        }
-        failures = ["%s: got %r, expected %r" % (k, got.get(k), v) for k, v in expected.items() if got.get(k) != v]
-        if "hover_error" in got:
-            failures.append("hover answered an error: %r" % got["hover_error"])
-        server_lines = open(server_log, encoding="utf-8", errors="replace").read().splitlines() \
-            if os.path.exists(server_log) else []
-        wanted = [("the loaded project applied", "apply_project_group: ")]
-        if isinstance(got.get("init_options"), str):
-            wanted.append(("the snippet's initialize options", options_rendering(json.loads(got["init_options"]))))
-        else:
-            failures.append("the snippet started no client, or more than one: %r" % got.get("init_options"))
-        failures += ["server log lacks %s (%r)" % (what, text) for what, text in wanted
-                     if not any(text in line for line in server_lines)]
-        failures += ["server log: " + line for line in server_lines
-                     if "Fallback to" in line or "Invalid params" in line]
-        client_log = got.get("client_log", "")
-        if isinstance(client_log, str) and os.path.exists(client_log):
-            with open(client_log, errors="replace") as f:
-                failures += ["error in the client's log: " + line for line in f if line.startswith("[ERROR]")]
-        if failures:
-            print("\n".join(failures))
-            print("--- result ---\n" + open(result, encoding="utf-8").read())
-            print("--- server log ---\n" + "\n".join(server_lines[-30:]))
-            return 1
-        print("nvim: the README's snippet started the server, loaded App and answered a hover")
-        return 0
+    failures = []
+    for scenario in SCENARIOS:
+        failures += run_scenario(nvim, exe, snippet, scenario)
+    if failures:
+        print("\n".join(failures))
+        return 1
+    print("nvim: the README's snippet loaded the nearest project (hover, symbols, a second file, a restart) "
+          "and a named group's second project (workspace symbols, a jump into another folder, a hover there)")
+    return 0
 
 
 if __name__ == "__main__":
