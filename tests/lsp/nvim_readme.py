@@ -14,7 +14,8 @@ plays two scenarios, each in a fresh Neovim on a copy of a fixture.
   in packages/Delphi12.3/ and `vim.g.corvane_active_project` its second
   project, App; a unit of source/ opens, the group loads and App becomes
   active, so workspace symbols search App; `gd` on a type jumps into a unit
-  of lib/, whose buffer joins the client, and a hover there answers.
+  of lib/, whose buffer joins the client, and a hover there answers; a
+  package source and an include file open as Pascal buffers of that client.
 
 The server's log must show the snippet's toolchain options and the project
 applied, and neither log an error.
@@ -147,6 +148,13 @@ function scenarios.group()
   put("same_client", clients_of(target)[1] == client)
   buffer_setup(target)
   hover(target, 11, 3, "hover")
+  -- Package sources and include files are Pascal buffers too.
+  for _, file in ipairs({ "packages/Delphi12.3/Core.dpk", "source/Defs.inc" }) do
+    vim.cmd("edit " .. vim.fn.fnameescape(assert(os.getenv("CORVANE_E2E_ROOT")) .. "/" .. file))
+    local buf = vim.api.nvim_get_current_buf()
+    vim.wait(20000, function() return #clients_of(buf) == 1 end, 20)
+    put("joined", file .. " " .. vim.bo[buf].filetype .. " " .. tostring(clients_of(buf)[1] == client))
+  end
   put("clients", #vim.lsp.get_active_clients())
 end
 
@@ -205,6 +213,7 @@ SCENARIOS = [
             "jump_line": "6",
             "same_client": "true",
             "hover": '"\\n```pascal\\nconst Corners = 4\\n```\\n"',
+            "joined": ["packages/Delphi12.3/Core.dpk pascal true", "source/Defs.inc pascal true"],
             "clients": "1",
         }),
         "log": [("the group's second project made active", "Active project changed: Some(Project(2))")],
@@ -259,6 +268,7 @@ def run_scenario(nvim, exe, snippet, scenario):
             "PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
             "CORVANE_E2E_RESULT": result,
             "CORVANE_E2E_SCENARIO": scenario["name"],
+            "CORVANE_E2E_ROOT": project,
             "CORVANE_E2E_SNIPPET": os.path.join(tmp, "snippet.lua"),
             "CORVANE_LOG_FILE": server_log,
             "CORVANE_LOG_LEVEL": "debug",
@@ -335,7 +345,7 @@ def main():
         print("\n".join(failures))
         return 1
     print("nvim: the README's snippet loaded the nearest project (hover, symbols, a second file, a restart) "
-          "and a named group's second project (workspace symbols, a jump into another folder, a hover there)")
+          "and a named group's second project (workspace symbols, a jump into another folder, a hover there, .dpk and .inc buffers)")
     return 0
 
 
