@@ -1,5 +1,6 @@
 #include "sema/kibitz_queries.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,135 @@ bool kept(types::Db& db, Sym sym, std::uint16_t flags) {
   return true;
 }
 
+// Walks up owners and ancestors stop here: a cycle in wrong source ends them.
+constexpr int kMaxSteps = 64;
+
+// Where the cursor stands, as Delphi's member visibility judges a place.
+struct MemberPlace {
+  types::UnitInfo unit;
+  // The object types whose methods or bodies hold the cursor, with the
+  // types they are nested in.
+  std::vector<types::ObjectDef> own;
+  // The types that helpers among them help: a helper's methods see their
+  // members as a descendant's would.
+  std::vector<types::ObjectDef> helped;
+  // The types the members are reached through: the qualifier, or the types
+  // of the open with-statements.
+  std::vector<Ty> through;
+  bool qualified = false;
+};
+
+void add_once(std::vector<types::ObjectDef>& defs, types::ObjectDef def) {
+  if (def && std::find(defs.begin(), defs.end(), def) == defs.end()) defs.push_back(def);
+}
+
+// `ty`, its helped type when it is a helper, and the types it is nested in.
+void add_own_type(types::Db& db, MemberPlace& place, Ty ty) {
+  for (int steps = 0; ty && steps < kMaxSteps; ++steps) {
+    const types::ObjectDef def = ty.object_def(db).def;
+    if (def) {
+      add_once(place.own, def);
+      if (Ty helped = def.helped_ty(db)) add_once(place.helped, helped.resolve(db).object_def(db).def);
+    }
+    ty = db.Ty_data(ty).owner;
+  }
+}
+
+MemberPlace member_place(const KibitzResult& result, types::Db& db, std::size_t scope_count) {
+  MemberPlace place;
+  if (result.unit) place.unit = db.Unit_data(result.unit).key;
+  for (std::size_t i = 0; i < scope_count; ++i) {
+    const types::Scope& scope = result.scopes[i];
+    if (const auto* o = std::get_if<types::ObjectScope>(&scope)) add_own_type(db, place, o->ty);
+    else if (const auto* c = std::get_if<types::ContainerScope>(&scope)) add_own_type(db, place, c->ty);
+    else if (const auto* l = std::get_if<types::LocalScopeEntry>(&scope)) {
+      if (l->scope.self_ty) add_own_type(db, place, *l->scope.self_ty);
+      for (const types::WithScope& with : l->scope.with_scopes) place.through.push_back(with.ty);
+    }
+  }
+  if (result.context.container) {
+    place.through = {result.context.container};
+    place.qualified = true;
+  }
+  return place;
+}
+
+bool derives_from(types::Db& db, types::ObjectDef def, types::ObjectDef base) {
+  for (int steps = 0; def && steps < kMaxSteps; ++steps) {
+    if (def == base) return true;
+    def = def.ancestor_object(db);
+  }
+  return false;
+}
+
+// A method of the declaring type or of a descendant, or of a helper of one.
+bool in_descendant(types::Db& db, const MemberPlace& place, types::ObjectDef declaring) {
+  for (types::ObjectDef def : place.own)
+    if (derives_from(db, def, declaring)) return true;
+  for (types::ObjectDef def : place.helped)
+    if (derives_from(db, def, declaring)) return true;
+  return false;
+}
+
+bool in_unit(types::Db& db, types::Unit unit, types::UnitInfo key) { return unit && db.Unit_data(unit).key == key; }
+
+// The object type a qualifier names or points at.
+Ty object_of(types::Db& db, Ty ty) {
+  for (int steps = 0; ty && steps < kMaxSteps; ++steps) {
+    ty = ty.resolve(db);
+    const types::TyData& data = db.Ty_data(ty).data;
+    if (data.get<types::TyObject>()) return ty;
+    if (const auto* ref = data.get<types::TyClassRef>()) ty = ref->instance;
+    else if (const auto* ptr = data.get<types::TyPointer>()) ty = ptr->target;
+    else return {};
+  }
+  return {};
+}
+
+// A protected member reached through a descendant that the place's unit
+// declares (the declaring type's own unit is judged before).
+bool through_unit_descendant(types::Db& db, const MemberPlace& place, types::ObjectDef declaring) {
+  for (Ty ty : place.through) {
+    ty = object_of(db, ty);
+    for (int steps = 0; ty && steps < kMaxSteps; ++steps) {
+      const types::ObjectDef def = ty.object_def(db).def;
+      if (!def || def == declaring) break;
+      if (Sym named = db.Ty_data(ty).sym; named && in_unit(db, named.containing_unit(db), place.unit)) return true;
+      ty = object_of(db, def.ancestor(db));
+    }
+  }
+  return false;
+}
+
+// Whether completion at the place may offer the symbol: a member of an
+// object type by its section (strict private to the type's own methods and
+// nested types, private to its unit, strict protected to the methods of the
+// type and its descendants, protected to these and to its unit and to a
+// unit that declares a descendant it is reached through); a class operator
+// never by name after a qualifier. Lookup itself judges nothing: navigation
+// reaches every member.
+bool offered_at(types::Db& db, const MemberPlace& place, Sym sym) {
+  const types::SymData& d = db.Sym_data(sym);
+  if (place.qualified) {
+    if (const auto* method = std::get_if<types::SymMethod>(&d.kind.v);
+        method && method->kind == types::RoutineKind::ClassOperator)
+      return false;
+  }
+  if (d.visibility >= types::Visibility::Public) return true;
+  if (d.kind.tag() == types::SymKindTag::Param || d.kind.tag() == types::SymKindTag::TypeParam) return true;
+  const types::ObjectDef declaring = d.parent ? d.parent.type_object_def(db) : types::ObjectDef{};
+  if (!declaring) return true;
+  switch (d.visibility) {
+    case types::Visibility::StrictPrivate:
+      return std::find(place.own.begin(), place.own.end(), declaring) != place.own.end();
+    case types::Visibility::Private: return in_unit(db, sym.containing_unit(db), place.unit);
+    case types::Visibility::StrictProtected: return in_descendant(db, place, declaring);
+    default:
+      return in_unit(db, sym.containing_unit(db), place.unit) || in_descendant(db, place, declaring) ||
+             through_unit_descendant(db, place, declaring);
+  }
+}
+
 }  // namespace
 
 namespace kibitz {
@@ -39,10 +169,11 @@ CompletionEntry completion_entry(types::Db& db, Sym sym) {
 
 std::vector<Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uint16_t flags) {
   std::vector<Sym> out;
-  std::function<void(Sym, std::uint16_t)> visit = [&](Sym sym, std::uint16_t in_force) {
-    if (kept(db, sym, in_force)) out.push_back(sym);
-  };
   std::size_t count = std::min<std::size_t>(result.current_scope, result.scopes.size());
+  const MemberPlace place = member_place(result, db, count);
+  std::function<void(Sym, std::uint16_t)> visit = [&](Sym sym, std::uint16_t in_force) {
+    if (kept(db, sym, in_force) && offered_at(db, place, sym)) out.push_back(sym);
+  };
   lookup::LookupRequest r{.db = &db, .scopes = &result.scopes, .scope_count = count, .visit = &visit};
   if (result.context.container) lookup::lookup_member_for_kibitz(r, result.context.container, flags);
   else lookup::lookup_name_for_kibitz(r, flags);

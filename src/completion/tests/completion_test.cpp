@@ -346,6 +346,103 @@ TEST(Completion, AnOverriddenMethodIsListedOnce) {
   }
 }
 
+// Members of every visibility, declared in U itself or in Used.
+const std::string kVisibilityTypes =
+    "type\n"
+    "  TBase = class\n    FNone: Integer;\n"
+    "  strict private\n    FStrictPrivate: Integer;\n"
+    "  private\n    FPrivate: Integer;\n"
+    "  strict protected\n    FStrictProtected: Integer;\n"
+    "  protected\n    FProtected: Integer;\n"
+    "  public\n    FPublic: Integer;\n    procedure Own;\n"
+    "  published\n    property Pub: Integer read FPublic;\n"
+    "  automated\n    procedure Auto;\n"
+    "  public\n  type\n    TNested = class\n      procedure Nested;\n    end;\n  end;\n"
+    "  TRec = record\n  private\n    FRecPrivate: Integer;\n  public\n    RecPublic: Integer;\n"
+    "    class operator Implicit(A: Integer): TRec;\n  end;\n"
+    "  TGen<T> = record\n  strict private\n    fComparer: Integer;\n  private\n    fValue: T;\n"
+    "    fHasValue: Boolean;\n  public\n    function GetValue: T;\n"
+    "    class operator Implicit(const A: T): TGen<T>;\n"
+    "    class operator Equal(const A, B: TGen<T>): Boolean;\n  end;\n"
+    "var\n  B: TBase;\n  R: TRec;\n  N: TGen<Integer>;\n";
+
+// What completion offers follows Delphi's visibility: the place (a method of
+// the class, of a nested type, of a descendant or of a helper, another
+// routine of the declaring unit, another unit) and the type the members are
+// reached through decide which sections it may use; a class operator is
+// never offered by name after a qualifier.
+TEST(Completion, OnlyTheMembersThePlaceMayUse) {
+  const std::vector<std::string> universe = {
+      "FNone", "FStrictPrivate", "FPrivate", "FStrictProtected", "FProtected", "FPublic", "Own", "Pub", "Auto",
+      "TNested", "FRecPrivate", "RecPublic", "Implicit", "Equality", "fComparer", "fValue", "fHasValue", "GetValue",
+      "M", "H"};
+  const std::vector<std::string> everyone = {"FNone", "FPublic", "Own", "Pub", "Auto", "TNested"};
+  auto with = [](std::vector<std::string> names, std::initializer_list<const char*> more) {
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+  };
+  const std::string own = "unit U;\ninterface\n" + kVisibilityTypes + "implementation\n";
+  const std::string other = "unit U;\ninterface\nuses Used;\n";
+  const std::string descendant = other + "type\n  TDesc = class(TBase)\n    procedure M;\n  end;\n";
+  struct Case {
+    const char* place;
+    std::string text;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {"the class's own method", own + "procedure TBase.Own;\nbegin\n  B.|\nend;\nend.\n",
+       with(everyone, {"FStrictPrivate", "FPrivate", "FStrictProtected", "FProtected"})},
+      {"a method of a nested type", own + "procedure TBase.TNested.Nested;\nbegin\n  B.|\nend;\nend.\n",
+       with(everyone, {"FStrictPrivate", "FPrivate", "FStrictProtected", "FProtected"})},
+      {"another routine of the declaring unit", own + "procedure Run;\nbegin\n  B.|\nend;\nend.\n",
+       with(everyone, {"FPrivate", "FProtected"})},
+      {"a descendant's method in another unit",
+       descendant + "implementation\nprocedure TDesc.M;\nbegin\n  B.|\nend;\nend.\n",
+       with(everyone, {"FStrictProtected", "FProtected"})},
+      {"a unit declaring a descendant, through it",
+       descendant + "implementation\nprocedure Run;\nvar D: TDesc;\nbegin\n  D.|\nend;\nend.\n",
+       with(everyone, {"FProtected", "M"})},
+      {"a descendant's method in another unit, without a qualifier",
+       descendant + "implementation\nprocedure TDesc.M;\nbegin\n  |\nend;\nend.\n",
+       with(everyone, {"FStrictProtected", "FProtected", "M"})},
+      {"a unit declaring a descendant, in a with-statement on it",
+       descendant + "implementation\nprocedure Run;\nvar D: TDesc;\nbegin\n  with D do\n    |\nend;\nend.\n",
+       with(everyone, {"FProtected", "M"})},
+      {"a unit declaring a descendant, through the base",
+       descendant + "implementation\nprocedure Run;\nbegin\n  B.|\nend;\nend.\n", everyone},
+      {"an unrelated unit", other + "implementation\nprocedure Run;\nbegin\n  B.|\nend;\nend.\n", everyone},
+      {"a helper's method in another unit",
+       other + "type\n  THelp = class helper for TBase\n    procedure H;\n  end;\n"
+               "implementation\nprocedure THelp.H;\nbegin\n  B.|\nend;\nend.\n",
+       with(everyone, {"FStrictProtected", "FProtected", "H"})},
+      {"a record of another unit", other + "implementation\nprocedure Run;\nbegin\n  R.|\nend;\nend.\n",
+       {"RecPublic"}},
+      {"a record of the same unit", own + "procedure Run;\nbegin\n  R.|\nend;\nend.\n",
+       {"FRecPrivate", "RecPublic"}},
+      {"a generic instance of another unit", other + "implementation\nprocedure Run;\nbegin\n  N.|\nend;\nend.\n",
+       {"GetValue"}},
+      {"the generic's own method", own + "function TGen<T>.GetValue: T;\nbegin\n  Self.|\nend;\nend.\n",
+       {"fComparer", "fValue", "fHasValue", "GetValue"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    Fixture f;
+    f.write("Used.pas", "unit Used;\ninterface\n" + kVisibilityTypes + "implementation\nend.\n");
+    std::vector<std::string> offered;
+    for (const std::string& label : symbol_labels(f.complete(c.text)))
+      if (std::find(universe.begin(), universe.end(), label) != universe.end()) offered.push_back(label);
+    EXPECT_THAT(offered, UnorderedElementsAreArray(c.offered));
+  }
+  for (const char* type : {"TRec", "TGen<Integer>"}) {
+    SCOPED_TRACE(type);
+    Fixture f;
+    std::vector<std::string> offered =
+        symbol_labels(f.complete(own + "procedure Run;\nbegin\n  " + type + ".|\nend;\nend.\n"));
+    EXPECT_THAT(offered, Not(Contains("Implicit")));
+    EXPECT_THAT(offered, Not(Contains("Equality")));
+  }
+}
+
 TEST(Completion, APropertyAccessorOffersTheMembersOfItsKindButNotTheProperty) {
   const std::string body =
       "unit U;\ninterface\ntype\n  TCls = class\n    FValue: Integer;\n    class var FShared: Integer;\n"
