@@ -89,12 +89,15 @@ void read_attribute_list(Parser& p) {
 }  // namespace
 
 void read_attributes(Parser& p) {
+  if (at(p, TokenKind::OpenBracket) && !p.pending_attr_start.value) p.pending_attr_start = p.current.start;
   while (at(p, TokenKind::OpenBracket)) read_attribute_list(p);
 }
 
 std::vector<types::Attribute> read_own_attributes(Parser& p) {
   std::size_t before = p.pending_attributes.size();
+  const source::SourcePos outer = p.pending_attr_start;
   read_attributes(p);
+  p.pending_attr_start = outer;
   auto first = p.pending_attributes.begin() + static_cast<std::ptrdiff_t>(before);
   std::vector<types::Attribute> own(std::make_move_iterator(first), std::make_move_iterator(p.pending_attributes.end()));
   p.pending_attributes.erase(first, p.pending_attributes.end());
@@ -105,7 +108,7 @@ void attach_pending_attributes(Parser& p, std::span<const types::Sym> syms) {
   for (types::Sym sym : syms) {
     if (sym) sym.set_attrs(p.sema.database(), p.pending_attributes);
   }
-  p.pending_attributes.clear();
+  drop_pending_attributes(p);
 }
 
 }  // namespace parser

@@ -12,8 +12,14 @@
 
 namespace parser {
 
-// Reads attribute lists while `current` is "[".
+// Reads attribute lists while `current` is "["; the first "[" is kept as
+// where the declaration they precede starts.
 void read_attributes(Parser& p);
+// The pending attributes given to no declaration.
+inline void drop_pending_attributes(Parser& p) {
+  p.pending_attributes.clear();
+  p.pending_attr_start = {};
+}
 // Reads attribute lists while `current` is "[" and hands over those read;
 // the attributes pending before stay pending.
 std::vector<types::Attribute> read_own_attributes(Parser& p);

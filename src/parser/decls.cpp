@@ -104,7 +104,7 @@ void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
     }
     Checkpoint node = open_node(p, NodeKind::None);
     item(node);
-    p.pending_attributes.clear();
+    drop_pending_attributes(p);
   }
 }
 
@@ -246,7 +246,7 @@ void parse_type_declaration(Parser& p, Checkpoint& node, sema::KibitzSite site) 
 template <class Item>
 void parse_section(Parser& p, sema::KibitzSite site, NodeKind kind, Item&& item) {
   Checkpoint section = open_node(p, kind);
-  bump(p);
+  bump_keeping_doc(p);
   parse_list(p, site, item);
   close_node(p, section);
 }
@@ -255,7 +255,7 @@ void parse_section(Parser& p, sema::KibitzSite site, NodeKind kind, Item&& item)
 template <class Item>
 void parse_comma_list(Parser& p, NodeKind kind, Item&& item) {
   Checkpoint section = open_node(p, kind);
-  bump(p);
+  bump_keeping_doc(p);
   std::uint32_t commas = 0;
   while (true) {
     check_cancelled(p);
@@ -279,12 +279,13 @@ void parse_comma_list(Parser& p, NodeKind kind, Item&& item) {
 void parse_label_declaration(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::LabelDeclaration);
   source::SourcePos start = p.current.start;
+  sema::decl::DeclInfo info = take_decl_info(p);
   Ident id = parse_ident(p, IdentMode::Label);
   if (!id.ok()) {
     close_node(p, node);
     return;
   }
-  types::Sym sym = sema::decl::declare(p.sema, {}, decl_name(id), DeclKind::Label);
+  types::Sym sym = sema::decl::declare(p.sema, info, decl_name(id), DeclKind::Label);
   finish_decl_node(p, node, sym, start, source::SourcePos{id.start.value + id.length - 1}, id.start, id.length);
   // Its place is recorded: a definition run has found what it looks for.
   if (id.kibitz && p.cursor.active() && p.cursor.kibitz_mode() == sema::KibitzMode::Definition) {
@@ -402,10 +403,22 @@ std::uint16_t parse_hints(Parser& p) {
   return bits;
 }
 
-sema::decl::DeclInfo take_decl_info(Parser& p) {
-  sema::decl::DeclInfo info{p.pending_doc.start, p.pending_doc.length};
+sema::decl::DeclInfo take_decl_info(Parser& p, source::SourcePos first) {
+  const DocRange& doc = p.pending_doc;
+  if (!doc.start.value || (doc.anchor != first && doc.anchor != p.pending_attr_start)) return {};
+  sema::decl::DeclInfo info{doc.start, doc.length};
   p.pending_doc.start = {};
   return info;
+}
+
+void keep_doc_from(Parser& p, source::SourcePos from) {
+  if (p.pending_doc.start.value && p.pending_doc.anchor == from) p.pending_doc.anchor = p.current.start;
+}
+
+void bump_keeping_doc(Parser& p) {
+  const source::SourcePos keyword = p.current.start;
+  bump(p);
+  keep_doc_from(p, keyword);
 }
 
 source::SourcePos expect_semicolon(Parser& p) {
@@ -472,7 +485,7 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
       read_attributes(p);
       close_node(p, dangling);
       // A routine takes them; before a section keyword they are read and not kept.
-      if (!starts_routine(p)) p.pending_attributes.clear();
+      if (!starts_routine(p)) drop_pending_attributes(p);
     }
     switch (p.current.kind) {
       case TokenKind::Type: parse_type_section(p, site); break;

@@ -36,8 +36,16 @@ inline sema::decl::DeclName decl_name(const IdentView& id) {
 // "cdecl;" and the like after the ";" of a procedural type, passed over; a
 // word that a "=", ":" or "," follows starts the next declaration.
 void skip_trailing_conventions(Parser& p, bool in_var);
-// The pending documentation comment, taken.
-sema::decl::DeclInfo take_decl_info(Parser& p);
+// The pending documentation comment, taken by the declaration whose first
+// token starts at `first` (a "class" prefix or its attribute lists included)
+// when it documents that token; none otherwise.
+sema::decl::DeclInfo take_decl_info(Parser& p, source::SourcePos first);
+inline sema::decl::DeclInfo take_decl_info(Parser& p) { return take_decl_info(p, p.current.start); }
+// A comment documenting the token at `from`, which stands between a
+// declaration and its documentation, documents `current`.
+void keep_doc_from(Parser& p, source::SourcePos from);
+// Such a keyword ("var", "type", "case" of a variant part) consumed.
+void bump_keeping_doc(Parser& p);
 // Tokens before which a member's ";" may be left out.
 bool ends_without_semicolon(const Parser& p);
 // The position of the ";" consumed, or 0 when it is missing.

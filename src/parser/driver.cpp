@@ -23,9 +23,8 @@ void start_root(Parser& p, NodeKind kind) {
 }
 
 DocRange take_pending_doc(Parser& p) {
-  DocRange doc = p.pending_doc;
-  p.pending_doc.start = {};
-  return doc;
+  sema::decl::DeclInfo info = take_decl_info(p);
+  return {info.doc_start, info.doc_len};
 }
 
 struct Heading {

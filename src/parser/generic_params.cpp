@@ -1,6 +1,7 @@
 #include "parser/generic_params.h"
 
 #include "parser/attributes.h"
+#include "parser/decls.h"
 #include "parser/names.h"
 #include "parser/type_names.h"
 
@@ -59,12 +60,13 @@ types::TypeConstraints parse_constraint_list(Parser& p) {
 
 sema::decl::TypeParamName parse_type_param(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::TypeParameter);
+  sema::decl::DeclInfo info = take_decl_info(p);
   std::vector<types::Attribute> attributes;
   if (at(p, TokenKind::OpenBracket)) attributes = read_own_attributes(p);
   Ident id = parse_ident(p, IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
   close_node(p, node);
-  return {id.value_text, id.start, id.length, id.kibitz, std::move(attributes)};
+  return {id.value_text, id.start, id.length, id.kibitz, std::move(attributes), info};
 }
 
 TypeParamGroup parse_type_param_group(Parser& p) {

@@ -256,7 +256,7 @@ void parse_field_list(Parser& p, FieldSectionKind kind) {
 
 void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   Checkpoint node = open_node(p, NodeKind::PropertyDeclaration);
-  sema::decl::DeclInfo info = take_decl_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p, class_pos.value ? class_pos : p.current.start);
   source::SourcePos start = start_of(info, class_pos.value ? class_pos : p.current.start);
   expect_token(p, TokenKind::Property);
   Ident name = parse_ident(p, IdentMode::Plain);

@@ -107,6 +107,9 @@ using DefinedSet = std::unordered_set<runestr::RuneStr, runestr::NameHash, runes
 struct DocRange {
   source::SourcePos start;  // 0: none
   std::uint32_t length = 0;
+  // The first token after the comment: the comment documents the
+  // declaration that starts there, and no other.
+  source::SourcePos anchor;
 };
 
 struct SkimCheckpoint;
@@ -125,8 +128,10 @@ struct Parser {
   DefinedSet defined;
   std::uint32_t peeked_trivia = 0;
   DocRange pending_doc;
-  // Attributes read and not yet taken by a declaration.
+  // Attributes read and not yet taken by a declaration, and the first "["
+  // of their lists (0: none read).
   std::vector<types::Attribute> pending_attributes;
+  source::SourcePos pending_attr_start;
   ParseCursor cursor;
   std::uint32_t base = source::kMainFileBase;
   source::SourceFile file;

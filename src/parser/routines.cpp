@@ -613,6 +613,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
   // Those read before the heading; a new routine keeps them, an implementation does not.
   std::vector<types::Attribute> attributes;
   if (!p.pending_attributes.empty()) attributes.swap(p.pending_attributes);
+  p.pending_attr_start = {};
   source::SourcePos class_pos;
   if (at(p, TokenKind::Class)) {
     class_pos = p.current.start;
@@ -701,7 +702,7 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
 }
 
 void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
-  sema::decl::DeclInfo info = take_decl_info(p);
+  sema::decl::DeclInfo info = take_decl_info(p, class_pos.value ? class_pos : p.current.start);
   source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
   std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
   // A member list reads "operator" without "class" as an operator heading too.

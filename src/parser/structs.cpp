@@ -96,7 +96,8 @@ void parse_class_member(Parser& p, ObjectKind kind) {
   } else if (at(p, TokenKind::Var) || at(p, TokenKind::ThreadVar)) {
     FieldSectionKind kind = at(p, TokenKind::Var) ? FieldSectionKind::ClassVar : FieldSectionKind::ClassThreadVar;
     Checkpoint section = open_node(p, NodeKind::FieldSection);
-    bump(p);
+    keep_doc_from(p, class_pos);
+    bump_keeping_doc(p);
     parse_field_list(p, kind);
     close_node(p, section);
   } else {
@@ -138,7 +139,7 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
       case TokenKind::Property: parse_property_declaration(p, {}); break;
       case TokenKind::Var: {
         Checkpoint fields = open_node(p, NodeKind::FieldSection);
-        bump(p);
+        bump_keeping_doc(p);
         parse_field_list(p, FieldSectionKind::Var);
         close_node(p, fields);
         break;
@@ -160,7 +161,7 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
       if (!member) set_node_kind(p, *item, NodeKind::DanglingPrefix);
       close_node(p, *item);
     }
-    p.pending_attributes.clear();
+    drop_pending_attributes(p);
     if (!member) break;
     read = true;
   }
@@ -260,7 +261,7 @@ bool parse_variant(Parser& p) {
       if (!is_ident_like(p.current.kind) || at_visibility(p)) break;
       parse_field_declaration(p, FieldSectionKind::Plain);
     }
-    p.pending_attributes.clear();
+    drop_pending_attributes(p);
     if (at(p, TokenKind::Case)) parse_variant_part(p);
     expect_token(p, TokenKind::CloseParen);
   }
@@ -275,21 +276,23 @@ void parse_variant_part(Parser& p) {
     return;
   }
   Checkpoint node = open_node(p, NodeKind::VariantPart);
-  expect_token(p, TokenKind::Case);
+  if (at(p, TokenKind::Case)) bump_keeping_doc(p);
+  else expect_token(p, TokenKind::Case);
   read_attributes(p);
   Sym tag;
   if (is_ident_like(p.current.kind) && peek_past_cursor(p) == TokenKind::Colon) {
+    sema::decl::DeclInfo info = take_decl_info(p);
     Ident name = parse_ident(p, IdentMode::Plain);
     if (name.kibitz) widen_past_cursor(p);
     expect_token(p, TokenKind::Colon);
     if (name.ok()) {
-      tag = sema::decl::declare(p.sema, take_decl_info(p), decl_name(name), sema::decl::DeclKind::Field);
+      tag = sema::decl::declare(p.sema, info, decl_name(name), sema::decl::DeclKind::Field);
       source::SourcePos name_end{name.start.value + name.length};
       sema::decl::record_location(p.sema, tag, name.start, name_end, name.start, name.length);
     }
     attach_attributes(p, {&tag, 1});
   }
-  p.pending_attributes.clear();
+  drop_pending_attributes(p);
   Ty tag_ty = parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::OrdinalType));
   sema::decl::set_ty(p.sema, tag, tag_ty);
   expect_token(p, TokenKind::Of);

@@ -175,11 +175,13 @@ void pass_disabled_text(Parser& p) {
 // From a token that is trivia or the end of a file to the next one the
 // grammar sees.
 [[gnu::noinline]] ParserToken advance_from(Parser& p, ParserToken t) {
+  bool documents = false;  // a documentation run was read: `t`, once significant, is what it documents
   while (true) {
     check_comment_at_cursor(p, t);
     if (t.kind == TokenKind::DocComment && p.lex_mode != lexer::LexMode::DirectiveBody && p.active) {
       keep_trivia(p, t);
       t = read_doc_run(p, t);
+      documents = true;
       continue;
     }
     if (t.kind == TokenKind::EndOfFile && !p.includes.empty()) {
@@ -187,7 +189,10 @@ void pass_disabled_text(Parser& p) {
       t = next_significant(p);
       continue;
     }
-    if (!is_trivia(t.kind)) return t;
+    if (!is_trivia(t.kind)) {
+      if (documents) p.pending_doc.anchor = t.start;
+      return t;
+    }
     if (t.kind == TokenKind::CompilerDirective) {
       check_directive_at_cursor(p, t);
       // Kept before it runs: an include parks it with the includer's trivia.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parser/attributes.h"
+#include "parser/decls.h"
 #include "parser/exprs.h"
 #include "parser/names.h"
 #include "parser/params.h"
@@ -65,11 +66,15 @@ Ty parse_subrange_type(Parser& p, Sym sym, Checkpoint& node) {
   return sema::ty::make_subrange_ty(p.sema, sym, low, high);
 }
 
-// One enumeration element: its name and an optional «= constant».
+// One enumeration element: its name and an optional «= constant»; its
+// declaration runs from its documentation or attributes to the token after it.
 void parse_enum_member(Parser& p, Ty enum_ty, bool publish, std::int64_t& next) {
+  const source::SourcePos first = p.current.start;
+  sema::decl::DeclInfo info = take_decl_info(p, first);
   std::vector<types::Attribute> attributes;
   if (at(p, TokenKind::OpenBracket)) attributes = read_own_attributes(p);
   Checkpoint node = open_node(p, NodeKind::EnumMember);
+  const source::SourcePos start = info.doc_start.value ? info.doc_start : first;
   Ident id = parse_ident(p, IdentMode::Plain);
   if (id.kibitz && id.ok()) widen_past_cursor(p);
   std::int64_t value = next;
@@ -86,17 +91,16 @@ void parse_enum_member(Parser& p, Ty enum_ty, bool publish, std::int64_t& next) 
     return;
   }
   source::SourcePos end{id.start.value + id.length};
-  Sym member = sema::decl::declare(p.sema, {}, {id.value_text, id.start, end, id.kibitz},
+  Sym member = sema::decl::declare(p.sema, info, {id.value_text, id.start, end, id.kibitz},
                                    sema::decl::DeclKind::EnumMember);
   sema::decl::set_ty(p.sema, member, enum_ty);
   sema::decl::set_enum_member_value(p.sema, member, types::ConstValue::integer(static_cast<std::int32_t>(value)));
-  sema::decl::record_location(p.sema, member, id.start, end, id.start, id.length);
   Sym published = publish ? sema::decl::publish_enum_member(p.sema, member, id.start, end) : Sym{};
   if (!attributes.empty()) {
     if (published) published.set_attrs(p.sema.database(), attributes);
     member.set_attrs(p.sema.database(), std::move(attributes));
   }
-  close_node(p, node);
+  finish_decl_node(p, node, member, start, p.current.start, id.start, id.length);
 }
 
 Ty parse_enum_type(Parser& p, Sym sym, Checkpoint& node) {

@@ -175,7 +175,7 @@ std::vector<Sym> declare_params(SemaState& state, const std::vector<TypeParamGro
     for (const TypeParamName& param : group.params) {
       source::SourcePos end{param.start.value + param.length};
       DeclName name{param.name, param.start, end, param.kibitz};
-      Sym sym = declare(state, {}, name, DeclKind::TypeParam, static_cast<std::uint8_t>(index));
+      Sym sym = declare(state, param.info, name, DeclKind::TypeParam, static_cast<std::uint8_t>(index));
       auto ordinal = static_cast<std::uint8_t>(base + index);
       Ty ty = Ty::create(db, sym, TyData{types::TyGenParam{ordinal, constraints}}, owner);
       sym.set_ty(db, ty);

@@ -63,6 +63,7 @@ struct TypeParamName {
   std::uint32_t length = 0;
   bool kibitz = false;
   std::vector<types::Attribute> attributes;
+  DeclInfo info;  // its documentation comment
 };
 
 struct TypeParamGroupDecl {

@@ -33,7 +33,7 @@ TEST(HoverCorpusSlow, Spring4DDeclarations) {
   if (units.empty()) GTEST_SKIP() << "no Spring4D units under " << CORVANE_CORPUS_DIR;
   db::corpus::CorpusProject corpus(units);
   db::Database& db = corpus.db;
-  std::size_t declarations = 0, answered = 0, comments = 0, rendered = 0, linked = 0;
+  std::size_t declarations = 0, answered = 0, comments = 0, rendered = 0, linked = 0, strays = 0;
   std::vector<std::string> failures;
   for (const auto& [info, file] : corpus.units) {
     types::Unit intf = db.unit(info);
@@ -61,6 +61,29 @@ TEST(HoverCorpusSlow, Spring4DDeclarations) {
       std::vector<types::Sym> documented;
       for (const auto& [sym, span] : db.Unit_data(unit).doc_comments) documented.push_back(sym);
       std::sort(documented.begin(), documented.end());
+      // A comment documents the declaration right after it: no name is
+      // declared between the two.
+      const types::loc::UnitSourceMap& map = db.Unit_data(unit).decl_map;
+      std::vector<uint32_t> names;
+      for (uint32_t index : map.iter())
+        if (map.get(index).sym) names.push_back(map.get(index).name_start.value);
+      std::sort(names.begin(), names.end());
+      for (types::Sym sym : documented) {
+        const types::loc::DeclEntry* entry = map.find(sym);
+        if (!entry || !entry->last) continue;
+        uint32_t name = map.get(entry->first ? entry->first : entry->last).name_start.value;
+        types::DocSpan doc = db.Unit_data(unit).doc_comments.at(sym);
+        uint32_t after = doc.start + doc.length;
+        if (after > name) continue;
+        auto between = std::lower_bound(names.begin(), names.end(), after);
+        if (between != names.end() && *between < name) {
+          ++strays;
+          if (failures.size() < 10) {
+            failures.push_back(std::string(db.unit_name(unit)) + "." + std::string(sym.name_text(db)) +
+                               ": documented by a comment before another declaration");
+          }
+        }
+      }
       for (types::Sym sym : documented) {
         if (!sym.doc(db)) continue;
         ++comments;
@@ -77,13 +100,14 @@ TEST(HoverCorpusSlow, Spring4DDeclarations) {
   }
   std::cout << units.size() << " units, " << declarations << " public declarations, " << answered
             << " with a hover, " << comments << " documentation comments, " << rendered << " rendered, " << linked
-            << " with a located cross-reference\n";
+            << " with a located cross-reference, " << strays << " taken from another declaration\n";
   for (const std::string& f : failures) std::cout << "  " << f << "\n";
   EXPECT_GT(declarations, 0u);
   EXPECT_EQ(answered, declarations);
   EXPECT_GT(rendered, 0u);
   EXPECT_EQ(rendered, comments);
   EXPECT_GT(linked, 0u);
+  EXPECT_EQ(strays, 0u);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "parser/tests/test_support.h"
@@ -357,6 +358,104 @@ TEST(Declarations, AbsoluteTargetsAndExportsItemsAreReadInFull) {
   for (const auto& c : cases) {
     std::string text = unit_text("", std::string("procedure P(A: Integer); begin end; ") + c.section);
     EXPECT_EQ(node_names_from(text, c.from, 12), c.nodes) << c.section;
+  }
+}
+
+// Each documented symbol of the unit as "Parent.Name" ("Name" at unit level)
+// with its comment's text, sorted.
+std::vector<std::string> documented(testing::FrontEndDb& db, types::Unit unit) {
+  const std::string& text = db.SourceFile_text(source::SourceFile{1});
+  std::vector<std::string> out;
+  for (const auto& [sym, span] : db.Unit_data(unit).doc_comments) {
+    std::string name(sym.name_text(db));
+    types::Sym parent = db.Sym_data(sym).parent;
+    if (parent && !db.Sym_data(parent).kind.is_unit()) name = std::string(parent.name_text(db)) + "." + name;
+    std::string_view raw = std::string_view(text).substr(span.start - source::kMainFileBase, span.length);
+    out.push_back(name + ": " + types::sym::doc_comment_text(raw).value_or("?"));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A documentation comment documents the declaration right after it (past
+// its attributes, a "class" prefix or a section keyword), whatever that
+// declares; a comment that no declaration follows at once documents nothing,
+// and a declaration after it takes none.
+TEST(Declarations, DocumentationCommentsStayWithTheirOwnDeclaration) {
+  struct Case {
+    const char* what;
+    std::string interface_part;
+    std::string implementation_part;
+    std::vector<std::string> documented;
+  };
+  // An element and the constant that repeats it at unit level share its comment.
+  const Case cases[] = {
+      {"an enumeration element", "type TE = (\n/// First.\nA,\n/// Last.\nB);\nTNext = Integer;", "",
+       {"A: First.", "B: Last.", "TE.A: First.", "TE.B: Last."}},
+      {"an element with a value, then a type", "type TE = (A,\n/// Five.\nB = 5);\n/// Next.\nTNext = Integer;", "",
+       {"B: Five.", "TE.B: Five.", "TNext: Next."}},
+      {"an element of a type in place", "var V: (\n/// One.\nV1, V2);\nW: Integer;", "", {"V1: One.", "V1: One."}},
+      {"an element with attributes", "type TE = (\n/// First.\n[Mark] A, B);\nTNext = Integer;", "",
+       {"A: First.", "TE.A: First."}},
+      {"a type parameter", "type TBox<\n/// The item.\nT> = class\nF: T;\nend;", "", {"T: The item."}},
+      {"a parameter", "procedure P(\n/// A.\nA: Integer);\nprocedure Q;", "", {}},
+      {"a parameter of a procedural type", "type TFn = function(\n/// A.\nA: Integer): Boolean;\nTNext = Integer;",
+       "", {}},
+      {"a variant's fields", "type R = record case Integer of\n/// Zero.\n0: (A: Byte);\n1: (\n/// Bee.\nB: Word);\nend;\nTNext = Integer;",
+       "", {"R.B: Bee."}},
+      {"a variant part's tag", "type R = record\n/// Tag.\ncase Kind: Byte of 0: (A: Byte);\nend;\nTNext = Integer;",
+       "", {"R.Kind: Tag."}},
+      {"a field and a property", "type T = class\n/// F.\nF: Integer;\n/// P.\nproperty P: Integer read F;\nend;", "",
+       {"T.F: F.", "T.P: P."}},
+      {"a class method and a class field", "type T = class\n/// M.\nclass procedure M;\n/// V.\nclass var V: Integer;\nend;",
+       "", {"T.M: M.", "T.V: V."}},
+      {"before a section keyword", "/// C.\nconst C = 1;\n/// V.\nvar V: Integer;\n/// T.\ntype T = Integer;", "",
+       {"C: C.", "T: T.", "V: V."}},
+      {"a declaration with attributes", "type\n/// T.\n[Mark] T = class end;\n[Mark]\n/// U.\nU = class end;", "",
+       {"T: T.", "U: U."}},
+      {"a routine after a statement comment", "procedure P;",
+       "procedure P;\nbegin\n/// Stray.\nP;\nend;\nprocedure Q;\nbegin\nend;", {}},
+      {"a label", "procedure P;", "procedure P;\n/// L.\nlabel L;\nvar X: Integer;\nbegin\nL:\nend;", {"P.L: L."}},
+      {"an inline variable", "procedure P;", "procedure P;\nbegin\n/// X.\nvar X: Integer := 1;\nend;", {"P.X: X."}},
+      {"a uses entry", "uses\n/// Used.\nSysUtils;\nvar V: Integer;", "", {}},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(c.interface_part, c.implementation_part));
+    EXPECT_EQ(documented(db, run.parsed.unit), c.documented) << c.what;
+  }
+}
+
+// An enumeration element's declaration runs from its documentation comment
+// or attributes, else its name, through the token after it.
+TEST(Declarations, EnumerationElementsSpanTheirWholeDeclaration) {
+  struct Case {
+    const char* type;
+    const char* element;
+    const char* span;
+  };
+  const Case cases[] = {
+      {"(A, B, C)", "A", "A,"},
+      {"(A, B = 5, C)", "B", "B = 5,"},
+      {"(A, B, C)", "C", "C)"},
+      {"(A,\n/// Bee.\nB)", "B", "/// Bee.\nB)"},
+      {"(A, [Mark] B, C)", "B", "[Mark] B,"},
+      {"(A = 1 + 2 , B)", "A", "A = 1 + 2 ,"},
+  };
+  for (const Case& c : cases) {
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(std::string("type TE = ") + c.type + ";"));
+    const std::string& text = db.SourceFile_text(source::SourceFile{1});
+    const types::loc::UnitSourceMap& map = db.Unit_data(run.parsed.unit).decl_map;
+    types::Ty ty = db.Sym_data(own_sym(db, run.parsed.unit, "TE")).ty;
+    const auto* ord = db.Ty_data(ty).data.get<types::TyOrdinal>();
+    ASSERT_TRUE(ord && ord->enum_def) << c.type;
+    types::Sym element = db.EnumDef_data(ord->enum_def).members.get(c.element, 0);
+    ASSERT_TRUE(element) << c.type;
+    const types::loc::Span& span = map.get(map.find(element)->last);
+    EXPECT_EQ(text.substr(span.start.value - source::kMainFileBase, span.end.value - span.start.value), c.span)
+        << c.type;
+    EXPECT_EQ(text.substr(span.name_start.value - source::kMainFileBase, span.name_len), c.element) << c.type;
   }
 }
 
