@@ -982,6 +982,12 @@ template <class Path, SkimPass kPass>
   bool locals = kPass != SkimPass::Block;
   std::uint32_t depth = state.depth;
   bool after_dot = state.after_dot;
+  // With after_dot: just past the "." (null when the caller does not know
+  // where it ends). A word after it is a name unless a line end lies between.
+  const char* dot_end = state.after_dot && state.dot_end ? t.text + state.dot_end : nullptr;
+  auto name_after_dot = [&](const char* word) __attribute__((always_inline)) {
+    return after_dot && (!dot_end || word <= dot_end || !std::memchr(dot_end, '\n', std::size_t(word - dot_end)));
+  };
   // The ";"s passed that a hook with a count has yet to be told of.
   std::uint32_t semicolons = 0;
   const bool counted = on_semicolon.count != nullptr;
@@ -1006,6 +1012,7 @@ template <class Path, SkimPass kPass>
         t.move_to(p);
         state.depth = depth;
         state.after_dot = false;
+        state.dot_end = 0;
         on_semicolon.call(on_semicolon.context);
       }
     }
@@ -1040,7 +1047,7 @@ template <class Path, SkimPass kPass>
       case kSkimLetter: {
         u8 high = 0;
         const char* q = word_run(p + 1, e, high);
-        if (!after_dot && !(high & 0x80) && !count(detail::depth_word(p, std::size_t(q - p)))) return false;
+        if (!name_after_dot(p) && !(high & 0x80) && !count(detail::depth_word(p, std::size_t(q - p)))) return false;
         after_dot = false;
         p = q;
         return true;
@@ -1058,6 +1065,7 @@ template <class Path, SkimPass kPass>
         } else {
           ++p;
           after_dot = true;
+          dot_end = p;
         }
         return true;
       case kSkimDigit:
@@ -1097,6 +1105,7 @@ template <class Path, SkimPass kPass>
         if (is_pump_token(k)) return false;
         p = q;
         if (!is_trivia(k)) after_dot = k == TokenKind::Dot;
+        if (after_dot) dot_end = p;
         return true;
       }
     }
@@ -1138,7 +1147,7 @@ template <class Path, SkimPass kPass>
       // Words first: with a hook that counts, no ";" is in `todo`.
       if (is(b, kLetter) && i + (len = unsigned(std::countr_zero(~(c.word >> i)))) < kBlockBytes) {
         // A word that ends in the block has eight bytes of text from p.
-        if (!after_dot && !count(depth_word_at(p, len))) {
+        if (!name_after_dot(p) && !count(depth_word_at(p, len))) {
           take_back(c, i, kBlockBytes);
           return kBlockStop;
         }
@@ -1287,6 +1296,7 @@ template <class Path, SkimPass kPass>
   if (!locals) {
     state.depth = depth;
     state.after_dot = after_dot;
+    state.dot_end = after_dot && dot_end ? static_cast<std::uint32_t>(dot_end - t.text) : 0;
   }
   in_block = !locals;
   if (semicolons) on_semicolon.count(on_semicolon.context, semicolons);

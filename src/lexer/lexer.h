@@ -74,10 +74,12 @@ struct SemicolonHook {
 struct BlockSkim {
   std::uint32_t depth = 1;  // open levels, at least 1
   bool after_dot = false;   // the last token that is not trivia is "."
+  std::uint32_t dot_end = 0;  // with after_dot: the offset just past that "."
 };
 
 // Inside a block: "begin", "case", "record" and "try" open a level and "end"
-// closes one, except right after ".". Stops before "asm" and before the
+// closes one, except right after "." on the same line (a word after "."
+// and a line end is no member name). Stops before "asm" and before the
 // "end" that would close the last level (neither right after "."), and
 // before a compiler directive or a documentation comment. The hook sees the
 // ";"s that are not right after "."; `state` is up to date when it runs.

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "parser/routines.h"
+#include "parser/statements.h"
 #include "parser/type_names.h"
 #include "sema/lookup.h"
 #include "sema/main_file.h"
@@ -245,6 +246,7 @@ ExprResult parse_if_expression(Parser& p) {
 // ends that keyword, and so stands for the name.
 ExprResult parse_name_expression(Parser& p, const ExprResult* previous, bool member, bool inherited,
                                  bool keyword_at_cursor = false);
+bool name_missing_after(Parser& p, const ParserToken& before);
 
 }  // namespace
 
@@ -265,11 +267,15 @@ namespace {
 ExprResult parse_inherited_expression(Parser& p) {
   ExprResult out{{}, tree_index(p)};
   Checkpoint node = open_node(p, NodeKind::InheritedExpression);
+  const ParserToken keyword = p.current;
   source::SourcePos end{p.current.start.value + p.current.length};
   bump(p);
   bool at_cursor = at(p, TokenKind::Kibitz) && p.current.start == end;
   if (at_cursor) widen_past_cursor(p);
-  if (is_ident_like(p.current.kind)) {
+  // A bare "inherited" before the next line's statement keeps to itself.
+  const bool bare = is_ident_like(p.current.kind) && name_missing_after(p, keyword);
+  if (bare) CORVANE_LOG(Debug, "tessit_parser::statements", "bare inherited before offset {}", p.current.offset);
+  if (is_ident_like(p.current.kind) && !bare) {
     // The keyword at the cursor designates what the name after it does.
     out.operand = parse_name_expression(p, nullptr, false, true, at_cursor).operand;
     at_cursor = false;
@@ -298,6 +304,45 @@ ExprResult missing_expression(Parser& p) {
   report_expected(p, sema::ExpectedItem::Expression);
   close_node(p, node);
   return out;
+}
+
+// The operand of a statement cut at `current`: missing, and not reported again.
+[[gnu::noinline]] ExprResult operand_after_cut(Parser& p) {
+  ExprResult out{{}, tree_index(p)};
+  Checkpoint node = open_node(p, NodeKind::MissingExpression);
+  close_node(p, node);
+  return out;
+}
+
+// The column of `offset` in `text`, and that of the first token on its line.
+std::uint32_t column_of(std::string_view text, std::uint32_t offset) {
+  std::uint32_t line = offset;
+  while (line > 0 && text[line - 1] != '\n') --line;
+  return offset - line;
+}
+std::uint32_t indentation_of(std::string_view text, std::uint32_t offset) {
+  std::uint32_t at = offset - column_of(text, offset);
+  std::uint32_t first = at;
+  while (first < offset && (text[first] == ' ' || text[first] == '\t')) ++first;
+  return first - at;
+}
+
+// After "." or "inherited" (`before`), at a token on a later line: whether
+// that token is no name of theirs. A reserved word there never is; a name is
+// not when it starts a statement (or a label) no deeper than the first line
+// of the statement being read, so that a member chain continued on indented
+// lines stays whole.
+bool name_missing_after(Parser& p, const ParserToken& before) {
+  if (!p.in_statements || p.lex_mode != lexer::LexMode::Normal) return false;
+  if (!read_from_lexer_text(p, before) || !line_end_before_current(p, before.offset + before.length)) return false;
+  const std::string_view text = p.lexer.text();
+  if (lexer::is_reserved_word(p.current.kind)) return true;
+  if (!is_ident_like(p.current.kind)) return false;
+  // The statement's first token, else `before`, gives the indentation.
+  const bool statement_here = p.statement_start.value - p.statement_offset == p.base &&
+                              p.statement_offset < p.current.offset;
+  const std::uint32_t first = statement_here ? p.statement_offset : before.offset;
+  return column_of(text, p.current.offset) <= indentation_of(text, first) && starts_statement(p, true);
 }
 
 bool in_local_scope(const Parser& p) {
@@ -521,6 +566,7 @@ BinaryOp current_binary_operator(Parser& p) {
 }
 
 ExprResult parse_expression(Parser& p, std::uint8_t power) {
+  if (cut_here(p)) [[unlikely]] return operand_after_cut(p);
   if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
     if (p.sema.code_insight.completion_kind.completion_tag() == sema::CompletionTag::Expr) {
       stop_with_context(p, p.sema.code_insight.completion_kind);
@@ -568,7 +614,17 @@ void extend_postfix_chain(Parser& p, ExprResult& operand) {
       case TokenKind::Dot: {
         // The member-access node is closed by parse_name_expression.
         if (p.tree) p.tree->start_node_at(operand.start, NodeKind::MemberAccess);
+        const ParserToken dot = p.current;
         bump(p);
+        // A half-typed "X." before the next line's statement: the name is
+        // missing, and the statement is cut there.
+        const bool missing = p.current.start.value != dot.start.value + dot.length && name_missing_after(p, dot);
+        if (missing) [[unlikely]] {
+          if (p.tree) p.tree->finish_node();
+          if (starts_statement(p, true)) cut_statement(p);
+          report_expected(p, sema::ExpectedItem::Identifier);
+          return;
+        }
         if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
           p.sema.code_insight.container = sema::expr::operand_ty_or_builtin(p.sema, operand.operand);
           stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member));

@@ -173,7 +173,23 @@ struct Parser {
   // The start of the token the last diagnostic at the current token named:
   // a skip that starts there adds none of its own.
   source::SourcePos last_report;
+  // Statements are being read: set by the statement lists, cleared for the
+  // declarations of a routine read inside one.
+  bool in_statements = false;
+  // The first token of the innermost statement being read: its start and
+  // its offset in the text it was read from.
+  source::SourcePos statement_start;
+  std::uint32_t statement_offset = 0;
+  // The start of the token where a statement was cut because the next line
+  // starts a statement (0: none): what the statement still lacks is missing
+  // there, without a further diagnostic, and the enclosing list goes on with
+  // that line's statement.
+  source::SourcePos cut;
 };
+
+// Whether a statement was cut at `current`.
+inline bool cut_here(const Parser& p) { return p.cut.value == p.current.start.value; }
+
 
 // The parser saved after an interface part.
 struct ParseState {
@@ -229,6 +245,12 @@ inline std::string_view token_text(Parser& p, const ParserToken& t) {
 // offset is only sound then; else it starts at the look-ahead, which lies in
 // the lexer's text.
 inline bool lexer_reads_current(const Parser& p) { return read_from_lexer_text(p, p.current); }
+// Whether `current`, read from the lexer's text, starts past the offset
+// `from` with a line end between them: after a "." there, a word is no name.
+inline bool line_end_before_current(const Parser& p, std::uint32_t from) {
+  if (!read_from_lexer_text(p, p.current) || p.current.offset <= from) return false;
+  return p.lexer.text().substr(from, p.current.offset - from).find('\n') != std::string_view::npos;
+}
 // Turns `current` into a token of another kind (the tree records the new kind).
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.

@@ -593,6 +593,9 @@ RoutineHeading parse_heading_tail(Parser& p, HeadingKind kind, KibitzSite, Routi
 void parse_routine_body(Parser& p, types::Ty routine) {
   within_node(p, NodeKind::RoutineBody, [&](std::uint32_t) {
     if (!enter_nesting(p)) return;
+    // The declarations of an anonymous method are no statements.
+    const bool outer = p.in_statements;
+    p.in_statements = false;
     // A routine passed whole by a skim needs no scope of its own.
     if (skim_routine_rest(p)) {
       ++p.bodies_skimmed;
@@ -603,6 +606,7 @@ void parse_routine_body(Parser& p, types::Ty routine) {
       else expect_token(p, TokenKind::Begin);
       sema::scope::pop_scope(p.sema);
     }
+    p.in_statements = outer;
     leave_nesting(p);
   });
 }

@@ -50,10 +50,17 @@ void restore(Parser& p, SkimCheckpoint& s) {
   }
 }
 
+// Whether `current` is a name after the "." that ends at `dot_end` in the
+// lexer's text: not when a line end lies between them (nor when either is
+// read from another text).
+bool name_after_dot(const Parser& p, std::uint32_t dot_end) {
+  return dot_end == 0 || !line_end_before_current(p, dot_end);
+}
+
 // The depth rule's effect on one token that is not the cursor nor the end of
 // the range. True at the "end" that closes the first level.
-bool count_depth(TokenKind k, bool after_dot, std::uint32_t& depth, lexer::LexMode& mode) {
-  if (after_dot) return false;
+bool count_depth(TokenKind k, bool name, std::uint32_t& depth, lexer::LexMode& mode) {
+  if (name) return false;
   bool in_asm = mode == lexer::LexMode::Assembler;
   switch (k) {
     case TokenKind::End:
@@ -97,12 +104,13 @@ lexer::SemicolonHook cancel_hook(Parser& p) {
 
 // The raw pass inside a block: up to "asm" or a token the pump reads, or
 // through the "end" that closes the first level, and then true.
-bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
+bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot, std::uint32_t& dot_end) {
   if (!skims_raw(p)) return false;
-  lexer::BlockSkim state{depth, after_dot};
+  lexer::BlockSkim state{depth, after_dot, dot_end};
   lexer::SkimStop stop = lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
   depth = state.depth;
   after_dot = state.after_dot;
+  dot_end = state.dot_end;
   // The skim stops before no other "end" than the closing one, which the
   // token pump would read next.
   return stop == lexer::SkimStop::Token && lexer::pass_word(p.lexer, "end");
@@ -110,25 +118,28 @@ bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot) {
 
 // The depth rule: "begin", "case", "record" and "try" open a level, "asm"
 // opens one read in assembler mode, "end" closes one; a word right after "."
-// is a name and counts for nothing. True at the "end" that closes the first
-// level, which is consumed. Starts at `current` with `depth` levels open.
-bool pass_block_from(Parser& p, std::uint32_t depth, bool after_dot) {
+// on its line is a name and counts for nothing. True at the "end" that
+// closes the first level, which is consumed. Starts at `current` with
+// `depth` levels open (`after_dot`: past a "." that ends at `dot_end`).
+bool pass_block_from(Parser& p, std::uint32_t depth, bool after_dot, std::uint32_t dot_end) {
   while (true) {
     TokenKind k = p.current.kind;
     if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile) return false;
-    if (count_depth(k, after_dot, depth, p.lex_mode)) {
+    if (count_depth(k, after_dot && name_after_dot(p, dot_end), depth, p.lex_mode)) {
       bump(p);
       return true;
     }
     if (k == TokenKind::Semicolon && !after_dot) check_cancelled(p);
     after_dot = k == TokenKind::Dot;
-    bool closed = depth > 0 && pass_plain_tokens(p, depth, after_dot);
+    // A "." read from another text has no offset in the lexer's.
+    dot_end = after_dot && lexer_reads_current(p) ? p.current.offset + p.current.length : 0;
+    bool closed = depth > 0 && pass_plain_tokens(p, depth, after_dot, dot_end);
     bump(p);
     if (closed) return true;
   }
 }
 
-bool pass_block(Parser& p) { return pass_block_from(p, 0, false); }
+bool pass_block(Parser& p) { return pass_block_from(p, 0, false, 0); }
 
 // Clears the parser's pointer to a checkpoint on every way out.
 struct SkimScope {
@@ -223,7 +234,7 @@ constexpr lexer::TokenKindSet kLocalsEnd = [] {
 // goes on through the body as pass_block would, in the same lexer skim, and
 // is true with the body's depth count (`closed`: its last "end" is passed
 // too).
-bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& closed) {
+bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, std::uint32_t& dot_end, bool& closed) {
   if (!skims_raw(p)) return false;
   static const lexer::SkimStops stops(kLocalsEnd);
   lexer::BlockSkim state;
@@ -232,6 +243,7 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, bool& c
   if (!in_body) return false;
   depth = state.depth;
   after_dot = state.after_dot;
+  dot_end = state.dot_end;
   closed = stop == lexer::SkimStop::Token && state.depth == 0;
   return true;
 }
@@ -277,11 +289,12 @@ bool pass_routine_rest(Parser& p) {
     if (at(p, TokenKind::Semicolon)) check_cancelled(p);
     std::uint32_t depth = 0;
     bool after_dot = false;
+    std::uint32_t dot_end = 0;
     bool closed = false;
-    bool in_body = pass_plain_locals(p, depth, after_dot, closed);
+    bool in_body = pass_plain_locals(p, depth, after_dot, dot_end, closed);
     // After the body's last "end" most often comes its ";".
     if (!closed || !bump_to_semicolon(p)) bump(p);
-    if (in_body) return closed || pass_block_from(p, depth, after_dot);
+    if (in_body) return closed || pass_block_from(p, depth, after_dot, dot_end);
     if (p.pending_doc.start != doc.start) return false;
   }
   return pass_block(p);

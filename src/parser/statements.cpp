@@ -1,5 +1,7 @@
 #include "parser/statements.h"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "parser/attributes.h"
@@ -13,6 +15,7 @@
 #include "sema/decl.h"
 #include "sema/scope.h"
 #include "sema/statements.h"
+#include "utils/log.h"
 
 namespace parser {
 namespace {
@@ -24,6 +27,43 @@ using syntax::NodeKind;
 
 void push_block(Parser& p) { sema::scope::push_scope(p.sema, sema::scope::ScopeKind::block()); }
 void pop_block(Parser& p) { sema::scope::pop_scope(p.sema); }
+
+// The keywords that start a statement.
+constexpr bool starts_keyword_statement(TokenKind k) {
+  switch (k) {
+    case TokenKind::Asm:
+    case TokenKind::Begin:
+    case TokenKind::Case:
+    case TokenKind::Const:
+    case TokenKind::For:
+    case TokenKind::Goto:
+    case TokenKind::If:
+    case TokenKind::Inherited:
+    case TokenKind::Raise:
+    case TokenKind::Repeat:
+    case TokenKind::Try:
+    case TokenKind::Var:
+    case TokenKind::While:
+    case TokenKind::With: return true;
+    default: return false;
+  }
+}
+
+// After a statement of a list, at a token that is not its ";": whether the
+// list goes on, because the statement was cut there or the line starts the
+// next statement there. The missing ";" is reported once (not at the cursor).
+// A statement that read nothing ends the list, unless it was cut, so that no
+// token holds the loop.
+bool goes_on_without_semicolon(Parser& p, const ParserToken& before) {
+  if (ends_without_semicolon(p) || at(p, TokenKind::EndOfFile)) return false;
+  if (!cut_here(p)) {
+    if (p.current == before || !starts_next_statement(p)) return false;
+    cut_statement(p);
+  }
+  if (!at(p, TokenKind::Kibitz)) report_expected(p, sema::expected_token(TokenKind::Semicolon));
+  p.cut = {};
+  return true;
+}
 
 // A whole expression, finished (small integer types widen to Integer).
 Operand parse_finished_expression(Parser& p) {
@@ -140,13 +180,57 @@ void parse_case_item(Parser& p) {
   });
 }
 
+// Whether a case label (its ":" at the bracket depth it starts at) comes
+// before anything that only a statement holds; the raw look-ahead stops at
+// the cursor, where a label is assumed.
+bool case_label_follows(const Parser& p) {
+  if (!lexer_reads_current(p)) return true;
+  lexer::Lexer ahead = p.lexer;
+  ahead.set_range(p.current.offset, p.lexer.position().end);
+  std::uint32_t depth = 0;
+  for (std::uint32_t seen = 0; seen < 256;) {
+    std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal);
+    if (!t) return true;
+    if (lexer::is_trivia(t->kind)) continue;
+    ++seen;
+    switch (t->kind) {
+      case TokenKind::OpenParen:
+      case TokenKind::OpenBracket: ++depth; break;
+      case TokenKind::CloseParen:
+      case TokenKind::CloseBracket:
+        if (depth == 0) return false;
+        --depth;
+        break;
+      case TokenKind::Colon:
+        if (depth == 0) return true;
+        break;
+      case TokenKind::Assign:
+      case TokenKind::Semicolon:
+      case TokenKind::Then:
+      case TokenKind::Do:
+      case TokenKind::Of:
+      case TokenKind::Else:
+      case TokenKind::End: return false;
+      default:
+        if (t->kind != TokenKind::Inherited && starts_keyword_statement(t->kind)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
 // Items up to "else" or "end"; an item that consumes nothing ends them too,
-// so that no token can hold the loop.
+// so that no token can hold the loop. Where the next line starts a
+// statement the case ends, unless a label starts there.
 void parse_case_items(Parser& p) {
   while (true) {
     ParserToken before = p.current;
     parse_case_item(p);
     check_cancelled(p);
+    if (cut_here(p)) {
+      if (!case_label_follows(p)) return;
+      p.cut = {};
+    }
     if (p.current == before || at(p, TokenKind::EndOfFile) || ends_without_semicolon(p)) return;
   }
 }
@@ -491,11 +575,19 @@ void parse_statement(Parser& p) {
     case TokenKind::EndOfFile: return;
     default: break;
   }
+  // What a cut statement still lacked is missing here.
+  if (cut_here(p)) return;
   if (!enter_nesting(p)) {
     skip_statement(p);
     return;
   }
+  const source::SourcePos outer_start = p.statement_start;
+  const std::uint32_t outer_offset = p.statement_offset;
+  p.statement_start = p.current.start;
+  p.statement_offset = p.current.offset;
   dispatch_statement(p);
+  p.statement_start = outer_start;
+  p.statement_offset = outer_offset;
   leave_nesting(p);
 }
 
@@ -511,13 +603,20 @@ bool read_compound_statement(Parser& p, bool routine_body) {
     if (skimmed) return;
     expect_token(p, TokenKind::Begin);
     push_block(p);
+    const bool outer = p.in_statements;
+    p.in_statements = true;
     while (true) {
       check_cancelled(p);
       if (at(p, TokenKind::End)) break;
+      ParserToken before = p.current;
       parse_statement(p);
-      if (!at(p, TokenKind::Semicolon)) break;
-      bump(p);
+      if (at(p, TokenKind::Semicolon)) {
+        bump(p);
+      } else if (!goes_on_without_semicolon(p, before)) {
+        break;
+      }
     }
+    p.in_statements = outer;
     pop_block(p);
     expect_token(p, TokenKind::End);
   });
@@ -543,13 +642,74 @@ void parse_asm_block(Parser& p) {
 }
 
 void parse_statement_list(Parser& p, TokenKind separator, TokenKind terminator) {
+  const bool outer = p.in_statements;
+  p.in_statements = true;
   while (true) {
     check_cancelled(p);
-    if (at(p, terminator)) return;
+    if (at(p, terminator)) break;
+    ParserToken before = p.current;
     parse_statement(p);
-    if (!at(p, separator)) return;
-    bump(p);
+    if (at(p, separator)) {
+      bump(p);
+    } else if (separator != TokenKind::Semicolon || !goes_on_without_semicolon(p, before)) {
+      break;
+    }
   }
+  p.in_statements = outer;
+}
+
+bool starts_statement(Parser& p, bool labels) {
+  const TokenKind k = p.current.kind;
+  switch (k) {
+    case TokenKind::End:
+    case TokenKind::Until:
+    case TokenKind::Except:
+    case TokenKind::Finally:
+    case TokenKind::Else:
+    case TokenKind::Kibitz: return true;
+    default: break;
+  }
+  if (starts_keyword_statement(k)) return true;
+  if (!is_ident_like(k)) return false;
+  const ParserToken& next = peek_token(p);
+  // The name the cursor follows is being typed: what comes behind is not its.
+  if (next.kind == TokenKind::Kibitz && p.cursor.completion() &&
+      next.start.value == p.current.start.value + p.current.length) {
+    return true;
+  }
+  switch (peek_past_cursor(p)) {
+    case TokenKind::Assign:
+    case TokenKind::Dot:
+    case TokenKind::OpenParen:
+    case TokenKind::OpenBracket:
+    case TokenKind::Caret:
+    case TokenKind::Semicolon:
+    case TokenKind::End:
+    case TokenKind::Until:
+    case TokenKind::Except:
+    case TokenKind::Finally: return true;
+    case TokenKind::Colon: return labels;
+    default: return false;
+  }
+}
+
+bool begins_line(const Parser& p) {
+  if (!lexer_reads_current(p)) return false;
+  // Only blanks, back to the line's start: a comment before the token on
+  // its line is taken for code, which keeps the statement whole.
+  std::string_view text = p.lexer.text();
+  std::uint32_t at = p.current.offset;
+  while (at > 0 && static_cast<unsigned char>(text[at - 1]) <= 0x20 && text[at - 1] != '\n') --at;
+  return at == 0 || text[at - 1] == '\n';
+}
+
+bool starts_next_statement(Parser& p) {
+  return p.in_statements && p.lex_mode == lexer::LexMode::Normal && begins_line(p) && starts_statement(p, false);
+}
+
+void cut_statement(Parser& p) {
+  p.cut = p.current.start;
+  CORVANE_LOG(Debug, "tessit_parser::statements", "statement cut at offset {}", p.current.offset);
 }
 
 void parse_body_block(Parser& p) {

@@ -27,16 +27,20 @@ SkimStop block_by_tokens(Lexer& lx, BlockSkim& s, SemicolonHook hook) {
   while (!lx.at_end()) {
     Lexer::Position before = lx.position();
     auto k = static_cast<K>(detail::scan_depth_token(lx) & 0xFF);
-    bool stops = is_pump(k) || (!is_trivia(k) && !s.after_dot && (k == K::Asm || (k == K::End && s.depth == 1)));
+    const std::uint32_t end = lx.position().cursor;
+    // A word after "." is a name, unless a line end lies between them.
+    const bool name = s.after_dot && lx.text().substr(s.dot_end, end - s.dot_end).find('\n') == std::string_view::npos;
+    bool stops = is_pump(k) || (!is_trivia(k) && !name && (k == K::Asm || (k == K::End && s.depth == 1)));
     if (stops) {
       lx.set_range(before.cursor, before.end);
       return SkimStop::Token;
     }
     if (is_trivia(k)) continue;
-    if (!s.after_dot && k == K::End) --s.depth;
-    if (!s.after_dot && (k == K::Begin || k == K::Case || k == K::Record || k == K::Try)) ++s.depth;
+    if (!name && k == K::End) --s.depth;
+    if (!name && (k == K::Begin || k == K::Case || k == K::Record || k == K::Try)) ++s.depth;
     bool semicolon = k == K::Semicolon && !s.after_dot;
     s.after_dot = k == K::Dot;
+    s.dot_end = s.after_dot ? end : 0;
     if (semicolon) hook.call(hook.context);
   }
   return SkimStop::RangeEnd;
@@ -232,6 +236,14 @@ TEST(Skim, BlockEndsWhereTheTokenReadingEnds) {
       {"%1end end", "end end"},      // "%1" is a number: "end" closes
       {"_end end_ beginx end\xC3\xA9 \xC3\xA9nd end", "end"},
       {"X. { c } End; (. .) end", "end"},
+      // A word after "." and a line end is no member name: a half-typed "X.".
+      {"X.\n end; Y", "end; Y"},
+      {"X.\r\n  End; Y", "End; Y"},
+      {"X. // c\n end; Y", "end; Y"},
+      {"X.{\n} end; Y", "end; Y"},
+      {"X.\n begin Y end; end", "end"},
+      {"X.\n record A: Integer; end; end", "end"},
+      {"X.\n\n  asm end", "asm end"},
       {"X.; end", "end"},
       {"X..end", "end"},
       {"'end", ""},                 // a string left open at the line end

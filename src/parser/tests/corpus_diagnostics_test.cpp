@@ -82,17 +82,20 @@ FileRun parse_corpus_file(const Repository& r, const fs::path& path, ParseCursor
   return out;
 }
 
-// The method implementations that found no declaration, from the parser's log.
+// The method implementations that found no declaration, and the statements
+// cut short where the next line starts one, from the parser's log.
 class UnmatchedSink final : public utils::log::Sink {
  public:
   bool enabled(utils::log::Level, std::string_view target) const override {
-    return target == "tessit_parser::routines";
+    return target == "tessit_parser::routines" || target == "tessit_parser::statements";
   }
   void write(const utils::log::Event& e) override {
     constexpr std::string_view kPrefix = "no declaration for method implementation ";
-    if (e.message.starts_with(kPrefix)) names.push_back(e.message.substr(kPrefix.size()));
+    if (e.target == "tessit_parser::statements") cuts.push_back(e.message);
+    else if (e.message.starts_with(kPrefix)) names.push_back(e.message.substr(kPrefix.size()));
   }
   std::vector<std::string> names;
+  std::vector<std::string> cuts;
 };
 
 // Every main file of the corpus parses with the Delphi 12 / Win32 defines
@@ -101,6 +104,8 @@ class UnmatchedSink final : public utils::log::Sink {
 // skimming tree parse over the same tokens whose diagnostics are among
 // them (the statements of the blocks it skims are not read). The files with
 // any diagnostic are counted, with the first file and text of each message.
+// Code that compiles has no statement that the next line cuts short: the
+// recovery from a missing ";" never fires on it.
 TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
   std::vector<Repository> repos = corpus_repositories();
   if (repos.empty()) GTEST_SKIP() << "corpus not found at " << CORVANE_CORPUS_DIR;
@@ -121,6 +126,7 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
       try {
         FileRun typed = parse_corpus_file(r, path, typing);
         unmatched.names.clear();
+        unmatched.cuts.clear();
         utils::log::set_sink(&unmatched, utils::log::Level::Debug);
         FileRun read = parse_corpus_file(r, path, plain);
         utils::log::set_sink(nullptr, utils::log::Level::Error);
@@ -128,6 +134,7 @@ TEST(CorpusDiagnosticsSlow, EveryFileParsesWithItsIncludes) {
         for (const std::string& name : unmatched.names) {
           unmatched_by_repo[top].push_back(path.filename().string() + ": " + name);
         }
+        for (const std::string& cut : unmatched.cuts) ADD_FAILURE() << path << ": " << cut;
         FileRun skimmed = parse_corpus_file(r, path, skimming);
         ASSERT_TRUE(typed.parsed.result) << path;
         ASSERT_TRUE(read.parsed.result && read.parsed.tree) << path;
