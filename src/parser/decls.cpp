@@ -38,10 +38,6 @@ Ident read_decl_name(Parser& p) {
   return id;
 }
 
-source::SourcePos decl_start(const sema::decl::DeclInfo& info, source::SourcePos first) {
-  return info.doc_start.value ? info.doc_start : first;
-}
-
 bool is_convention(lexer::DirectiveKind k) {
   switch (k) {
     case DirectiveKind::Cdecl:
@@ -111,7 +107,7 @@ void parse_list(Parser& p, sema::KibitzSite site, Item&& item) {
 void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
   set_node_kind(p, node, NodeKind::VarDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
-  source::SourcePos start = decl_start(info, p.current.start);
+  source::SourcePos start = declaration_start(p, info, p.current.start);
   std::vector<Ident> names = parse_name_list(p);
   std::vector<types::Sym> syms;
   syms.reserve(names.size());
@@ -153,7 +149,7 @@ void parse_var_declaration(Parser& p, DeclKind kind, Checkpoint& node) {
 void parse_const_declaration(Parser& p, Checkpoint& node) {
   set_node_kind(p, node, NodeKind::ConstDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
-  source::SourcePos start = decl_start(info, p.current.start);
+  source::SourcePos start = declaration_start(p, info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
   types::Sym outer = p.sema.declaring_value;
@@ -184,10 +180,11 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
 void parse_resourcestring_declaration(Parser& p, Checkpoint& node) {
   set_node_kind(p, node, NodeKind::ResourceStringDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
-  source::SourcePos start = decl_start(info, p.current.start);
+  source::SourcePos start = declaration_start(p, info, p.current.start);
   Ident name = read_decl_name(p);
   types::Sym sym;
   if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::ResourceString);
+  attach_attributes(p, {&sym, 1});
   sema::decl::set_ty(p.sema, sym, sema::builtins_of::string(p.sema));
   types::Sym outer = std::exchange(p.sema.declaring_value, sym);
   sema::expr::Operand value = parse_const_initializer(p);
@@ -214,7 +211,7 @@ std::optional<std::uint8_t> forward_kind(Parser& p) {
 void parse_type_declaration(Parser& p, Checkpoint& node, sema::KibitzSite site) {
   set_node_kind(p, node, NodeKind::TypeDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
-  source::SourcePos start = decl_start(info, p.current.start);
+  source::SourcePos start = declaration_start(p, info, p.current.start);
   Ident name = read_decl_name(p);
   std::vector<TypeParamGroup> groups = parse_type_param_list(p);
   std::uint8_t arity = type_param_count(groups);
@@ -464,13 +461,20 @@ std::optional<std::uint16_t> parse_hint_directive(Parser& p) {
 
 namespace {
 
-bool starts_routine(const Parser& p) {
+// A routine, or a section whose first declaration takes the attributes
+// written before its keyword.
+bool takes_attributes(const Parser& p) {
   switch (p.current.kind) {
     case TokenKind::Class:
     case TokenKind::Constructor:
     case TokenKind::Destructor:
     case TokenKind::Function:
-    case TokenKind::Procedure: return true;
+    case TokenKind::Procedure:
+    case TokenKind::Type:
+    case TokenKind::Const:
+    case TokenKind::ResourceString:
+    case TokenKind::Var:
+    case TokenKind::ThreadVar: return true;
     default: return false;
   }
 }
@@ -484,9 +488,9 @@ void parse_declaration_sections(Parser& p, sema::KibitzSite site) {
       Checkpoint dangling = open_node(p, NodeKind::DanglingPrefix);
       read_attributes(p);
       close_node(p, dangling);
-      // A routine takes them; before a section keyword they are read and not kept.
-      if (!starts_routine(p)) drop_pending_attributes(p);
     }
+    // Those read here or left by the section before go to what follows, or nowhere.
+    if (p.pending_attr_start.value && !takes_attributes(p)) drop_pending_attributes(p);
     switch (p.current.kind) {
       case TokenKind::Type: parse_type_section(p, site); break;
       case TokenKind::Const: parse_const_section(p, site); break;

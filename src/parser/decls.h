@@ -41,6 +41,14 @@ void skip_trailing_conventions(Parser& p, bool in_var);
 // when it documents that token; none otherwise.
 sema::decl::DeclInfo take_decl_info(Parser& p, source::SourcePos first);
 inline sema::decl::DeclInfo take_decl_info(Parser& p) { return take_decl_info(p, p.current.start); }
+// Where a declaration whose first token (or "class" prefix) starts at `first`
+// starts: at its documentation comment, else at the first "[" of its
+// pending attributes, else at `first`.
+inline source::SourcePos declaration_start(const Parser& p, const sema::decl::DeclInfo& info,
+                                           source::SourcePos first) {
+  if (info.doc_start.value) return info.doc_start;
+  return p.pending_attr_start.value ? p.pending_attr_start : first;
+}
 // A comment documenting the token at `from`, which stands between a
 // declaration and its documentation, documents `current`.
 void keep_doc_from(Parser& p, source::SourcePos from);

@@ -27,10 +27,6 @@ using types::Sym;
 
 constexpr std::uint8_t kAccessorContext = 2;  // the name context of a property accessor
 
-source::SourcePos start_of(const sema::decl::DeclInfo& info, source::SourcePos fallback) {
-  return info.doc_start.value ? info.doc_start : fallback;
-}
-
 bool at_specifier(const Parser& p) {
   if (!at(p, TokenKind::Directive)) return false;
   switch (static_cast<DirectiveKind>(p.current.payload)) {
@@ -191,7 +187,7 @@ types::Ty parse_property_type(Parser& p) {
 void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   Checkpoint node = open_node(p, NodeKind::FieldDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p);
-  source::SourcePos start = start_of(info, p.current.start);
+  source::SourcePos start = declaration_start(p, info, p.current.start);
   // Most fields declare one name: without a tree, one identifier before the
   // ":" is read as parse_name_list reads it (one pass, one check), and the
   // name and its symbol are held in place instead of in lists.
@@ -257,7 +253,7 @@ void parse_field_list(Parser& p, FieldSectionKind kind) {
 void parse_property_declaration(Parser& p, source::SourcePos class_pos) {
   Checkpoint node = open_node(p, NodeKind::PropertyDeclaration);
   sema::decl::DeclInfo info = take_decl_info(p, class_pos.value ? class_pos : p.current.start);
-  source::SourcePos start = start_of(info, class_pos.value ? class_pos : p.current.start);
+  source::SourcePos start = declaration_start(p, info, class_pos.value ? class_pos : p.current.start);
   expect_token(p, TokenKind::Property);
   Ident name = parse_ident(p, IdentMode::Plain);
   if (name.kibitz && name.ok()) widen_past_cursor(p);

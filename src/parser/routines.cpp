@@ -614,6 +614,7 @@ void parse_routine_body(Parser& p, types::Ty routine) {
 void parse_routine_declaration(Parser& p, KibitzSite site) {
   Checkpoint node = open_node(p, NodeKind::None);
   sema::decl::DeclInfo info = take_decl_info(p);
+  source::SourcePos start = declaration_start(p, info, p.current.start);
   // Those read before the heading; a new routine keeps them, an implementation does not.
   std::vector<types::Attribute> attributes;
   if (!p.pending_attributes.empty()) attributes.swap(p.pending_attributes);
@@ -631,7 +632,6 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
     close_node(p, node);
     return;
   }
-  source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
   set_node_kind(p, node, NodeKind::RoutineDeclaration);
   bump(p);
   RoutineName name = parse_routine_name(p, *kind);
@@ -706,8 +706,9 @@ void parse_routine_declaration(Parser& p, KibitzSite site) {
 }
 
 void parse_method_declaration(Parser& p, KibitzSite site, Checkpoint& node, source::SourcePos class_pos) {
-  sema::decl::DeclInfo info = take_decl_info(p, class_pos.value ? class_pos : p.current.start);
-  source::SourcePos start = info.doc_start.value ? info.doc_start : class_pos.value ? class_pos : p.current.start;
+  const source::SourcePos first = class_pos.value ? class_pos : p.current.start;
+  sema::decl::DeclInfo info = take_decl_info(p, first);
+  source::SourcePos start = declaration_start(p, info, first);
   std::optional<RoutineKind> kind = routine_kind_at(p, class_pos.value != 0);
   // A member list reads "operator" without "class" as an operator heading too.
   if (!kind && at_directive(p, DirectiveKind::Operator)) kind = RoutineKind::ClassOperator;

@@ -123,6 +123,7 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
       item.emplace(open_node(p, NodeKind::None));
       read_attributes(p);
     }
+    const source::SourcePos attributes = p.pending_attr_start;
     bool member = true;
     switch (p.current.kind) {
       case TokenKind::Kibitz:
@@ -161,7 +162,8 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
       if (!member) set_node_kind(p, *item, NodeKind::DanglingPrefix);
       close_node(p, *item);
     }
-    drop_pending_attributes(p);
+    // Those a field list read after its last field are the next member's.
+    if (!member || p.pending_attr_start == attributes) drop_pending_attributes(p);
     if (!member) break;
     read = true;
   }

@@ -336,6 +336,8 @@ constexpr std::string_view kAttributes =
     "procedure Take(const [Ref] A: TRec; [Mark] B, C: Integer);\n"
     "[Mark]\n"
     "procedure Marked;\n"
+    "[Ref]\n"
+    "var Global: Integer;\n"
     "implementation\n"
     "procedure Take(const [Ref] A: TRec; [Mark] B, C: Integer);\n"
     "begin\n"
@@ -345,6 +347,8 @@ constexpr std::string_view kAttributes =
     "begin\n"
     "end;\n"
     "procedure Marked;\n"
+    "[Mark]\n"
+    "var Counter: Integer;\n"
     "begin\n"
     "end;\n"
     "end.\n";
@@ -391,6 +395,9 @@ TEST(NamesOfAttributes, DeclarationsKeepTheirAttributes) {
       {"a type parameter's", "[Mark] T|>", 1, {"MarkAttribute"}},
       {"a routine's in the interface", "procedure Marked|;", 1, {"MarkAttribute"}},
       {"a routine's in the implementation", "procedure Local|;", 1, {"RefAttribute"}},
+      // Before a section keyword: its first declaration's.
+      {"a variable's after a routine heading", "var Global|:", 1, {"RefAttribute"}},
+      {"a local variable's", "var Counter|:", 1, {"MarkAttribute"}},
   };
   types::SourceFile file = f.file("Attrs.pas");
   for (const Case& c : cases) {

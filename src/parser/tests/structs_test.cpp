@@ -493,6 +493,83 @@ TEST(Attributes, ArgumentsAreTypedConstants) {
   EXPECT_EQ(broken.run.messages, std::vector<std::string>{"E2029 Expression expected but ')' found"});
 }
 
+// Attributes before a section keyword go to the section's first
+// declaration wherever the section stands, and a declaration with
+// attributes starts at their first "[".
+TEST(Attributes, BeforeASectionKeywordTheFirstDeclarationTakesThem) {
+  struct Case {
+    const char* what;
+    std::string interface_part;
+    std::string implementation_part;
+    const char* type;  // the container of X, or none
+    std::vector<std::string> attributes;  // X's
+    const char* declaration;  // X's whole declaration
+  };
+  const std::string marks = "type MarkAttribute = class end; TagAttribute = class end; ";
+  const Case cases[] = {
+      {"var at the start of the interface", "[Mark] var X: Integer;", "", nullptr, {"MarkAttribute"},
+       "[Mark] var X: Integer;"},
+      {"const at the start of the interface", "[Mark] const X = 1;", "", nullptr, {"MarkAttribute"},
+       "[Mark] const X = 1;"},
+      {"a typed const", "[Mark] const X: Integer = 1;", "", nullptr, {"MarkAttribute"},
+       "[Mark] const X: Integer = 1;"},
+      {"type", "[Mark] type X = class end;", "", nullptr, {"MarkAttribute"}, "[Mark] type X = class end;"},
+      {"threadvar", "[Mark] threadvar X: Integer;", "", nullptr, {"MarkAttribute"}, "[Mark] threadvar X: Integer;"},
+      {"resourcestring", "[Mark] resourcestring X = 'x';", "", nullptr, {"MarkAttribute"},
+       "[Mark] resourcestring X = 'x';"},
+      {"after a routine heading", "procedure P; [Mark] var X: Integer;", "", nullptr, {"MarkAttribute"},
+       "[Mark] var X: Integer;"},
+      {"after another section", "var A: Integer; [Mark] var X: Integer;", "", nullptr, {"MarkAttribute"},
+       "[Mark] var X: Integer;"},
+      {"after a routine with a body", "", "procedure P; begin end; [Mark] var X: Integer;", nullptr,
+       {"MarkAttribute"}, "[Mark] var X: Integer;"},
+      {"with the declaration's own", "[Mark] var [Tag] X: Integer;", "", nullptr, {"MarkAttribute", "TagAttribute"},
+       "[Mark] var [Tag] X: Integer;"},
+      {"only the first declaration", "[Mark] var A: Integer; X: Integer;", "", nullptr, {}, "X: Integer;"},
+      {"before a plain declaration", "var [Mark] X: Integer;", "", nullptr, {"MarkAttribute"}, "[Mark] X: Integer;"},
+      {"a class's var section", "type T = class [Mark] var X: Integer; end;", "", "T", {"MarkAttribute"},
+       "[Mark] var X: Integer;"},
+      {"a class's class var section", "type T = class [Mark] class var X: Integer; end;", "", "T",
+       {"MarkAttribute"}, "[Mark] class var X: Integer;"},
+      {"a class's const section", "type T = class [Mark] const X = 1; end;", "", "T", {"MarkAttribute"},
+       "[Mark] const X = 1;"},
+      {"a field", "type T = class [Mark] X: Integer; end;", "", "T", {"MarkAttribute"}, "[Mark] X: Integer;"},
+      {"a property", "type T = class F: Integer; [Mark] property X: Integer read F; end;", "", "T", {"MarkAttribute"},
+       "[Mark] property X: Integer read F;"},
+      {"a routine", "[Mark] procedure X;", "", nullptr, {"MarkAttribute"}, "[Mark] procedure X;"},
+      {"a method", "type T = class [Mark] class procedure X; end;", "", "T", {"MarkAttribute"},
+       "[Mark] class procedure X;"},
+      // A label section takes none: they go nowhere.
+      {"before a label section", "", "[Mark] label L; var X: Integer;", nullptr, {}, "X: Integer;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FrontEndDb db(test::default_options());
+    auto run = parse_text(db, "U.pas", unit_text(marks + c.interface_part, c.implementation_part));
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+    types::Sym x;
+    if (c.type) {
+      types::Ty ty = db.Sym_data(test::own_sym(db, run.parsed.unit, c.type)).ty;
+      const auto* obj = db.Ty_data(ty).data.get<types::TyObject>();
+      ASSERT_TRUE(obj);
+      x = db.ObjectDef_data(obj->def).members.get("X", 0);
+    } else {
+      x = test::own_sym(db, run.parsed.unit, "X");
+    }
+    ASSERT_TRUE(x);
+    std::vector<std::string> names;
+    if (const types::SymAttrs& attrs = db.Sym_attrs(x)) {
+      for (const types::Attribute& a : *attrs) names.emplace_back(db.Ty_data(a.ty).sym.name_text(db));
+    }
+    EXPECT_EQ(names, c.attributes);
+    const std::string& text = db.SourceFile_text(source::SourceFile{1});
+    const types::loc::UnitSourceMap& map = db.Unit_data(run.parsed.unit).decl_map;
+    const types::loc::Span& span = map.get(map.find(x)->last);
+    EXPECT_EQ(text.substr(span.start.value - source::kMainFileBase, span.end.value - span.start.value),
+              c.declaration);
+  }
+}
+
 TEST(Attributes, NameFindsTheAttributeClassFirst) {
   struct Case {
     const char* decls;
