@@ -189,7 +189,7 @@ std::optional<Operand> argument_typed_builtin(SemaState& state, const Operand& c
   std::string_view name = callee.sym.name_text(db);
   const Operand& arg = args[0];
   if (utils::ascii::eq_ignore_case(name, "Default")) {
-    if (!arg.sym || !db.Sym_data(arg.sym).kind.is_type() || !arg.ty) return std::nullopt;
+    if (!arg.type_reference || !arg.ty) return std::nullopt;
     return typed(arg.ty);
   }
   int step = utils::ascii::eq_ignore_case(name, "Succ") ? 1 : utils::ascii::eq_ignore_case(name, "Pred") ? -1 : 0;
@@ -412,7 +412,7 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
   Sym sym = found.sym;
   Operand out;
   const types::SymData& data = db.Sym_data(sym);
-  out.type_reference = data.kind.is_type();
+  out.type_reference = data.kind.is_type() || data.kind.tag() == SymKindTag::TypeParam;
   switch (data.kind.tag()) {
     case SymKindTag::Var:
     case SymKindTag::TypedConstant:
@@ -669,11 +669,18 @@ Operand type_if_expression(SemaState& state, Operand, Operand then_value, Operan
 Operand set_constructor_operand(SemaState& state, std::span<const Operand> elements) {
   Operand out;
   out.set_constructor = true;
-  // The first element that has a type of its own (nil has none) stands for them.
+  // The first element that has a type of its own (nil has none) stands for
+  // them, unless a constant no set holds does.
   for (const Operand& e : elements) {
     if (is_nil_operand(state, e)) continue;
+    std::optional<std::int64_t> v = e.value ? e.value->as_integral() : std::nullopt;
+    const bool beyond = v && (*v < 0 || *v > 255);
+    if (out.ty && !beyond) continue;
     out.ty = e.ty ? e.ty : expr_symbol_type(state, e);
-    break;
+    if (beyond) {
+      out.beyond_set = true;
+      break;
+    }
   }
   return out;
 }
@@ -744,8 +751,16 @@ Operand boolean_constant_operand(SemaState& state, bool value) {
   return out;
 }
 
-Operand builtin_operand_a(SemaState& state) { return typed(builtins_of::string(state)); }
-Operand builtin_operand_b(SemaState& state) { return typed(builtins_of::file(state)); }
+namespace {
+Operand type_keyword_operand(Ty ty) {
+  Operand out = typed(ty);
+  out.type_reference = true;
+  return out;
+}
+}  // namespace
+
+Operand builtin_operand_a(SemaState& state) { return type_keyword_operand(builtins_of::string(state)); }
+Operand builtin_operand_b(SemaState& state) { return type_keyword_operand(builtins_of::file(state)); }
 
 Operand nil_operand(Ty ty) { return typed(ty); }
 

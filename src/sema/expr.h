@@ -33,8 +33,10 @@ struct Operand {
   // parameter.
   bool addressable = false;
   // A "[...]" constructor, a set or an open array by where it goes; `ty` is
-  // its first element's type (0 when it has none).
+  // its first element's type (0 when it has none), or that of the first
+  // constant outside 0..255, which makes it no set (`beyond_set`).
   bool set_constructor = false;
+  bool beyond_set = false;
   // A type's name standing as a value: for a class, a class reference.
   bool type_reference = false;
   // Named without a qualifier and found through the scopes with the used

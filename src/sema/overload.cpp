@@ -170,11 +170,27 @@ unsigned generic_ancestor_distance(types::Db& db, Ty a, Ty c) {
   return 64;
 }
 
-// A "class operator Implicit" of `holder` that makes a `target` of a `source`.
-bool implicit_operator(types::Db& db, Ty holder, Ty target, Ty source) {
+Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level);
+
+// A standard conversion on either side of an implicit operator: no
+// further operator joins it.
+Rank standard_step(SemaState& state, Ty to, Ty from) {
+  types::Db& db = state.database();
+  if (!to || !from) return kNoFit;
+  if (to == from || types::ty::same_type(db, to, from)) return rank(Tier::Exact);
+  CompatLevel level = types::ty::assign_compat(db, to, from);
+  return level == CompatLevel::Incompatible ? kNoFit : refined(state, to, from, level);
+}
+
+// The best of the "class operator Implicit" of `holder` that make a
+// `target` of a `source`: a conversion, after those whose own parameter and
+// result are the very types (a standard step on either side ranks it lower).
+Rank implicit_operator_rank(SemaState& state, Ty holder, Ty target, Ty source) {
+  types::Db& db = state.database();
   types::ObjectDef def = holder.object_def(db).def;
-  if (!def) return false;
+  if (!def) return kNoFit;
   static const std::string_view kImplicit = types::operator_kind_method_name(types::OperatorKind::Implicit);
+  Rank best = kNoFit;
   for (Sym op = def.members(db).get(kImplicit, 0); op; op = op.next_overload(db)) {
     Ty ty = op.ty(db);
     types::ProcDef proc = ty ? ty.proc_def_id(db) : types::ProcDef{};
@@ -184,11 +200,11 @@ bool implicit_operator(types::Db& db, Ty holder, Ty target, Ty source) {
     TypeArgs args = holder.type_args(db);
     Ty result = instantiate(db, resolved(db, data.result), args);
     Ty param = instantiate(db, resolved(db, data.params[0].ty(db)), args);
-    if (!types::ty::same_type(db, result, target) && types::ty::assign_compat(db, target, result) == CompatLevel::Incompatible)
-      continue;
-    if (param && types::ty::assign_compat(db, param, source) != CompatLevel::Incompatible) return true;
+    Rank worst = std::max(standard_step(state, target, result), standard_step(state, param, source));
+    if (worst == kNoFit) continue;
+    best = std::min(best, rank(Tier::Conversion, 2 + unsigned(tier_of(worst)) * 16 + std::min(worst & 0xFFu, 15u)));
   }
-  return false;
+  return best;
 }
 
 // assign_compat's level for two known types, spread by distance.
@@ -216,10 +232,9 @@ Rank refined(SemaState& state, Ty a, Ty c, CompatLevel level) {
       if (da.tag() == TyTag::Object && dc.tag() == TyTag::Object && a.type_args(db)) {
         if (unsigned steps = generic_ancestor_distance(db, a, c); steps < 64) return rank(Tier::Equivalent, steps);
       }
-      if ((da.tag() == TyTag::Object && implicit_operator(db, a, a, c)) ||
-          (dc.tag() == TyTag::Object && implicit_operator(db, c, a, c)))
-        return rank(Tier::Conversion, 2);
-      return kNoFit;
+      Rank via = da.tag() == TyTag::Object ? implicit_operator_rank(state, a, a, c) : kNoFit;
+      if (dc.tag() == TyTag::Object) via = std::min(via, implicit_operator_rank(state, c, a, c));
+      return via;
     }
     default: break;
   }
@@ -457,7 +472,11 @@ Rank constructor_rank(SemaState& state, Ty a, const Operand& arg) {
   auto by_element = [](Rank element, Rank r) {
     return element == kNoFit ? kNoFit : tier_of(element) == Tier::Unknown ? rank(Tier::Unknown) : r;
   };
-  if (const auto* set = d.get<types::TySet>()) return by_element(element_rank(set->element), rank(Tier::Equivalent));
+  if (const auto* set = d.get<types::TySet>()) {
+    // A set's elements are ordinals of 0..255.
+    if (arg.beyond_set) return kNoFit;
+    return by_element(element_rank(set->element), rank(Tier::Equivalent));
+  }
   if (const auto* arr = d.get<types::TyArray>()) {
     Rank r = is_open_array(db, ra) ? rank(Tier::Equivalent, 1) : arr->index ? kNoFit : rank(Tier::Conversion);
     // "array of const" takes elements of any type.

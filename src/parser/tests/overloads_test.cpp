@@ -521,6 +521,149 @@ TEST(OverloadTargets, GenericAndPlainOverloads) {
   });
 }
 
+TEST(OverloadTargets, ArgumentsTypedAsTheCompilerTypesThem) {
+  const std::string byte_set_or_integers =
+      "type TByteSet = set of Byte;\nprocedure P(const A: TByteSet); overload; begin end;\n"
+      "procedure {*}P(const A: array of Integer); overload; begin end;";
+  const std::string char_or_string =
+      "procedure {*}P(C: Char); overload; begin end;\nprocedure P(const S: string); overload; begin end;";
+  const std::string char_or_ansi =
+      "procedure P(C: Char); overload; begin end;\nprocedure {*}P(C: AnsiChar); overload; begin end;";
+  const std::string integer_or_string =
+      "procedure {*}P(I: Integer); overload; begin end;\nprocedure P(const S: string); overload; begin end;";
+  expect_targets({
+      {"a constant element beyond Byte: no set of Byte", program(byte_set_or_integers, "", "P|([1, 2, 300])")},
+      {"a negative constant element: no set of Byte", program(byte_set_or_integers, "", "P|([-1, 2])")},
+      {"the element beyond Byte comes first", program(byte_set_or_integers, "", "P|([300, 1])")},
+      {"a dynamic array variable where an open array of T or a T is taken",
+       program("type TArr = array of Integer;\n  TBag<T> = class procedure Add(const V: T); overload;\n"
+               "    procedure {*}Add(const V: array of T); overload; end;\n"
+               "procedure TBag<T>.Add(const V: T); begin end;\nprocedure TBag<T>.Add(const V: array of T); begin end;",
+               "B: TBag<Integer>; D: TArr;", "B.Add|(D)")},
+      {"a static array variable where an open array of T or a T is taken",
+       program("type TBag<T> = class procedure Add(const V: T); overload;\n"
+               "    procedure {*}Add(const V: array of T); overload; end;\n"
+               "procedure TBag<T>.Add(const V: T); begin end;\nprocedure TBag<T>.Add(const V: array of T); begin end;",
+               "B: TBag<Integer>; S: array[0..2] of Integer;", "B.Add|(S)")},
+      {"a TArray<T> variable where a plain routine takes an open array or an element",
+       program("type TArray<T> = array of T;\nprocedure {*}P(const A: array of Integer); overload; begin end;\n"
+               "procedure P(const A: Integer); overload; begin end;",
+               "D: TArray<Integer>;", "P|(D)")},
+      {"Default(string) is a string",
+       program("procedure P(I: Integer); overload; begin end;\nprocedure {*}P(const S: string); overload; begin end;",
+               "", "P|(Default(string))")},
+      {"Default(file) is a file",
+       program("procedure P(I: Integer); overload; begin end;\nprocedure {*}P(const F: file); overload; begin end;",
+               "", "P|(Default(file))")},
+      {"Default(T) is a T",
+       "unit U;\ninterface\nimplementation\n"
+       "type TBox<T> = class procedure Put(N: Integer); overload; procedure {*}Put(const V: T); overload;\n"
+       "  procedure Run; end;\n"
+       "procedure TBox<T>.Put(N: Integer); begin end;\nprocedure TBox<T>.Put(const V: T); begin end;\n"
+       "procedure TBox<T>.Run; begin Put|(Default(T)); end;\nend.\n"},
+      {"a record to an Integer parameter through its implicit operator",
+       program("type TRec = record class operator Implicit(const R: TRec): Integer; end;\n"
+               "class operator TRec.Implicit(const R: TRec): Integer; begin end;\n" + integer_or_string,
+               "R: TRec;", "P|(R)")},
+      {"an Integer to a record parameter through its implicit operator",
+       program("type TRec = record class operator Implicit(I: Integer): TRec; end;\n"
+               "class operator TRec.Implicit(I: Integer): TRec; begin end;\n"
+               "procedure {*}P(const R: TRec); overload; begin end;\nprocedure P(const S: string); overload; begin end;",
+               "", "P|(5)")},
+      {"an implicit operator's exact result before a widening of it",
+       program("type TRec = record class operator Implicit(const R: TRec): Integer; end;\n"
+               "class operator TRec.Implicit(const R: TRec): Integer; begin end;\n"
+               "procedure P(I: Int64); overload; begin end;\nprocedure {*}P(I: Integer); overload; begin end;",
+               "R: TRec;", "P|(R)")},
+      {"the operand's own type before an implicit operator",
+       program("type TRec = record class operator Implicit(I: Integer): TRec; end;\n"
+               "class operator TRec.Implicit(I: Integer): TRec; begin end;\n"
+               "procedure P(const R: TRec); overload; begin end;\nprocedure {*}P(I: Int64); overload; begin end;",
+               "", "P|(5)")},
+      {"an AnsiString variable indexed is an AnsiChar", program(char_or_ansi, "S: AnsiString;", "P|(S[1])")},
+      {"a string of a code page indexed is an AnsiChar",
+       program("type TUtf8 = type AnsiString(65001);\n" + char_or_ansi, "S: TUtf8;", "P|(S[1])")},
+      {"a ShortString variable indexed is an AnsiChar", program(char_or_ansi, "S: ShortString;", "P|(S[1])")},
+      {"an AnsiString field indexed is an AnsiChar",
+       program("type TRec = record Name: AnsiString; end;\n" + char_or_ansi, "R: TRec;", "P|(R.Name[1])")},
+      {"an AnsiString property indexed is an AnsiChar",
+       program("type TObj = class FName: AnsiString; property Name: AnsiString read FName; end;\n" + char_or_ansi,
+               "O: TObj;", "P|(O.Name[1])")},
+      {"an AnsiString function result indexed is an AnsiChar",
+       program("function Name: AnsiString; begin end;\n" + char_or_ansi, "", "P|(Name[1])")},
+      {"a string variable indexed is a Char", program("procedure {*}P(C: Char); overload; begin end;\n"
+                                                       "procedure P(C: AnsiChar); overload; begin end;",
+                                                       "S: string;", "P|(S[1])")},
+      {"a Char array property's element",
+       program("type TText = class function GetChar(I: Integer): Char; "
+               "property Chars[I: Integer]: Char read GetChar; end;\n"
+               "function TText.GetChar(I: Integer): Char; begin end;\n" + char_or_string,
+               "T: TText;", "P|(T.Chars[1])")},
+      {"a Char default array property's element",
+       program("type TText = class function GetChar(I: Integer): Char; "
+               "property Chars[I: Integer]: Char read GetChar; default; end;\n"
+               "function TText.GetChar(I: Integer): Char; begin end;\n" + char_or_string,
+               "T: TText;", "P|(T[1])")},
+  });
+}
+
+TEST(OverloadTargets, RoutineTypedFieldsAndPropertiesCalled) {
+  const std::string handlers =
+      "type TOnText = procedure(N: Integer; const S: string) of object;\n"
+      "  TFunc = reference to function(N: Integer; const S: string): Integer;\n"
+      "  TView = class {*}FHandler: TOnText; FFunc: TFunc; procedure Run;\n"
+      "    property OnText: TOnText read FHandler; property Func: TFunc read FFunc; end;\n"
+      "procedure TView.Run; begin end;\n";
+  const std::string handler_prop =
+      "type TOnText = procedure(N: Integer; const S: string) of object;\n"
+      "  TView = class FHandler: TOnText; property {*}OnText: TOnText read FHandler; end;\n";
+  const std::string func_field =
+      "type TFunc = reference to function(N: Integer; const S: string): Integer;\n"
+      "  TView = class {*}FFunc: TFunc; end;\n";
+  expect_targets({
+      {"a field of a method type, called", program(handlers, "V: TView;", "V.FHandler|(1, 'x')")},
+      {"a property of a method type, called", program(handler_prop, "V: TView;", "V.OnText|(1, 'x')")},
+      {"a field of a routine reference type, called", program(func_field, "V: TView;", "V.FFunc|(1, 'x')")},
+      {"a field called inside a method",
+       "unit U;\ninterface\nimplementation\ntype TOnText = procedure(N: Integer; const S: string) of object;\n"
+       "  TView = class {*}FHandler: TOnText; procedure Run; end;\n"
+       "procedure TView.Run; begin FHandler|(1, 'x'); end;\nend.\n"},
+      {"a called field's result picks the overload",
+       program("type TFunc = reference to function(N: Integer; const S: string): Integer;\n"
+               "  TView = class FFunc: TFunc; end;\n"
+               "procedure Q(const S: string); overload; begin end;\n"
+               "procedure {*}Q(N: Integer); overload; begin end;",
+               "V: TView;", "Q|(V.FFunc(1, 'x'))")},
+      {"a called property's result picks the overload",
+       program("type TFunc = reference to function(N: Integer; const S: string): Integer;\n"
+               "  TView = class FFunc: TFunc; property Func: TFunc read FFunc; end;\n"
+               "procedure Q(const S: string); overload; begin end;\n"
+               "procedure {*}Q(N: Integer); overload; begin end;",
+               "V: TView;", "Q|(V.Func(1, 'x'))")},
+      {"a field of a routine type not at hand, called",
+       "unit U;\ninterface\nuses SysUtils;\nimplementation\n"
+       "type TView = class {*}FHandler: TProc<Integer, string>; procedure Run; end;\n"
+       "procedure TView.Run; begin FHandler|(1, 'x'); end;\nend.\n"},
+      {"a field of a generic routine type, called",
+       "unit U;\ninterface\nimplementation\ntype TProc<A, B> = reference to procedure(X: A; Y: B);\n"
+       "  TView = class {*}FHandler: TProc<Integer, string>; procedure Run; end;\n"
+       "procedure TView.Run; begin FHandler|(1, 'x'); end;\nend.\n"},
+      {"a field of a generic routine type in a generic class, called",
+       "unit U;\ninterface\nimplementation\ntype TComparison<T> = reference to function(const L, R: T): Integer;\n"
+       "  TSorter<T> = class {*}fComparer: TComparison<T>; function Compare(const A, B: T): Integer; end;\n"
+       "function TSorter<T>.Compare(const A, B: T): Integer; begin Result := fComparer|(A, B); end;\nend.\n"},
+      {"a property of a generic routine type in a generic class, called",
+       "unit U;\ninterface\nimplementation\ntype TComparison<T> = reference to function(const L, R: T): Integer;\n"
+       "  TSorter<T> = class fComparer: TComparison<T>; function Compare(const A, B: T): Integer;\n"
+       "    property {*}Comparer: TComparison<T> read fComparer; end;\n"
+       "function TSorter<T>.Compare(const A, B: T): Integer; begin Result := Comparer|(A, B); end;\nend.\n"},
+      {"a field of a record of a generic type, called",
+       "unit U;\ninterface\nimplementation\ntype TProc<A, B> = reference to procedure(X: A; Y: B);\n"
+       "  TEvent<T> = record {*}Handler: TProc<T, string>; end;\n"
+       "procedure Test; var E: TEvent<Integer>; begin E.Handler|(1, 'x'); end;\nend.\n"},
+  });
+}
+
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
 TEST(OverloadTargets, FormsThatHeldBefore) {
