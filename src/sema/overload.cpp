@@ -270,9 +270,27 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
   types::Db& db = state.database();
   if (a == c) return rank(Tier::Exact);
   if (!a || !c) return rank(Tier::Unknown);
-  if (types::ty::same_type(db, a, c)) return rank(Tier::Exact);
   Ty ra = resolved(db, a);
   Ty rc = resolved(db, c);
+  const auto* array = ra ? ra.data(db).get<types::TyArray>() : nullptr;
+  const auto* other = array && rc ? rc.data(db).get<types::TyArray>() : nullptr;
+  if (array && is_open_array(db, ra)) {
+    // Any array of fitting elements where an open array is expected, never
+    // the very type; a single value of the element type is an array of one.
+    if (other) {
+      if (is_open_array(db, rc) && types::ty::same_type(db, ra, rc)) return rank(Tier::Exact);
+      Rank element = type_rank(state, array->element, other->element);
+      return element == kNoFit ? kNoFit : at_least(element, Tier::Equivalent);
+    }
+    if (!unknown_ty(db, rc)) {
+      Rank element = type_rank(state, array->element, rc);
+      if (element != kNoFit) return at_least(element, Tier::Conversion);
+    }
+  } else if (other && ra != rc && ra.sym(db) && rc.sym(db) && ra.sym(db) != rc.sym(db)) {
+    // Two array types declared apart are two types, alike or not.
+    return kNoFit;
+  }
+  if (types::ty::same_type(db, a, c)) return rank(Tier::Exact);
   if (ra == rc || types::ty::same_instance(db, ra, rc)) return rank(Tier::Exact);
   if (unknown_ty(db, ra) || unknown_ty(db, rc)) return rank(Tier::Unknown);
   CompatLevel level = types::ty::assign_compat(db, ra, rc);
@@ -281,20 +299,6 @@ Rank type_rank(SemaState& state, Ty a, Ty c) {
   if (level == CompatLevel::Incompatible && ra.data(db).tag() == TyTag::Object &&
       rc.data(db).tag() == TyTag::Object && unseen_ancestor(db, rc))
     return rank(Tier::Unknown);
-  if (level == CompatLevel::Incompatible) {
-    // Any array of fitting elements where an open array is expected.
-    const auto* open = ra.data(db).get<types::TyArray>();
-    const auto* other = rc.data(db).get<types::TyArray>();
-    if (open && other && is_open_array(db, ra)) {
-      Rank element = type_rank(state, open->element, other->element);
-      if (element != kNoFit) return at_least(element, Tier::Equivalent);
-    }
-    // A single value of the element type is an array of one.
-    if (open && !other && is_open_array(db, ra)) {
-      Rank element = type_rank(state, open->element, rc);
-      if (element != kNoFit) return at_least(element, Tier::Conversion);
-    }
-  }
   return refined(state, ra, rc, level);
 }
 
@@ -537,6 +541,17 @@ bool unknown_argument(SemaState& state, const Operand& arg) {
   return unknown_ty(state.database(), argument_type(state, arg));
 }
 
+// Whether `c` is an array whose elements are of the very element type of
+// the open array `a`.
+bool array_of_element_type(SemaState& state, Ty a, Ty c) {
+  types::Db& db = state.database();
+  Ty ra = resolved(db, a);
+  Ty rc = resolved(db, c);
+  const auto* open = ra && is_open_array(db, ra) ? ra.data(db).get<types::TyArray>() : nullptr;
+  const auto* other = open && rc ? rc.data(db).get<types::TyArray>() : nullptr;
+  return other && type_rank(state, open->element, other->element) == rank(Tier::Exact);
+}
+
 Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg) {
   types::Db& db = state.database();
   types::ParamModifier modifier = modifier_of(db, param);
@@ -586,8 +601,11 @@ Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg)
     // A type parameter of the routine itself takes any argument, its type inferred.
     if (r == kNoFit && infers_from(db, resolved(db, param_ty), resolved(db, source))) r = rank(Tier::Equivalent, 16);
   }
-  // A typed "var" or "out" parameter takes a variable of the very type.
-  if (by_reference && r != kNoFit && tier_of(r) != Tier::Exact && tier_of(r) != Tier::Unknown) r = kNoFit;
+  // A typed "var" or "out" parameter takes a variable of the very type; an
+  // open array one an array of the very element type.
+  if (by_reference && r != kNoFit && tier_of(r) != Tier::Exact && tier_of(r) != Tier::Unknown &&
+      !(r == rank(Tier::Equivalent) && array_of_element_type(state, param_ty, argument_type(state, arg))))
+    r = kNoFit;
   return r;
 }
 

@@ -521,6 +521,21 @@ TEST(OverloadTargets, GenericAndPlainOverloads) {
   });
 }
 
+// A vector of Integer whose Add takes a T, an open array of T or a
+// TArray<T>; `pick` (0 to 2) marks the one expected.
+std::string vectors(int pick, const std::string& vars, const std::string& body) {
+  auto mark = [&](int i) { return pick == i ? "{*}" : ""; };
+  return program(std::string("type TArray<T> = array of T; TInts = array of Integer;\n"
+                             "  TVector<T> = record procedure ") +
+                     mark(0) + "Add(const Item: T); overload;\n    procedure " + mark(1) +
+                     "Add(const Items: array of T); overload;\n    procedure " + mark(2) +
+                     "Add(const Items: TArray<T>); overload; end;\n"
+                     "procedure TVector<T>.Add(const Item: T); begin end;\n"
+                     "procedure TVector<T>.Add(const Items: array of T); begin end;\n"
+                     "procedure TVector<T>.Add(const Items: TArray<T>); begin end;",
+                 "V: TVector<Integer>; " + vars, body);
+}
+
 TEST(OverloadTargets, ArgumentsTypedAsTheCompilerTypesThem) {
   const std::string byte_set_or_integers =
       "type TByteSet = set of Byte;\nprocedure P(const A: TByteSet); overload; begin end;\n"
@@ -545,6 +560,29 @@ TEST(OverloadTargets, ArgumentsTypedAsTheCompilerTypesThem) {
                "    procedure {*}Add(const V: array of T); overload; end;\n"
                "procedure TBag<T>.Add(const V: T); begin end;\nprocedure TBag<T>.Add(const V: array of T); begin end;",
                "B: TBag<Integer>; S: array[0..2] of Integer;", "B.Add|(S)")},
+      {"a TArray<T> variable where a T, an open array of T or a TArray<T> is taken",
+       vectors(2, "D: TArray<Integer>;", "V.Add|(D)")},
+      {"a static array where a T, an open array of T or a TArray<T> is taken",
+       vectors(1, "S: array[0..2] of Integer;", "V.Add|(S)")},
+      {"a dynamic array of another type where a T, an open array of T or a TArray<T> is taken",
+       vectors(1, "D: TInts;", "V.Add|(D)")},
+      {"an element where a T, an open array of T or a TArray<T> is taken", vectors(0, "I: Integer;", "V.Add|(I)")},
+      {"an array that is the type argument itself",
+       program("type TArray<T> = array of T; TBytes = TArray<Byte>;\n"
+               "  TVector<T> = record procedure {*}Add(const Item: T); overload;\n"
+               "    procedure Add(const Items: array of T); overload; end;\n"
+               "procedure TVector<T>.Add(const Item: T); begin end;\n"
+               "procedure TVector<T>.Add(const Items: array of T); begin end;",
+               "V: TVector<TBytes>; B: TBytes;", "V.Add|(B)")},
+      {"a dynamic array variable to a var open array of its element type",
+       program("type TArray<T> = array of T;\nprocedure {*}P(var A: array of Integer; N: Integer); overload; begin end;\n"
+               "procedure P(var A: Integer); overload; begin end;",
+               "D: TArray<Integer>;", "P|(D, 1)")},
+      {"an open array passed on to a var open array",
+       "unit U;\ninterface\nimplementation\n"
+       "procedure {*}Copy(const S: array of Integer; var T: array of Integer; N: Integer); overload; begin end;\n"
+       "procedure Copy(const S: array of Integer; var T: array of Integer); overload; begin Copy|(S, T, 0); end;\n"
+       "end.\n"},
       {"a TArray<T> variable where a plain routine takes an open array or an element",
        program("type TArray<T> = array of T;\nprocedure {*}P(const A: array of Integer); overload; begin end;\n"
                "procedure P(const A: Integer); overload; begin end;",
