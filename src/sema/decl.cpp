@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "sema/literals.h"
 #include "sema/lookup.h"
 #include "sema/scope.h"
 #include "sema/signature.h"
@@ -61,6 +62,18 @@ std::string_view entered_name(std::string_view name, DeclKind kind, std::uint8_t
   return name;
 }
 
+}  // namespace
+
+std::string_view label_key(std::string_view name, std::string& storage) {
+  if (name.empty() || !(utils::ascii::is_digit(name.front()) || name.front() == '$' || name.front() == '%')) return name;
+  std::optional<std::uint64_t> value = literals::parse_integer_text(name);
+  if (!value) return name;
+  storage = std::to_string(*value);
+  return storage;
+}
+
+namespace {
+
 void link_overload(types::Db& db, Sym sym, Sym replaced) {
   auto& kind = db.Sym_data_mut(sym).kind.v;
   if (auto* m = std::get_if<types::SymMethod>(&kind)) m->next_overload = replaced;
@@ -113,10 +126,12 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
     replaced = params->type_params.insert({runestr::RuneStr(text), 0}, sym);
   } else {
     std::uint8_t arity = kind == DeclKind::Type ? extra : 0;
+    std::string key_storage;
+    std::string_view key = kind == DeclKind::Label ? label_key(text, key_storage) : text;
     // The written name is copied into a new entry as it is; a name entered otherwise is made first.
-    replaced = text.data() == name.text.data()
+    replaced = key.data() == name.text.data()
                    ? scope::insert_into_scope(*target, db, name.text, arity, sym)
-                   : scope::insert_into_scope(*target, db, runestr::RuneStr(text), arity, sym);
+                   : scope::insert_into_scope(*target, db, runestr::RuneStr(key), arity, sym);
   }
   if (!replaced) return sym;
   const types::SymKind& old_kind = db.Sym_data(replaced).kind;

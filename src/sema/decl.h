@@ -66,6 +66,12 @@ struct DeclName {
   bool kibitz = false;
 };
 
+// The key a label is entered and found under: a number label's value in
+// decimal, so that one value written in any base or with leading zeros
+// ("$1F", "31", "031") names one label; `storage` holds a key that differs
+// from the name.
+std::string_view label_key(std::string_view name, std::string& storage);
+
 // Creates the symbol, enters it into the declaration scope (a TypeParam into
 // the top WithTypeParams scope), chains overloads of methods and properties
 // and reports any other redeclaration as E2004.

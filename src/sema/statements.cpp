@@ -1,6 +1,9 @@
 #include "sema/statements.h"
 
+#include <string>
+
 #include "sema/builtins.h"
+#include "sema/decl.h"
 #include "sema/lookup.h"
 #include "sema/scope.h"
 #include "types/generics.h"
@@ -66,7 +69,8 @@ types::Sym lookup_loop_variable(SemaState& state, std::string_view name, bool at
 }
 
 types::Sym lookup_label(SemaState& state, std::string_view name) {
-  types::Sym sym = scope::resolve_name(state, {}, name, 0, 0).sym;
+  std::string storage;
+  types::Sym sym = scope::resolve_name(state, {}, decl::label_key(name, storage), 0, 0).sym;
   return sym && state.database().Sym_data(sym).kind.tag() == types::SymKindTag::Label ? sym : types::Sym{};
 }
 

@@ -82,6 +82,11 @@ bool is_identifier_byte(unsigned char c) { return utils::ascii::is_letter(char(c
 source::FileOffset identifier_end(db::QueryDb& db, types::SourceFile file, uint32_t offset) {
   const std::string& text = db.SourceFile_text(file);
   std::size_t end = std::min<std::size_t>(offset, text.size());
+  // The "$" or "%" of a number label, which names like an identifier.
+  if (end + 1 < text.size() && ((text[end] == '$' && utils::ascii::hex_value(text[end + 1]) >= 0) ||
+                                (text[end] == '%' && (text[end + 1] == '0' || text[end + 1] == '1')))) {
+    ++end;
+  }
   while (end < text.size() && is_identifier_byte(static_cast<unsigned char>(text[end]))) ++end;
   return source::FileOffset{file, uint32_t(end)};
 }

@@ -844,6 +844,18 @@ constexpr std::string_view kLabels =
     "10:\n"
     "  if N < 5 then goto 10;\n"
     "end;\n"
+    "procedure Numbers;\n"
+    "label 10, $1F, %101, 0007;\n"
+    "begin\n"
+    "$1F:\n"
+    "  goto $1F;\n"
+    "%101: goto %101;\n"
+    "10: goto 0010;\n"
+    "7: goto 31;\n"
+    "  goto 5;\n"
+    "  goto $0A;\n"
+    "  goto $7;\n"
+    "end;\n"
     "end.\n";
 
 TEST(NamesOfLabels, NavigateAndHover) {
@@ -854,6 +866,18 @@ TEST(NamesOfLabels, NavigateAndHover) {
       {"a goto's number label", "Labels.pas", "goto 10|;", 1, "Again, |10;", "label 10"},
       {"a labelled statement's number label", "Labels.pas", "10|:\n", 1, "Again, |10;", "label 10"},
       {"at its declaration", "Labels.pas", "label Again|,", 1, "label |Again", "label Again"},
+      // Number labels are told apart by their value, written in any base.
+      {"a hexadecimal label's statement", "Labels.pas", "$1F|:\n", 1, "10, |$1F,", "label $1F"},
+      {"a goto's hexadecimal label", "Labels.pas", "goto $1F|;", 1, "10, |$1F,", "label $1F"},
+      {"a binary label's statement", "Labels.pas", "%101|: goto", 1, "$1F, |%101,", "label %101"},
+      {"a goto's binary label", "Labels.pas", "goto %101|;", 1, "$1F, |%101,", "label %101"},
+      {"a goto's label with leading zeros", "Labels.pas", "goto 0010|;", 1, "label |10, $1F", "label 10"},
+      {"a statement's label without the declaration's zeros", "Labels.pas", "7|: goto", 1, "%101, |0007;",
+       "label 0007"},
+      {"the decimal value of a hexadecimal label", "Labels.pas", "goto 31|;", 1, "10, |$1F,", "label $1F"},
+      {"the decimal value of a binary label", "Labels.pas", "goto 5|;", 1, "$1F, |%101,", "label %101"},
+      {"the hexadecimal value of a decimal label", "Labels.pas", "goto $0A|;", 1, "label |10, $1F", "label 10"},
+      {"the hexadecimal value of a label with zeros", "Labels.pas", "goto $7|;", 1, "%101, |0007;", "label 0007"},
   };
   expect_names(f, cases);
 }

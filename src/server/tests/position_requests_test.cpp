@@ -258,7 +258,7 @@ TEST(PositionRequests, DefinitionReachesTheBranchOfTheToolchainsVersion) {
 TEST(IdentifierBounds, ScanIdentifierBytes) {
   ScratchProject p("server_identifier_bounds", {});
   db::Database& db = *p.server.database;
-  types::SourceFile file = db.intern_SourceFile(p.write("X.pas", "x := Foo.Bar; Größe").native());
+  types::SourceFile file = db.intern_SourceFile(p.write("X.pas", "x := Foo.Bar; Größe goto $1F; %10 $G %2").native());
   struct Case {
     uint32_t offset, end, start;
   };
@@ -267,7 +267,12 @@ TEST(IdentifierBounds, ScanIdentifierBytes) {
       {2, 2, 2},     // on a space or an operator: unchanged
       {9, 12, 9},    // right after ".": the start stays
       {15, 21, 14},  // non-ASCII letters are identifier bytes
-      {21, 21, 14},  // the end of the text
+      {21, 21, 14},  // right after the name
+      {27, 30, 27},  // on the "$" of a hexadecimal label: its end
+      {28, 30, 28},  // inside it
+      {32, 35, 32},  // on the "%" of a binary label
+      {36, 36, 36},  // "$" before no hexadecimal digit: unchanged
+      {39, 39, 39},  // "%" before no binary digit
   };
   for (const Case& c : cases) {
     EXPECT_EQ(identifier_end(db, file, c.offset).offset, c.end) << c.offset;
