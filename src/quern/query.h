@@ -470,15 +470,31 @@ bool maybe_changed_after(MemoTable<Q>& table, DbT& db, typename Q::Key key, Revi
         case detail::AssignerCheck::Pending: return true;
       }
     }
-    std::optional<ClaimGuard> claim = table.sync().claim(db, dki);
+    bool gave_way = false;
+    std::optional<ClaimGuard> claim = [&]() -> std::optional<ClaimGuard> {
+      try {
+        return table.sync().claim(db, dki, true);
+      } catch (const CheckGivesWay&) {
+        gave_way = true;
+        return std::nullopt;
+      }
+    }();
+    if (gave_way) {
+      rt.note_check_gave_way();
+      return true;
+    }
     if (!claim) continue;
     ActiveQueryGuard guard = rt.push_active_query(dki);
     MemoRef<V> old = table.get(id);
     if (!old) return true;
+    const uint32_t given_way = rt.checks_given_way();
     if (detail::deep_verify(db, *old, dki)) return old->revisions.changed_at > after;
     if (MemoRef<V> cur = detail::respecified(table, id, old.get(), rt.current_revision()))
       return cur->revisions.changed_at > after;
     if (!old->value || detail::pending_output(*old, rt)) return true;
+    // Out of date only as far as a check below could tell: running the query
+    // now might need the very query that check would not wait for.
+    if (rt.checks_given_way() != given_way) return true;
     return detail::execute(table, db, std::move(guard), std::move(old)).changed_at > after;
   }
 }

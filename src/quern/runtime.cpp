@@ -593,13 +593,14 @@ void Runtime::wake_waiters_of(DatabaseKeyIndex key, WakeKind result) {
 }
 
 void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId other,
-                                 std::unique_lock<std::mutex>& shard_lock) {
-  // Its own claim is a real cycle, whatever it waits for.
+                                 std::unique_lock<std::mutex>& shard_lock, bool checking) {
+  // Its own claim is a real cycle, whatever it waits for, but to a check.
   bool yields = key == local_->yielding && other != id_;
   std::unique_lock g(shared_->graph_mutex);
   DependencyGraph& dg = shared_->dependency_graph;
   if (dg.depends_on(other, id_)) {
     if (yields) throw AssignerBusy{};
+    if (checking) throw CheckGivesWay{};
     // A runtime of the chain whose wait yields gives way rather than close a cycle.
     if (!dg.give_way(other, id_)) {
       unblock_cycle(db, dg, key, other);
@@ -607,7 +608,7 @@ void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId o
     }
   }
   auto signal = dg.add_edge(id_, key, other, lend_query_stack());
-  dg.blocked_on.at(id_).yields = yields;
+  dg.blocked_on.at(id_).yields = yields || checking;
   shard_lock.unlock();
   WakeResult result = wait_on_edge(g, std::move(signal));
   switch (result.kind) {
@@ -615,6 +616,7 @@ void Runtime::block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId o
       return;
     case WakeKind::GiveWay:  // sent only to a wait that yields
       if (yields) throw AssignerBusy{};
+      if (checking) throw CheckGivesWay{};
       [[fallthrough]];
     case WakeKind::Panicked:
       throw Cancelled{Cancelled::PeerPanicked};

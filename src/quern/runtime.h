@@ -216,6 +216,13 @@ class ActiveQueryGuard;
 // specified, as a read below the running assigner on its own thread does.
 struct AssignerBusy {};
 
+// Unwinds a claim made to check whether an input may have changed, when
+// waiting for the holder would close a cycle of waits: the holder is this
+// runtime, or waits, directly or through others, for it. Such a cycle comes
+// from the edges of an older memo (a dependency the current inputs no longer
+// make); the check answers that the input may have changed instead.
+struct CheckGivesWay {};
+
 class Runtime {
  public:
   Runtime();  // a fresh shared state: revision 1, runtime id 0
@@ -338,9 +345,15 @@ class Runtime {
   size_t stack_depth() const;
 
   // Blocking (claims): waits for `other`, which holds `key`; returns when it
-  // completed, otherwise unwinds. `shard_lock` is released once the wait is recorded.
+  // completed, otherwise unwinds. `shard_lock` is released once the wait is
+  // recorded. A `checking` wait gives way (CheckGivesWay) rather than close
+  // a cycle of waits.
   void block_on_or_unwind(Database& db, DatabaseKeyIndex key, RuntimeId other,
-                          std::unique_lock<std::mutex>& shard_lock);
+                          std::unique_lock<std::mutex>& shard_lock, bool checking = false);
+  // How many checks gave way on this runtime: a check that finds its memo
+  // out of date only because one below gave way does not run the query.
+  uint32_t checks_given_way() const { return checks_given_way_; }
+  void note_check_gave_way() { ++checks_given_way_; }
   void wake_waiters_of(DatabaseKeyIndex key, WakeKind result);
 
  private:
@@ -371,6 +384,7 @@ class Runtime {
   std::unique_ptr<LocalState> local_;
   uint32_t revision_low_ = 1;
   std::vector<DatabaseKeyIndex> verifying_;  // the creators being verified, innermost last
+  uint32_t checks_given_way_ = 0;
 };
 
 // Proof of a pushed entry: `pop` (execute) or destruction removes it.

@@ -2,7 +2,7 @@
 
 namespace quern {
 
-std::optional<ClaimGuard> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
+std::optional<ClaimGuard> SyncMap::claim(Database& db, DatabaseKeyIndex key, bool checking) {
   Runtime& runtime = db.runtime();
   Shard& shard = shard_of(key.key_index);
   std::unique_lock lock(shard.mutex);
@@ -14,7 +14,7 @@ std::optional<ClaimGuard> SyncMap::claim(Database& db, DatabaseKeyIndex key) {
   }
   claimed->second.anyone_waiting = true;
   RuntimeId other = claimed->second.runtime_id;
-  runtime.block_on_or_unwind(db, key, other, lock);
+  runtime.block_on_or_unwind(db, key, other, lock, checking);
   return std::nullopt;
 }
 

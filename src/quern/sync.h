@@ -35,8 +35,10 @@ class ClaimGuard {
 
 class SyncMap {
  public:
-  // A guard when the key was free; none after waiting for the runtime that held it.
-  std::optional<ClaimGuard> claim(Database& db, DatabaseKeyIndex key);
+  // A guard when the key was free; none after waiting for the runtime that
+  // held it. A claim made to check the key (`checking`) unwinds with
+  // CheckGivesWay where its wait would close a cycle.
+  std::optional<ClaimGuard> claim(Database& db, DatabaseKeyIndex key, bool checking = false);
   bool is_claimed(Id key);
 
  private:

@@ -164,6 +164,59 @@ TEST(Claims, CrossThreadCycleEndsInOneCycleAndOnePeerPanicked) {
   }
 }
 
+// A claim made to check a key gives way where waiting would close a cycle:
+// on its own claim, and across threads whichever of the two waits first.
+TEST(Claims, ACheckingClaimGivesWayRatherThanCloseACycle) {
+  CountingHook hook;
+  {
+    ClaimDb db;
+    SyncMap sync;
+    auto c = sync.claim(db, q(3));
+    auto g = db.rt.push_active_query(q(3));
+    EXPECT_THROW((void)sync.claim(db, q(3), true), CheckGivesWay);
+    EXPECT_EQ(db.rt.stack_depth(), 1u);
+    EXPECT_TRUE(sync.is_claimed(Id{3}));
+  }
+  quern_test::Watchdog dog;
+  for (int round = 0; round < 20; ++round) {
+    ClaimDb main;
+    SyncMap sync;
+    std::barrier both_claimed(2);
+    std::atomic<int> gave_way{0}, fetched{0};
+    ClaimDb a, b;
+    a.rt = main.rt.snapshot();
+    b.rt = main.rt.snapshot();
+    std::thread ta([&] {
+      auto claim = sync.claim(a, q(1));
+      auto guard = a.rt.push_active_query(q(1));
+      both_claimed.arrive_and_wait();
+      if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      for (;;) {
+        if (auto other = sync.claim(a, q(2))) break;
+      }
+      fetched.fetch_add(1);
+    });
+    std::thread tb([&] {
+      auto claim = sync.claim(b, q(2));
+      auto guard = b.rt.push_active_query(q(2));
+      both_claimed.arrive_and_wait();
+      if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      try {
+        (void)sync.claim(b, q(1), true);
+        ADD_FAILURE() << "the check should give way";
+      } catch (const CheckGivesWay&) {
+        gave_way.fetch_add(1);
+      }
+    });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(gave_way.load(), 1);
+    EXPECT_EQ(fetched.load(), 1);
+    EXPECT_TRUE(main.rt.shared().dependency_graph.empty());
+  }
+  EXPECT_EQ(g_hook_calls.load(), 0);
+}
+
 TEST(Claims, WaiterOfAnUnwindingHolderGetsPeerPanicked) {
   quern_test::Watchdog dog;
   ClaimDb main, a, b;

@@ -337,6 +337,35 @@ TEST(Cycles, SelfFetchAndThreeQueryRing) {
   utils::set_panic_hook(nullptr);
 }
 
+// An older memo's edges lead a check to a query this thread is running:
+// the check answers "may have changed" and runs none of the queries on the
+// way; the fetch that asked runs its own query, and once the running one is
+// done everything is checked again.
+TEST(Cycles, ACheckReachingARunningQueryAnswersChangedAndRunsNothing) {
+  ToyDb db;
+  Id f = db.file("f");
+  db.set_text(f, "ab");
+  db.log().graph[11] = {{12}, {}};
+  db.log().graph[12] = {{13}, {}};
+  db.log().graph[13] = {{}, {f.value}};
+  EXPECT_EQ(db.get<node>(Id{11}), 11 + 12 + 13 + 2);
+  db.log().take();
+  db.set_text(f, "abc");
+  {
+    DatabaseKeyIndex running{node::kIndex, Id{13}};
+    auto claim = db.table<node>().sync().claim(db, running);
+    auto guard = db.runtime().push_active_query(running);
+    uint32_t before = db.runtime().checks_given_way();
+    EXPECT_TRUE(quern::maybe_changed_after(db.table<node>(), db, Id{11}, Revision{2}));
+    EXPECT_EQ(db.runtime().checks_given_way(), before + 1);
+    EXPECT_EQ(db.log().take(), Log{});
+    EXPECT_EQ(*memo_of<node>(db, Id{11})->value, 11 + 12 + 13 + 2);
+  }
+  EXPECT_EQ(db.runtime().stack_depth(), 0u);
+  EXPECT_EQ(db.get<node>(Id{11}), 11 + 12 + 13 + 3);
+  EXPECT_EQ(db.log().take(), (Log{"node(13)", "node(12)", "node(11)"}));
+}
+
 TEST(Execute, ThrowingBodyLeavesOldMemoAndStack) {
   ToyDb db;
   Id f1 = db.file("f1");
