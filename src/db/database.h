@@ -118,10 +118,14 @@ class QueryDb : public types::Db, public quern::Database {
   uint64_t executions(QueryKind kind) const { return (*executions_)[std::size_t(kind)].load(); }
   void count_execution(QueryKind kind) { (*executions_)[std::size_t(kind)].fetch_add(1); }
 
+  // The entries that close a circular reference are those of the unit's
+  // cycle breaks, and any that the readings of its uses did not see
+  // (db/unit_cycles.cpp).
+  bool closes_unit_cycle(types::UnitInfo user, types::UnitInfo used) override;
   // Interfaces being analysed on this handle, innermost last: a unit that
-  // reaches back into one of them gets no unit instead of a cycle.
+  // reaches back into one of them by a way the cycle breaks do not know gets
+  // no unit instead of a cycle.
   bool unit_in_progress(types::UnitInfo info) const;
-  bool interface_analysis_running(types::UnitInfo key) override { return unit_in_progress(key); }
   struct UnitInProgress {
     QueryDb& db;
     UnitInProgress(QueryDb& db, types::UnitInfo info) : db(db) { db.units_in_progress_.push_back(info); }

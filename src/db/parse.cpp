@@ -4,10 +4,13 @@
 #include <fmt/format.h>
 
 #include "db/database.h"
+#include "db/interface_uses.h"
 #include "db/project_model.h"
 #include "parser/parser.h"
+#include "parser/uses.h"
 #include "quern/panic.h"
 #include "sema/builtins.h"
+#include "sema/main_file.h"
 #include "types/sym.h"
 #include "types/ty.h"
 #include "types/unit.h"
@@ -188,6 +191,42 @@ std::string debug_text(const ProjectInfo& info) {
   return fmt::format("ProjectInfo {{ required: [{}], main_uses: {{{}}} }}", required, uses);
 }
 
+// The implicit uses first, as add_implicit_uses names them, then the
+// entries, as import_unit takes them.
+std::optional<InterfaceNames> read_interface_names(QueryDb& db, types::UnitInfo info) {
+  std::optional<parser::InterfaceUsesReading> read =
+      parser::read_interface_uses(db.SourceFile_text(db.UnitInfo_data(info).file.file));
+  if (!read) return std::nullopt;
+  const types::Package package = db.UnitInfo_data(info).package;
+  InterfaceNames out{{}, read->conditional};
+  auto add = [&](types::UnitInfo key) {
+    if (key && key != info) out.uses.push_back(key);
+  };
+  add(sema::main_file::resolve_in_package(db, package, "System"));
+  if (!types::is_sysinit_unit(db, info)) add(sema::main_file::resolve_in_package(db, package, "SysInit"));
+  for (const std::string& name : read->names) {
+    if (!runestr::eq_ignore_ascii_case(name, types::unit_name(db, info)))
+      add(sema::main_file::resolve_used_unit(db, info, name));
+  }
+  return out;
+}
+
+// The heading and the interface's uses clause parsed again, alone, with the
+// parse's own conditional compilation: what the interface names, without
+// analysing any of it.
+UnitUses parsed_interface_uses(QueryDb& db, types::UnitInfo info) {
+  const types::UnitInfoData& data = db.UnitInfo_data(info);
+  source::SourceMap map(data.file.file, db.SourceFile_text(data.file.file).size());
+  const options::CompilerOptions& options = db.fetch<queries::package_options>(data.package);
+  UnitUses uses;
+  sema::SemaState analysis = new_analysis(db, create_unit(db, info, options), false, std::move(map), options);
+  analysis.heading_uses = &uses;
+  parser::Parser p = parser::parser_new(std::move(analysis),
+                                        cursor_of(ParseMode{ParseMode::Normal{false, true, db.default_parse_flag()}}));
+  parser::parse_main_file(p, parser::MainFileKind::Unit);
+  return uses;
+}
+
 namespace queries {
 
 types::Unit unit::execute(QueryDb& db, types::UnitInfo info) {
@@ -239,6 +278,7 @@ types::UnitModule unit_module::execute(QueryDb& db, types::Unit unit) {
   sema::restore_pending_declarations(analysis, state.sema.pending);
   sema::restore_uses(analysis, state.sema.required_packages, state.sema.uses);
   sema::restore_code_insight_state(analysis, state.sema.code_insight);
+  sema::restore_circular_uses(analysis, state.sema.circular_uses);
   parser::Parser p = parser::parser_resume(std::move(analysis), std::move(state));
   SyntaxTreeValue tree{
       guarded_parse(db, p, [&] { return parser::parse_implementation_part(p, main_file_kind(data.file.module_kind)); })};

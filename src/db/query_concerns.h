@@ -26,7 +26,11 @@ constexpr QueryConcern concern_of(QueryKind kind) {
     case QueryKind::parse_state:
     case QueryKind::syntax_tree:
     case QueryKind::unit_parse_mode:
-    case QueryKind::parse_project_info: return QueryConcern::Parse;
+    case QueryKind::parse_project_info:
+    case QueryKind::unit_interface_uses:
+    case QueryKind::unit_interface_names:
+    case QueryKind::unit_cycle_part:
+    case QueryKind::unit_cycle_breaks: return QueryConcern::Parse;
     case QueryKind::package_deps:
     case QueryKind::package_units:
     case QueryKind::package_main_source:

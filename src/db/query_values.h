@@ -105,6 +105,11 @@ struct SymKeyMap {
 // The members an object type inherits, nearest ancestor first.
 using InheritedMembers = std::vector<types::Sym>;
 
+// Units: those a unit's interface names (the implicit System and SysInit
+// first), the units of a circular reference, or the used units whose
+// entries close one.
+using UnitUses = std::vector<types::UnitInfo>;
+
 // Search directories of a package, each with its library flag.
 struct SearchPaths {
   std::vector<std::pair<types::DirPath, bool>> dirs;

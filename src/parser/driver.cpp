@@ -111,6 +111,10 @@ void parse_unit_heading(Parser& p) {
   std::uint32_t keyword_len = p.current.length;
   bool present = expect_token(p, TokenKind::Interface);
   if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::InterfaceUses);
+  if (p.sema.heading_uses) {  // read for its uses alone
+    close_node(p, section);
+    return;
+  }
   parse_declaration_sections(p, sema::KibitzSite::Interface);
   skip_declaration_sections(p, sema::KibitzSite::Interface);
   close_node(p, section);
@@ -207,6 +211,7 @@ std::optional<std::vector<syntax::TreeEntry>> parse_implementation_part(Parser& 
         present = expect_token(p, TokenKind::Implementation);
         // A parse run in one go (no saved interface state) declares from here on as implementation.
         p.sema.in_implementation = true;
+        sema::main_file::import_circular_uses(p.sema);
         if (at(p, TokenKind::Uses)) parse_uses_clause(p, sema::UsesKind::ImplementationUses);
         parse_declaration_sections(p, sema::KibitzSite::Implementation);
         skip_declaration_sections(p, sema::KibitzSite::Implementation);

@@ -1,5 +1,9 @@
 #include "parser/uses.h"
 
+#include <utility>
+
+#include "lexer/compiler_directive.h"
+
 #include "parser/names.h"
 #include "parser/statements.h"
 #include "sema/main_file.h"
@@ -67,7 +71,119 @@ void parse_section_body(Parser& p, bool finalization) {
   sema::scope::pop_scope(p.sema);
 }
 
+// What a compiler directive does to a reading of tokens alone.
+enum class DirectiveEffect : std::uint8_t { None, Opens, Continues, Closes, Includes };
+
+DirectiveEffect directive_effect(std::string_view token_text, std::uint8_t payload) {
+  using lexer::CompilerDirectiveKind;
+  lexer::Lexer body(lexer::directive_body(token_text, payload));
+  switch (lexer::read_directive_name(body).kind) {
+    case CompilerDirectiveKind::If:
+    case CompilerDirectiveKind::IfDef:
+    case CompilerDirectiveKind::IfNDef:
+    case CompilerDirectiveKind::IfOpt: return DirectiveEffect::Opens;
+    case CompilerDirectiveKind::ElseIf:
+    case CompilerDirectiveKind::Else: return DirectiveEffect::Continues;
+    case CompilerDirectiveKind::EndIf:
+    case CompilerDirectiveKind::IfEnd: return DirectiveEffect::Closes;
+    case CompilerDirectiveKind::Include: return DirectiveEffect::Includes;  // "{$I+}" too: taken as one
+    default: return DirectiveEffect::None;
+  }
+}
+
 }  // namespace
+
+std::optional<InterfaceUsesReading> read_interface_uses(std::string_view text) {
+  enum class Stage : std::uint8_t { BeforeUnit, Heading, BeforeInterface, AfterInterface, Entry, AfterName, AfterDot };
+  lexer::Lexer lex(text);
+  Stage stage = Stage::BeforeUnit;
+  std::uint32_t open = 0;  // conditionals open
+  bool included = false;   // an include since the heading's ";"
+  bool boundary = false;   // a conditional directive since the last token
+  InterfaceUsesReading out;
+  for (;;) {
+    const std::uint32_t start = lex.position().cursor;
+    std::optional<lexer::Token> t = lexer::next_raw_token(lex, lexer::LexMode::Normal);
+    if (!t) return std::nullopt;
+    const std::string_view token = text.substr(start, lex.position().cursor - start);
+    switch (t->kind) {
+      case TokenKind::Whitespace:
+      case TokenKind::EndOfLine:
+      case TokenKind::LineComment:
+      case TokenKind::DocComment:
+      case TokenKind::BlockComment: continue;
+      case TokenKind::CompilerDirective:
+        switch (directive_effect(token, t->payload)) {
+          case DirectiveEffect::Opens: ++open; break;
+          case DirectiveEffect::Continues:
+            if (!open) return std::nullopt;
+            break;
+          case DirectiveEffect::Closes:
+            if (!open) return std::nullopt;
+            --open;
+            break;
+          case DirectiveEffect::Includes:
+            // Around the heading an include can hold directives alone (the
+            // usual settings file) unless the word expected next is missing.
+            if (stage == Stage::Heading || stage >= Stage::Entry) return std::nullopt;
+            if (stage != Stage::BeforeUnit) included = true;
+            continue;
+          case DirectiveEffect::None: continue;
+        }
+        boundary = true;
+        continue;
+      default: break;
+    }
+    const bool after_boundary = std::exchange(boundary, false);
+    // Only entries may depend on conditions; the ";" that ends the clause
+    // ends it in every branch.
+    if (open && (stage < Stage::Entry || t->kind == TokenKind::Semicolon)) return std::nullopt;
+    if (open) out.conditional = true;
+    const bool word = t->kind == TokenKind::Ident || t->kind == TokenKind::Directive;
+    switch (stage) {
+      case Stage::BeforeUnit:
+        if (t->kind != TokenKind::Unit) return std::nullopt;
+        stage = Stage::Heading;
+        break;
+      case Stage::Heading:
+        if (t->kind == TokenKind::Semicolon) stage = Stage::BeforeInterface;
+        break;
+      case Stage::BeforeInterface:
+        if (t->kind != TokenKind::Interface) return std::nullopt;
+        stage = Stage::AfterInterface;
+        break;
+      case Stage::AfterInterface:
+        if (t->kind != TokenKind::Uses) return included ? std::nullopt : std::optional(std::move(out));
+        stage = Stage::Entry;
+        break;
+      case Stage::Entry:
+        if (t->kind == TokenKind::Semicolon && !out.names.empty()) return out;  // "A, B,;"
+        if (!word) return std::nullopt;
+        out.names.emplace_back(token);
+        stage = Stage::AfterName;
+        break;
+      case Stage::AfterName:
+        if (word && after_boundary) {  // "{$IFDEF X} A {$ELSE} B {$ENDIF}"
+          out.names.emplace_back(token);
+        } else if (t->kind == TokenKind::Dot && !after_boundary) {
+          out.names.back() += '.';
+          stage = Stage::AfterDot;
+        } else if (t->kind == TokenKind::Comma) {
+          stage = Stage::Entry;
+        } else if (t->kind == TokenKind::Semicolon) {
+          return out;
+        } else {
+          return std::nullopt;
+        }
+        break;
+      case Stage::AfterDot:
+        if (!word || after_boundary) return std::nullopt;
+        out.names.back() += token;
+        stage = Stage::AfterName;
+        break;
+    }
+  }
+}
 
 void parse_uses_clause(Parser& p, sema::UsesKind kind) {
   Checkpoint node = open_node(p, NodeKind::UsesClause);

@@ -33,27 +33,35 @@ types::SymTable& segment_table(SemaState& state, Ty ty) {
 }
 
 types::UnitInfo resolve_in_package(SemaState& state, std::string_view name) {
+  return main_file::resolve_in_package(state.database(), types::unit_package(state.database(), state.unit), name);
+}
+
+types::UnitInfo resolve_used_unit(SemaState& state, std::string_view name) {
   types::Db& db = state.database();
-  return db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr(name), types::unit_package(db, state.unit)}));
+  return main_file::resolve_used_unit(db, db.Unit_data(state.unit).key, name);
+}
+
+}  // namespace
+
+types::UnitInfo resolve_in_package(types::Db& db, types::Package package, std::string_view name) {
+  return db.package_resolve_unit(db.intern_UnitRef({runestr::RuneStr(name), package}));
 }
 
 // A used unit's name is looked for in the unit's own namespace first
 // (Strings, used by Vendor.Lib.Main, is Vendor.Lib.Strings when there is one).
-types::UnitInfo resolve_used_unit(SemaState& state, std::string_view name) {
-  types::Db& db = state.database();
-  std::string_view own = types::unit_name(db, state.unit);
+types::UnitInfo resolve_used_unit(types::Db& db, types::UnitInfo user, std::string_view name) {
+  const types::Package package = db.UnitInfo_data(user).package;
+  std::string_view own = types::unit_name(db, user);
   if (std::size_t dot = own.rfind('.'); dot != std::string_view::npos) {
     std::string qualified(own.substr(0, dot + 1));
     qualified += name;
     if (!runestr::eq_ignore_ascii_case(qualified, own)) {
-      types::UnitInfo key = resolve_in_package(state, qualified);
+      types::UnitInfo key = resolve_in_package(db, package, qualified);
       if (key && db.UnitInfo_data(key).file.kind != types::UnitFileKind::NoSource) return key;
     }
   }
-  return resolve_in_package(state, name);
+  return resolve_in_package(db, package, name);
 }
-
-}  // namespace
 
 Sym declare_unit_heading(SemaState& state, std::uint8_t main_kind, const UsesEntry& name,
                          source::SourcePos doc_start, std::uint32_t doc_length) {
@@ -81,17 +89,26 @@ void import_unit(SemaState& state, const UsesEntry& entry) {
   types::Db& db = state.database();
   if (runestr::eq_ignore_ascii_case(entry.name, types::unit_name(db, state.unit))) return;
   types::UnitInfo key = resolve_used_unit(state, entry.name.view());
-  // A unit whose interface is being analysed on this thread uses this one
-  // from its interface: refused here rather than left to the engine's cycle stop.
-  if (key && db.interface_analysis_running(key)) {
-    if (!state.in_implementation) {
-      report(state, entry.range.start, entry.range.end,
-             DiagnosticMessage::with_text(MessageTag::CircularUnitReference, std::string(entry.name.view())));
-    }
+  const types::UnitInfo own = db.Unit_data(state.unit).key;
+  if (key == own) return;
+  if (state.heading_uses) {
+    if (key) state.heading_uses->push_back(key);
+    return;
+  }
+  // The implementation may name a unit whose interface names this one.
+  if (key && !state.in_implementation && db.closes_unit_cycle(own, key)) {
+    report(state, entry.range.start, entry.range.end,
+           DiagnosticMessage::with_text(MessageTag::CircularUnitReference, std::string(entry.name.view())));
+    state.circular_uses.push_back(entry.name);
     return;
   }
   register_import(state, entry.name.view(), key);
   if (entry.kibitz && key) state.code_insight.sym = unit_sym_of(db, key);
+}
+
+void import_circular_uses(SemaState& state) {
+  for (const runestr::RuneStr& name : state.circular_uses)
+    register_import(state, name.view(), resolve_used_unit(state, name.view()));
 }
 
 void record_uses_entry(SemaState& state, const UsesEntry& entry, std::optional<std::string> path) {
@@ -106,9 +123,12 @@ void add_required_package(SemaState& state, runestr::RuneStr name) {
 
 void open_unit_scope(SemaState& state) {
   types::Db& db = state.database();
+  const types::UnitInfo own = db.Unit_data(state.unit).key;
+  // Every entry, those that closed a circular reference in the interface too.
   for (const auto& [name, path] : state.uses.entries()) {
     if (runestr::eq_ignore_ascii_case(name, types::unit_name(db, state.unit))) continue;
-    register_import(state, name.view(), resolve_used_unit(state, name.view()));
+    types::UnitInfo key = resolve_used_unit(state, name.view());
+    if (key != own) register_import(state, name.view(), key);
   }
   if (state.code_insight.main_used_unit) {
     std::string_view name = state.code_insight.main_used_unit->name.view();
@@ -124,7 +144,16 @@ void record_unit_item(SemaState& state, types::loc::UnitItem item, source::Sourc
 }
 
 types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name) {
+  types::Db& db = state.database();
   types::UnitInfo key = resolve_in_package(state, name);
+  if (state.heading_uses) {
+    if (!key) return key;
+    state.heading_uses->push_back(key);
+    if (!runestr::eq_ignore_ascii_case(name, "System")) return key;
+  } else if (key && !state.in_implementation && db.closes_unit_cycle(db.Unit_data(state.unit).key, key)) {
+    CORVANE_LOG(Debug, "tessit_sema", "unit {} not imported: a circular unit reference", name);
+    return {};
+  }
   register_import(state, name, key);
   return key;
 }

@@ -43,7 +43,7 @@ SemaState analyze_unit(types::Db& db, types::Unit unit, bool in_implementation,
 }
 
 SavedSemaState save_state(const SemaState& state) {
-  return {state.pending, state.required_packages, state.uses, state.code_insight};
+  return {state.pending, state.required_packages, state.uses, state.code_insight, state.circular_uses};
 }
 
 void restore_pending_declarations(SemaState& state, PendingSet pending) {
@@ -57,6 +57,10 @@ void restore_uses(SemaState& state, std::vector<runestr::RuneStr> required_packa
 
 void restore_code_insight_state(SemaState& state, KibitzContext context) {
   state.code_insight = std::move(context);
+}
+
+void restore_circular_uses(SemaState& state, std::vector<runestr::RuneStr> names) {
+  state.circular_uses = std::move(names);
 }
 
 namespace main_file {
@@ -129,6 +133,7 @@ std::string location_display(const SourceLocation& location) {
 
 void report(SemaState& state, source::SourcePos start, source::SourcePos end,
             const DiagnosticMessage& message) {
+  if (state.heading_uses) return;  // the unit's own parse reports the same
   std::uint32_t length = end.value >= start.value ? end.value - start.value : 0;
   source::FileSpan span = state.source_map.resolve_pos_len(start, length);
   Diagnostic d;

@@ -87,6 +87,7 @@ struct SavedSemaState {
   std::vector<runestr::RuneStr> required_packages;
   UsesMap uses;
   KibitzContext code_insight;
+  std::vector<runestr::RuneStr> circular_uses;
   friend bool operator==(const SavedSemaState&, const SavedSemaState&) = default;
 };
 
@@ -97,6 +98,9 @@ struct SemaState {
   std::vector<runestr::RuneStr> required_packages;
   UsesMap uses;
   KibitzContext code_insight;
+  // The interface's uses entries that closed a circular unit reference: the
+  // implementation imports them.
+  std::vector<runestr::RuneStr> circular_uses;
   types::Db* db = nullptr;
   std::optional<types::Unit> system_unit;
   std::optional<types::Builtins> builtin_types;
@@ -131,6 +135,10 @@ struct SemaState {
   types::Visibility visibility = types::Visibility::Public;
   // Optional receiver of every reported diagnostic; not owned.
   DiagnosticObserver* observer = nullptr;
+  // Set for a parse that reads the heading and the interface's uses clause
+  // alone: the units they name are collected here, in order, and only System
+  // (which directives may read) is imported; nothing is reported.
+  std::vector<types::UnitInfo>* heading_uses = nullptr;
   // Follows `scopes` through push_scope and pop_scope.
   LookupCache lookup_cache;
   NameMemo names;
@@ -146,6 +154,7 @@ SavedSemaState save_state(const SemaState& state);
 void restore_pending_declarations(SemaState& state, PendingSet pending);
 void restore_uses(SemaState& state, std::vector<runestr::RuneStr> required_packages, UsesMap uses);
 void restore_code_insight_state(SemaState& state, KibitzContext context);
+void restore_circular_uses(SemaState& state, std::vector<runestr::RuneStr> names);
 
 struct MainFileResult {
   std::vector<runestr::RuneStr> required_packages;

@@ -84,9 +84,10 @@ class Db {
   // An include name as written in `file` of `unit`, resolved against that
   // file's directory; none when no such file exists.
   virtual std::optional<SourceFile> resolve_path_in_dir(Unit unit, std::string_view path, SourceFile file) = 0;
-  // Whether that unit's interface is being analysed on this thread (a
-  // circular interface uses clause); a database that cannot tell says no.
-  virtual bool interface_analysis_running(UnitInfo key) { return false; }
+  // Whether the entry of `user`'s interface that names `used` closes a
+  // circular unit reference: `used` is then not imported there. A database
+  // that cannot tell says no.
+  virtual bool closes_unit_cycle(UnitInfo user, UnitInfo used) { return false; }
 
  protected:
   ~Db() = default;

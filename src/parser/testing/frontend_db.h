@@ -39,7 +39,8 @@ class FrontEndDb final : public types::testing::TestDb {
   std::optional<source::SourceFile> resolve_path_in_dir(types::Unit unit, std::string_view path,
                                                         source::SourceFile file) override;
 
-  bool interface_analysis_running(types::UnitInfo key) override { return in_progress.contains(key); }
+  // A unit whose interface is being analysed closes the cycle that reaches it again.
+  bool closes_unit_cycle(types::UnitInfo, types::UnitInfo used) override { return in_progress.contains(used); }
 
   const options::CompilerOptions& options() const { return options_; }
   types::Package package() const { return package_; }

@@ -99,6 +99,7 @@ Outcome split(ParseCursor cursor, const char* text = kUnit) {
   sema::restore_pending_declarations(second, saved.sema.pending);
   sema::restore_uses(second, saved.sema.required_packages, saved.sema.uses);
   sema::restore_code_insight_state(second, saved.sema.code_insight);
+  sema::restore_circular_uses(second, saved.sema.circular_uses);
   Parser q = parser_resume(std::move(second), std::move(saved));
   auto tree = parse_implementation_part(q, MainFileKind::Unit);
   sema::MainFileResult result = parser_finish(std::move(q));

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "parser/tests/test_support.h"
+#include "parser/uses.h"
 #include "types/unit.h"
 
 namespace parser {
@@ -135,6 +140,60 @@ TEST(UsesClause, UnitItemsAreRecordedWithTheirLabels) {
   EXPECT_EQ(span.start.value, 24u);  // offset 23, position = offset + 1
   EXPECT_EQ(span.name_len, 1u);
   EXPECT_FALSE(span.sym);
+}
+
+// A text whose interface entries no include can change is read alone, the
+// entries of every branch; any other is left to a parse.
+TEST(UsesClause, TheReadingOfAnInterfaceWithoutAParse) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<InterfaceUsesReading> expected;
+  };
+  const InterfaceUsesReading plain_a{Names{"A"}, false};
+  const Case cases[] = {
+      {"names in order", "unit U; interface uses A, B.C; implementation end.", {{Names{"A", "B.C"}, false}}},
+      {"no clause", "unit U; interface type T = Integer; implementation end.", {{Names{}, false}}},
+      {"trivia and directives around", "{$I Settings.inc} (* c *) unit U.V platform; {$WARN X OFF}\n"
+       "interface // c\nuses { c } A . B , C;", {{Names{"A.B", "C"}, false}}},
+      {"a trailing comma", "unit U; interface uses A,; implementation end.", plain_a},
+      {"directive words as names", "unit U; interface uses Name.Index, Platform;",
+       {{Names{"Name.Index", "Platform"}, false}}},
+      {"conditionals that hold no token", "{$IFDEF FPC}{$MODE DELPHI}{$ELSE}{$I D.inc}{$ENDIF} unit U; interface uses A;",
+       plain_a},
+      {"conditionals after the clause", "unit U; interface uses A; {$IFDEF X} const C = 1; {$ENDIF}", plain_a},
+      {"a guarded entry", "unit U; interface uses A{$IFDEF X}, B{$ENDIF};", {{Names{"A", "B"}, true}}},
+      {"entries of every branch", "unit U; interface uses {$IFDEF X} System.SysUtils, {$ELSE} SysUtils, {$ENDIF} A;",
+       {{Names{"System.SysUtils", "SysUtils", "A"}, true}}},
+      {"branches without commas between", "unit U; interface uses {$IF X} A {$ELSEIF Y} B {$ELSE} C {$IFEND};",
+       {{Names{"A", "B", "C"}, true}}},
+      {"a guarded trailing entry", "unit U; interface uses A, {$IFNDEF X} B, {$ENDIF};", {{Names{"A", "B"}, true}}},
+      {"a name cut by a conditional", "unit U; interface uses A{$IFDEF X}.B{$ENDIF};", std::nullopt},
+      {"a segment cut by a conditional", "unit U; interface uses A.{$IFDEF X}B{$ELSE}C{$ENDIF};", std::nullopt},
+      {"a guarded end of the clause", "unit U; interface uses A {$IFDEF X}, B; {$ELSE}; {$ENDIF}", std::nullopt},
+      {"a guarded heading", "{$IFDEF X} unit U; {$ELSE} unit V; {$ENDIF} interface uses A;", std::nullopt},
+      {"a guarded keyword", "unit U; interface {$IFDEF X} uses A; {$ENDIF}", std::nullopt},
+      {"an unclosed conditional", "{$IF Defined(X)} unit U; interface uses A;", std::nullopt},
+      {"a closing directive without its opening", "unit U; {$ENDIF} interface uses A;", std::nullopt},
+      {"includes before the words that follow", "unit U; {$I A.inc} interface {$I B.inc} uses A;", plain_a},
+      {"an include in the heading", "unit {$I Name.inc};  interface uses A;", std::nullopt},
+      {"an include where the clause may be", "unit U; interface {$I Uses.inc} type T = Integer;", std::nullopt},
+      {"an include in the clause", "unit U; interface uses A, {$I More.inc} B;", std::nullopt},
+      {"an entry with a path", "unit U; interface uses A in 'A.pas';", std::nullopt},
+      {"an escaped name", "unit U; interface uses &Type;", std::nullopt},
+      {"a program", "program P; uses A;", std::nullopt},
+      {"no interface", "unit U; implementation uses A; end.", std::nullopt},
+      {"the text ends in the clause", "unit U; interface uses A, B", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<InterfaceUsesReading> read = read_interface_uses(c.text);
+    EXPECT_EQ(read.has_value(), c.expected.has_value()) << c.name;
+    if (read && c.expected) {
+      EXPECT_EQ(read->names, c.expected->names) << c.name;
+      EXPECT_EQ(read->conditional, c.expected->conditional) << c.name;
+    }
+  }
 }
 
 TEST(PackageClauses, RequiresAndContains) {

@@ -1,0 +1,255 @@
+// Circular unit references. The interfaces' uses clauses make a graph; in
+// each of its strongly connected parts a depth-first walk from the part's
+// first unit by name, each unit's entries in their order, finds the entries
+// that lead back into the walk: those close a circular reference, and only
+// those are refused (F2047, by the analysis). Every unit of a part walks
+// the same way, so the unit that closes a cycle is the same whichever is
+// analysed first, and the interfaces that remain name each other without
+// a cycle. The parts are found first among the entries of every branch of
+// conditional compilation, which the text gives without a parse; only the
+// units of a part are parsed for the entries their conditions take.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "db/database.h"
+#include "db/interface_uses.h"
+#include "types/unit.h"
+#include "utils/ascii.h"
+
+namespace db {
+
+namespace {
+
+bool in_library_package(QueryDb& db, types::Package package) {
+  return db.Package_data(package).name.view() == "__GLOBAL";
+}
+
+// Whether an interface that names `used` may be reached again from it: a
+// unit without source names nothing, nor does a main file; the library's
+// units name only each other, so from outside the library they lead nowhere
+// back.
+bool may_lead_back(QueryDb& db, types::Package user_package, types::UnitInfo used) {
+  const types::UnitInfoData& data = db.UnitInfo_data(used);
+  if (data.file.kind != types::UnitFileKind::Source || data.file.module_kind != types::ModuleKind::Unit) return false;
+  return data.package == user_package || !in_library_package(db, data.package) || in_library_package(db, user_package);
+}
+
+// The order that picks a part's first unit: by name, then package name, then
+// path, letter case ignored but for the path.
+bool walks_before(QueryDb& db, types::UnitInfo a, types::UnitInfo b) {
+  const types::UnitInfoData& x = db.UnitInfo_data(a);
+  const types::UnitInfoData& y = db.UnitInfo_data(b);
+  auto key = [&](const types::UnitInfoData& d) {
+    return std::make_pair(utils::ascii::to_lower(d.name.view()),
+                          utils::ascii::to_lower(db.Package_data(d.package).name.view()));
+  };
+  auto kx = key(x), ky = key(y);
+  if (kx != ky) return kx < ky;
+  return db.SourceFile_data(x.file.file).view() < db.SourceFile_data(y.file.file).view();
+}
+
+// The graph as far as a unit reaches, its units numbered as the walk meets
+// them; the edges of a unit are the units its interface names (as `Names`
+// reads them), or those of them within a given part.
+class Graph {
+ public:
+  std::uint32_t size() const { return std::uint32_t(units_.size()); }
+  types::UnitInfo unit(std::uint32_t i) const { return units_[i]; }
+  std::uint32_t index(types::UnitInfo u) const { return numbers_.at(u); }
+  std::span<const std::uint32_t> edges(std::uint32_t i) const {
+    return {edges_.data() + spans_[i].first, edges_.data() + spans_[i].second};
+  }
+
+  // The graph from `start`, and the units of the part that holds it
+  // (Tarjan's walk, without recursion).
+  template <class Names>
+  static std::pair<Graph, std::vector<types::UnitInfo>> reach(QueryDb& db, types::UnitInfo start,
+                                                              const std::unordered_set<types::UnitInfo>* within);
+
+ private:
+  std::uint32_t number(types::UnitInfo u) {
+    auto [it, added] = numbers_.try_emplace(u, std::uint32_t(units_.size()));
+    if (added) {
+      units_.push_back(u);
+      spans_.emplace_back(0, 0);
+    }
+    return it->second;
+  }
+  template <class Names>
+  void add_edges(QueryDb& db, std::uint32_t i, const std::unordered_set<types::UnitInfo>* within) {
+    const auto first = std::uint32_t(edges_.size());
+    for (types::UnitInfo used : db.fetch<Names>(units_[i]))
+      if (!within || within->contains(used)) edges_.push_back(number(used));
+    spans_[i] = {first, std::uint32_t(edges_.size())};
+  }
+
+  std::vector<types::UnitInfo> units_;
+  std::unordered_map<types::UnitInfo, std::uint32_t> numbers_;
+  std::vector<std::uint32_t> edges_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;
+};
+
+template <class Names>
+std::pair<Graph, std::vector<types::UnitInfo>> Graph::reach(QueryDb& db, types::UnitInfo start,
+                                                            const std::unordered_set<types::UnitInfo>* within) {
+  Graph g;
+  std::vector<types::UnitInfo> part;
+  constexpr std::uint32_t kUnseen = ~std::uint32_t(0);
+  std::vector<std::uint32_t> order, low;  // per unit: when walked, lowest order reached
+  std::vector<bool> on_stack;
+  std::vector<std::uint32_t> stack;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk;  // unit, next edge
+  std::uint32_t walked = 0;
+  auto enter = [&](std::uint32_t i) {
+    db.check_cancelled();
+    g.add_edges<Names>(db, i, within);
+    order.resize(g.units_.size(), kUnseen);
+    low.resize(g.units_.size(), kUnseen);
+    on_stack.resize(g.units_.size(), false);
+    order[i] = low[i] = walked++;
+    on_stack[i] = true;
+    stack.push_back(i);
+    walk.emplace_back(i, 0);
+  };
+  enter(g.number(start));
+  while (!walk.empty()) {
+    const auto [u, next] = walk.back();
+    const std::span<const std::uint32_t> succ = g.edges(u);
+    if (next < succ.size()) {
+      ++walk.back().second;
+      const std::uint32_t v = succ[next];
+      if (order[v] == kUnseen) {
+        enter(v);
+      } else if (on_stack[v]) {
+        low[u] = std::min(low[u], order[v]);
+      }
+      continue;
+    }
+    walk.pop_back();
+    if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[u]);
+    if (low[u] != order[u]) continue;
+    // `u` roots a part; the part of `start` (unit 0) is the last one closed.
+    const bool last = u == 0;
+    for (;;) {
+      const std::uint32_t w = stack.back();
+      stack.pop_back();
+      on_stack[w] = false;
+      if (last) part.push_back(g.units_[w]);
+      if (w == u) break;
+    }
+  }
+  return {std::move(g), std::move(part)};
+}
+
+// The units of `uses` that may lead back to `user`, each once, in order.
+UnitUses leading_back(QueryDb& db, types::UnitInfo user, UnitUses uses) {
+  const types::Package package = db.UnitInfo_data(user).package;
+  UnitUses out;
+  for (types::UnitInfo used : uses) {
+    if (used != user && may_lead_back(db, package, used) && std::find(out.begin(), out.end(), used) == out.end())
+      out.push_back(used);
+  }
+  return out;
+}
+
+// System names nothing (every unit's interface names System), nor does a
+// main file (no unit uses one).
+bool names_nothing(QueryDb& db, types::UnitInfo info) {
+  const types::UnitInfoData& data = db.UnitInfo_data(info);
+  return data.file.kind != types::UnitFileKind::Source || data.file.module_kind != types::ModuleKind::Unit ||
+         types::is_system_unit(db, info);
+}
+
+}  // namespace
+
+namespace queries {
+
+UnitUses unit_interface_names::execute(QueryDb& db, types::UnitInfo info) {
+  db.count_execution(kKind);
+  if (names_nothing(db, info)) return {};
+  std::optional<InterfaceNames> read = read_interface_names(db, info);
+  return leading_back(db, info, read ? std::move(read->uses) : parsed_interface_uses(db, info));
+}
+
+UnitUses unit_interface_uses::execute(QueryDb& db, types::UnitInfo info) {
+  db.count_execution(kKind);
+  if (names_nothing(db, info)) return {};
+  std::optional<InterfaceNames> read = read_interface_names(db, info);
+  return leading_back(db, info, read && !read->conditional ? std::move(read->uses) : parsed_interface_uses(db, info));
+}
+
+// The part among the entries of every branch, its units by walks_before.
+UnitUses unit_cycle_part::execute(QueryDb& db, types::UnitInfo info) {
+  db.count_execution(kKind);
+  if (db.fetch<unit_interface_names>(info).empty()) return {};
+  auto [graph, part] = Graph::reach<unit_interface_names>(db, info, nullptr);
+  if (part.size() < 2) return {};
+  std::sort(part.begin(), part.end(), [&](types::UnitInfo a, types::UnitInfo b) { return walks_before(db, a, b); });
+  return std::move(part);
+}
+
+UnitUses unit_cycle_breaks::execute(QueryDb& db, types::UnitInfo info) {
+  db.count_execution(kKind);
+  const UnitUses& candidates = db.fetch<unit_cycle_part>(info);
+  if (candidates.empty()) return {};
+  // The entries the conditions take, within that part: a part of their own.
+  const std::unordered_set<types::UnitInfo> within(candidates.begin(), candidates.end());
+  auto [graph, units] = Graph::reach<unit_interface_uses>(db, info, &within);
+  if (units.size() < 2) return {};
+  std::vector<bool> in_part(graph.size(), false);
+  for (types::UnitInfo u : units) in_part[graph.index(u)] = true;
+  const types::UnitInfo first = *std::min_element(
+      units.begin(), units.end(), [&](types::UnitInfo a, types::UnitInfo b) { return walks_before(db, a, b); });
+  // The walk from the part's first unit: an entry of `info` (unit 0) that
+  // leads to a unit still on the walk's path closes a cycle.
+  UnitUses breaks;
+  std::vector<bool> seen(graph.size(), false), on_path(graph.size(), false);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk{{graph.index(first), 0}};
+  seen[walk[0].first] = on_path[walk[0].first] = true;
+  while (!walk.empty()) {
+    const auto [u, next] = walk.back();
+    const std::span<const std::uint32_t> succ = graph.edges(u);
+    if (next == succ.size()) {
+      on_path[u] = false;
+      walk.pop_back();
+      continue;
+    }
+    ++walk.back().second;
+    const std::uint32_t v = succ[next];
+    if (!in_part[v]) continue;
+    if (on_path[v]) {
+      if (u == 0) breaks.push_back(graph.unit(v));
+    } else if (!seen[v]) {
+      seen[v] = on_path[v] = true;
+      walk.emplace_back(v, 0);
+    }
+  }
+  return breaks;
+}
+
+}  // namespace queries
+
+// Asked before the analysis imports `used`, and so before it may analyse
+// it: checking an older memo of the analysis then meets a changed circular
+// reference before it walks into a unit that the interface no longer
+// reaches, or that reaches back.
+bool QueryDb::closes_unit_cycle(types::UnitInfo user, types::UnitInfo used) {
+  const types::UnitInfoData& data = UnitInfo_data(user);
+  if (data.file.kind != types::UnitFileKind::Source || data.file.module_kind != types::ModuleKind::Unit) return false;
+  if (!may_lead_back(*this, data.package, used)) return false;
+  // An entry that a reading of the uses did not see (a directive that read
+  // a used unit and took another branch) is not in the graph: it could
+  // close a cycle that no break knows of.
+  auto names = [&](const UnitUses& uses) { return std::find(uses.begin(), uses.end(), used) != uses.end(); };
+  if (!names(fetch<queries::unit_interface_names>(user))) return true;
+  if (fetch<queries::unit_cycle_part>(user).empty()) return false;
+  if (!names(fetch<queries::unit_interface_uses>(user))) return true;
+  return names(fetch<queries::unit_cycle_breaks>(user));
+}
+
+}  // namespace db
