@@ -1031,16 +1031,28 @@ constexpr std::string_view kVendorStrings =
     "function Upper(const S: string): string; begin Result := S; end;\n"
     "end.\n";
 
-// Its unqualified uses entry names the unit of its own namespace.
+constexpr std::string_view kVendorWords =
+    "unit Vendor.Lib.Words;\n"
+    "interface\n"
+    "function Shout(const S: string): string;\n"
+    "implementation\n"
+    "function Shout(const S: string): string; begin Result := S; end;\n"
+    "end.\n";
+
+// Of its unqualified uses entries, Strings names the unit of that name,
+// though its own namespace has one too, and Words the unit only its own
+// namespace has.
 constexpr std::string_view kVendorMain =
     "unit Vendor.Lib.Main;\n"
     "interface\n"
-    "uses Strings;\n"
+    "uses Strings, Words;\n"
     "implementation\n"
     "procedure Run;\n"
     "begin\n"
-    "  Upper('a');\n"
-    "  Strings.Upper('b');\n"
+    "  Plain('a');\n"
+    "  Strings.Plain('b');\n"
+    "  Shout('c');\n"
+    "  Words.Shout('d');\n"
     "end;\n"
     "end.\n";
 
@@ -1071,6 +1083,7 @@ TEST(NamesOfDottedUnits, NavigateAndHover) {
   NamesFixture f("analysis_names_dotted",
                  {{"Strings.pas", kPlainStrings},
                   {"Vendor.Lib.Strings.pas", kVendorStrings},
+                  {"Vendor.Lib.Words.pas", kVendorWords},
                   {"Vendor.Lib.Main.pas", kVendorMain},
                   {"Other.pas", kOther},
                   {"DottedUser.pas", kDottedUser}});
@@ -1098,13 +1111,18 @@ TEST(NamesOfDottedUnits, NavigateAndHover) {
       {"the routine of a qualified name", "DottedUser.pas", "Strings.Upper|(", 1,
        "function |Upper(const S: string): string; begin",
        "function Upper", vendor},
-      {"an unqualified uses entry of the own namespace", "Vendor.Lib.Main.pas", "uses Strings|;", 1, unit_heading,
-       "unit Vendor.Lib.Strings", vendor},
-      {"a routine of the unit it names", "Vendor.Lib.Main.pas", "  Upper|('a')", 1,
-       "function |Upper(const S: string): string; begin",
-       "function Upper", vendor},
-      {"the unit by its short name as a qualifier", "Vendor.Lib.Main.pas", "  Strings|.Upper", 1, unit_heading,
-       "unit Vendor.Lib.Strings", vendor},
+      {"an unqualified uses entry that a unit has as its name", "Vendor.Lib.Main.pas", "uses Strings|,", 1,
+       "unit |Strings;", "unit Strings", "Strings.pas"},
+      {"a routine of the unit it names", "Vendor.Lib.Main.pas", "  Plain|('a')", 1,
+       "function |Plain(const S: string): string; begin", "function Plain", "Strings.pas"},
+      {"the unit by its name as a qualifier", "Vendor.Lib.Main.pas", "  Strings|.Plain", 1, "unit |Strings;",
+       "unit Strings", "Strings.pas"},
+      {"an unqualified uses entry only the own namespace has", "Vendor.Lib.Main.pas", "Words|;", 1,
+       "unit |Vendor.Lib.Words;", "unit Vendor.Lib.Words", "Vendor.Lib.Words.pas"},
+      {"a routine of that unit", "Vendor.Lib.Main.pas", "  Shout|('c')", 1,
+       "function |Shout(const S: string): string; begin", "function Shout", "Vendor.Lib.Words.pas"},
+      {"that unit by its short name as a qualifier", "Vendor.Lib.Main.pas", "  Words|.Shout", 1,
+       "unit |Vendor.Lib.Words;", "unit Vendor.Lib.Words", "Vendor.Lib.Words.pas"},
       {"an unqualified uses entry outside the namespace", "Other.pas", "uses Strings|;", 1, "unit |Strings;",
        "unit Strings", "Strings.pas"},
   };

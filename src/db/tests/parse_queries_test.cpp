@@ -4,6 +4,7 @@
 #include "db/ingredients.h"
 #include "db/project_model.h"
 #include "db/tests/db_fixture.h"
+#include "sema/main_file.h"
 #include "types/sym_table.h"
 #include "types/unit.h"
 
@@ -336,6 +337,49 @@ TEST(Resolve, ScopesAliasesAndSearchOrder) {
   EXPECT_EQ(missing.file.kind, types::UnitFileKind::NoSource);
   EXPECT_EQ(missing.name.str(), "Nowhere");
   EXPECT_EQ(missing.package, t.package);
+}
+
+// An entry of a uses clause: the name as written, then with each unit scope
+// in order, and the using unit's own namespace only when neither finds a
+// unit.
+TEST(Resolve, AUsesEntryIsTheNameThenTheScopesThenTheOwnNamespace) {
+  ResolveDb t(std::vector<std::pair<std::string, std::string>>{{"DCC_Namespace", "Winapi;System"},
+                                                               {"DCC_UnitSearchPath", "..\\src"}});
+  for (const char* name : {"System.Types", "System.Classes", "System.Net.Socket", "Winapi.Classes"})
+    t.dir.write(std::string("lib/") + name + ".pas", std::string("unit ") + name + "; interface implementation end.");
+  for (const char* name : {"Shop.Kit.Base", "Shop.Kit.Types", "Shop.Kit.Orders", "Shop.Kit.JsonDataObjects",
+                           "JsonDataObjects", "Vendor.Util", "Shop.Kit.Vendor.Util", "Shop.Kit.Extra.Tools", "Plain"})
+    t.dir.write(std::string("src/") + name + ".pas", std::string("unit ") + name + "; interface implementation end.");
+  struct Case {
+    const char* name;
+    const char* user;
+    const char* entry;
+    const char* expected;  // the unit found, or none with source
+  };
+  const Case cases[] = {
+      {"the name itself before the own namespace", "Shop.Kit.Base", "JsonDataObjects", "JsonDataObjects"},
+      {"a unit scope", "Shop.Kit.Base", "Classes", "Winapi.Classes"},
+      {"a unit scope before the own namespace", "Shop.Kit.Base", "Types", "System.Types"},
+      {"the own namespace when nothing else finds it", "Shop.Kit.Base", "Orders", "Shop.Kit.Orders"},
+      {"a dotted name itself before the own namespace", "Shop.Kit.Base", "Vendor.Util", "Vendor.Util"},
+      {"a dotted name with a unit scope", "Shop.Kit.Base", "Net.Socket", "System.Net.Socket"},
+      {"a dotted name in the own namespace", "Shop.Kit.Base", "Extra.Tools", "Shop.Kit.Extra.Tools"},
+      {"a name written in full", "Plain", "Shop.Kit.Types", "Shop.Kit.Types"},
+      {"no own namespace without a dot", "Plain", "Orders", nullptr},
+      {"not the unit itself through its namespace", "Shop.Kit.Base", "Base", nullptr},
+      {"nothing", "Shop.Kit.Base", "Nowhere", nullptr},
+  };
+  for (const Case& c : cases) {
+    types::UnitInfo user = t.db.package_resolve_unit(t.db.intern_UnitRef({runestr::RuneStr(c.user), t.package}));
+    ASSERT_EQ(t.db.UnitInfo_data(user).file.kind, types::UnitFileKind::Source) << c.user;
+    const types::UnitInfoData& found = t.db.UnitInfo_data(sema::main_file::resolve_used_unit(t.db, user, c.entry));
+    if (c.expected) {
+      EXPECT_EQ(found.name.str(), c.expected) << c.name;
+      EXPECT_EQ(found.file.kind, types::UnitFileKind::Source) << c.name;
+    } else {
+      EXPECT_EQ(found.file.kind, types::UnitFileKind::NoSource) << c.name << ": " << found.name.str();
+    }
+  }
 }
 
 TEST(Resolve, ProjectUnitsWinButNotForSystem) {
