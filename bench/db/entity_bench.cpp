@@ -20,7 +20,7 @@ void BM_CreateSymAndTy(benchmark::State& state) {
     db::Database& database = *database_owner;
     types::Db& db = database;
     quern::testing::with_active_query(database, [&] {
-      types::SymName name = db.intern_SymName("Value");
+      types::SymSpelling name = db.intern_SymSpelling("Value");
       for (int i = 0; i < count; ++i) {
         types::Ty ty = db.new_Ty(types::TyRecord{types::TyData{types::TyPointer{}}, types::Sym{}, types::Ty{}});
         types::SymData d;
@@ -44,7 +44,7 @@ void BM_ReadSymAndTy(benchmark::State& state) {
   types::Db& db = database;
   std::vector<types::Sym> syms;
   quern::testing::with_active_query(database, [&] {
-    types::SymName name = db.intern_SymName("Value");
+    types::SymSpelling name = db.intern_SymSpelling("Value");
     for (int i = 0; i < kCount; ++i) {
       types::Ty ty = db.new_Ty(types::TyRecord{types::TyData{types::TyPointer{}}, types::Sym{}, types::Ty{}});
       types::SymData d;

@@ -29,7 +29,7 @@ Hierarchy build(types::Db& db, int depth, int members) {
     for (int m = 0; m < members; ++m) {
       std::string name = "M" + std::to_string(i) + "_" + std::to_string(m);
       types::SymData s;
-      s.name = db.intern_SymName(name);
+      s.name = db.intern_SymSpelling(name);
       s.kind = types::SymKind{types::SymField{}};
       s.ty = integer;
       d.members.insert({name, 0}, db.new_Sym(std::move(s)));

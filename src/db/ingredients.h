@@ -22,7 +22,7 @@
 namespace db {
 
 namespace keys {
-// Byte-exact keys: symbol names keep their case, paths compare as text. Text
+// Byte-exact keys: declared spellings keep their case, paths compare as text. Text
 // keys hash and compare as views, so a text finds its key without a copy.
 struct Exact {
   static uint64_t hash(std::string_view k);

@@ -74,7 +74,7 @@ bool is_system_name(std::string_view name) { return utils::ascii::eq_ignore_case
 // The unit record of `info` with its symbol and type; System gets the builtins.
 types::Unit create_unit(QueryDb& db, types::UnitInfo info, const options::CompilerOptions& options) {
   const runestr::RuneStr name = db.UnitInfo_data(info).name;
-  types::Sym sym = types::Sym::create(db, types::SymName::create(db, name.view()), types::SymKind{types::SymUnit{}},
+  types::Sym sym = types::Sym::create(db, types::SymSpelling::create(db, name.view()), types::SymKind{types::SymUnit{}},
                                       types::Visibility::Public, types::SymFlags{types::SymFlag::Interface}, {}, {});
   types::UnitData data;
   data.sym = sym;
@@ -102,7 +102,7 @@ void fill_sourceless_system(QueryDb& db, types::Unit unit, options::DelphiVersio
     if ((i == 7 && version.index() < 3) || (i == 8 && version.index() < 5)) continue;
     std::string_view name = types::ty::special_type_name(i);
     types::SymFlags flags{types::SymFlag::Implicit, types::SymFlag::Interface, types::SymFlag::Special};
-    types::Sym sym = types::Sym::create(db, types::SymName::create(db, name), types::SymKind{types::SymType{}},
+    types::Sym sym = types::Sym::create(db, types::SymSpelling::create(db, name), types::SymKind{types::SymType{}},
                                         types::Visibility::Public, flags, {}, parent);
     types::ObjectDefData def;
     def.kind = kKinds[i];

@@ -168,7 +168,7 @@ class Registrar {
  private:
   Sym declare(std::string_view name, SymKind kind, Ty ty) {
     static constexpr types::SymFlags kFlags{types::SymFlag::Interface, types::SymFlag::Builtin};
-    Sym sym = Sym::create(db_, types::SymName::create(db_, name), std::move(kind),
+    Sym sym = Sym::create(db_, types::SymSpelling::create(db_, name), std::move(kind),
                           types::Visibility::Public, kFlags, ty, unit_sym_);
     table_.insert(types::NameKey{runestr::RuneStr::from_static(name), 0}, sym);
     return sym;

@@ -108,7 +108,7 @@ Sym declare(SemaState& state, const DeclInfo& info, const DeclName& name, DeclKi
   // routine, so the memo keeps them; a member's or a unit's name is mostly
   // new, and would only push a kept name out.
   const bool repeats = !target || std::holds_alternative<types::LocalScopeEntry>(*target);
-  types::SymName entered = repeats ? state.names.intern(db, text) : db.intern_SymName(text);
+  types::SymSpelling entered = repeats ? state.names.spelling(db, text) : db.intern_SymSpelling(text);
   Sym sym = with_sym_kind(kind, extra, [&](auto&& alt) {
     return Sym::create(db, entered, std::forward<decltype(alt)>(alt), vis, flags, {}, parent);
   });
@@ -355,7 +355,7 @@ std::vector<Sym> declare_parameters(SemaState& state, Sym routine, const std::ve
   out.reserve(params.size());
   for (const ParamEntry& entry : params) {
     Ty ty = entry.ty ? entry.ty : builtins_of::untyped(state);
-    Sym sym = Sym::create(db, state.names.intern(db, entry.name),
+    Sym sym = Sym::create(db, state.names.spelling(db, entry.name),
                           types::SymParam{entry.modifier, entry.default_value},
                           types::Visibility::Public, flags, ty, routine);
     decl_map.push_span(sym, entry.name_start, source::SourcePos{entry.name_start.value + entry.name_len},

@@ -612,7 +612,7 @@ Ty resolve_type_ref(SemaState& state, Ty qualifier, std::string_view name, std::
   if (recent && recent->name) {
     interned = recent->name;
   } else {
-    interned = state.names.intern(db, name);
+    interned = state.names.name(db, name);
     if (recent) recent->name = interned;
     if (checked && checked->name && checked->name != interned) ++lookup_cache_check().mismatches;
   }

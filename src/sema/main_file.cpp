@@ -204,7 +204,7 @@ void register_unit_name(SemaState& state, std::string_view dotted_name, types::U
     } else {
       types::SymFlags flags;
       if (!state.in_implementation) flags.add(types::SymFlag::Interface);
-      Sym sym = Sym::create(db, types::SymName::create(db, segment), types::SymKind{types::SymNamespace{}},
+      Sym sym = Sym::create(db, types::SymSpelling::create(db, segment), types::SymKind{types::SymNamespace{}},
                             types::Visibility::Public, flags, {}, {});
       Ty ns = Ty::create(db, sym, types::TyData{types::TyNamespace{{}, last ? key : types::UnitInfo{}}}, {});
       sym.set_ty(db, ns);

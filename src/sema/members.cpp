@@ -124,7 +124,7 @@ Sym declare_invoke_method(SemaState& state, Sym parent, types::RoutineKind kind)
   types::Db& db = state.database();
   types::SymFlags flags{types::SymFlag::Synthetic};
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
-  Sym invoke = Sym::create(db, types::SymName::create(db, "Invoke"), types::SymKind{types::SymMethod{kind, {}}},
+  Sym invoke = Sym::create(db, types::SymSpelling::create(db, "Invoke"), types::SymKind{types::SymMethod{kind, {}}},
                            types::Visibility::Public, flags, {}, parent);
   body_def(state).members.insert({runestr::RuneStr("Invoke"), 0}, invoke);
   return invoke;

@@ -68,7 +68,7 @@ bool is_transparent(const types::Scope& s) {
 template <class Alt>
 Sym new_local_sym(SemaState& state, std::string_view name, Alt&& kind, Ty ty, Sym parent) {
   types::Db& db = state.database();
-  return Sym::create(db, state.names.intern(db, name), std::forward<Alt>(kind), types::Visibility::Public,
+  return Sym::create(db, state.names.spelling(db, name), std::forward<Alt>(kind), types::Visibility::Public,
                      {}, ty, parent);
 }
 
@@ -112,7 +112,7 @@ void push_local(SemaState& state, Ty proc_ty) {
   }
   // Read after the symbols above were made: making one may move the records.
   // Entered under the interned text itself: no copy of it is made for the probe.
-  for (Sym p : db.ProcDef_data(def).params) insert_local(local, db.SymName_data(db.Sym_data(p).name), p);
+  for (Sym p : db.ProcDef_data(def).params) insert_local(local, db.Sym_data(p).name.text(db), p);
 }
 
 types::LocalScope& top_local(SemaState& state, const char* message) {
@@ -154,7 +154,7 @@ void push_scope(SemaState& state, ScopeKind kind) {
     case ScopeKindCode::Section: {
       std::string_view name = kind.finalization ? "finalization@" : "initialization@";
       types::SymFlags flags{types::SymFlag::Synthetic, types::SymFlag::Section};
-      Sym sym = Sym::create(db, types::SymName::create(db, name),
+      Sym sym = Sym::create(db, types::SymSpelling::create(db, name),
                             types::SymKind{types::SymMethod{types::RoutineKind::Procedure, {}}},
                             types::Visibility::Public, flags, {}, {});
       Ty proc_ty = decl::declare_routine(state, sym, decl::RoutineHeading{});

@@ -172,9 +172,9 @@ bool implement_sole_declaration(SemaState& state, const SoleDeclaration& declara
   std::uint32_t in_place = 0;
   for (std::size_t i = 0; i < params.size(); ++i) {
     const types::SymData& declared = db.Sym_data(def->params[i]);
-    types::SymName name = declared.name;
+    types::SymSpelling name = declared.name;
     if (!same_param_ty(state, declared.ty, params[i].ty)) return false;
-    if (i < 32 && utils::ascii::eq_ignore_case(db.SymName_data(name), params[i].name)) {
+    if (i < 32 && utils::ascii::eq_ignore_case(db.SymSpelling_data(name), params[i].name)) {
       in_place |= 1u << i;
     }
   }
@@ -221,7 +221,7 @@ Sym declare_unmatched_method(SemaState& state, const DeclInfo& info, const DeclN
   types::SymFlags flags;
   if (!state.in_implementation) flags.add(types::SymFlag::Interface);
   Sym parent = container ? db.Ty_data(container).sym : Sym{};
-  Sym sym = Sym::create(db, state.names.intern(db, name.text.view()),
+  Sym sym = Sym::create(db, state.names.spelling(db, name.text.view()),
                         types::SymKind{types::SymMethod{kind, {}}}, types::Visibility::Public, flags, {}, parent);
   if (info.doc_start.value) {
     db.Unit_data_mut(state.unit).doc_comments[sym] = types::DocSpan{info.doc_start.value, info.doc_len};

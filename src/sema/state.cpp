@@ -195,7 +195,7 @@ types::Ty special_type(SemaState& state, types::SpecialType kind) {
     }
   }
   types::SymFlags flags{types::SymFlag::Interface, types::SymFlag::Special, types::SymFlag::Implicit};
-  types::Sym sym = types::Sym::create(db, types::SymName::create(db, types::ty::special_type_name(index)),
+  types::Sym sym = types::Sym::create(db, types::SymSpelling::create(db, types::ty::special_type_name(index)),
                                       types::SymKind{types::SymType{}}, types::Visibility::Public, flags, {},
                                       db.Unit_data(state.unit).sym);
   types::Ty ty = types::Ty::create(db, sym, types::TyData{types::TyError{}}, db.Unit_ty(state.unit));
@@ -206,7 +206,7 @@ types::Ty special_type(SemaState& state, types::SpecialType kind) {
 void note_special_type(SemaState& state, types::Sym sym, types::Ty ty) {
   if (!state.special_type_names) return;
   types::Db& db = *state.db;
-  auto it = state.special_type_names->find(db.SymName_data(db.Sym_data(sym).name));
+  auto it = state.special_type_names->find(sym.name_text(db));
   if (it == state.special_type_names->end()) return;
   db.Sym_data_mut(sym).flags.add(types::SymFlag::Special);
   state.special_types[static_cast<std::uint8_t>(it->second)] = ty;

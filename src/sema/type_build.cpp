@@ -238,7 +238,7 @@ Sym publish_enum_member(SemaState& state, Sym sym, source::SourcePos start, sour
   }
   Sym parent = local ? db.Ty_data(local->proc_ty).sym : db.Unit_data(state.unit).sym;
   Sym copy = Sym::create(db, member.name, member.kind, types::Visibility::Public, flags, member.ty, parent);
-  std::string name(db.SymName_data(member.name).view());
+  std::string name(member.name.text(db));
   Sym replaced = local ? scope::insert_local(*local, name, copy)
                        : db.Unit_data_mut(state.unit).symbols.insert({runestr::RuneStr(name), 0}, copy);
   if (replaced) {
@@ -259,7 +259,7 @@ Ty declare_in_type_section(SemaState& state, Sym referring, const DeclName& name
   if (name.kibitz) frame.marked = true;
   frame.unresolved.push_back({name.text, referring, name.kibitz});
   types::Db& db = state.database();
-  TyData data{types::TyGenericInstance{std::nullopt, state.names.intern(db, name.text.view()), {}}};
+  TyData data{types::TyGenericInstance{std::nullopt, state.names.name(db, name.text.view()), {}}};
   return Ty::create(db, {}, std::move(data), scope::placeholder_owner(state));
 }
 

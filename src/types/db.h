@@ -97,7 +97,7 @@ class Db {
 // into the record passed on.
 template <class Alt>
   requires(!std::is_same_v<std::remove_cvref_t<Alt>, SymKind>)
-[[gnu::always_inline]] inline Sym Sym::create(Db& db, SymName name, Alt&& kind, Visibility visibility,
+[[gnu::always_inline]] inline Sym Sym::create(Db& db, SymSpelling name, Alt&& kind, Visibility visibility,
                                               SymFlags flags, Ty ty, Sym parent) {
   return db.new_Sym(SymData{SymKind{std::forward<Alt>(kind)}, name, ty, parent, flags, visibility});
 }

@@ -69,9 +69,8 @@ bool same_type_at(Db& db, Ty a, Ty b, int depth) {
       case TyTag::GenericInstance: {
         const auto& x = *da.get<TyGenericInstance>();
         const auto& y = *dc.get<TyGenericInstance>();
-        // Name ids are byte-exact; Pascal names are not.
-        if (x.name != y.name &&
-            !runestr::eq_ignore_ascii_case(x.name.text(db), y.name.text(db))) {
+        // Names that differ in letter case only are one SymName.
+        if (x.name != y.name) {
           if (resolve_both(db, a, b)) continue;
           return false;
         }

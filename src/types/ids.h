@@ -89,10 +89,21 @@ using SourceFile = source::SourceFile;
 #undef CORVANE_ID_Plain
 #undef CORVANE_ID_Written
 
+// A name as the language compares it: texts that differ only in ASCII
+// letter case are one SymName, whose text is the form interned first.
 struct SymName : IdBase<SymName> {
   static constexpr std::string_view kKind = "SymName";
   static SymName create(Db& db, std::string_view text);
   std::string_view text(Db& db) const;
+};
+
+// A name as it is written: what a symbol keeps of its declaration, for
+// display; its SymName is the name it is found by.
+struct SymSpelling : IdBase<SymSpelling> {
+  static constexpr std::string_view kKind = "SymSpelling";
+  static SymSpelling create(Db& db, std::string_view text);
+  std::string_view text(Db& db) const;
+  SymName name(Db& db) const;
 };
 
 struct SymKey : IdBase<SymKey> {
@@ -116,15 +127,18 @@ struct TypeArgs : IdBase<TypeArgs> {
 struct Sym : IdBase<Sym> {
   static constexpr std::string_view kKind = "Sym";
 
-  static Sym create(Db& db, SymName name, SymKind kind, Visibility visibility, SymFlags flags,
+  static Sym create(Db& db, SymSpelling name, SymKind kind, Visibility visibility, SymFlags flags,
                     Ty ty, Sym parent);
   // From one alternative of the kind (SymParam, ...), moved once into the
   // new record; in types/db.h.
   template <class Alt>
     requires(!std::is_same_v<std::remove_cvref_t<Alt>, SymKind>)
-  static Sym create(Db& db, SymName name, Alt&& kind, Visibility visibility, SymFlags flags, Ty ty, Sym parent);
+  static Sym create(Db& db, SymSpelling name, Alt&& kind, Visibility visibility, SymFlags flags, Ty ty,
+                    Sym parent);
   const SymData& data(Db& db) const;
+  // The name it is found by.
   SymName name(Db& db) const;
+  // The name as declared.
   std::string_view name_text(Db& db) const;
   Ty ty(Db& db) const;
   Sym parent(Db& db) const;

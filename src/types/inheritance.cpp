@@ -133,7 +133,7 @@ Sym Sym::overridden(Db& db) const {
   if (!d.flags.has(SymFlag::Override)) return Sym{};
   const bool is_method = d.kind.is_method();
   if (!is_method && !d.kind.is_property()) return Sym{};
-  const SymName name = d.name;
+  const SymSpelling name = d.name;
   const Ty own_ty = d.ty;
   const Sym parent = d.parent;
   const uint8_t arity = arity_of(db, *this);

@@ -25,19 +25,25 @@ bool SymKind::is_type_or_namespace() const {
 
 SymName SymName::create(Db& db, std::string_view text) { return db.intern_SymName(text); }
 std::string_view SymName::text(Db& db) const { return db.SymName_data(*this); }
+SymSpelling SymSpelling::create(Db& db, std::string_view text) { return db.intern_SymSpelling(text); }
+std::string_view SymSpelling::text(Db& db) const { return db.SymSpelling_data(*this); }
+SymName SymSpelling::name(Db& db) const { return SymName::create(db, text(db)); }
 SymKey SymKey::create(Db& db, std::string_view text) { return db.intern_SymKey(text); }
 std::string_view SymKey::data(Db& db) const { return db.SymKey_data(*this); }
 
-Sym Sym::create(Db& db, SymName name, SymKind kind, Visibility visibility, SymFlags flags, Ty ty,
+Sym Sym::create(Db& db, SymSpelling name, SymKind kind, Visibility visibility, SymFlags flags, Ty ty,
                 Sym parent) {
   return db.new_Sym(SymData{std::move(kind), name, ty, parent, flags, visibility});
 }
 
 const SymData& Sym::data(Db& db) const { return db.Sym_data(*this); }
-SymName Sym::name(Db& db) const { return data(db).name; }
+SymName Sym::name(Db& db) const {
+  SymSpelling n = data(db).name;
+  return n ? n.name(db) : SymName{};
+}
 std::string_view Sym::name_text(Db& db) const {
-  SymName n = name(db);
-  return n ? db.SymName_data(n).view() : std::string_view{};
+  SymSpelling n = data(db).name;
+  return n ? db.SymSpelling_data(n).view() : std::string_view{};
 }
 Ty Sym::ty(Db& db) const { return data(db).ty; }
 Sym Sym::parent(Db& db) const { return data(db).parent; }

@@ -97,7 +97,7 @@ struct SymKind {
 
 struct SymData {
   SymKind kind;
-  SymName name;
+  SymSpelling name;  // as declared; its SymName is name.name(db)
   Ty ty;
   Sym parent;
   SymFlags flags;

@@ -13,6 +13,7 @@
 #include "db/ingredients.h"
 #include "quern/panic.h"
 #include "quern/testing.h"
+#include "types/tests/test_db.h"
 #include "utils/panic_testing.h"
 #include "utils/text_encoding.h"
 
@@ -26,7 +27,7 @@ using types::SymData;
 using types::SymKind;
 using types::Ty;
 
-SymData var_named(types::SymName name) {
+SymData var_named(types::SymSpelling name) {
   SymData d;
   d.kind = SymKind{types::SymVar{}};
   d.name = name;
@@ -36,7 +37,7 @@ SymData var_named(types::SymName name) {
 TEST(Database, EntitiesInsideAQuery) {
   Database db;
   with_active_query(db, [&] {
-    types::SymName name = db.intern_SymName("Count");
+    types::SymSpelling name = db.intern_SymSpelling("Count");
     Sym s = db.new_Sym(var_named(name));
     EXPECT_EQ(s.value, 1u);
     EXPECT_EQ(db.new_Sym(var_named(name)).value, 2u);
@@ -84,24 +85,65 @@ TEST(Database, BadIds) {
   EXPECT_PANIC(db.SymName_data(types::SymName::from_value(1)), "invalid SymName id 1");
   EXPECT_PANIC(db.Sym_data(Sym{}), "invalid Sym id 0");
   // The failed reads made nothing: the first entity still gets id 1.
-  with_active_query(db, [&] { EXPECT_EQ(db.new_Sym(var_named(db.intern_SymName("A"))).value, 1u); });
+  with_active_query(db, [&] { EXPECT_EQ(db.new_Sym(var_named(db.intern_SymSpelling("A"))).value, 1u); });
   EXPECT_EQ(db.tables().Ty.size(), 0u);
 }
 
 TEST(Database, CompletingAnEntityOutsideItsQueryStops) {
   Database db;
-  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("A"))); });
+  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymSpelling("A"))); });
   EXPECT_PANIC(db.Sym_data_mut(s), "Sym_data_mut outside the query that created Id { value: 1 }");
-  EXPECT_EQ(db.Sym_data(s).name, db.intern_SymName("A"));
+  EXPECT_EQ(db.Sym_data(s).name, db.intern_SymSpelling("A"));
+}
+
+// Part 2.101: two texts that differ only in ASCII letter case are one
+// SymName, whose text is the form interned first; the declared spelling
+// (SymSpelling) stays byte-exact, and its SymName is the folded one. Alike in
+// the code database and in the model's test database.
+template <class AnyDb>
+void expect_names_fold_letter_case(AnyDb& db) {
+  struct Row {
+    std::string_view first, second;
+    bool one_name;
+  };
+  const Row rows[] = {
+      {"Foo", "FOO", true},
+      {"Foo", "foo", true},
+      {"TList", "tLiSt", true},
+      {"A_1", "a_1", true},
+      {"Foo", "Foo1", false},
+      {"Foo", "Fo", false},
+      {"[", "{", false},                 // 0x5B and 0x7B: not letters
+      {"@", "`", false},                 // 0x40 and 0x60
+      {"\xC3\x91", "\xC3\xB1", false},  // non-ASCII letters keep their case
+  };
+  for (const Row& r : rows) {
+    const std::string what = std::string(r.first) + " / " + std::string(r.second);
+    types::SymName a = db.intern_SymName(r.first);
+    types::SymName b = db.intern_SymName(r.second);
+    EXPECT_EQ(a == b, r.one_name) << what;
+    EXPECT_EQ(db.SymName_data(a), r.first) << what;
+    EXPECT_EQ(db.SymName_data(b), r.one_name ? r.first : r.second) << what;
+    types::SymSpelling sa = db.intern_SymSpelling(r.first);
+    types::SymSpelling sb = db.intern_SymSpelling(r.second);
+    EXPECT_NE(sa, sb) << what;
+    EXPECT_EQ(db.SymSpelling_data(sb), r.second) << what;
+    EXPECT_EQ(sa.name(db), a) << what;
+    EXPECT_EQ(sb.name(db), b) << what;
+  }
+}
+
+TEST(Database, NamesAreOneLetterCaseAside) {
+  Database db;
+  expect_names_fold_letter_case(db);
+  types::testing::TestDb test_db;
+  expect_names_fold_letter_case(test_db);
 }
 
 TEST(Database, Interning) {
   Database db;
-  // Symbol names are byte-exact; keys and unit references fold ASCII case.
-  types::SymName foo = db.intern_SymName("Foo");
-  EXPECT_NE(db.intern_SymName("FOO"), foo);
-  EXPECT_EQ(db.SymName_data(foo), "Foo");
-  EXPECT_EQ(db.intern_SymName("Foo"), db.intern_SymName("Foo"));
+  // Names, keys and unit references fold ASCII case and keep the first
+  // form (names: NamesAreOneLetterCaseAside below); paths are byte-exact.
   types::SymKey key = db.intern_SymKey("Unit1.TFoo");
   EXPECT_EQ(db.intern_SymKey("UNIT1.tfoo"), key);
   EXPECT_EQ(db.SymKey_data(key), "Unit1.TFoo");  // first spelling kept
@@ -209,7 +251,7 @@ UnitFixture make_unit(Database& db, std::string_view name) {
   f.unit_ty = db.new_Ty(types::TyRecord{types::TyData{types::TyUnit{f.unit}}, Sym{}, Ty{}});
   SymData sd;
   sd.kind = SymKind{types::SymUnit{}};
-  sd.name = db.intern_SymName(name);
+  sd.name = db.intern_SymSpelling(name);
   sd.ty = f.unit_ty;
   f.unit_sym = db.new_Sym(std::move(sd));
   db.Unit_data_mut(f.unit).sym = f.unit_sym;
@@ -220,13 +262,13 @@ TEST(Queries, SpecifiedValuesAndDefaults) {
   Database db;
   with_active_query(db, [&] {
     UnitFixture u = make_unit(db, "Main");
-    Sym s = db.new_Sym(var_named(db.intern_SymName("X")));
+    Sym s = db.new_Sym(var_named(db.intern_SymSpelling("X")));
     // A specified value comes back as given; the default body (absent) does not run.
     types::SymAttrs attrs = std::vector<types::Attribute>{{u.unit_ty, {}}};
     db.specify_Sym_attrs(s, attrs);
     EXPECT_EQ(db.Sym_attrs(s), attrs);
     // Defaults where the model has one.
-    Sym other = db.new_Sym(var_named(db.intern_SymName("Y")));
+    Sym other = db.new_Sym(var_named(db.intern_SymSpelling("Y")));
     EXPECT_EQ(db.Sym_attrs(other), std::nullopt);
     EXPECT_EQ(db.sym_type_params(other), std::nullopt);
     EXPECT_EQ(db.Unit_intf(u.unit), types::Unit{});
@@ -245,7 +287,7 @@ TEST(Queries, SpecifiedValuesAndDefaults) {
 
 TEST(Queries, SpecifyNeedsTheCreatingQuery) {
   Database db;
-  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("X"))); });
+  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymSpelling("X"))); });
   EXPECT_PANIC(db.specify_Sym_doc(s, std::string("doc")), "can only use `specify` with an active query");
   // Another query that did not create the symbol may not specify for it.
   auto other = quern::DatabaseKeyIndex{quern::IngredientIndex::of(IngredientKind::Query, 0xFFFE), quern::Id{1}};
@@ -301,7 +343,7 @@ TEST(Queries, GenericInstancesResolveBySubstitution) {
     EXPECT_EQ(resolve(t5), t5);  // beyond the arguments: unchanged
     EXPECT_EQ(types::GenericInstance::resolve_ty(db, t0, types::TypeArgs{}), t0);  // no args
 
-    Sym named = db.new_Sym(var_named(db.intern_SymName("TArr")));
+    Sym named = db.new_Sym(var_named(db.intern_SymSpelling("TArr")));
     Ty dyn = make(types::TyData{types::TyArray{Ty{}, t1}}, named);
     Ty concrete = resolve(dyn);
     ASSERT_NE(concrete, dyn);
@@ -351,7 +393,7 @@ TEST(Queries, InheritedMembersWalkAClassCycleInOneBody) {
   Database db;
   with_active_query(db, [&] {
     auto class_named = [&](std::string_view name) {
-      Sym s = db.new_Sym(SymData{SymKind{types::SymType{}}, db.intern_SymName(name), Ty{}, Sym{}, {},
+      Sym s = db.new_Sym(SymData{SymKind{types::SymType{}}, db.intern_SymSpelling(name), Ty{}, Sym{}, {},
                                  types::Visibility::Public});
       types::ObjectDef def = db.new_ObjectDef(types::ObjectDefData{});
       Ty t = db.new_Ty(types::TyRecord{types::TyData{types::TyObject{{}, def}}, s, Ty{}});
@@ -366,7 +408,7 @@ TEST(Queries, InheritedMembersWalkAClassCycleInOneBody) {
     auto [b_ty, b_def] = class_named("TB");
     db.ObjectDef_data_mut(a_def).ancestor = b_ty;
     db.ObjectDef_data_mut(b_def).ancestor = a_ty;
-    Sym field = db.new_Sym(SymData{SymKind{types::SymField{}}, db.intern_SymName("FB"), Ty{}, Sym{}, {},
+    Sym field = db.new_Sym(SymData{SymKind{types::SymField{}}, db.intern_SymSpelling("FB"), Ty{}, Sym{}, {},
                                    types::Visibility::Protected});
     db.ObjectDef_data_mut(b_def).members.insert({"FB", 0}, field);
     EXPECT_EQ(a_def.inherited_members(db), std::vector<Sym>{field});
@@ -436,10 +478,10 @@ TEST(Queries, DocumentationFromTheUnitSourceMap) {
   db.set_SourceFile_text(file, text);
   with_active_query(db, [&] {
     UnitFixture u = make_unit(db, "U");
-    SymData d = var_named(db.intern_SymName("X"));
+    SymData d = var_named(db.intern_SymSpelling("X"));
     d.parent = u.unit_sym;
     Sym x = db.new_Sym(std::move(d));
-    Sym undocumented = db.new_Sym(var_named(db.intern_SymName("Y")));
+    Sym undocumented = db.new_Sym(var_named(db.intern_SymSpelling("Y")));
     uint32_t start = uint32_t(text.find("///")) + 1;  // positions of the main file are offset + 1
     uint32_t length = uint32_t(text.find("\nvar") - text.find("///"));
     db.Unit_data_mut(u.unit).doc_comments[x] = types::DocSpan{start, length};
@@ -479,11 +521,11 @@ TEST(Queries, FindUnitInGroupWalksTheGroupInItsOrder) {
 
 TEST(Snapshot, AnswersReadsAndCopiesFields) {
   Database db;
-  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymName("Shared"))); });
+  Sym s = with_active_query(db, [&] { return db.new_Sym(var_named(db.intern_SymSpelling("Shared"))); });
   DatabaseSnapshot snap = db.snapshot();
   EXPECT_TRUE(snap.is_snapshot());
-  EXPECT_EQ(snap.Sym_data(s).name, db.intern_SymName("Shared"));
-  EXPECT_EQ(snap.SymName_data(snap.Sym_data(s).name), "Shared");
+  EXPECT_EQ(snap.Sym_data(s).name, db.intern_SymSpelling("Shared"));
+  EXPECT_EQ(snap.SymSpelling_data(snap.Sym_data(s).name), "Shared");
   EXPECT_EQ(snap.kibitz(), std::nullopt);
   EXPECT_TRUE(snap.default_parse_flag());
   // Interning through either handle gives one id.

@@ -17,6 +17,7 @@ const Row kExpected[] = {
     {"SymName", 0x00000}, {"SourceFile", 0x00001}, {"NameEntry", 0x00002},
     {"UnitRef", 0x00003}, {"UnitInfo", 0x00004}, {"TypeArgs", 0x00005},
     {"SymKey", 0x00006}, {"DirPath", 0x00007}, {"GenericInstance", 0x00008},
+    {"SymSpelling", 0x00009},
     {"Package", 0x30000}, {"Unit", 0x30001}, {"UnitModule", 0x30002},
     {"Sym", 0x30003}, {"Ty", 0x30004}, {"ObjectDef", 0x30005},
     {"ProcDef", 0x30006}, {"EnumDef", 0x30007},
@@ -47,7 +48,7 @@ const Row kExpected[] = {
 };
 
 TEST(Schema, IngredientTableInStorageOrder) {
-  static_assert(std::size(kExpected) == 69);
+  static_assert(std::size(kExpected) == 70);
   ASSERT_EQ(kIngredients.size(), std::size(kExpected));
   std::set<uint32_t> seen;
   for (std::size_t i = 0; i < kIngredients.size(); ++i) {

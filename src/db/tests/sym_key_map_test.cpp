@@ -27,7 +27,7 @@ TEST(Queries, SymKeyMapHoldsAWholeOverloadChain) {
     auto sym = [&](std::string_view name, SymKind kind, Sym parent, Ty ty = {}, types::SymFlags flags = {}) {
       SymData d;
       d.kind = std::move(kind);
-      d.name = db.intern_SymName(name);
+      d.name = db.intern_SymSpelling(name);
       d.parent = parent;
       d.ty = ty;
       d.flags = flags;

@@ -108,7 +108,7 @@ types::UnitInfo FrontEndDb::add_main(source::SourceFile file, types::ModuleKind 
 types::Unit FrontEndDb::create_unit(types::UnitInfo key) {
   if (auto it = unit_values.find(key); it != unit_values.end()) return it->second;
   types::Unit u = add_unit(key);
-  types::SymName name = types::SymName::create(*this, UnitInfo_keys[key.index()].name.view());
+  types::SymSpelling name = types::SymSpelling::create(*this, UnitInfo_keys[key.index()].name.view());
   Sym sym = Sym::create(*this, name, types::SymKind{types::SymUnit{}}, types::Visibility::Public, {}, {}, {});
   Ty ty = Ty::create(*this, sym, types::TyData{types::TyUnit{u}}, {});
   sym.set_ty(*this, ty);
@@ -168,7 +168,7 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
   for (std::uint8_t i = 0; i < types::kSpecialTypeCount; ++i) {
     std::string_view name = types::ty::special_type_name(i);
     types::SymFlags flags{types::SymFlag::Interface, types::SymFlag::Special};
-    Sym sym = Sym::create(*this, types::SymName::create(*this, name), types::SymKind{types::SymType{}},
+    Sym sym = Sym::create(*this, types::SymSpelling::create(*this, name), types::SymKind{types::SymType{}},
                           types::Visibility::Public, flags, {}, parent);
     types::ObjectDefData def;
     def.kind = kKinds[i];
@@ -179,7 +179,7 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
     special[i] = ty;
   }
   // As in the compiler's System: IUnknown = IInterface.
-  Sym unknown = Sym::create(*this, types::SymName::create(*this, "IUnknown"), types::SymKind{types::SymType{}},
+  Sym unknown = Sym::create(*this, types::SymSpelling::create(*this, "IUnknown"), types::SymKind{types::SymType{}},
                             types::Visibility::Public, types::SymFlags{types::SymFlag::Interface}, special[static_cast<std::size_t>(types::SpecialType::IInterface)],
                             parent);
   Unit_data_mut(unit).symbols.insert({runestr::RuneStr("IUnknown"), 0}, unknown);

@@ -6,6 +6,7 @@
 #include "sema/lookup.h"
 #include "sema/scope.h"
 #include "types/display.h"
+#include "types/generics.h"
 #include "types/unit.h"
 
 namespace parser {
@@ -120,6 +121,60 @@ TEST(Declarations, RedeclarationsAndKeys) {
   EXPECT_TRUE(own_sym(db, run.parsed.unit, "TPair", 2));
 }
 
+// Part 2.101: a symbol is found by a name that ignores ASCII letter case
+// (its SymName) and shows the spelling of its own declaration, whichever
+// form of the name was interned first (the placeholder read `tnode` before
+// `TNode` was declared; `foo` and `FOO` are declared after `Foo`).
+TEST(Declarations, NamesIgnoreLetterCaseAndSymbolsKeepTheirSpelling) {
+  testing::FrontEndDb db(test::default_options());
+  auto run = parse_text(db, "U.pas",
+                        unit_text("type PNode = ^tnode; TNode = record Next: PNode; end;"
+                                  " TList<T> = class end;"
+                                  " var Foo: Integer; A: tlist<Integer>; B: TLIST<Integer>;"
+                                  " procedure P(FOO: Integer); procedure Q(foo: Integer);"));
+  ASSERT_TRUE(run.messages.empty()) << run.messages.front();
+  struct Row {
+    std::string_view spelling;
+    types::SymKindTag kind;
+    std::string_view same_name_as;  // another row's spelling
+    std::string_view shown;
+  };
+  const Row rows[] = {
+      {"TNode", types::SymKindTag::Type, "", "TNode"},
+      {"Foo", types::SymKindTag::Var, "", "Foo"},
+      {"FOO", types::SymKindTag::Param, "Foo", "FOO"},
+      {"foo", types::SymKindTag::Param, "Foo", "foo"},
+      {"TList", types::SymKindTag::Type, "", "TList<T>"},
+  };
+  auto find = [&](std::string_view spelling, types::SymKindTag kind) {
+    for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
+      types::Sym s = types::Sym::from_value(id);
+      if (s.name_text(db) == spelling && db.Sym_data(s).kind.tag() == kind) return s;
+    }
+    return types::Sym{};
+  };
+  for (const Row& r : rows) {
+    types::Sym s = find(r.spelling, r.kind);
+    ASSERT_TRUE(s) << r.spelling;
+    std::string shown;
+    types::fmt::write_sym_name(db, s, shown);
+    EXPECT_EQ(shown, r.shown);
+    EXPECT_EQ(s.name(db), types::SymName::create(db, r.spelling)) << r.spelling;
+    EXPECT_EQ(s.name(db), types::SymName::create(db, utils::ascii::to_lower(r.spelling))) << r.spelling;
+    if (!r.same_name_as.empty()) {
+      types::Sym other = find(r.same_name_as, types::SymKindTag::Var);
+      EXPECT_EQ(s.name(db), other.name(db)) << r.spelling;
+      EXPECT_NE(s.name_text(db), other.name_text(db)) << r.spelling;
+    }
+  }
+  // The placeholder's name is the form read first; the type shows its declaration.
+  EXPECT_EQ(types::SymName::create(db, "TNODE").text(db), "tnode");
+  EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(own_sym(db, run.parsed.unit, "A")).ty), "TList<Integer>");
+  EXPECT_EQ(types::fmt::display_ty_text(db, db.Sym_data(own_sym(db, run.parsed.unit, "B")).ty), "TList<Integer>");
+  EXPECT_TRUE(types::ty::same_type(db, db.Sym_data(own_sym(db, run.parsed.unit, "A")).ty,
+                                   db.Sym_data(own_sym(db, run.parsed.unit, "B")).ty));
+}
+
 TEST(Declarations, MethodsOfOneNameChainAsOverloads) {
   testing::FrontEndDb db(test::default_options());
   Parser p = testing::parser_over(db, "U.pas", unit_text(""));
@@ -178,7 +233,7 @@ TEST(Lookup, LaterUsedUnitWinsAndTheUnitItselfWinsOverBoth) {
   auto origin_unit = [&](const char* n) {
     types::Sym s = sema::scope::resolve_name(p.sema, {}, n, 0, sema::lookup::FullSearch).sym;
     if (!s) return std::string("-");
-    return std::string(db.Sym_data(db.Sym_data(s).parent).name ? db.SymName_data(db.Sym_data(db.Sym_data(s).parent).name).view() : "");
+    return std::string(db.Sym_data(db.Sym_data(s).parent).name ? db.SymSpelling_data(db.Sym_data(db.Sym_data(s).parent).name).view() : "");
   };
   EXPECT_EQ(origin_unit("X"), "B");
   EXPECT_EQ(origin_unit("Y"), "U");
@@ -195,7 +250,7 @@ TEST(Lookup, LaterUsedUnitWinsAndTheUnitItselfWinsOverBoth) {
 TEST(Lookup, MembersThroughPointersAndAncestorCycles) {
   testing::FrontEndDb db(test::default_options());
   Parser p = after_interface(db, "unit U; interface implementation end.");
-  types::Sym field = types::Sym::create(db, types::SymName::create(db, "F"), types::SymKind{types::SymField{}},
+  types::Sym field = types::Sym::create(db, types::SymSpelling::create(db, "F"), types::SymKind{types::SymField{}},
                                         types::Visibility::Public, {}, {}, {});
   types::ObjectDefData rec_def;
   rec_def.kind = types::ObjectKind::Record;

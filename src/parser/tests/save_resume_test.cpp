@@ -41,7 +41,7 @@ Outcome outcome_of(testing::FrontEndDb& db, types::Unit unit, const sema::MainFi
   for (types::UnitInfo key : db.Unit_data(unit).used_units) o.used.emplace_back(types::unit_name(db, key));
   for (const auto& e : db.Unit_data(unit).unit_names.iter()) {
     const types::SymData& d = db.Sym_data(e.value);
-    o.unit_names.push_back({std::string(db.SymName_data(d.name).view()), d.kind.tag(), d.visibility});
+    o.unit_names.push_back({std::string(db.SymSpelling_data(d.name).view()), d.kind.tag(), d.visibility});
   }
   o.locations = db.Unit_data(unit).decl_map;
   for (const auto& [name, path] : result.uses.entries()) o.uses_map.push_back(name.str());

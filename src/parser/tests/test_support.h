@@ -113,7 +113,7 @@ inline Outcome parse_outcome(const std::string& text, ParseCursor cursor) {
   for (std::uint32_t id = 1; id <= db.Sym_rows.size(); ++id) {
     const types::Sym sym = types::Sym::from_value(id);
     const types::SymData& d = db.Sym_data(sym);
-    std::string row = std::string(db.SymName_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
+    std::string row = std::string(db.SymSpelling_data(d.name).view()) + " " + std::to_string(d.kind.v.index()) + " " +
                       std::to_string(d.ty.value) + " " + std::to_string(d.parent.value) + " " +
                       std::to_string(d.flags.bits) + " " + std::to_string(static_cast<int>(d.visibility));
     if (const types::loc::DeclEntry* entry = decls.find(sym)) {

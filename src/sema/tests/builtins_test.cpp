@@ -265,7 +265,7 @@ TEST(Builtins, RoutinesAndTheLastRegistrationWins) {
   // The earlier registrations exist but are not reachable by name.
   int abs_symbols = 0;
   for (const types::SymData& d : s.db.Sym_rows)
-    if (d.kind.is_method() && s.db.SymName_data(d.name) == "Abs") ++abs_symbols;
+    if (d.kind.is_method() && s.db.SymSpelling_data(d.name) == "Abs") ++abs_symbols;
   EXPECT_EQ(abs_symbols, 3);
 }
 
@@ -309,7 +309,7 @@ TEST(Builtins, AUnitWithoutSymbolOrTypeStops) {
   types::Unit unit = db.add_unit(db.add_unit_info(types::UnitInfoData{}));
   EXPECT_PANIC(register_builtins(db, V::Delphi12, Platform::Win32, unit, db.Unit_data_mut(unit).symbols),
                "System unit has no symbol");
-  db.Unit_data_mut(unit).sym = Sym::create(db, types::SymName::create(db, "System"),
+  db.Unit_data_mut(unit).sym = Sym::create(db, types::SymSpelling::create(db, "System"),
                                            types::SymKind{types::SymUnit{}}, types::Visibility::Public,
                                            {}, Ty{}, Sym{});
   EXPECT_PANIC(register_builtins(db, V::Delphi12, Platform::Win32, unit, db.Unit_data_mut(unit).symbols),
@@ -385,7 +385,7 @@ struct RecordFixture : System {
     return Ty::create(db, Sym{}, types::TyData{types::TyObject{types::TypeArgs{}, def}}, Ty{});
   }
   void field(Ty record, std::string_view name, Ty ty, bool is_class = false) {
-    Sym f = Sym::create(db, types::SymName::create(db, name),
+    Sym f = Sym::create(db, types::SymSpelling::create(db, name),
                         types::SymKind{types::SymField{is_class}}, types::Visibility::Public, {}, ty, Sym{});
     types::ObjectDef def = record.data(db).get<types::TyObject>()->def;
     db.ObjectDef_data_mut(def).members.insert(types::NameKey{runestr::RuneStr(name), 0}, f);

@@ -44,7 +44,7 @@ class KibitzQueries : public ::testing::Test {
   }
 
   Sym make(std::string_view name, types::SymKind kind, Ty ty, Sym parent, types::SymFlags flags = {}) {
-    return Sym::create(db, types::SymName::create(db, name), std::move(kind), types::Visibility::Public, flags, ty,
+    return Sym::create(db, types::SymSpelling::create(db, name), std::move(kind), types::Visibility::Public, flags, ty,
                        parent);
   }
   Ty object(std::string_view name, types::ObjectKind kind, Ty ancestor = {}) {

@@ -23,7 +23,7 @@ class ScopeTest : public ::testing::Test {
         state(parser::testing::new_state(db, unit, false)) {}
 
   Ty object_type(types::ObjectKind kind, std::string_view name) {
-    Sym sym = Sym::create(db, types::SymName::create(db, name), types::SymKind{types::SymType{}}, Visibility::Public,
+    Sym sym = Sym::create(db, types::SymSpelling::create(db, name), types::SymKind{types::SymType{}}, Visibility::Public,
                           {}, {}, {});
     types::ObjectDefData def;
     def.kind = kind;
@@ -34,7 +34,7 @@ class ScopeTest : public ::testing::Test {
   }
 
   Sym method(std::string_view name) {
-    return Sym::create(db, types::SymName::create(db, name),
+    return Sym::create(db, types::SymSpelling::create(db, name),
                        types::SymKind{types::SymMethod{types::RoutineKind::Procedure, {}}}, Visibility::Public, {},
                        {}, {});
   }
@@ -192,7 +192,7 @@ TEST_F(ScopeTest, SectionScopeNamesItsRoutine) {
     Ty proc = std::get<types::LocalScopeEntry>(state.scopes.back()).scope.proc_ty;
     const types::TyRecord& rec = db.Ty_data(proc);
     const types::SymData& sym = db.Sym_data(rec.sym);
-    EXPECT_EQ(db.SymName_data(sym.name).view(), fin ? "finalization@" : "initialization@");
+    EXPECT_EQ(db.SymSpelling_data(sym.name).view(), fin ? "finalization@" : "initialization@");
     EXPECT_TRUE(sym.flags.has(types::SymFlag::Synthetic));
     EXPECT_TRUE(sym.flags.has(types::SymFlag::Section));
     EXPECT_FALSE(sym.parent);
@@ -355,7 +355,7 @@ TEST_F(ScopeTest, DeclarationEndStopsACursorRunOnlyWhenComplete) {
 TEST_F(ScopeTest, TypeDefinitionGoesToTheDeclaredType) {
   Ty cls = object_type(types::ObjectKind::Class, "TFoo");
   Sym type_sym = db.Ty_data(cls).sym;
-  Sym var = Sym::create(db, types::SymName::create(db, "V"), types::SymKind{types::SymVar{}}, Visibility::Public, {},
+  Sym var = Sym::create(db, types::SymSpelling::create(db, "V"), types::SymKind{types::SymVar{}}, Visibility::Public, {},
                         cls, {});
   decl::RoutineHeading function;
   function.result = cls;

@@ -19,7 +19,7 @@ class SpecialTypesTest : public ::testing::Test {
         system(db.create_unit(system_key)) {}
 
   types::Ty object_named(std::string_view name) {
-    types::Sym sym = types::Sym::create(db, types::SymName::create(db, name), types::SymKind{types::SymType{}},
+    types::Sym sym = types::Sym::create(db, types::SymSpelling::create(db, name), types::SymKind{types::SymType{}},
                                         types::Visibility::Public, {}, {}, {});
     types::Ty ty = types::Ty::create(db, sym, types::TyData{types::TyObject{{}, types::ObjectDef::create(db, {})}},
                                      db.Unit_ty(system));
@@ -55,7 +55,7 @@ TEST_F(SpecialTypesTest, SystemsInterfaceCollectsThemAndOtherUnitsFindThem) {
   EXPECT_EQ(db.Ty_data(guid).data.tag(), types::TyTag::Error);
   EXPECT_EQ(db.Ty_data(guid).owner, db.Unit_ty(unit));
   const types::SymData& sym = db.Sym_data(db.Ty_data(guid).sym);
-  EXPECT_EQ(db.SymName_data(sym.name).view(), "TGuid");
+  EXPECT_EQ(db.SymSpelling_data(sym.name).view(), "TGuid");
   EXPECT_EQ(sym.parent, db.Unit_data(unit).sym);
   EXPECT_EQ(sym.flags, (types::SymFlags{types::SymFlag::Interface, types::SymFlag::Special, types::SymFlag::Implicit}));
 }

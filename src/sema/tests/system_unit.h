@@ -13,7 +13,7 @@ inline types::Unit make_system_unit(types::testing::TestDb& db, options::DelphiV
   types::UnitInfoData info;
   info.name = "System";
   types::Unit unit = db.add_unit(db.add_unit_info(info));
-  types::Sym sym = types::Sym::create(db, types::SymName::create(db, "System"),
+  types::Sym sym = types::Sym::create(db, types::SymSpelling::create(db, "System"),
                                       types::SymKind{types::SymUnit{}}, types::Visibility::Public,
                                       types::SymFlags{}, types::Ty{}, types::Sym{});
   types::Ty ty = types::Ty::create(db, sym, types::TyData{types::TyUnit{unit}}, types::Ty{});

@@ -92,9 +92,9 @@ TEST(SameType, Table) {
       }
     }
   }
-  // Both ways: one id, none and none, none and a type, and three pairs of
-  // placeholders of one name id.
-  EXPECT_EQ(at_once, 2u * 6);
+  // Both ways: one id, none and none, none and a type, and four pairs of
+  // placeholders of one name id (names differing in letter case are one).
+  EXPECT_EQ(at_once, 2u * 7);
 }
 
 TEST(GenericInstances, ResolvedSymAndStrip) {

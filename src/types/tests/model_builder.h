@@ -70,7 +70,7 @@ struct ModelBuilder : ModelWorld {
     Sym previous = members.get(n, 0);
     if (auto* m = std::get_if<SymMethod>(&kind.v)) m->next_overload = previous;
     if (auto* p = std::get_if<SymProperty>(&kind.v)) p->next_overload = previous;
-    Sym s = Sym::create(db, name(n), std::move(kind), vis, flags, ty, owner.sym(db));
+    Sym s = Sym::create(db, spelling(n), std::move(kind), vis, flags, ty, owner.sym(db));
     members.insert({n, 0}, s);
     return s;
   }

@@ -40,18 +40,19 @@ struct World {
     UnitInfo info = db.add_unit_info(UnitInfoData{{}, "Main", Package{}, 0});
     unit = db.add_unit(info);
     unit_ty = Ty::create(db, Sym{}, TyData{TyUnit{unit}}, Ty{});
-    unit_sym = Sym::create(db, name("Main"), SymKind{SymUnit{}}, Visibility::Public,
+    unit_sym = Sym::create(db, spelling("Main"), SymKind{SymUnit{}}, Visibility::Public,
                            {SymFlag::Interface}, unit_ty, Sym{});
     integer = ordinal(OrdRepr::Int32, OrdClass::Int);
   }
   SymName name(std::string_view t) { return SymName::create(db, t); }
+  SymSpelling spelling(std::string_view t) { return SymSpelling::create(db, t); }
   Ty ordinal(OrdRepr r, OrdClass c, int64_t lo = 0, int64_t hi = 0, uint8_t sub = 0,
              EnumDef e = {}) {
     return Ty::create(db, Sym{}, TyData{TyOrdinal{r, lo, hi, c, sub, e}}, unit_ty);
   }
   Ty anon(TyData d) { return Ty::create(db, Sym{}, std::move(d), unit_ty); }
   Sym sym(std::string_view n, SymKind k, Ty ty = {}, Sym parent = {}) {
-    return Sym::create(db, name(n), std::move(k), Visibility::Public, {}, ty, parent ? parent : unit_sym);
+    return Sym::create(db, spelling(n), std::move(k), Visibility::Public, {}, ty, parent ? parent : unit_sym);
   }
   // A named type: a Type symbol whose type names it back.
   Ty named(std::string_view n, TyData d) {
@@ -165,15 +166,20 @@ TEST(TyKindSet, DebugForm) {
 }
 
 // The test database interns by hash: equal keys share one id however many
-// keys precede them, names differing only in case stay apart, and a key the
+// keys precede them, names differing only in letter case are one name that
+// reads as its first form (spellings stay apart), and a key the
 // set-up helpers pushed directly is found by a later intern.
 TEST(TestDbInterning, EqualKeysShareOneId) {
   TestDb db;
   std::vector<SymName> first;
   for (int i = 0; i < 3000; ++i) first.push_back(db.intern_SymName("Name" + std::to_string(i)));
   for (int i = 2999; i >= 0; --i) EXPECT_EQ(db.intern_SymName("Name" + std::to_string(i)), first[i]) << i;
-  EXPECT_NE(db.intern_SymName("name7"), first[7]);
+  EXPECT_EQ(db.intern_SymName("name7"), first[7]);
+  EXPECT_EQ(db.intern_SymName("NAME7"), first[7]);
+  EXPECT_EQ(db.SymName_data(first[7]), "Name7");
+  EXPECT_NE(db.intern_SymName("Name7_"), first[7]);
   EXPECT_EQ(db.SymName_keys.size(), 3001u);
+  EXPECT_NE(db.intern_SymSpelling("name7"), db.intern_SymSpelling("Name7"));
 
   UnitInfoData d;
   d.name = runestr::RuneStr("Direct");
@@ -249,9 +255,9 @@ TEST(TestDbRows, RowsKeepTheirPlaceAcrossChunks) {
   TestDb db;
   std::vector<Sym> syms;
   std::vector<const SymData*> places;
-  std::vector<SymName> names;
+  std::vector<SymSpelling> names;
   for (std::uint32_t i = 0; i < 1000; ++i) {
-    names.push_back(db.intern_SymName("N" + std::to_string(i)));
+    names.push_back(db.intern_SymSpelling("N" + std::to_string(i)));
     SymData d;
     d.name = names.back();
     d.ty = Ty::from_value(i + 7);
@@ -260,11 +266,11 @@ TEST(TestDbRows, RowsKeepTheirPlaceAcrossChunks) {
   }
   for (std::uint32_t i = 0; i < 1000; ++i) {
     EXPECT_EQ(syms[i], Sym::from_value(i + 1)) << i;
-    EXPECT_EQ(names[i], SymName::from_value(i + 1)) << i;
+    EXPECT_EQ(names[i], SymSpelling::from_value(i + 1)) << i;
     EXPECT_EQ(&db.Sym_data(syms[i]), places[i]) << i;
     EXPECT_EQ(db.Sym_data(syms[i]).name, names[i]) << i;
     EXPECT_EQ(db.Sym_data(syms[i]).ty, Ty::from_value(i + 7)) << i;
-    EXPECT_EQ(db.SymName_data(names[i]), "N" + std::to_string(i)) << i;
+    EXPECT_EQ(db.SymSpelling_data(names[i]), "N" + std::to_string(i)) << i;
   }
   EXPECT_PANIC(db.Sym_data(Sym::from_value(1001)), "TestDb: bad id");
 }
@@ -487,7 +493,7 @@ TEST(Symbols, ContainingUnit) {
   EXPECT_EQ(local.containing_unit(w.db), w.unit);
   EXPECT_EQ(w.unit_sym.containing_unit(w.db), w.unit);
   // A chain that never meets a unit symbol with a unit type.
-  Sym orphan_unit = Sym::create(w.db, w.name("Broken"), SymKind{SymUnit{}}, Visibility::Public, {},
+  Sym orphan_unit = Sym::create(w.db, w.spelling("Broken"), SymKind{SymUnit{}}, Visibility::Public, {},
                                 Ty{}, Sym{});
   Sym inside = w.sym("X", SymKind{SymVar{}}, Ty{}, orphan_unit);
   EXPECT_EQ(inside.containing_unit(w.db), Unit{});

@@ -22,7 +22,7 @@ struct ModelWorld {
     UnitInfo info = db.add_unit_info(UnitInfoData{{}, runestr::RuneStr(unit_name), Package{}, 0});
     unit = db.add_unit(info);
     unit_ty = Ty::create(db, Sym{}, TyData{TyUnit{unit}}, Ty{});
-    unit_sym = Sym::create(db, name(unit_name), SymKind{SymUnit{}}, Visibility::Public,
+    unit_sym = Sym::create(db, spelling(unit_name), SymKind{SymUnit{}}, Visibility::Public,
                            {SymFlag::Interface}, unit_ty, Sym{});
     db.Unit_data_mut(unit).sym = unit_sym;
     db.Unit_ty_values[unit] = unit_ty;
@@ -35,10 +35,11 @@ struct ModelWorld {
   }
 
   SymName name(std::string_view t) { return SymName::create(db, t); }
+  SymSpelling spelling(std::string_view t) { return SymSpelling::create(db, t); }
   Ty anon(TyData d, Ty owner = {}) { return Ty::create(db, Sym{}, std::move(d), owner ? owner : unit_ty); }
 
   Sym sym(std::string_view n, SymKind k, Ty ty = {}, Sym parent = {}, SymFlags flags = {}) {
-    return Sym::create(db, name(n), std::move(k), Visibility::Public, flags, ty,
+    return Sym::create(db, spelling(n), std::move(k), Visibility::Public, flags, ty,
                        parent ? parent : unit_sym);
   }
   // Enters a symbol into its container's table (unit, object or enumeration).

@@ -1,5 +1,6 @@
 // A plain in-memory Db for the model's own tests: entities in vectors, keys
-// interned byte-exactly, query values in maps the test fills. A value never
+// interned byte-exactly but names by their table's rule (FoldedName: letter
+// case aside, the first form kept), query values in maps the test fills. A value never
 // given comes from the model's own body where it has one (memoised), else
 // reads as the value type's default. It records no dependencies and knows no
 // revisions (the code database does that).
@@ -163,11 +164,20 @@ class TestDb : public Db {
   void check_cancelled() override { ++cancel_checks; }
   void check_cancelled(std::uint32_t checks) override { cancel_checks += static_cast<int>(checks); }
 
+#define CORVANE_TESTDB_FOLDED_FoldedName true
+#define CORVANE_TESTDB_FOLDED_Exact false
+#define CORVANE_TESTDB_FOLDED_NameEntryKey false
+#define CORVANE_TESTDB_FOLDED_UnitRefKey false
+#define CORVANE_TESTDB_FOLDED_UnitInfoKey false
+#define CORVANE_TESTDB_FOLDED_TypeArgsKey false
+#define CORVANE_TESTDB_FOLDED_GenericInstanceKey false
 #define INTERNED(name, key, rule, side, id_kind)                                                                   \
   CORVANE_DB_SIDE_##side(                                                                                 \
       Rows<key> name##_keys;                                                                              \
       KeyIndex name##_index;                                                                              \
-      name intern_##name(InternedKey<key>::Arg k) override { return intern<name>(name##_keys, name##_index, k); } \
+      name intern_##name(InternedKey<key>::Arg k) override {                                              \
+        return intern<name, CORVANE_TESTDB_FOLDED_##rule>(name##_keys, name##_index, k);                  \
+      }                                                                                                   \
       InternedKey<key>::View name##_data(name id) override { return at(name##_keys, id); })
 #define TRACKED(name, data, side, id_kind)                                                              \
   CORVANE_DB_SIDE_##side(                                                                      \
@@ -248,8 +258,12 @@ class TestDb : public Db {
   }
 
  private:
-  static std::size_t key_hash(std::string_view k) { return runestr::hash_bytes(k); }
-  static std::size_t key_hash(const runestr::RuneStr& k) { return key_hash(k.view()); }
+  template <bool Folded = false>
+  static std::size_t key_hash(std::string_view k) {
+    return Folded ? runestr::hash_ignore_ascii_case(k) : runestr::hash_bytes(k);
+  }
+  template <bool Folded = false>
+  static std::size_t key_hash(const runestr::RuneStr& k) { return key_hash<Folded>(k.view()); }
   static std::size_t key_hash(const UnitRefData& k) { return key_hash(k.name); }
   static std::size_t key_hash(const UnitInfoData& k) { return key_hash(k.name); }
   static std::size_t key_hash(const GenericInstanceData& k) {
@@ -272,15 +286,23 @@ class TestDb : public Db {
     return static_cast<std::uint32_t>((std::uint64_t{h} * 0x9E3779B97F4A7C15u) >> 32);
   }
 
-  template <class Id, class V, class K>
+  // Folded: a text key is found by a text equal to it letter case aside.
+  template <class Id, bool Folded, class V, class K>
   [[gnu::always_inline]] static Id intern(Rows<V>& v, KeyIndex& index, const K& key) {
-    for (; index.indexed < v.size(); ++index.indexed) index.add(fold_hash(key_hash(v[index.indexed])));
+    for (; index.indexed < v.size(); ++index.indexed) {
+      if constexpr (std::is_same_v<V, runestr::RuneStr>)
+        index.add(fold_hash(key_hash<Folded>(v[index.indexed])));
+      else
+        index.add(fold_hash(key_hash(v[index.indexed])));
+    }
     Id id;
     if constexpr (std::is_same_v<V, runestr::RuneStr>) {
       // Text keys are probed as given; only a new one is copied.
       std::string_view text(key);
-      std::uint32_t h = fold_hash(key_hash(text));
-      KeyIndex::Probe probe = index.find(h, [&](std::uint32_t i) { return v[i - 1].view() == text; });
+      std::uint32_t h = fold_hash(key_hash<Folded>(text));
+      KeyIndex::Probe probe = index.find(h, [&](std::uint32_t i) {
+        return Folded ? runestr::eq_ignore_ascii_case(v[i - 1].view(), text) : v[i - 1].view() == text;
+      });
       id.value = probe.id;
       if (id.value != 0) return id;
       id = push<Id>(v, text);

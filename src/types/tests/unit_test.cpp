@@ -109,9 +109,9 @@ TEST(DocQuery, AbsentWheneverAPieceIsMissing) {
   UnitInfo key = db.add_unit_info(UnitInfoData{{}, "U", {}, 0});
   Unit unit = db.add_unit(key);
   Ty unit_ty = Ty::create(db, Sym{}, TyData{TyUnit{unit}}, Ty{});
-  Sym unit_sym = Sym::create(db, SymName::create(db, "U"), SymKind{SymUnit{}}, Visibility::Public, {}, unit_ty, Sym{});
+  Sym unit_sym = Sym::create(db, SymSpelling::create(db, "U"), SymKind{SymUnit{}}, Visibility::Public, {}, unit_ty, Sym{});
   auto member = [&](const char* n) {
-    return Sym::create(db, SymName::create(db, n), SymKind{SymVar{}}, Visibility::Public, {}, Ty{}, unit_sym);
+    return Sym::create(db, SymSpelling::create(db, n), SymKind{SymVar{}}, Visibility::Public, {}, Ty{}, unit_sym);
   };
   SourceFile file = db.intern_SourceFile("/u.pas");
   db.SourceFile_text_values[file] = std::string("/// ok\n/// \xff\xfe\n");
