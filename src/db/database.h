@@ -57,6 +57,9 @@ class QueryDb : public types::Db, public quern::Database {
   const typename Q::Value& fetch() {
     return fetch<Q>(NoKey{});
   }
+  // Whether fetching `key` would now wait for another thread's work on it.
+  template <Query Q>
+  bool claimed_elsewhere(const typename Q::Key& key);
   // Only inside the query that created the key's entity; a refusing query does not compile.
   template <Specifiable Q>
   void specify(const typename Q::Key& key, typename Q::Value value);

@@ -12,6 +12,11 @@ const typename Q::Value& QueryDb::fetch(const typename Q::Key& key) {
   return quern::fetch<Q>(t().template memo<Q>(), *this, key);
 }
 
+template <Query Q>
+bool QueryDb::claimed_elsewhere(const typename Q::Key& key) {
+  return quern::claimed_elsewhere<Q>(t().template memo<Q>(), *this, key);
+}
+
 template <Specifiable Q>
 void QueryDb::specify(const typename Q::Key& key, typename Q::Value value) {
   quern::specify<Q>(t().template memo<Q>(), *this, key, std::move(value));
@@ -34,6 +39,7 @@ void Database::evict(const typename Q::Key& key) {
 // The explicit instantiations for one query.
 #define CORVANE_DB_QUERY_OPS(name, key, value, slot)                                            \
   template const value& QueryDb::fetch<queries::name>(const key&);                              \
+  template bool QueryDb::claimed_elsewhere<queries::name>(const key&);                          \
   CORVANE_DB_SPECIFY_##slot(template void QueryDb::specify<queries::name>(const key&, value);) \
   template void Database::set<queries::name>(const key&, value);                                \
   template void Database::evict<queries::name>(const key&);

@@ -87,6 +87,32 @@ class Graph {
       if (!within || within->contains(used)) edges_.push_back(number(used));
     spans_[i] = {first, std::uint32_t(edges_.size())};
   }
+  // Reads every unit reached from `start`, breadth first; a unit whose
+  // names another thread is reading is read after the others rather than
+  // waited for (threads that analyse units of one project walk much the
+  // same graph).
+  template <class Names>
+  void collect(QueryDb& db, types::UnitInfo start, const std::unordered_set<types::UnitInfo>* within) {
+    number(start);
+    std::uint32_t next = 0;
+    std::vector<std::uint32_t> later;
+    for (std::size_t waited = 0;;) {
+      std::uint32_t i;
+      if (next < units_.size()) {
+        i = next++;
+        if (db.claimed_elsewhere<Names>(units_[i])) {
+          later.push_back(i);
+          continue;
+        }
+      } else if (waited < later.size()) {
+        i = later[waited++];
+      } else {
+        return;
+      }
+      db.check_cancelled();
+      add_edges<Names>(db, i, within);
+    }
+  }
 
   std::vector<types::UnitInfo> units_;
   std::unordered_map<types::UnitInfo, std::uint32_t> numbers_;
@@ -105,18 +131,17 @@ std::pair<Graph, std::vector<types::UnitInfo>> Graph::reach(QueryDb& db, types::
   std::vector<std::uint32_t> stack;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> walk;  // unit, next edge
   std::uint32_t walked = 0;
+  g.collect<Names>(db, start, within);
+  order.resize(g.units_.size(), kUnseen);
+  low.resize(g.units_.size(), kUnseen);
+  on_stack.resize(g.units_.size(), false);
   auto enter = [&](std::uint32_t i) {
-    db.check_cancelled();
-    g.add_edges<Names>(db, i, within);
-    order.resize(g.units_.size(), kUnseen);
-    low.resize(g.units_.size(), kUnseen);
-    on_stack.resize(g.units_.size(), false);
     order[i] = low[i] = walked++;
     on_stack[i] = true;
     stack.push_back(i);
     walk.emplace_back(i, 0);
   };
-  enter(g.number(start));
+  enter(0);
   while (!walk.empty()) {
     const auto [u, next] = walk.back();
     const std::span<const std::uint32_t> succ = g.edges(u);

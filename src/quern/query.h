@@ -446,6 +446,17 @@ const typename Q::Value& fetch(MemoTable<Q>& table, DbT& db, typename Q::Key key
   return *got.value;
 }
 
+// Whether a fetch of `key` would now wait for another runtime: it holds the
+// claim (computing or verifying the key) and no memo valid in this revision
+// is there. A caller with other keys to read may read those first.
+template <class Q, class DbT>
+bool claimed_elsewhere(MemoTable<Q>& table, DbT& db, typename Q::Key key) {
+  Id id = key_to_id<Q>(key);
+  if (auto* m = table.peek(id); m && m->value && m->verified_at.load_unchecked() == db.runtime().current_revision())
+    return false;
+  return table.sync().is_claimed(id);
+}
+
 // May the value of `key` have changed after revision `after`?
 template <class Q, class DbT>
 bool maybe_changed_after(MemoTable<Q>& table, DbT& db, typename Q::Key key, Revision after) {

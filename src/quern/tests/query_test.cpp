@@ -366,6 +366,32 @@ TEST(Cycles, ACheckReachingARunningQueryAnswersChangedAndRunsNothing) {
   EXPECT_EQ(db.log().take(), (Log{"node(13)", "node(12)", "node(11)"}));
 }
 
+// A fetch would wait exactly while a claim is held on a key without a memo
+// valid in this revision; a valid memo answers whoever holds the claim.
+TEST(Fetch, ClaimedElsewhereWhileAClaimIsHeldWithoutAValidMemo) {
+  ToyDb db;
+  Id f = db.file("f");
+  db.set_text(f, "ab");
+  db.log().graph[11] = {{}, {f.value}};
+  DatabaseKeyIndex key{node::kIndex, Id{11}};
+  EXPECT_FALSE(quern::claimed_elsewhere(db.table<node>(), db, Id{11}));
+  {
+    auto claim = db.table<node>().sync().claim(db, key);
+    EXPECT_TRUE(quern::claimed_elsewhere(db.table<node>(), db, Id{11}));
+  }
+  EXPECT_EQ(db.get<node>(Id{11}), 11 + 2);
+  {
+    auto claim = db.table<node>().sync().claim(db, key);
+    EXPECT_FALSE(quern::claimed_elsewhere(db.table<node>(), db, Id{11}));
+  }
+  db.set_text(f, "abc");
+  {
+    auto claim = db.table<node>().sync().claim(db, key);
+    EXPECT_TRUE(quern::claimed_elsewhere(db.table<node>(), db, Id{11}));
+  }
+  EXPECT_EQ(db.get<node>(Id{11}), 11 + 3);
+}
+
 TEST(Execute, ThrowingBodyLeavesOldMemoAndStack) {
   ToyDb db;
   Id f1 = db.file("f1");
