@@ -96,7 +96,7 @@ TEST(Database, CompletingAnEntityOutsideItsQueryStops) {
   EXPECT_EQ(db.Sym_data(s).name, db.intern_SymSpelling("A"));
 }
 
-// Part 2.101: two texts that differ only in ASCII letter case are one
+// Two texts that differ only in ASCII letter case are one
 // SymName, whose text is the form interned first; the declared spelling
 // (SymSpelling) stays byte-exact, and its SymName is the folded one. Alike in
 // the code database and in the model's test database.

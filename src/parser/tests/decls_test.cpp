@@ -121,7 +121,7 @@ TEST(Declarations, RedeclarationsAndKeys) {
   EXPECT_TRUE(own_sym(db, run.parsed.unit, "TPair", 2));
 }
 
-// Part 2.101: a symbol is found by a name that ignores ASCII letter case
+// A symbol is found by a name that ignores ASCII letter case
 // (its SymName) and shows the spelling of its own declaration, whichever
 // form of the name was interned first (the placeholder read `tnode` before
 // `TNode` was declared; `foo` and `FOO` are declared after `Foo`).
