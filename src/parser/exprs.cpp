@@ -410,7 +410,10 @@ ExprResult parse_unary_expression(Parser& p, UnaryOp unary) {
   ExprResult out{{}, tree_index(p)};
   within_node(p, NodeKind::UnaryExpression, [&](std::uint32_t) {
     bump(p);
+    const std::uint32_t outer_address = p.address_operand;
+    if (unary == UnaryOp::AddressOf) p.address_operand = p.nesting + 1;
     Operand inner = parse_expression(p, types::ops::kPrefixOperandPower).operand;
+    p.address_operand = outer_address;
     if (typing(p)) out.operand = sema::expr::type_unary(p.sema, unary, std::move(inner));
   });
   return out;
@@ -627,7 +630,12 @@ void extend_postfix_chain(Parser& p, ExprResult& operand) {
         }
         if (at(p, TokenKind::Kibitz) && p.cursor.completion()) {
           p.sema.code_insight.container = sema::expr::operand_ty_or_builtin(p.sema, operand.operand);
-          stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member));
+          using sema::MemberQualifier;
+          MemberQualifier qualifier = !operand.operand.type_reference ? MemberQualifier::Value
+                                      : p.address_operand == p.nesting ? MemberQualifier::TypeAddress
+                                                                       : MemberQualifier::Type;
+          stop_with_context(p, sema::CompletionContext::of(sema::CompletionTag::Member, 0,
+                                                           static_cast<std::uint8_t>(qualifier)));
         }
         ExprResult previous = std::move(operand);
         operand = parse_name_expression(p, &previous, true, false);

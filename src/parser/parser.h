@@ -142,6 +142,9 @@ struct Parser {
   // going past kMaxNesting has been reported.
   std::uint32_t nesting = 0;
   bool nesting_reported = false;
+  // The nesting level of the operand of the "@" being read, 0 for none: a
+  // type's name there may take its instance methods' addresses.
+  std::uint32_t address_operand = 0;
   // While a statement block is skimmed: the state to go back to; not owned.
   SkimCheckpoint* skim = nullptr;
   // Routine bodies passed over by a skim, and those read token by token.

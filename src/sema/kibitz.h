@@ -70,6 +70,11 @@ struct CompletionContext {
   friend bool operator==(const CompletionContext&, const CompletionContext&) = default;
 };
 
+// What stands before the "." of a Member context read in an expression (the
+// context's second payload byte; its first is 0 there): a value, a type's
+// name, or a type's name after "@", whose methods' addresses may be taken.
+enum class MemberQualifier : std::uint8_t { Value, Type, TypeAddress };
+
 // A uses-clause entry (or any name record) as the parser hands it over.
 struct UsesEntry {
   runestr::RuneStr name;

@@ -17,13 +17,6 @@ namespace {
 using types::Sym;
 using types::Ty;
 
-bool kept(types::Db& db, Sym sym, std::uint16_t flags) {
-  if (flags & lookup::InstanceMembersOnly) return !sym.is_class_member(db);
-  if (flags & lookup::ClassReference) return sym.is_class_member(db);
-  if (flags & lookup::TypesOnly) return sym.data(db).kind.is_type_or_namespace();
-  return true;
-}
-
 // Walks up owners and ancestors stop here: a cycle in wrong source ends them.
 constexpr int kMaxSteps = 64;
 
@@ -40,6 +33,11 @@ struct MemberPlace {
   // of the open with-statements.
   std::vector<Ty> through;
   bool qualified = false;
+  // The qualifier names a type, and the instance methods of what it names
+  // may be named through it too: after "@", or in an instance method of a
+  // class or object type that derives from it.
+  bool type_qualifier = false;
+  bool methods_through_type = false;
 };
 
 void add_once(std::vector<types::ObjectDef>& defs, types::ObjectDef def) {
@@ -58,25 +56,6 @@ void add_own_type(types::Db& db, MemberPlace& place, Ty ty) {
   }
 }
 
-MemberPlace member_place(const KibitzResult& result, types::Db& db, std::size_t scope_count) {
-  MemberPlace place;
-  if (result.unit) place.unit = db.Unit_data(result.unit).key;
-  for (std::size_t i = 0; i < scope_count; ++i) {
-    const types::Scope& scope = result.scopes[i];
-    if (const auto* o = std::get_if<types::ObjectScope>(&scope)) add_own_type(db, place, o->ty);
-    else if (const auto* c = std::get_if<types::ContainerScope>(&scope)) add_own_type(db, place, c->ty);
-    else if (const auto* l = std::get_if<types::LocalScopeEntry>(&scope)) {
-      if (l->scope.self_ty) add_own_type(db, place, *l->scope.self_ty);
-      for (const types::WithScope& with : l->scope.with_scopes) place.through.push_back(with.ty);
-    }
-  }
-  if (result.context.container) {
-    place.through = {result.context.container};
-    place.qualified = true;
-  }
-  return place;
-}
-
 bool derives_from(types::Db& db, types::ObjectDef def, types::ObjectDef base) {
   for (int steps = 0; def && steps < kMaxSteps; ++steps) {
     if (def == base) return true;
@@ -84,17 +63,6 @@ bool derives_from(types::Db& db, types::ObjectDef def, types::ObjectDef base) {
   }
   return false;
 }
-
-// A method of the declaring type or of a descendant, or of a helper of one.
-bool in_descendant(types::Db& db, const MemberPlace& place, types::ObjectDef declaring) {
-  for (types::ObjectDef def : place.own)
-    if (derives_from(db, def, declaring)) return true;
-  for (types::ObjectDef def : place.helped)
-    if (derives_from(db, def, declaring)) return true;
-  return false;
-}
-
-bool in_unit(types::Db& db, types::Unit unit, types::UnitInfo key) { return unit && db.Unit_data(unit).key == key; }
 
 // The object type a qualifier names or points at.
 Ty object_of(types::Db& db, Ty ty) {
@@ -108,6 +76,103 @@ Ty object_of(types::Db& db, Ty ty) {
   }
   return {};
 }
+
+// The qualifier read before the "." of a member in an expression.
+MemberQualifier qualifier_of(const KibitzContext& context) {
+  const CompletionContext& c = context.completion_kind;
+  if (!context.container || c.completion_tag() != CompletionTag::Member || c.payload[0] != 0) {
+    return MemberQualifier::Value;
+  }
+  return static_cast<MemberQualifier>(c.payload[1]);
+}
+
+// In an instance method of a class or object type derived from `named`, the
+// method's Self stands for the instance a type name's instance method is
+// called on (as "inherited" does).
+bool self_derives_from(types::Db& db, Ty self, Ty named) {
+  const Ty object = self ? object_of(db, named) : Ty{};
+  const types::ObjectDef base = object ? object.object_def(db).def : types::ObjectDef{};
+  if (!base) return false;
+  const types::ObjectKind kind = base.kind(db);
+  if (kind != types::ObjectKind::Class && kind != types::ObjectKind::Object) return false;
+  return derives_from(db, self.object_def(db).def, base);
+}
+
+MemberPlace member_place(const KibitzResult& result, types::Db& db, std::size_t scope_count) {
+  MemberPlace place;
+  if (result.unit) place.unit = db.Unit_data(result.unit).key;
+  // The Self of the innermost method that holds the cursor, when it is an instance.
+  Ty self;
+  for (std::size_t i = 0; i < scope_count; ++i) {
+    const types::Scope& scope = result.scopes[i];
+    if (const auto* o = std::get_if<types::ObjectScope>(&scope)) add_own_type(db, place, o->ty);
+    else if (const auto* c = std::get_if<types::ContainerScope>(&scope)) add_own_type(db, place, c->ty);
+    else if (const auto* l = std::get_if<types::LocalScopeEntry>(&scope)) {
+      if (l->scope.self_ty) {
+        add_own_type(db, place, *l->scope.self_ty);
+        const Sym routine = l->scope.proc_ty ? db.Ty_data(l->scope.proc_ty).sym : Sym{};
+        self = routine && routine.is_class_member(db) ? Ty{} : *l->scope.self_ty;
+      }
+      for (const types::WithScope& with : l->scope.with_scopes) place.through.push_back(with.ty);
+    }
+  }
+  if (result.context.container) {
+    place.through = {result.context.container};
+    place.qualified = true;
+  }
+  const MemberQualifier qualifier = qualifier_of(result.context);
+  place.type_qualifier = qualifier != MemberQualifier::Value;
+  place.methods_through_type = qualifier == MemberQualifier::TypeAddress ||
+                               (qualifier == MemberQualifier::Type &&
+                                self_derives_from(db, self, result.context.container));
+  return place;
+}
+
+// A member that only an instance can be asked for: an instance field,
+// property or method, or a constructor of an object type (which is called
+// on its instance).
+bool needs_instance(types::Db& db, Sym sym) {
+  const types::SymKind& kind = db.Sym_data(sym).kind;
+  if (const auto* f = std::get_if<types::SymField>(&kind.v)) return !f->is_class;
+  if (const auto* p = std::get_if<types::SymProperty>(&kind.v)) return !p->is_class;
+  const auto* m = std::get_if<types::SymMethod>(&kind.v);
+  if (!m) return false;
+  switch (m->kind) {
+    case types::RoutineKind::Procedure:
+    case types::RoutineKind::Function:
+    case types::RoutineKind::Destructor: return true;
+    case types::RoutineKind::Constructor: {
+      const Sym parent = db.Sym_data(sym).parent;
+      const types::ObjectDef declaring = parent ? parent.type_object_def(db) : types::ObjectDef{};
+      return declaring && declaring.kind(db) == types::ObjectKind::Object;
+    }
+    default: return false;
+  }
+}
+
+// InstanceMembersOnly keeps what is not a class member; ClassReference, in
+// force through a class reference or a type's name, what may be named
+// without an instance (and a type's instance methods where the place may
+// name them through it); TypesOnly the types and namespaces.
+bool kept(types::Db& db, const MemberPlace& place, Sym sym, std::uint16_t flags) {
+  if (flags & lookup::InstanceMembersOnly) return !sym.is_class_member(db);
+  if (flags & lookup::ClassReference) {
+    return !needs_instance(db, sym) || (place.methods_through_type && db.Sym_data(sym).kind.is_method());
+  }
+  if (flags & lookup::TypesOnly) return sym.data(db).kind.is_type_or_namespace();
+  return true;
+}
+
+// A method of the declaring type or of a descendant, or of a helper of one.
+bool in_descendant(types::Db& db, const MemberPlace& place, types::ObjectDef declaring) {
+  for (types::ObjectDef def : place.own)
+    if (derives_from(db, def, declaring)) return true;
+  for (types::ObjectDef def : place.helped)
+    if (derives_from(db, def, declaring)) return true;
+  return false;
+}
+
+bool in_unit(types::Db& db, types::Unit unit, types::UnitInfo key) { return unit && db.Unit_data(unit).key == key; }
 
 // A protected member reached through a descendant that the place's unit
 // declares (the declaring type's own unit is judged before).
@@ -172,9 +237,11 @@ std::vector<Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uin
   std::size_t count = std::min<std::size_t>(result.current_scope, result.scopes.size());
   const MemberPlace place = member_place(result, db, count);
   std::function<void(Sym, std::uint16_t)> visit = [&](Sym sym, std::uint16_t in_force) {
-    if (kept(db, sym, in_force) && offered_at(db, place, sym)) out.push_back(sym);
+    if (kept(db, place, sym, in_force) && offered_at(db, place, sym)) out.push_back(sym);
   };
   lookup::LookupRequest r{.db = &db, .scopes = &result.scopes, .scope_count = count, .visit = &visit};
+  // A type's name is qualified by what a class reference is.
+  if (place.type_qualifier) flags |= lookup::ClassReference;
   if (result.context.container) lookup::lookup_member_for_kibitz(r, result.context.container, flags);
   else lookup::lookup_name_for_kibitz(r, flags);
   return out;

@@ -16,8 +16,9 @@ namespace sema::kibitz {
 // The symbols of every table the lookup walk reaches from the cursor, in
 // visit order, filtered by InstanceMembersOnly, ClassReference or TypesOnly
 // (first set wins), and to the members that the cursor's place may use by
-// their visibility (no class operator after a qualifier). `result`'s helper
-// cache may grow.
+// their visibility (no class operator after a qualifier). ClassReference,
+// also in force after a type's name, keeps what needs no instance. `result`'s
+// helper cache may grow.
 std::vector<types::Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uint16_t flags);
 // A symbol's entry: its name with its type parameters, its kind, its marks.
 CompletionEntry completion_entry(types::Db& db, types::Sym sym);

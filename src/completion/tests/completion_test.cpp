@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -440,6 +441,101 @@ TEST(Completion, OnlyTheMembersThePlaceMayUse) {
         symbol_labels(f.complete(own + "procedure Run;\nbegin\n  " + type + ".|\nend;\nend.\n"));
     EXPECT_THAT(offered, Not(Contains("Implicit")));
     EXPECT_THAT(offered, Not(Contains("Equality")));
+  }
+}
+
+// Types of every kind with members on the instance side and on the type's
+// own side.
+const std::string kTypeNameTypes =
+    "type\n"
+    "  TBase = class\n    Field: Integer;\n    class var Shared: Integer;\n    procedure Inst;\n"
+    "    function InstF: Integer;\n    class procedure Cls;\n    class function Stat: Integer; static;\n"
+    "    constructor Create;\n    destructor Done; virtual;\n    property Prop: Integer read Field;\n"
+    "    class property SharedProp: Integer read Shared;\n  const\n    Limit = 3;\n"
+    "  type\n    TNested = record end;\n  end;\n"
+    "  TBaseClass = class of TBase;\n"
+    "  TBaseHelper = class helper for TBase\n    procedure HelperInst;\n    class procedure HelperCls;\n  end;\n"
+    "  TDesc = class(TBase)\n    procedure Own;\n  end;\n"
+    "  TRec = record\n    Field: Integer;\n    class var Shared: Integer;\n    procedure Inst;\n"
+    "    class procedure Cls; static;\n    constructor Create(A: Integer);\n    property Prop: Integer read Field;\n"
+    "    class property SharedProp: Integer read Shared;\n    class operator Implicit(A: Integer): TRec;\n"
+    "  const\n    Limit = 3;\n  type\n    TNested = record end;\n  end;\n"
+    "  TPlain = record\n    Field: Integer;\n  end;\n"
+    "  TObj = object\n    Field: Integer;\n    procedure Inst;\n    constructor Create;\n  end;\n"
+    "  IFoo = interface\n    procedure Inst;\n    function InstF: Integer;\n"
+    "    property Prop: Integer read InstF;\n  end;\n"
+    "  TGen<T> = class\n    Field: T;\n    procedure Inst;\n    class procedure Cls;\n    constructor Create;\n  end;\n"
+    "  TColor = (Red, Green);\n"
+    "  TColorHelper = record helper for TColor\n    function InstF: Integer;\n"
+    "    class function Stat: Integer; static;\n  end;\n"
+    "{$SCOPEDENUMS ON}\n  TScoped = (First, Second);\n{$SCOPEDENUMS OFF}\n"
+    "  TAlias = TRec;\n"
+    "var\n  B: TBase;\n  C: TBaseClass;\n  R: TRec;\n  P: Pointer;\n";
+
+// Through a type's name completion offers what a type may be qualified by
+// (class and static members, constructors of classes and records, constants,
+// nested types, enumeration elements), never what needs an instance; the
+// same holds through a class reference. A method of a class or of a
+// descendant, or of an object type, may call the instance methods of the
+// type it names, and "@" takes any method's address.
+TEST(Completion, ThroughATypeOnlyWhatNeedsNoInstance) {
+  const std::vector<std::string> universe = {
+      "Field", "Shared", "Inst", "InstF", "Cls", "Stat", "Create", "Done", "Prop", "SharedProp", "Limit", "TNested",
+      "Implicit", "Red", "Green", "First", "Second", "HelperInst", "HelperCls", "Own"};
+  const std::vector<std::string> class_side = {"Shared", "Cls",   "Stat",    "Create",
+                                               "SharedProp", "Limit", "TNested", "HelperCls"};
+  const std::vector<std::string> record_side = {"Shared", "Cls", "Create", "SharedProp", "Limit", "TNested"};
+  auto with = [](std::vector<std::string> names, std::initializer_list<const char*> more) {
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+  };
+  const std::string unit = "unit U;\ninterface\n" + kTypeNameTypes + "implementation\n";
+  auto in = [&](std::string_view heading, std::string_view expr) {
+    return unit + std::string(heading) + "\nbegin\n  " + std::string(expr) + "|\nend;\nend.\n";
+  };
+  auto in_run = [&](std::string_view expr) { return in("procedure Run;", expr); };
+  struct Case {
+    const char* qualifier;
+    std::string text;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {"a class type", in_run("TBase."), class_side},
+      {"a record type", in_run("TRec."), record_side},
+      {"a record type through an alias", in_run("TAlias."), record_side},
+      {"a unit-qualified record type", in_run("U.TRec."), record_side},
+      {"a record without methods", in_run("TPlain."), {}},
+      {"an object type", in_run("TObj."), {}},
+      {"an interface type", in_run("IFoo."), {}},
+      {"a generic instance", in_run("TGen<Integer>."), {"Cls", "Create"}},
+      {"a helper type", in_run("TBaseHelper."), class_side},
+      {"an enumeration", in_run("TColor."), {"Red", "Green", "Stat"}},
+      {"a scoped enumeration", in_run("TScoped."), {"First", "Second"}},
+      {"a class reference", in_run("C."), class_side},
+      {"Self in a class method", in("class procedure TBase.Cls;", "Self."), class_side},
+      {"a class instance", in_run("B."),
+       with(class_side, {"Field", "Inst", "InstF", "Done", "Prop", "HelperInst"})},
+      {"a typecast to a class", in_run("TBase(P)."),
+       with(class_side, {"Field", "Inst", "InstF", "Done", "Prop", "HelperInst"})},
+      {"a record instance", in_run("R."), with(record_side, {"Field", "Inst", "Prop"})},
+      {"a class type in its own method", in("procedure TBase.Inst;", "TBase."),
+       with(class_side, {"Inst", "InstF", "Done", "HelperInst"})},
+      {"a class type in a descendant's method", in("procedure TDesc.Own;", "TBase."),
+       with(class_side, {"Inst", "InstF", "Done", "HelperInst"})},
+      {"a class type in its own class method", in("class procedure TBase.Cls;", "TBase."), class_side},
+      {"a class type in an unrelated method", in("procedure TGen<T>.Inst;", "TBase."), class_side},
+      {"an object type in its own method", in("procedure TObj.Inst;", "TObj."), {"Inst", "Create"}},
+      {"a record type in its own method", in("procedure TRec.Inst;", "TRec."), record_side},
+      {"a record type after @", in_run("P := @TRec."), with(record_side, {"Inst"})},
+      {"a class type after @", in_run("P := @TBase."), with(class_side, {"Inst", "InstF", "Done", "HelperInst"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.qualifier);
+    Fixture f;
+    std::set<std::string> offered;
+    for (const std::string& label : symbol_labels(f.complete(c.text)))
+      if (std::find(universe.begin(), universe.end(), label) != universe.end()) offered.insert(label);
+    EXPECT_THAT(offered, UnorderedElementsAreArray(c.offered));
   }
 }
 

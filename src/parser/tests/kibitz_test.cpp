@@ -338,20 +338,31 @@ bool has(const std::vector<std::string>& labels, std::string_view label) {
 }
 
 TEST(KibitzCompletion, AfterADotListsTheMembersAncestorsAndHelpersOnly) {
-  // After a type's name and after a variable of that type.
-  for (std::string_view before : {"C1 = TFoo.", "SizeOf(V."}) {
+  // After a type's name, which reaches no instance method, and after a
+  // variable of that type.
+  struct Case {
+    std::string_view before;
+    sema::MemberQualifier qualifier;
+    std::vector<const char*> offered, not_offered;
+  };
+  const Case cases[] = {
+      {"C1 = TFoo.", sema::MemberQualifier::Type, {"Max", "TInner", "Limit", "Twice", "Extra"}, {"Run"}},
+      {"SizeOf(V.", sema::MemberQualifier::Value, {"Max", "Run", "TInner", "Limit", "Twice", "Extra"}, {}},
+  };
+  for (const Case& c : cases) {
     testing::FrontEndDb db(test::default_options());
-    auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, before), KibitzMode::Completion));
-    ASSERT_TRUE(run.parsed.kibitz) << before;
+    auto run = parse_text(db, "A.pas", kExprUnit, cursor_at(after(kExprUnit, c.before), KibitzMode::Completion));
+    ASSERT_TRUE(run.parsed.kibitz) << c.before;
     sema::KibitzResult& r = *run.parsed.kibitz;
-    EXPECT_EQ(r.context.completion_kind, CompletionContext::of(CompletionTag::Member)) << before;
-    EXPECT_EQ(ty_name(db, r.context.container), "TFoo") << before;
+    EXPECT_EQ(r.context.completion_kind,
+              CompletionContext::of(CompletionTag::Member, 0, static_cast<std::uint8_t>(c.qualifier)))
+        << c.before;
+    EXPECT_EQ(ty_name(db, r.context.container), "TFoo") << c.before;
     std::vector<std::string> labels = completion_labels(db, r);
-    for (const char* member : {"Max", "Run", "TInner", "Limit", "Twice", "Extra"}) {
-      EXPECT_TRUE(has(labels, member)) << before << member;
-    }
+    for (const char* member : c.offered) EXPECT_TRUE(has(labels, member)) << c.before << member;
+    for (const char* outside : c.not_offered) EXPECT_FALSE(has(labels, outside)) << c.before << outside;
     for (const char* outside : {"Local1", "C1", "TBase", "Make", "Deep", "V"}) {
-      EXPECT_FALSE(has(labels, outside)) << before << outside;
+      EXPECT_FALSE(has(labels, outside)) << c.before << outside;
     }
   }
 }

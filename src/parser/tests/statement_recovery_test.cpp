@@ -77,6 +77,8 @@ struct StatementKind {
   const char* dot_container;
   bool first_identifier = true;
   bool first_dot = true;
+  // The name before the statement's first "." is a type's.
+  bool type_before_dot = false;
 };
 
 const StatementKind kStatementKinds[] = {
@@ -91,7 +93,7 @@ const StatementKind kStatementKinds[] = {
     {"repeat", "repeat N := 1 until Pages.Count = 0", "TPages", false},
     {"try finally", "try Pages.Flush(1) finally Pages.Flush(2) end", "TPages", false, false},
     {"try except", "try Pages.Flush(1) except Pages.Flush(2) end", "TPages", false, false},
-    {"raise", "raise EFoo.Create", "EFoo"},
+    {"raise", "raise EFoo.Create", "EFoo", true, true, true},
     {"inline var", "var M := Pages.Find(1)", "TPages"},
     {"inline typed var", "var M: TPages := Pages.Find(1)", "TPages"},
 };
@@ -197,7 +199,12 @@ TEST(StatementRecovery, TheStatementsAfterAHalfTypedOneAreReadInEveryList) {
           testing::FrontEndDb db(test::default_options());
           test::Run run = test::parse_text(db, block.path, text, test::cursor_at(at, KibitzMode::Completion));
           ASSERT_TRUE(run.parsed.kibitz) << at;
-          EXPECT_EQ(run.parsed.kibitz->context.completion_kind, CompletionContext::of(CompletionTag::Member)) << at;
+          const sema::MemberQualifier qualifier = at != dots[0] && kind.type_before_dot
+                                                      ? sema::MemberQualifier::Type
+                                                      : sema::MemberQualifier::Value;
+          EXPECT_EQ(run.parsed.kibitz->context.completion_kind,
+                    CompletionContext::of(CompletionTag::Member, 0, static_cast<std::uint8_t>(qualifier)))
+              << at;
           EXPECT_EQ(recovery_ty(db, run.parsed.kibitz->context.container),
                     at == dots[0] ? "TPages" : kind.dot_container)
               << at;

@@ -34,9 +34,10 @@ expect "type definition of a function" 0 \
 printf 'unit C;\ninterface\ntype\n  TBase = class\n    const Limit = 4;\n    class function Twice(N, M: Integer): Integer;\n  end;\n  TFoo = class(TBase)\n    type TInner = class\n      const Deep = 2;\n    end;\n    const Max = 10;\n    procedure Run;\n  end;\n  TFooHelper = class helper for TFoo\n    const Extra = 1;\n  end;\nconst\n  Local1 = 3;\n  C1 = TFoo.Max + Local1;\n  C2 = TFoo.TInner.Deep;\n  C3 = TBase.Twice(1, 2);\nimplementation\nclass function TBase.Twice(N, M: Integer): Integer; begin end;\nprocedure TFoo.Run; begin end;\nend.\n' >"$tmp/C.pas"
 at_c() { offset_in "$tmp/C.pas" "$1"; }
 
-# After "TFoo." the helper, then the helped type's own members, then TFoo's and its ancestor's.
+# After "TFoo." the helper, then the helped type's own members, then TFoo's and its ancestor's,
+# none that needs an instance (not the method Run).
 expect "members after a dot" 0 "$(designated Completion - - - TFoo 'Member(0)')
-labels: Extra TInner Max Run TInner Max Run Limit Twice" -- \
+labels: Extra TInner Max TInner Max Limit Twice" -- \
   kibitz "$tmp/C.pas" --offset "$(at_c 'C1 = TFoo.')" --mode completion
 # The second argument of a call sees the unit's names declared so far (not C3), then the used units'.
 out=$("$probe" kibitz "$tmp/C.pas" --offset "$(at_c 'Twice(1, ')" --mode completion 2>&1)
