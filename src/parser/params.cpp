@@ -20,12 +20,12 @@ using syntax::NodeKind;
 
 // "= value": a constant expression; a value that does not fold (nil, a set,
 // an unknown name) is kept as Error, so the parameter still has a default.
-types::ConstValue parse_default_value(Parser& p) {
+types::ConstValue parse_default_value(Parser& p, types::Ty ty) {
   Checkpoint node = open_node(p, NodeKind::Initializer);
   bump(p);
   sema::expr::Operand value = parse_constant_expression(p);
   close_node(p, node);
-  return value.value.value_or(types::ConstValue::error());
+  return sema::expr::value_as(p.sema, value, ty).value_or(types::ConstValue::error());
 }
 
 // Into its place in the list: an entry returned and then pushed is read
@@ -166,7 +166,7 @@ namespace {
   const std::span<ParamEntry> group(list.data() + first, names);
   for (ParamEntry& e : group) e.ty = ty;
   if (at(p, TokenKind::Equal)) {
-    types::ConstValue value = parse_default_value(p);
+    types::ConstValue value = parse_default_value(p, ty);
     for (ParamEntry& e : group) e.default_value = value;
   }
   close_node(p, node);

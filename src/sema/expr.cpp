@@ -211,11 +211,15 @@ const types::TyOrdinal* integer_ordinal(types::Db& db, Ty ty) {
 
 // The type integer arithmetic gives: Integer, unless an operand is 64 bits
 // wide (Int64, UInt64 when both are unsigned) or Cardinal (Cardinal with an
-// unsigned operand, Int64 with a signed one).
-Ty promoted_integer(SemaState& state, const types::TyOrdinal& a, const types::TyOrdinal* b) {
+// unsigned operand, Int64 with a signed one). A constant that is not
+// negative counts as unsigned beside an unsigned operand, as the compiler
+// takes it (Cardinal - 1 is a Cardinal).
+Ty promoted_integer(SemaState& state, const types::TyOrdinal& a, const types::TyOrdinal* b, bool a_natural = false,
+                    bool b_natural = false) {
   auto wide = [](const types::TyOrdinal* o) { return o && types::ord_repr::size(o->repr) == 8; };
   auto cardinal = [](const types::TyOrdinal* o) { return o && o->repr == types::OrdRepr::UInt32; };
-  const bool both_unsigned = types::ord_repr::is_unsigned(a.repr) && (!b || types::ord_repr::is_unsigned(b->repr));
+  const bool both_unsigned = (a_natural || types::ord_repr::is_unsigned(a.repr)) &&
+                             (!b || b_natural || types::ord_repr::is_unsigned(b->repr));
   if (wide(&a) || wide(b)) {
     bool u64 = a.repr == types::OrdRepr::UInt64 || (b && b->repr == types::OrdRepr::UInt64);
     return builtin(state, u64 && both_unsigned && b ? BuiltinType::UInt64 : BuiltinType::Int64);
@@ -224,13 +228,26 @@ Ty promoted_integer(SemaState& state, const types::TyOrdinal& a, const types::Ty
   return builtin(state, BuiltinType::Integer);
 }
 
+// The type of a shift: its left side's, widened to Integer when narrower;
+// Cardinal and UInt64 stay unsigned.
+Ty shifted_integer(SemaState& state, const types::TyOrdinal& left) {
+  switch (left.repr) {
+    case types::OrdRepr::UInt32: return builtin(state, BuiltinType::Cardinal);
+    case types::OrdRepr::UInt64: return builtin(state, BuiltinType::UInt64);
+    case types::OrdRepr::Int64: return builtin(state, BuiltinType::Int64);
+    default: return builtin(state, BuiltinType::Integer);
+  }
+}
+
 bool is_char_ordinal(const types::TyOrdinal* o) {
   return o && (o->cls == types::OrdClass::Char || o->cls == types::OrdClass::WChar);
 }
 
 // The type of an arithmetic, logical or set operation as the compiler types
-// it; 0 when neither operand has one.
-Ty arithmetic_type(SemaState& state, types::ops::BinaryOp op, Ty left, Ty right) {
+// it; 0 when neither operand has one. A natural side is a constant whose
+// number is not negative.
+Ty arithmetic_type(SemaState& state, types::ops::BinaryOp op, Ty left, Ty right, bool left_natural,
+                   bool right_natural) {
   using types::ops::BinaryOp;
   types::Db& db = state.database();
   if (!left || !right) return left ? left : right;
@@ -270,8 +287,8 @@ Ty arithmetic_type(SemaState& state, types::ops::BinaryOp op, Ty left, Ty right)
     return left;
   }
   if (ol && orr && ol->cls == types::OrdClass::Int && orr->cls == types::OrdClass::Int) {
-    if (op == BinaryOp::Shl || op == BinaryOp::Shr) return promoted_integer(state, *ol, nullptr);
-    return promoted_integer(state, *ol, orr);
+    if (op == BinaryOp::Shl || op == BinaryOp::Shr) return shifted_integer(state, *ol);
+    return promoted_integer(state, *ol, orr, left_natural, right_natural);
   }
   return left;
 }
@@ -292,17 +309,6 @@ Sym enclosing_overload(SemaState& state, Sym sym) {
   return {};
 }
 
-// The type of a negated constant, chosen by its value.
-Ty negated_integer_type(SemaState& state, std::int32_t v) {
-  if (v == INT32_MIN) return builtin(state, BuiltinType::Cardinal);
-  std::int64_t n = -static_cast<std::int64_t>(v);
-  if (n >= -128 && n <= 127) return builtin(state, BuiltinType::ShortInt);
-  if (n >= 128 && n <= 255) return builtin(state, BuiltinType::Byte);
-  if (n >= -32768 && n <= 32767) return builtin(state, BuiltinType::SmallInt);
-  if (n >= 32768 && n <= 65535) return builtin(state, BuiltinType::Word);
-  return builtin(state, BuiltinType::Integer);
-}
-
 Operand negate(SemaState& state, Operand operand) {
   Operand out;
   if (!operand.value) {
@@ -317,14 +323,20 @@ Operand negate(SemaState& state, Operand operand) {
   const ConstValue& v = *operand.value;
   switch (v.tag()) {
     case ConstValue::Tag::Integer:
-      out.ty = negated_integer_type(state, v.as_integer());
-      // The most negative value keeps its bits: read as Cardinal 2147483648.
-      out.value = v.as_integer() == INT32_MIN ? v : types::const_value_neg(v);
+    case ConstValue::Tag::Int64: {
+      // The number the operand's type reads (-$FFFFFFFF is -4294967295);
+      // a 64-bit operand stays Int64, a narrower one is typed by the result.
+      types::Db& db = state.database();
+      Ty ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+      const types::IntKind kind = types::ty::int_kind(db, ty);
+      const std::optional<std::int64_t> n = types::const_value_negated(v, kind);
+      const bool wide = v.tag() == ConstValue::Tag::Int64 || kind.size == 8;
+      const BuiltinType slot = wide || !n ? BuiltinType::Int64 : literals::literal_integer_type(*n, false);
+      out.ty = builtin(state, slot);
+      if (!n) out.value = ConstValue::error();
+      else out.value = types::const_value_convert(ConstValue::int64(*n), {8, false}, types::ty::int_kind(db, out.ty));
       return out;
-    case ConstValue::Tag::Int64:
-      out.ty = builtin(state, BuiltinType::Int64);
-      out.value = v.as_int64() == INT64_MIN ? ConstValue::error() : types::const_value_neg(v);
-      return out;
+    }
     case ConstValue::Tag::Extended:
       out.ty = builtin(state, BuiltinType::Extended);
       out.value = types::const_value_neg(v);
@@ -507,7 +519,7 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
   if (callee.sym && db.Sym_data(callee.sym).kind.is_type()) {
     if (args.size() != 1) return callee;
     Operand out;
-    out.value = args[0].value;
+    out.value = value_as(state, args[0], callee.ty);
     out.sym = callee.sym;
     out.ty = callee.ty;
     out.addressable = args[0].addressable;
@@ -639,13 +651,20 @@ Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand) {
   return {};
 }
 
+namespace {
+// An integer constant whose number, as its type reads it, is not negative.
+bool is_natural(SemaState& state, const Operand& operand, Ty ty) {
+  if (!operand.value || !operand.value->as_integral()) return false;
+  const types::IntKind kind = types::ty::int_kind(state.database(), ty);
+  return kind.is_unsigned || *types::const_value_integer_as(*operand.value, kind) >= 0;
+}
+}  // namespace
+
 Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Operand right) {
   using types::ops::BinaryOp;
   Ty left_ty = left.ty ? left.ty : expr_symbol_type(state, left);
   Ty right_ty = right.ty ? right.ty : expr_symbol_type(state, right);
   Operand out;
-  out.value = types::const_value_fold_binary(types::ops::const_binary_op(op), std::move(left.value),
-                                             std::move(right.value));
   if (types::ops::is_relational(op)) {
     out.ty = builtin(state, BuiltinType::Boolean);
   } else if (op == BinaryOp::As) {
@@ -655,8 +674,17 @@ Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Ope
     out.set_constructor = left.set_constructor && (right.set_constructor || !right_ty);
     out.ty = left_ty ? left_ty : right_ty;
   } else {
-    out.ty = arithmetic_type(state, op, left_ty, right_ty);
+    out.ty = arithmetic_type(state, op, left_ty, right_ty, is_natural(state, left, left_ty),
+                             is_natural(state, right, right_ty));
   }
+  // Each integer operand is read as its type reads it, the operation done in the result's type.
+  types::FoldKinds kinds;
+  if (left.value && right.value) {
+    types::Db& db = state.database();
+    kinds = {types::ty::int_kind(db, left_ty), types::ty::int_kind(db, right_ty), types::ty::int_kind(db, out.ty)};
+  }
+  out.value = types::const_value_fold_binary(types::ops::const_binary_op(op), std::move(left.value),
+                                             std::move(right.value), kinds);
   return out;
 }
 
@@ -766,11 +794,12 @@ Operand nil_operand(Ty ty) { return typed(ty); }
 
 Operand finish_expression(SemaState& state, Operand operand) {
   if (!operand.ty) operand.ty = expr_symbol_type(state, operand);
-  // Only an integer widens: an enumeration or character constant keeps its type.
-  if (operand.value && operand.value->tag() == ConstValue::Tag::Integer &&
-      operand.ty != builtin(state, BuiltinType::Cardinal) &&
-      (!operand.ty || integer_ordinal(state.database(), operand.ty))) {
-    operand.ty = builtin(state, BuiltinType::Integer);
+  // Only an integer widens: an enumeration or character constant keeps its
+  // type, and so do Cardinal's and the 64-bit ones, which Integer does not read.
+  if (operand.value && operand.value->tag() == ConstValue::Tag::Integer) {
+    const types::IntKind kind = types::ty::int_kind(state.database(), operand.ty);
+    const bool narrower = kind.size != 0 && (kind.size < 4 || (kind.size == 4 && !kind.is_unsigned));
+    if (!operand.ty || narrower) operand.ty = builtin(state, BuiltinType::Integer);
   }
   return operand;
 }
@@ -797,6 +826,13 @@ Ty operand_ty_or_builtin(SemaState& state, const Operand& operand) {
   if (operand.ty) return operand.ty;
   if (Ty ty = expr_symbol_type(state, operand)) return ty;
   return builtin(state, BuiltinType::Fallback);
+}
+
+std::optional<ConstValue> value_as(SemaState& state, const Operand& operand, Ty ty) {
+  if (!operand.value || !operand.value->as_integral()) return operand.value;
+  types::Db& db = state.database();
+  Ty from = operand.ty ? operand.ty : expr_symbol_type(state, operand);
+  return types::const_value_convert(*operand.value, types::ty::int_kind(db, from), types::ty::int_kind(db, ty));
 }
 
 bool is_constructor_call(SemaState& state, const Operand& operand) {

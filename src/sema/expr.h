@@ -91,6 +91,9 @@ Operand finish_expression(SemaState& state, Operand operand);
 Operand finish_constant(SemaState& state, Operand operand);
 bool condition_value(const Operand& operand);
 types::Ty operand_ty_or_builtin(SemaState& state, const Operand& operand);
+// The operand's value given to `ty` (a cast, a parameter's default): an
+// integer takes an integer type's size and sign, read as its own type reads it.
+std::optional<types::ConstValue> value_as(SemaState& state, const Operand& operand, types::Ty ty);
 bool is_constructor_call(SemaState& state, const Operand& operand);
 // The symbol a name at the cursor designates, with its type and the type it
 // was reached through, into the code-insight record. False when there is no

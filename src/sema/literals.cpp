@@ -82,19 +82,12 @@ double out_of_range_value(std::string_view text) {
 LiteralValue integer_literal(std::string_view text, const types::Builtins& b) {
   std::optional<uint64_t> parsed = parse_integer_text(text);
   if (!parsed) return {ConstValue::error(), builtin_ty(b, BuiltinType::Integer)};
-  const uint64_t v = *parsed;
-  auto integer = [&](BuiltinType slot) {
-    auto low32 = static_cast<int32_t>(static_cast<uint32_t>(v));
-    return LiteralValue{ConstValue::integer(low32), builtin_ty(b, slot)};
-  };
-  if (v >> 63) return {ConstValue::int64(int64_t(v)), builtin_ty(b, BuiltinType::UInt64)};
-  if (v <= 127) return integer(BuiltinType::ShortInt);
-  if (v <= 255) return integer(BuiltinType::Byte);
-  if (v <= 32767) return integer(BuiltinType::SmallInt);
-  if (v <= 65535) return integer(BuiltinType::Word);
-  if (v <= 2147483647) return integer(BuiltinType::Integer);
-  if (v <= 4294967295) return integer(BuiltinType::Cardinal);  // the low 32 bits, negative
-  return {ConstValue::int64(static_cast<int64_t>(v)), builtin_ty(b, BuiltinType::Int64)};
+  const auto v = static_cast<int64_t>(*parsed);
+  const BuiltinType slot = literal_integer_type(v, v < 0);
+  // Up to Cardinal's range the low 32 bits (negative for a Cardinal), beyond in 64.
+  const bool wide = slot == BuiltinType::Int64 || slot == BuiltinType::UInt64;
+  return {wide ? ConstValue::int64(v) : ConstValue::integer(static_cast<int32_t>(static_cast<uint32_t>(v))),
+          builtin_ty(b, slot)};
 }
 
 LiteralValue string_literal(std::string_view text, const types::Builtins& b) {
@@ -126,6 +119,17 @@ std::optional<double> parse_float_text(std::string_view text) {
   if (ec == std::errc::result_out_of_range) return out_of_range_value(text);
   if (ec != std::errc()) return std::nullopt;
   return value;
+}
+
+BuiltinType literal_integer_type(int64_t n, bool above_int64) {
+  if (above_int64) return BuiltinType::UInt64;
+  if (n >= -128 && n <= 127) return BuiltinType::ShortInt;
+  if (n >= 128 && n <= 255) return BuiltinType::Byte;
+  if (n >= -32768 && n <= 32767) return BuiltinType::SmallInt;
+  if (n >= 32768 && n <= 65535) return BuiltinType::Word;
+  if (n >= INT32_MIN && n <= INT32_MAX) return BuiltinType::Integer;
+  if (n > 0 && n <= UINT32_MAX) return BuiltinType::Cardinal;
+  return BuiltinType::Int64;
 }
 
 LiteralValue literal_value(LiteralKind kind, std::string_view text, const types::Builtins& b) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "sema/builtins.h"
 #include "types/const_value.h"
 #include "types/ty.h"
 
@@ -26,6 +27,12 @@ struct LiteralValue {
   types::ConstValue value;
   types::Ty ty;
 };
+
+// The type an integer literal of the number n gets, and a negated one:
+// ShortInt, Byte, SmallInt, Word, Integer, Cardinal, Int64, the first that
+// holds it (-5 ShortInt, -40000 Integer, 3000000000 Cardinal); UInt64 when
+// n holds the bits of a number above High(Int64) (`above_int64`).
+builtins::BuiltinType literal_integer_type(int64_t n, bool above_int64);
 
 // Integers get the smallest builtin integer type that holds them; a failed
 // parse is Error typed Integer (Extended for floats, string for strings).

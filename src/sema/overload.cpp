@@ -5,6 +5,7 @@
 
 #include "sema/builtins.h"
 #include "sema/scope.h"
+#include "sema/literals.h"
 #include "sema/lookup.h"
 #include "types/compat.h"
 #include "types/const_ops.h"
@@ -329,11 +330,7 @@ Rank constant_rank(SemaState& state, Ty a, Ty c, const types::ConstValue& value)
     return type_rank(state, a, c);
   }
   const bool u64 = source->repr == types::OrdRepr::UInt64;
-  const std::int64_t v = value.tag() == types::ConstValue::Tag::Integer && !types::ord_repr::is_unsigned(source->repr)
-                             ? std::int64_t{value.as_integer()}
-                         : value.tag() == types::ConstValue::Tag::Integer
-                             ? std::int64_t{static_cast<std::uint32_t>(value.as_integer())}
-                             : value.as_int64();
+  const std::int64_t v = types::const_value_integer_as(value, types::ty::int_kind(db, c)).value_or(0);
   Ty natural = builtins::builtin_ty(builtin_types(state), constant_integer_type(v, u64));
   if (natural == ra) return rank(Tier::Exact);
   const auto* n = natural.data(db).get<types::TyOrdinal>();
@@ -351,16 +348,13 @@ bool is_integer_constant(const Operand& arg) {
 // with it): such a constant ranks by its value; a typecast one by its type.
 bool typed_by_value(SemaState& state, const Operand& arg, Ty source) {
   const types::Builtins& b = builtin_types(state);
-  auto is = [&](BuiltinType slot) { return source == builtins::builtin_ty(b, slot); };
-  if (arg.value->tag() == types::ConstValue::Tag::Int64) return is(BuiltinType::Int64) || is(BuiltinType::UInt64);
-  std::int32_t v = arg.value->as_integer();
-  if (is(BuiltinType::Integer)) return true;
-  if (v >= 0 && v <= 127) return is(BuiltinType::ShortInt);
-  if (v < 0 && v >= -128) return is(BuiltinType::ShortInt) || is(BuiltinType::Cardinal);
-  if (v >= 128 && v <= 255) return is(BuiltinType::Byte);
-  if (v >= -32768 && v <= 32767) return is(BuiltinType::SmallInt) || (v < 0 && is(BuiltinType::Cardinal));
-  if (v >= 32768 && v <= 65535) return is(BuiltinType::Word);
-  return v < 0 && is(BuiltinType::Cardinal);
+  if (arg.value->tag() == types::ConstValue::Tag::Integer && source == builtins::builtin_ty(b, BuiltinType::Integer))
+    return true;
+  const types::IntKind kind = types::ty::int_kind(state.database(), source);
+  const std::optional<std::int64_t> n = types::const_value_integer_as(*arg.value, kind);
+  if (!n) return false;
+  const bool above_int64 = kind.size == 8 && kind.is_unsigned && *n < 0;
+  return source == builtins::builtin_ty(b, literals::literal_integer_type(*n, above_int64));
 }
 
 // A one-character constant fits any character type; a string constant an

@@ -33,12 +33,14 @@ std::optional<std::int64_t> integer_of(const std::optional<types::ConstValue>& v
   return std::nullopt;
 }
 
-// A bound's ordinal: an integer, a Boolean, or the code of a one-character string.
-std::optional<std::int64_t> ordinal_of(const std::optional<types::ConstValue>& v) {
+// A bound's ordinal: an integer as its type reads it, a Boolean, or the
+// code of a one-character string.
+std::optional<std::int64_t> ordinal_of(types::Db& db, const ConstOperand& c) {
+  const std::optional<types::ConstValue>& v = c.value;
   if (!v) return std::nullopt;
   if (v->tag() == types::ConstValue::Tag::String) return types::const_value_as_char_code(*v);
   if (v->tag() == types::ConstValue::Tag::Boolean) return v->as_bool() ? 1 : 0;
-  return integer_of(v);
+  return types::const_value_integer_as(*v, types::ty::int_kind(db, c.ty));
 }
 
 }  // namespace
@@ -65,8 +67,8 @@ Ty make_subrange_ty(SemaState& state, Sym sym, const ConstOperand& low, const Co
   Ty base = low.ty ? low.ty : high.ty;
   if (base) base = base.resolve(db);
   types::TyOrdinal ord;
-  std::optional<std::int64_t> lo = ordinal_of(low.value);
-  std::optional<std::int64_t> hi = ordinal_of(high.value);
+  std::optional<std::int64_t> lo = ordinal_of(db, low);
+  std::optional<std::int64_t> hi = ordinal_of(db, high);
   if (lo && hi) {
     ord.low = *lo;
     ord.high = *hi;

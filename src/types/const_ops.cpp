@@ -118,6 +118,133 @@ ConstValue shift(bool left, const ConstValue& a, const ConstValue& b) {
 
 bool is_error(const std::optional<ConstValue>& v) { return v->tag() == Tag::Error; }
 
+// An integer constant's number as its kind reads it: 64 bits, unsigned only
+// for a UInt64 (every other number fits a signed 64-bit one).
+struct Number {
+  uint64_t bits;
+  bool is_unsigned;
+};
+
+std::optional<Number> number_of(const ConstValue& v, IntKind kind) {
+  std::optional<int64_t> i = v.as_integral();
+  if (!i) return std::nullopt;
+  uint64_t bits = static_cast<uint64_t>(*i);
+  if (kind.size == 0 || kind.size >= 8) return Number{bits, kind.size >= 8 && kind.is_unsigned};
+  const unsigned width = kind.size * 8u;
+  bits &= (uint64_t{1} << width) - 1;
+  if (!kind.is_unsigned) {
+    const uint64_t sign = uint64_t{1} << (width - 1);
+    bits = (bits ^ sign) - sign;
+  }
+  return Number{bits, false};
+}
+
+bool is_negative(Number n) { return !n.is_unsigned && static_cast<int64_t>(n.bits) < 0; }
+
+std::strong_ordering compare(Number a, Number b) {
+  if (is_negative(a) != is_negative(b)) {
+    return is_negative(a) ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+  // Of one sign, two's complement bits order as the numbers do.
+  return a.bits <=> b.bits;
+}
+
+double to_double(Number n) {
+  return n.is_unsigned ? static_cast<double>(n.bits) : static_cast<double>(static_cast<int64_t>(n.bits));
+}
+
+// The low bits of `bits` as a value of `kind`, held as that type holds it:
+// 32 bits and below in an Integer (a Cardinal's bits), wider in an Int64.
+ConstValue held_as(uint64_t bits, IntKind kind) {
+  Number n = *number_of(ConstValue::int64(static_cast<int64_t>(bits)), kind);
+  if (kind.size != 0 && kind.size <= 4) return ConstValue::integer(wrap32(static_cast<uint32_t>(n.bits)));
+  return ConstValue::int64(static_cast<int64_t>(n.bits));
+}
+
+// An integer operator computed in the result's type: both operands taken to
+// its width (32 bits for the narrower ones), the operation signed or not as
+// the type is, the result held as it holds it.
+ConstValue integer_fold(ConstBinaryOp op, Number a, Number b, IntKind result) {
+  using Op = ConstBinaryOp;
+  if (result.size < 4) result = IntKind{4, false};
+  const bool wide = result.size >= 8;
+  const unsigned width = wide ? 64 : 32;
+  const uint64_t mask = wide ? ~uint64_t{0} : 0xFFFFFFFFu;
+  auto signed_value = [&](uint64_t x) {
+    return wide ? static_cast<int64_t>(x) : static_cast<int64_t>(wrap32(static_cast<uint32_t>(x)));
+  };
+  const uint64_t x = a.bits & mask, y = b.bits & mask;
+  uint64_t r = 0;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::And: r = x & y; break;
+    case Op::Or: r = x | y; break;
+    case Op::Xor: r = x ^ y; break;
+    case Op::Shl: r = x << (y & (width - 1)); break;
+    case Op::Shr: {
+      const unsigned n = static_cast<unsigned>(y & (width - 1));
+      // Logical for an unsigned type; a signed one copies its sign bit.
+      r = result.is_unsigned ? x >> n : static_cast<uint64_t>(signed_value(x) >> n);
+      break;
+    }
+    case Op::IntDiv:
+    case Op::Mod: {
+      if (y == 0) return ConstValue::error();
+      if (result.is_unsigned) {
+        r = op == Op::IntDiv ? x / y : x % y;
+        break;
+      }
+      const int64_t sx = signed_value(x), sy = signed_value(y);
+      const int64_t min = wide ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int32_t>::min();
+      if (sx == min && sy == -1) return ConstValue::error();
+      r = static_cast<uint64_t>(op == Op::IntDiv ? sx / sy : sx % sy);
+      break;
+    }
+    default: return ConstValue::error();
+  }
+  return held_as(r, result);
+}
+
+bool is_comparison(ConstBinaryOp op) {
+  using Op = ConstBinaryOp;
+  return op == Op::Equal || op == Op::NotEqual || op == Op::Less || op == Op::Greater || op == Op::LessEqual ||
+         op == Op::GreaterEqual;
+}
+
+bool is_integer_operator(ConstBinaryOp op) {
+  using Op = ConstBinaryOp;
+  switch (op) {
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::IntDiv: case Op::Mod:
+    case Op::And: case Op::Or: case Op::Xor: case Op::Shl: case Op::Shr: return true;
+    default: return false;
+  }
+}
+
+// A comparison of two numbers; none for any other operator.
+std::optional<bool> compared(ConstBinaryOp op, Number a, Number b) {
+  using Op = ConstBinaryOp;
+  if (!is_comparison(op)) return std::nullopt;
+  const std::strong_ordering o = compare(a, b);
+  switch (op) {
+    case Op::Equal: return o == 0;
+    case Op::NotEqual: return o != 0;
+    case Op::Less: return o < 0;
+    case Op::Greater: return o > 0;
+    case Op::LessEqual: return o <= 0;
+    case Op::GreaterEqual: return o >= 0;
+    default: return std::nullopt;
+  }
+}
+
+// An integer of a kind as the number it reads, for the untyped rules:
+// an Int64, or a double for a UInt64 beyond one.
+ConstValue as_number(Number n) {
+  if (n.is_unsigned && static_cast<int64_t>(n.bits) < 0) return ConstValue::extended(to_double(n));
+  return ConstValue::int64(static_cast<int64_t>(n.bits));
+}
+
 }  // namespace
 
 std::optional<std::strong_ordering> const_value_cmp(const ConstValue& a, const ConstValue& b) {
@@ -168,21 +295,33 @@ void const_value_display(const ConstValue& value, std::string& out) {
 }
 
 void const_value_display_as_integer(const ConstValue& value, uint8_t size, bool is_unsigned, std::string& out) {
-  std::optional<int64_t> v = value.as_integral();
-  if (!v || size == 0 || size > 8) {
+  std::optional<Number> n = size == 0 || size > 8 ? std::nullopt : number_of(value, IntKind{size, is_unsigned});
+  if (!n) {
     const_value_display(value, out);
     return;
   }
-  const unsigned bits = size * 8u;
-  uint64_t low = static_cast<uint64_t>(*v);
-  if (bits < 64) low &= (uint64_t{1} << bits) - 1;
-  if (is_unsigned) {
-    out += std::to_string(low);
-    return;
-  }
-  // Sign-extended from the type's top bit.
-  const uint64_t sign = uint64_t{1} << (bits - 1);
-  out += std::to_string(static_cast<int64_t>((low ^ sign) - sign));
+  out += n->is_unsigned ? std::to_string(n->bits) : std::to_string(static_cast<int64_t>(n->bits));
+}
+
+std::optional<int64_t> const_value_integer_as(const ConstValue& v, IntKind kind) {
+  std::optional<Number> n = number_of(v, kind);
+  if (!n) return std::nullopt;
+  return static_cast<int64_t>(n->bits);
+}
+
+ConstValue const_value_convert(ConstValue v, IntKind from, IntKind to) {
+  std::optional<Number> n = to.size == 0 ? std::nullopt : number_of(v, from);
+  if (!n) return v;
+  return held_as(n->bits, to);
+}
+
+std::optional<int64_t> const_value_negated(const ConstValue& v, IntKind kind) {
+  std::optional<Number> n = number_of(v, kind);
+  if (!n) return std::nullopt;
+  // Negatable: a signed number but the most negative, an unsigned one up to 2^63.
+  constexpr uint64_t kTop = uint64_t{1} << 63;
+  if (n->is_unsigned ? n->bits > kTop : n->bits == kTop) return std::nullopt;
+  return static_cast<int64_t>(0 - n->bits);
 }
 
 std::string const_value_text(const ConstValue& value) {
@@ -253,9 +392,17 @@ std::optional<ConstValue> const_value_fold_unary(ConstUnaryOp op, std::optional<
 }
 
 std::optional<ConstValue> const_value_fold_binary(ConstBinaryOp op, std::optional<ConstValue> a,
-                                                  std::optional<ConstValue> b) {
+                                                  std::optional<ConstValue> b, FoldKinds kinds) {
   using Op = ConstBinaryOp;
   if (!a || !b) return std::nullopt;
+  std::optional<Number> na = number_of(*a, kinds.left), nb = number_of(*b, kinds.right);
+  if (na && nb) {
+    if (std::optional<bool> test = compared(op, *na, *nb)) return ConstValue::boolean(*test);
+    if (kinds.result.size != 0 && is_integer_operator(op)) return integer_fold(op, *na, *nb, kinds.result);
+  }
+  // Beside a double, or without a result kind, an integer of a kind is its number.
+  if (na && kinds.left.size != 0) a = as_number(*na);
+  if (nb && kinds.right.size != 0) b = as_number(*nb);
   auto cmp_is = [&](auto... wanted) {
     auto o = const_value_cmp(*a, *b);
     return ConstValue::boolean(o && ((*o == wanted) || ...));

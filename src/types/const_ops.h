@@ -29,6 +29,19 @@ std::string const_value_text(const ConstValue& value);
 // Integer's bits). Any other value as const_value_display writes it.
 void const_value_display_as_integer(const ConstValue& value, uint8_t size, bool is_unsigned, std::string& out);
 
+// The number an integer constant of `kind` has, in 64 bits: a UInt64 above
+// 2^63 comes out negative, as Int64 values and ordinal bounds hold it. None
+// for any other value.
+std::optional<int64_t> const_value_integer_as(const ConstValue& v, IntKind kind);
+// An integer of `from` given to `to`: its number cut to to's size and held
+// as that type holds it (Int64(A) of a Cardinal A = $FFFFFFFF is 4294967295,
+// Byte(300) is 44, Cardinal(-1) keeps the bits of -1). Any other value, or
+// a `to` of size 0, unchanged.
+ConstValue const_value_convert(ConstValue v, IntKind from, IntKind to);
+// -v for an integer v of `kind`; none when that is beyond Int64 (the most
+// negative Int64 negated, a UInt64 above 2^63) or v is no integer.
+std::optional<int64_t> const_value_negated(const ConstValue& v, IntKind kind);
+
 ConstValue const_value_not(ConstValue v);
 ConstValue const_value_neg(ConstValue v);
 // Integer arithmetic wraps in two's complement; Integer with Int64 gives
@@ -57,12 +70,22 @@ enum class ConstBinaryOp : uint8_t {
   In, NotIn, Is, IsNot, As,
 };
 
+// The integer kinds of a binary operator's operands and of its result, as
+// their types give them; size 0 where a type is no integer type.
+struct FoldKinds {
+  IntKind left, right, result;
+};
+
 // The constant value of an operator expression: absent when an operand has
 // none (a variable, a call), otherwise the operator's value. "=" and "<>"
 // with an Error operand give Error; "in", "is" and "as" are not folded.
+// Integer operands are the numbers their kinds read; with a result kind an
+// integer operator computes in that type, as compiled code does (unsigned
+// div, mod and a logical shr where it is unsigned) and holds the result as
+// that type holds it. Comparisons compare the numbers.
 std::optional<ConstValue> const_value_fold_unary(ConstUnaryOp op, std::optional<ConstValue> v);
 std::optional<ConstValue> const_value_fold_binary(ConstBinaryOp op, std::optional<ConstValue> a,
-                                                  std::optional<ConstValue> b);
+                                                  std::optional<ConstValue> b, FoldKinds kinds = {});
 
 // Integer and Int64 values, and a one-character string of a code point up
 // to 0xFFFF; none otherwise. The checked form also refuses an Int64 outside

@@ -12,6 +12,16 @@
 
 namespace types {
 
+// How an integer constant is read, or computed in: the size in bytes and
+// the signedness of its integer type. A Cardinal value is held in an
+// Integer's 32 bits and a UInt64 above 2^63 in an Int64's, so the bits alone
+// do not give the number; size 0 reads the value as it is held.
+struct IntKind {
+  uint8_t size = 0;
+  bool is_unsigned = false;
+  friend bool operator==(IntKind, IntKind) = default;
+};
+
 struct ConstError {
   friend bool operator==(ConstError, ConstError) = default;
 };

@@ -163,13 +163,8 @@ bool tail_omitted(const TyData& d, Db& db) {
 }
 
 void Writer::value(ConstValue v, Ty t) {
-  Ty r = t ? t.resolve(db_) : t;
-  const TyOrdinal* o = r ? r.data(db_).get<TyOrdinal>() : nullptr;
-  if (o && o->cls == OrdClass::Int) {
-    const_value_display_as_integer(v, ord_repr::size(o->repr), ord_repr::is_unsigned(o->repr), out_);
-    return;
-  }
-  const_value_display(v, out_);
+  IntKind kind = ty::int_kind(db_, t);
+  const_value_display_as_integer(v, kind.size, kind.is_unsigned, out_);
 }
 
 void Writer::tail(Sym s, Ty t) {

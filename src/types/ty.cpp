@@ -308,6 +308,32 @@ TyData boolean_ty_data(uint8_t index) {
   return TyData{TyOrdinal{kReprs[index], 0, kHigh[index], OrdClass::Bool, index, EnumDef{}}};
 }
 
+namespace {
+bool kind_holds(IntKind k, int64_t low, int64_t high) {
+  if (k.size >= 8) return !k.is_unsigned || low >= 0;
+  const unsigned width = k.size * 8u;
+  const int64_t min = k.is_unsigned ? 0 : -(int64_t{1} << (width - 1));
+  const int64_t max = k.is_unsigned ? (int64_t{1} << width) - 1 : (int64_t{1} << (width - 1)) - 1;
+  return min <= low && high <= max;
+}
+}  // namespace
+
+IntKind int_kind(Db& db, Ty ty) {
+  Ty r = ty ? ty.resolve(db) : ty;
+  const TyOrdinal* o = r ? r.data(db).get<TyOrdinal>() : nullptr;
+  if (!o || o->cls != OrdClass::Int) return {};
+  const IntKind own{ord_repr::size(o->repr), ord_repr::is_unsigned(o->repr)};
+  // A subrange takes its first bound's representation (0..300 a ShortInt's,
+  // 0..$FFFFFFFF an Integer's): its values read as the smallest kind that
+  // holds its bounds. UInt64 holds its upper half as negative bounds.
+  if (o->repr == OrdRepr::UInt64 || kind_holds(own, o->low, o->high)) return own;
+  static constexpr IntKind kKinds[] = {{1, false}, {1, true}, {2, false}, {2, true}, {4, false}, {4, true}};
+  for (IntKind k : kKinds) {
+    if (kind_holds(k, o->low, o->high)) return k;
+  }
+  return IntKind{8, false};
+}
+
 TyKind ty_kind(Db& db, Ty ty) {
   // A generic instance is classified as what it resolves to; one that does
   // not resolve (to another type) is Void. Bounded so a self-resolving chain

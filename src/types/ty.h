@@ -292,6 +292,10 @@ Ty generic_instance_resolve_query(Db& db, GenericInstance instance);
 // The classification of a type; generic instances are classified as what they resolve to.
 TyKind ty_kind(Db& db, Ty ty);
 
+// How a constant of the type reads as an integer: an integer type's size
+// and signedness (of what it resolves to); size 0 for any other type.
+IntKind int_kind(Db& db, Ty ty);
+
 }  // namespace ty
 
 }  // namespace types

@@ -2,6 +2,8 @@
 // value of its own declaration, and the values hover shows.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "analysis/tests/units_fixture.h"
 
 namespace analysis {
@@ -9,6 +11,21 @@ namespace {
 
 using test::DefinitionCase;
 using test::UnitsFixture;
+
+struct HoverRow {
+  std::string_view at;
+  std::string_view shown;
+};
+
+// Hover at the "|" of each row's `at` in `file` holds the row's text.
+void expect_hovers(UnitsFixture& f, std::string_view name, std::span<const HoverRow> rows) {
+  types::SourceFile file = f.named(name);
+  for (const HoverRow& r : rows) {
+    std::optional<std::string> hover = f.hover_at(file, f.offset_of(file, r.at));
+    ASSERT_TRUE(hover) << r.at;
+    EXPECT_NE(hover->find(r.shown), std::string::npos) << r.at << ": " << *hover;
+  }
+}
 
 constexpr std::string_view kOwnNames =
     "unit OwnNames;\n"
@@ -33,18 +50,13 @@ TEST(NamesInTheirOwnValue, NavigateToTheDeclarationTheCompilerBinds) {
   };
   test::expect_definitions(f, cases);
   // Hover names the same declarations.
-  const std::pair<std::string_view, std::string_view> hovers[] = {
+  const HoverRow hovers[] = {
       {"= A| + 1", "const A = 1"},
       {"+ S|;", "resourcestring S"},
       {"SizeOf(B|)", "const B: Integer"},
       {"@P|;", "var P: Pointer"},
   };
-  types::SourceFile file = f.named("OwnNames.pas");
-  for (const auto& [at, shown] : hovers) {
-    std::optional<std::string> hover = f.hover_at(file, f.offset_of(file, at));
-    ASSERT_TRUE(hover) << at;
-    EXPECT_NE(hover->find(shown), std::string::npos) << at << ": " << *hover;
-  }
+  expect_hovers(f, "OwnNames.pas", hovers);
 }
 
 constexpr std::string_view kWideConstants =
@@ -70,11 +82,7 @@ constexpr std::string_view kWideConstants =
 
 TEST(ConstantsBeyondInteger, HoverShowsTheValueTheTypeGives) {
   UnitsFixture f("analysis_constant_wide", {{"WideConstants.pas", kWideConstants}});
-  struct Row {
-    std::string_view at;
-    std::string_view shown;
-  };
-  const Row rows[] = {
+  const HoverRow rows[] = {
       {"(Limit|", "const Limit = 4000000000"},
       {"+ Mask|", "const Mask = 4294967295"},
       {"+ Top|", "const Top = 2147483648"},
@@ -86,12 +94,104 @@ TEST(ConstantsBeyondInteger, HoverShowsTheValueTheTypeGives) {
       {"+ Bound|", "const Bound = 4294967295"},
       {"  Fill|(", "X: Cardinal = 4294967295; Y: Integer = -1"},
   };
-  types::SourceFile file = f.named("WideConstants.pas");
-  for (const Row& r : rows) {
-    std::optional<std::string> hover = f.hover_at(file, f.offset_of(file, r.at));
-    ASSERT_TRUE(hover) << r.at;
-    EXPECT_NE(hover->find(r.shown), std::string::npos) << r.at << ": " << *hover;
-  }
+  expect_hovers(f, "WideConstants.pas", rows);
+}
+
+// Constants of Cardinal and UInt64 values folded into others, a directive
+// and types: each operand read as its type reads it ($FFFFFFFF is
+// 4294967295, not -1), the result as Delphi types it.
+constexpr std::string_view kWideFolds =
+    "unit WideFolds;\n"
+    "interface\n"
+    "const\n"
+    "  A = $FFFFFFFF;\n"
+    "  U = $FFFFFFFFFFFFFFFF;\n"
+    "  Half = A div 2;\n"
+    "  Rest = A mod 10;\n"
+    "  Shifted = A shr 4;\n"
+    "  Diff = A - 1;\n"
+    "  Masked = A and $FFFF0000;\n"
+    "  Ored = $80000000 or 1;\n"
+    "  Negated = -A;\n"
+    "  MinInt32 = -2147483648;\n"
+    "  Quarter = U div 4;\n"
+    "  UShifted = U shr 60;\n"
+    "  URest = U mod 10;\n"
+    "  Widened = Int64(A);\n"
+    "  Ratio = A / 2;\n"
+    "  Above = A > 0;\n"
+    "  Same = A = -1;\n"
+    "  Wider = U > A;\n"
+    "  CastHalf = Cardinal(-1) div 2;\n"
+    "  HighBit = not ((not LongWord(0)) shr 1);\n"
+    "  MaxU64 = High(UInt64);\n"
+    "  HalfU64 = High(UInt64) shr 1;\n"
+    "{$IF A > 0}\n"
+    "  Branch = 'unsigned';\n"
+    "{$ELSE}\n"
+    "  Branch = 'signed';\n"
+    "{$IFEND}\n"
+    "type\n"
+    "  TBuf = array[0..A div 2] of Byte;\n"
+    "  TRange = 0..A;\n"
+    "  TSmall = 0..255;\n"
+    "const\n"
+    "  Last = High(TBuf);\n"
+
+    "procedure Emit(X: Integer); overload;\n"
+    "procedure Emit(X: Int64); overload;\n"
+    "procedure Fill(X: Int64 = $FFFFFFFF; Y: Cardinal = A shr 1; Z: TSmall = 200);\n"
+    "implementation\n"
+    "procedure Fill(X: Int64; Y: Cardinal; Z: TSmall); begin end;\n"
+    "procedure Emit(X: Integer); begin end;\n"
+    "procedure Emit(X: Int64); begin end;\n"
+    "procedure Run;\n"
+    "var B: TBuf; R: TRange;\n"
+    "begin\n"
+    "  Emit(Half); Emit(Rest); Emit(Shifted); Emit(Diff); Emit(Masked); Emit(Ored);\n"
+    "  Emit(Negated); Emit(MinInt32); Emit(Quarter); Emit(UShifted); Emit(URest);\n"
+    "  Emit(Widened); Emit(Ratio); Emit(Above); Emit(Same); Emit(Wider); Emit(CastHalf);\n"
+    "  Emit(HighBit); Emit(MaxU64); Emit(HalfU64);\n"
+    "  Emit(Branch); Emit(Last); B[0] := 0; R := 0; Fill;\n"
+    "end;\n"
+    "end.\n";
+
+TEST(FoldedWideConstants, ReadEachOperandAsItsTypeReadsIt) {
+  UnitsFixture f("analysis_constant_wide_folds", {{"WideFolds.pas", kWideFolds}});
+  const HoverRow rows[] = {
+      {"Emit(Half|)", "const Half = 2147483647"},
+      {"Emit(Rest|)", "const Rest = 5"},
+      {"Emit(Shifted|)", "const Shifted = 268435455"},
+      {"Emit(Diff|)", "const Diff = 4294967294"},
+      {"Emit(Masked|)", "const Masked = 4294901760"},
+      {"Emit(Ored|)", "const Ored = 2147483649"},
+      {"Emit(Negated|)", "const Negated = -4294967295"},
+      {"Emit(MinInt32|)", "const MinInt32 = -2147483648"},
+      {"Emit(Quarter|)", "const Quarter = 4611686018427387903"},
+      {"Emit(UShifted|)", "const UShifted = 15"},
+      {"Emit(URest|)", "const URest = 5"},
+      {"Emit(Widened|)", "const Widened = 4294967295"},
+      {"Emit(Ratio|)", "const Ratio = 2147483647.5"},
+      {"Emit(Above|)", "const Above = True"},
+      {"Emit(Same|)", "const Same = False"},
+      {"Emit(Wider|)", "const Wider = True"},
+      {"Emit(CastHalf|)", "const CastHalf = 2147483647"},
+      {"Emit(HighBit|)", "const HighBit = 2147483648"},
+      {"Emit(MaxU64|)", "const MaxU64 = 18446744073709551615"},
+      {"Emit(HalfU64|)", "const HalfU64 = 9223372036854775807"},
+      {"Emit(Branch|)", "const Branch = 'unsigned'"},
+      {"Emit(Last|)", "const Last = 2147483647"},
+      {"B: TBuf|;", "array[0..2147483647] of Byte"},
+      {"R: TRange|;", "0..4294967295"},
+      {" Fill|;", "X: Int64 = 4294967295; Y: Cardinal = 2147483647; Z: TSmall = 200"},
+  };
+  expect_hovers(f, "WideFolds.pas", rows);
+  // 4294967294 is beyond Integer: only the Int64 overload takes it.
+  const DefinitionCase cases[] = {
+      {"a folded constant beyond Integer", "WideFolds.pas", "Emit|(Diff)", "WideFolds.pas",
+       "procedure |Emit(X: Int64); begin"},
+  };
+  test::expect_definitions(f, cases);
 }
 
 }  // namespace

@@ -182,6 +182,27 @@ TEST(OverloadTargets, TypesOfLiteralsAndOperatorResults) {
   });
 }
 
+// Arithmetic on unsigned operands: a constant that is not negative counts
+// as unsigned beside them, a shift keeps its left side's type.
+TEST(OverloadTargets, UnsignedOperandsKeepTheirType) {
+  const std::string cardinal_first =
+      "procedure {*}P(A: Cardinal); overload; begin end;\nprocedure P(A: Int64); overload; begin end;";
+  const std::string int64_first =
+      "procedure P(A: Cardinal); overload; begin end;\nprocedure {*}P(A: Int64); overload; begin end;";
+  const std::string uint64_first =
+      "procedure {*}P(A: UInt64); overload; begin end;\nprocedure P(A: Int64); overload; begin end;";
+  expect_targets({
+      {"Cardinal - 1 is a Cardinal", program(cardinal_first, "C: Cardinal;", "P|(C - 1)")},
+      {"Cardinal div a constant is a Cardinal", program(cardinal_first, "C: Cardinal;", "P|(C div 3)")},
+      {"Cardinal plus an Integer is an Int64", program(int64_first, "C: Cardinal; I: Integer;", "P|(C + I)")},
+      {"Cardinal plus a negative constant is an Int64", program(int64_first, "C: Cardinal;", "P|(C + -1)")},
+      {"Cardinal shr 1 is a Cardinal", program(cardinal_first, "C: Cardinal;", "P|(C shr 1)")},
+      {"a Cardinal constant shl 1 is a Cardinal", program(cardinal_first, "", "P|($80000000 shl 1)")},
+      {"UInt64 shr 1 is a UInt64", program(uint64_first, "U: UInt64;", "P|(U shr 1)")},
+      {"UInt64 - 1 is a UInt64", program(uint64_first, "U: UInt64;", "P|(U - 1)")},
+  });
+}
+
 TEST(OverloadTargets, Ranking) {
   expect_targets({
       {"fewer parameters left to their defaults",

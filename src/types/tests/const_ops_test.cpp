@@ -112,6 +112,110 @@ TEST(ConstFold, BinaryTable) {
   }
 }
 
+// Integer kinds of Integer, Cardinal, Int64, UInt64, ShortInt and Byte, and none.
+constexpr IntKind kI{4, false}, kC{4, true}, kL{8, false}, kU{8, true}, kS{1, false}, kB{1, true}, k0{};
+
+// Tag and the value as `kind` reads it (a Cardinal's bits as 4294967295).
+std::string shown_as(const std::optional<V>& v, IntKind kind) {
+  if (!v) return "absent";
+  std::string out = shown(v);
+  out.resize(out.find(' ') + 1);
+  const_value_display_as_integer(*v, kind.size, kind.is_unsigned, out);
+  return out;
+}
+
+TEST(ConstFold, ByTheKindsOfOperandsAndResult) {
+  struct Row {
+    V a;
+    IntKind ka;
+    Op op;
+    V b;
+    IntKind kb;
+    IntKind result;
+    std::string expected;  // read as the result kind
+  };
+  const V max_cardinal = V::integer(-1);  // $FFFFFFFF
+  const V max_uint64 = V::int64(-1);      // $FFFFFFFFFFFFFFFF
+  const Row rows[] = {
+      {max_cardinal, kC, Op::IntDiv, V::integer(2), kS, kC, "Integer 2147483647"},
+      {max_cardinal, kC, Op::IntDiv, V::integer(2), kS, kL, "Int64 2147483647"},
+      {max_cardinal, kC, Op::Mod, V::integer(10), kS, kC, "Integer 5"},
+      {max_cardinal, kC, Op::Shr, V::integer(4), kS, kC, "Integer 268435455"},
+      {max_cardinal, kC, Op::Sub, V::integer(1), kS, kC, "Integer 4294967294"},
+      {max_cardinal, kC, Op::Add, V::integer(1), kS, kL, "Int64 4294967296"},
+      {max_cardinal, kC, Op::Add, V::integer(1), kS, kC, "Integer 0"},
+      {max_cardinal, kC, Op::Add, V::integer(-1), kS, kL, "Int64 4294967294"},
+      {V::integer(kMinInt), kC, Op::Or, V::integer(1), kS, kL, "Int64 2147483649"},
+      {V::integer(kMinInt), kC, Op::Shl, V::integer(1), kS, kC, "Integer 0"},
+      {max_cardinal, kC, Op::And, V::integer(-65536), kC, kC, "Integer 4294901760"},
+      {max_cardinal, kC, Op::Mul, V::integer(2), kS, kL, "Int64 8589934590"},
+      {max_uint64, kU, Op::IntDiv, V::integer(4), kS, kU, "Int64 4611686018427387903"},
+      {max_uint64, kU, Op::Shr, V::integer(60), kS, kU, "Int64 15"},
+      {max_uint64, kU, Op::Mod, V::integer(10), kS, kU, "Int64 5"},
+      {max_uint64, kU, Op::Sub, max_cardinal, kC, kU, "Int64 18446744069414584320"},
+      {max_uint64, kL, Op::IntDiv, V::integer(4), kS, kL, "Int64 0"},  // an Int64 -1
+      {V::integer(300), kB, Op::Add, V::integer(0), kS, kI, "Integer 44"},  // Byte(300)
+      {V::integer(-8), kI, Op::Shr, V::integer(1), kS, kI, "Integer -4"},
+      {V::integer(kMinInt), kI, Op::IntDiv, V::integer(-1), kS, kI, "Error ERROR"},
+      {V::integer(kMinInt), kC, Op::IntDiv, V::integer(-1), kC, kC, "Integer 0"},
+      {max_cardinal, kC, Op::IntDiv, V::integer(0), kS, kC, "Error ERROR"},
+      {max_uint64, kU, Op::Mod, V::int64(0), kL, kU, "Error ERROR"},
+      {max_cardinal, kC, Op::Greater, V::integer(0), kS, k0, "Boolean True"},
+      {max_cardinal, kC, Op::Equal, V::integer(-1), kS, k0, "Boolean False"},
+      {max_cardinal, kC, Op::Equal, V::int64(4294967295), kL, k0, "Boolean True"},
+      {max_uint64, kU, Op::Greater, max_cardinal, kC, k0, "Boolean True"},
+      {max_uint64, kU, Op::Greater, V::int64(1), kL, k0, "Boolean True"},
+      {V::int64(-1), kL, Op::Less, max_uint64, kU, k0, "Boolean True"},
+      {V::int64(-2), kL, Op::Less, V::int64(-1), kL, k0, "Boolean True"},
+      {max_uint64, kU, Op::LessEqual, max_uint64, kU, k0, "Boolean True"},
+      {max_cardinal, kC, Op::RealDiv, V::integer(2), kS, k0, "Extended 2147483647.5"},
+      {max_uint64, kU, Op::RealDiv, V::integer(1), kS, k0, "Extended 18446744073709551616"},
+      {max_cardinal, kC, Op::Add, V::extended(0.5), k0, k0, "Extended 4294967295.5"},
+      {V::extended(0.5), k0, Op::Less, max_cardinal, kC, k0, "Boolean True"},
+      {max_cardinal, kC, Op::Add, str("a"), k0, kC, "Error ERROR"},
+      {max_cardinal, kC, Op::In, V::integer(1), kS, k0, "Error ERROR"},
+  };
+  for (const Row& r : rows) {
+    std::string what = shown(r.a) + " op" + std::to_string(static_cast<int>(r.op)) + " " + shown(r.b);
+    EXPECT_EQ(shown_as(const_value_fold_binary(r.op, r.a, r.b, {r.ka, r.kb, r.result}), r.result), r.expected)
+        << what;
+  }
+}
+
+TEST(ConstConvert, AnIntegerTakesItsNewKind) {
+  struct Row {
+    V v;
+    IntKind from, to;
+    std::string expected;  // read as `to`
+  };
+  const Row rows[] = {
+      {V::integer(-1), kC, kL, "Int64 4294967295"},  // Int64($FFFFFFFF)
+      {V::integer(-1), kS, kC, "Integer 4294967295"},  // Cardinal(-1)
+      {V::integer(-1), kI, kU, "Int64 18446744073709551615"},
+      {V::int64(-1), kU, kL, "Int64 -1"},
+      {V::integer(300), kI, kB, "Integer 44"},
+      {V::integer(200), kI, kS, "Integer -56"},
+      {V::int64(5000000000), kL, kI, "Integer 705032704"},
+      {V::int64(4294967295), kL, kC, "Integer 4294967295"},
+      {V::integer(5), kI, k0, "Integer 5"},
+      {str("a"), k0, kI, "String 'a'"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(shown_as(const_value_convert(r.v, r.from, r.to), r.to), r.expected) << r.expected;
+  // The number itself, and its negation where Int64 holds it.
+  EXPECT_EQ(const_value_integer_as(V::integer(-1), kC), 4294967295);
+  EXPECT_EQ(const_value_integer_as(V::integer(200), kS), -56);
+  EXPECT_EQ(const_value_integer_as(V::int64(-1), kU), -1);
+  EXPECT_EQ(const_value_integer_as(V::integer(-1), k0), -1);
+  EXPECT_FALSE(const_value_integer_as(V::extended(1), kI));
+  EXPECT_EQ(const_value_negated(V::integer(-1), kC), -4294967295);
+  EXPECT_EQ(const_value_negated(V::integer(kMinInt), kC), kMinInt);
+  EXPECT_EQ(const_value_negated(V::integer(kMinInt), kI), 2147483648);
+  EXPECT_EQ(const_value_negated(V::int64(kMinInt64), kU), kMinInt64);  // -9223372036854775808
+  EXPECT_FALSE(const_value_negated(V::int64(kMinInt64), kL));
+  EXPECT_FALSE(const_value_negated(V::int64(-1), kU));
+  EXPECT_FALSE(const_value_negated(V::boolean(true), kI));
+}
+
 TEST(ConstFold, NonConstantOperandHasNoValue) {
   const Op ops[] = {Op::Add, Op::IntDiv, Op::Equal, Op::NotEqual, Op::Less, Op::In};
   for (Op op : ops) {
