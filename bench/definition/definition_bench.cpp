@@ -33,7 +33,7 @@ constexpr int kRoutines = 110;  // about 1 000 lines a unit
 
 constexpr std::size_t kQueryKinds = 0
 #define QUERY(...) +1
-#include "db/queries.def"
+#include "types/queries.def"
     ;
 
 std::size_t resident_bytes() {

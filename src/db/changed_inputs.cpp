@@ -16,7 +16,7 @@ bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision 
       switch (InternedKind(ingredient.member())) {
 #define INTERNED(name, ...) \
   case InternedKind::name: return tb.name.maybe_changed_after(revision);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
       }
       return false;
     case uint32_t(IngredientKind::Tracked):
@@ -26,7 +26,7 @@ bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision 
   case TrackedKind::name:                                                                           \
     return input.key_index.present() ? tb.name.maybe_changed_after(rt(), input.key_index, revision) \
                                      : tb.name.maybe_changed_after(revision);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
       }
       return false;
     case uint32_t(IngredientKind::Input):
@@ -34,14 +34,14 @@ bool QueryDb::maybe_changed_after(quern::DependencyIndex input, quern::Revision 
       switch (InputKind(ingredient.member())) {
 #define INPUT(name, ...) \
   case InputKind::name: return tb.name.maybe_changed_after(input.key_index, revision);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
       }
       return false;
     case uint32_t(IngredientKind::Singleton):
       switch (SingletonKind(ingredient.member())) {
 #define SINGLETON(name, ...) \
   case SingletonKind::name: return tb.name.maybe_changed_after(revision);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
       }
       return false;
     case uint32_t(IngredientKind::Query):

@@ -26,7 +26,7 @@ bool QueryDb::query_changed_after(quern::DependencyIndex input, quern::Revision 
 #define QUERY(name, ...) \
   case QueryKind::name:  \
     return changed::query_changed_after<queries::name, C>(*this, t().memo<queries::name>(), input, revision);
-#include "db/queries.def"
+#include "types/queries.def"
   }
   quern::invalid_ingredient_kind(input.ingredient_index.kind_number());
 }

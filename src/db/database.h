@@ -86,12 +86,12 @@ class QueryDb : public types::Db, public quern::Database {
   quern::DatabaseKeyIndex name##_key(types::name id) const;
 #define SINGLETON(name, data) const data& name();
 #define INPUT(name, data, id_kind) const data& name##_data(types::name id);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 
 #define QUERY(name, key, value, slot, side)                          \
   CORVANE_DB_SIDE_##side(types::QueryResult<value> name(key k) override; \
                          CORVANE_DB_SPECIFY_##slot(void specify_##name(key k, value v) override;))
-#include "db/queries.def"
+#include "types/queries.def"
 
   // The unit's name from its key record.
   std::string_view unit_name(types::Unit unit);
@@ -207,11 +207,11 @@ class Database final : public QueryDb {
   void evict(const typename Q::Key& key);
 
 #define QUERY(name, key, value, slot, side) CORVANE_DB_SIDE_##side(void set_##name(key k, value v);)
-#include "db/queries.def"
+#include "types/queries.def"
 
 #define SINGLETON(name, data) void set_##name(data value);
 #define INPUT(name, data, id_kind) types::name new_##name(data fields);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
   void set_Project_main_source(types::Project id, types::SourceFile file);
   // Replaces the project's configurations with the one given.
   void set_Project_configuration(types::Project id, BuildConfiguration configuration);

@@ -59,7 +59,7 @@ Key stored_key(Arg&& arg) {
     auto [tables, runtime] = storage_.get_mut();                                         \
     return from_qid<types::name>(tables.name.create(runtime, std::move(fields)));         \
   }
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 
 void Database::set_Project_main_source(types::Project id, types::SourceFile file) {
   auto [tables, runtime] = storage_.get_mut();

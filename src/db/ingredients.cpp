@@ -19,7 +19,7 @@ Ingredients::~Ingredients() = default;
 // The tracked and memo tables defer frees (replaced records and memos a reader may still hold).
 void Ingredients::reset_for_new_revision() {
 #define TRACKED(name, ...) name.reset_for_new_revision();
-#include "db/ingredients.def"
+#include "types/ingredients.def"
   std::apply([](auto&... table) { (table_reset(table), ...); }, memos);
 }
 

@@ -66,12 +66,12 @@ struct Ingredients {
 #define TRACKED(name, data, side, id_kind) quern::TrackedTable<data> name{ingredient_of(TrackedKind::name), #name};
 #define SINGLETON(name, data) quern::SingletonCell<data> name{ingredient_of(SingletonKind::name)};
 #define INPUT(name, data, id_kind) quern::InputTable<data> name{ingredient_of(InputKind::name), #name};
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 
   // The memo tables, in member order.
   std::tuple<
 #define QUERY(name, ...) quern::MemoTable<queries::name>,
-#include "db/queries.def"
+#include "types/queries.def"
       int>
       memos;
 

@@ -21,6 +21,6 @@ types::QueryResult<typename Q::Value> entry(QueryDb& db, const typename Q::Key& 
       CORVANE_DB_SPECIFY_##slot(void QueryDb::specify_##name(key k, value v) {                   \
         specify<queries::name>(k, std::move(v));                                                 \
       }) void Database::set_##name(key k, value v) { set<queries::name>(k, std::move(v)); })
-#include "db/queries.def"
+#include "types/queries.def"
 
 }  // namespace db

@@ -8,7 +8,7 @@ namespace db {
 #define CORVANE_DB_OPS_Refuses(name, key, value)
 #define CORVANE_DB_OPS_Empty(name, key, value)
 #define QUERY(name, key, value, slot, side) CORVANE_DB_OPS_##slot(name, key, value)
-#include "db/queries.def"
+#include "types/queries.def"
 #undef CORVANE_DB_OPS_Specifies
 #undef CORVANE_DB_OPS_Refuses
 #undef CORVANE_DB_OPS_Empty

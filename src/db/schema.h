@@ -1,5 +1,5 @@
-// The code database's schema, generated from ingredients.def and
-// queries.def: the member enums and counts of every ingredient kind, the
+// The code database's schema, generated from types/ingredients.def and
+// types/queries.def: the member enums and counts of every ingredient kind, the
 // ingredient table in storage order, and one descriptor per query giving
 // its key, value and whether its value may be specified.
 #pragma once
@@ -33,44 +33,44 @@ constexpr uint32_t ingredient_index(IngredientKind kind, uint16_t member) {
 // Member numbers of each kind.
 enum class InternedKind : uint16_t {
 #define INTERNED(name, ...) name,
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 };
 enum class TrackedKind : uint16_t {
 #define TRACKED(name, ...) name,
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 };
 enum class SingletonKind : uint16_t {
 #define SINGLETON(name, ...) name,
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 };
 enum class InputKind : uint16_t {
 #define INPUT(name, ...) name,
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 };
 enum class QueryKind : uint16_t {
 #define QUERY(name, ...) name,
-#include "db/queries.def"
+#include "types/queries.def"
 };
 
 inline constexpr uint16_t kInternedCount = 0
 #define INTERNED(...) +1
-#include "db/ingredients.def"
+#include "types/ingredients.def"
     ;
 inline constexpr uint16_t kTrackedCount = 0
 #define TRACKED(...) +1
-#include "db/ingredients.def"
+#include "types/ingredients.def"
     ;
 inline constexpr uint16_t kSingletonCount = 0
 #define SINGLETON(...) +1
-#include "db/ingredients.def"
+#include "types/ingredients.def"
     ;
 inline constexpr uint16_t kInputCount = 0
 #define INPUT(...) +1
-#include "db/ingredients.def"
+#include "types/ingredients.def"
     ;
 inline constexpr uint16_t kQueryCount = 0
 #define QUERY(...) +1
-#include "db/queries.def"
+#include "types/queries.def"
     ;
 inline constexpr std::size_t kIngredientCount =
     kInternedCount + kTrackedCount + kSingletonCount + kInputCount + kQueryCount;
@@ -102,12 +102,12 @@ struct IngredientRow {
 inline constexpr auto kIngredients = std::to_array<IngredientRow>({
 #define INTERNED(name, ...) {#name, IngredientKind::Interned, uint16_t(InternedKind::name)},
 #define TRACKED(name, ...) {#name, IngredientKind::Tracked, uint16_t(TrackedKind::name)},
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 #define QUERY(name, ...) {#name, IngredientKind::Query, uint16_t(QueryKind::name)},
-#include "db/queries.def"
+#include "types/queries.def"
 #define SINGLETON(name, ...) {#name, IngredientKind::Singleton, uint16_t(SingletonKind::name)},
 #define INPUT(name, ...) {#name, IngredientKind::Input, uint16_t(InputKind::name)},
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 });
 static_assert(kIngredients.size() == kIngredientCount);
 
@@ -144,7 +144,7 @@ template <class K>
 constexpr quern::IngredientIndex key_ingredient() {
 #define TRACKED(name, ...) \
   if constexpr (std::same_as<K, types::name>) return ingredient_of(TrackedKind::name);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
   return quern::IngredientIndex{};
 }
 
@@ -169,7 +169,7 @@ namespace queries {
     static K from_id(quern::Id id) { return key_from_id<K>(id); }                           \
     static Value execute(QueryDb& db, Key k);                                               \
   };
-#include "db/queries.def"
+#include "types/queries.def"
 }  // namespace queries
 
 template <class Q>

@@ -16,7 +16,7 @@ void QueryDb::on_stale_output(quern::DatabaseKeyIndex, quern::DependencyIndex ou
   switch (TrackedKind(output.ingredient_index.member())) {
 #define TRACKED(name, ...) \
   case TrackedKind::name: return t().name.mark_gone(rt(), output.key_index);
-#include "db/ingredients.def"
+#include "types/ingredients.def"
   }
 }
 
@@ -34,7 +34,7 @@ void QueryDb::mark_validated_output(quern::DatabaseKeyIndex executor, quern::Dep
   case QueryKind::name:                                                                          \
     return quern::mark_validated_output<queries::name>(                                           \
         t().memo<queries::name>(), *this, executor, quern::id_to_key<queries::name>(output.key_index));
-#include "db/queries.def"
+#include "types/queries.def"
       }
       quern::invalid_ingredient_kind(ingredient.kind_number());
     default: quern::invalid_ingredient_kind(ingredient.kind_number());

@@ -5,8 +5,8 @@
 // accessors. Called millions of times per parse: every entry is one virtual
 // call with no allocation on reads.
 //
-// The entries come from the code database's lists (db/ingredients.def,
-// db/queries.def): the rows marked Model, whose types all live here.
+// The entries come from the code database's lists (types/ingredients.def,
+// types/queries.def): the rows marked Model, whose types all live here.
 #pragma once
 
 #include <optional>
@@ -71,12 +71,12 @@ class Db {
   CORVANE_DB_SIDE_##side(virtual name new_##name(data fields) = 0; \
                          virtual const data& name##_data(name id) = 0; \
                          virtual data& name##_data_mut(name id) = 0;)
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 
 #define QUERY(name, key, value, slot, side)                 \
   CORVANE_DB_SIDE_##side(virtual QueryResult<value> name(key k) = 0; \
                          CORVANE_DB_SPECIFY_##slot(virtual void specify_##name(key k, value v) = 0;))
-#include "db/queries.def"
+#include "types/queries.def"
 
   // The unit of that name in the package, else in the first package of the
   // project group (in the group's own order) that has one; 0 when none.

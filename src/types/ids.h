@@ -85,7 +85,7 @@ using SourceFile = source::SourceFile;
 #define INTERNED(name, key, rule, side, id_kind) CORVANE_ID_##id_kind(name)
 #define TRACKED(name, data, side, id_kind) CORVANE_ID_##id_kind(name)
 #define INPUT(name, data, id_kind) CORVANE_ID_##id_kind(name)
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 #undef CORVANE_ID_Plain
 #undef CORVANE_ID_Written
 

@@ -114,7 +114,7 @@ TEST(Schema, SlotCounts) {
   refuses += SpecifySlot::slot == SpecifySlot::Refuses;                    \
   empty += SpecifySlot::slot == SpecifySlot::Empty;                        \
   keyless += Keyless<queries::name>;
-#include "db/queries.def"
+#include "types/queries.def"
 #undef QUERY
   EXPECT_EQ(specifies, 13);
   EXPECT_EQ(refuses, 11);

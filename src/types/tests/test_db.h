@@ -185,7 +185,7 @@ class TestDb : public Db {
       name new_##name(data d) override { return push<name>(name##_rows, std::move(d)); }      \
       const data& name##_data(name id) override { return at(name##_rows, id); }               \
       data& name##_data_mut(name id) override { return at(name##_rows, id); })
-#include "db/ingredients.def"
+#include "types/ingredients.def"
 
 #define QUERY(name, key, value, slot, side)                                                \
   CORVANE_DB_SIDE_##side(                                                                  \
@@ -195,7 +195,7 @@ class TestDb : public Db {
       CORVANE_DB_SPECIFY_##slot(void specify_##name(key k, value v) override {             \
         name##_values[k] = std::move(v);                                                   \
       }))
-#include "db/queries.def"
+#include "types/queries.def"
 
   // The model's own bodies; every other query answers its value's default
   // (not stored, so its map holds only what was given or computed).
