@@ -254,7 +254,7 @@ TEST(StatementRecoveryCorpusSlow, DefinitionAfterAHalfTypedStatement) {
       std::vector<StatementLine> found = statement_lines(original);
       if (found.empty()) continue;
       std::size_t n = std::min(per_unit, found.size());
-      auto definition = [&](std::uint32_t offset) {
+      auto definition = [&, file = file](std::uint32_t offset) {
         p.db.set_kibitz(db::Kibitz{db::project_model::resolve_file_unit(p.db, p.project, file), {file, offset},
                                    db::KibitzMode::Definition});
         std::vector<DeclTarget> targets = definition_targets(p.db, p.project, file);

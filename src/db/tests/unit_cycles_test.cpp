@@ -156,7 +156,8 @@ TEST(UnitCyclesCorpus, TheReadingAgreesWithTheParse) {
       if (!names) continue;
       ++read;
       // The parse makes a unit, as only a query may.
-      UnitUses parsed = quern::testing::with_active_query(p.db, [&] { return parsed_interface_uses(p.db, info); });
+      UnitUses parsed =
+          quern::testing::with_active_query(p.db, [&, info = info] { return parsed_interface_uses(p.db, info); });
       std::string_view path = p.db.SourceFile_data(file).view();
       if (!names->conditional) {
         EXPECT_EQ(names->uses, parsed) << path;
