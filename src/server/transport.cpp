@@ -358,15 +358,21 @@ std::variant<Connection::Shutdown, TransportError> Connection::handle_shutdown(
     const Request& request, std::chrono::milliseconds wait) {
   if (request.method != "shutdown") return Shutdown::NotShutdown;
   sender.send(make_result(request.id, nullptr));  // a failed send shows at the next step
-  auto next = receiver.recv_for(wait);
-  if (std::holds_alternative<RecvTimeout>(next))
-    return TransportError{"timed out waiting for exit notification"};
-  if (std::holds_alternative<RecvDisconnected>(next))
-    return TransportError{"channel disconnected waiting for exit notification"};
-  const Message& message = std::get<Message>(next);
-  if (auto* note = std::get_if<Notification>(&message); note && note->method == "exit")
-    return Shutdown::Exit;
-  return TransportError{"unexpected message during shutdown: " + render(message)};
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto next = receiver.recv_for(std::max(left, std::chrono::milliseconds(0)));
+    if (std::holds_alternative<RecvTimeout>(next))
+      return TransportError{"timed out waiting for exit notification"};
+    if (std::holds_alternative<RecvDisconnected>(next))
+      return TransportError{"channel disconnected waiting for exit notification"};
+    const Message& message = std::get<Message>(next);
+    // A client may answer one of the server's own requests after its shutdown: a response asks nothing.
+    if (std::holds_alternative<Response>(message)) continue;
+    if (auto* note = std::get_if<Notification>(&message); note && note->method == "exit")
+      return Shutdown::Exit;
+    return TransportError{"unexpected message during shutdown: " + render(message)};
+  }
 }
 
 struct IoThreads::WriterDone {

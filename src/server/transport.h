@@ -161,8 +161,9 @@ struct Connection {
 
   enum class Shutdown { NotShutdown, Exit };
   // For a "shutdown" request: answers it with a null result and waits at most
-  // `wait` for the "exit" notification. Any other request: NotShutdown,
-  // nothing sent.
+  // `wait` for the "exit" notification; responses to the server's own
+  // requests are skipped meanwhile, any other message is an error. Any other
+  // request: NotShutdown, nothing sent.
   std::variant<Shutdown, TransportError> handle_shutdown(
       const Request& request, std::chrono::milliseconds wait = std::chrono::seconds(30));
 };

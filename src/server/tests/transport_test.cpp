@@ -366,6 +366,20 @@ TEST_F(TransportPipes, ShutdownHandshake) {
   EXPECT_EQ(std::get<Connection::Shutdown>(r), Connection::Shutdown::Exit);
   EXPECT_EQ(read_frame(out.read), R"({"jsonrpc":"2.0","id":9,"result":null})");
 
+  // The client's answers to the server's own requests are no messages to refuse.
+  in.put(frame(R"({"id":0,"result":null})"));
+  in.put(frame(R"({"id":1,"error":{"code":-32601,"message":"no"}})"));
+  in.put(frame(R"({"method":"exit"})"));
+  r = conn.handle_shutdown(shutdown);
+  EXPECT_EQ(std::get<Connection::Shutdown>(r), Connection::Shutdown::Exit);
+  EXPECT_EQ(read_frame(out.read), R"({"jsonrpc":"2.0","id":9,"result":null})");
+
+  in.put(frame(R"({"id":0,"result":null})"));
+  in.put(frame(R"({"method":"initialized"})"));
+  r = conn.handle_shutdown(shutdown);
+  EXPECT_EQ(std::get<TransportError>(r).message,
+            R"(unexpected message during shutdown: {"jsonrpc":"2.0","method":"initialized"})");
+
   in.put(frame(R"({"id":4,"method":"x"})"));
   r = conn.handle_shutdown(shutdown);
   EXPECT_EQ(std::get<TransportError>(r).message,
