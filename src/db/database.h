@@ -34,6 +34,12 @@ namespace db {
 // The tables (db/ingredients.h, for the module's own sources).
 struct Ingredients;
 
+// The existing entry `path` names (made absolute against the working
+// directory), as the disk spells it: each component is found in any ASCII
+// letter case, as on Windows. Every path the database takes from a project
+// resolves so; the error is the system's text.
+utils::Result<std::string> path_on_disk(std::string_view path);
+
 class Database;
 class DatabaseSnapshot;
 class FilePathMap;

@@ -17,7 +17,8 @@ class QueryDb;
 // "Failed to read `PATH`: REASON": a failed read names its file.
 std::string read_failure_text(std::string_view path, std::string_view reason);
 
-// The whole text of the file at `path`; fails, naming the path, with the
+// The whole text of the file at `path` (found as `path_on_disk` finds it,
+// interned in the disk's spelling); fails, naming the path, with the
 // system's error when the path cannot be queried, "Failed to read directory
 // as file: PATH" for a folder and "text is not UTF-8" for such a text.
 utils::Result<std::string> read_project_text(QueryDb& db, std::string_view path);

@@ -51,12 +51,18 @@ utils::Result<types::SourceFile> QueryDb::source_file_for_path(std::string_view 
   return create(*this, on_disk ? *on_disk : *full);
 }
 
-utils::Result<types::SourceFile> QueryDb::existing_source_file(std::string_view path) {
-  if (std::optional<types::SourceFile> known = file_paths_->find(path)) return *known;
+utils::Result<std::string> path_on_disk(std::string_view path) {
   utils::Result<std::filesystem::path> full = platform::full_path_name(path);
   if (!full) return full.error();
-  // The disk's spelling exists by construction; its metadata must be readable too.
   utils::Result<std::filesystem::path> on_disk = platform::long_path_name(*full);
+  if (!on_disk) return on_disk.error();
+  return on_disk->native();
+}
+
+utils::Result<types::SourceFile> QueryDb::existing_source_file(std::string_view path) {
+  if (std::optional<types::SourceFile> known = file_paths_->find(path)) return *known;
+  // The disk's spelling exists by construction; its metadata must be readable too.
+  utils::Result<std::string> on_disk = path_on_disk(path);
   if (!on_disk) return on_disk.error();
   if (utils::Result<bool> meta = check_metadata(*on_disk); !meta) return meta.error();
   return create(*this, *on_disk);

@@ -32,12 +32,6 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
   return fmt::format("invalid utf-8 sequence of {} bytes from index {}", fault->length, fault->index);
 }
 
-bool fs_exists(const std::string& path, std::error_code& ec) {
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!ec && !std::filesystem::exists(status)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  return !ec;
-}
-
 bool has_wide_byte_order_mark(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
          bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
@@ -86,7 +80,7 @@ utils::Error parse_failure(std::string_view path, const utils::Error& reason) {
 std::optional<ProjectLoadFailure> missing_main_source(const ProjectInfo& project, std::string_view project_path) {
   std::optional<std::string> path = file_path_from_uri(project.main_source);
   if (!path) return std::nullopt;
-  utils::Result<std::filesystem::path> found = platform::long_path_name(std::filesystem::path(*path));
+  utils::Result<std::string> found = db::path_on_disk(*path);
   std::string reason;
   if (!found) {
     reason = found.error().message;
@@ -246,10 +240,13 @@ db::BuildConfiguration evaluate_configuration(db::Database& db, types::SourceFil
 utils::Result<ProjectInfo> load_project_file(const Url& uri, std::string_view path,
                                              const msbuild::ProjectFileInfo& project) {
   std::string joined = msbuild::join_host_path(msbuild::parent_folder(path).value_or(""), project.main_source);
-  utils::Result<std::filesystem::path> main = platform::full_path_name(joined);
-  if (!main) return utils::Error{fmt::format("Error file path: {} ({})", joined, main.error().message)};
-  std::optional<Url> main_uri = file_uri_from_path(main->native());
-  if (!main_uri) return utils::Error{"Error file path: " + main->native()};
+  utils::Result<std::filesystem::path> full = platform::full_path_name(joined);
+  if (!full) return utils::Error{fmt::format("Error file path: {} ({})", joined, full.error().message)};
+  // As the disk spells it, so that a client's buffer of the file has the same URI; as written when missing.
+  utils::Result<std::string> on_disk = db::path_on_disk(full->native());
+  const std::string& main = on_disk ? *on_disk : full->native();
+  std::optional<Url> main_uri = file_uri_from_path(main);
+  if (!main_uri) return utils::Error{"Error file path: " + main};
   ProjectInfo info{uri,
                    project.name,
                    project.application_type,
@@ -279,26 +276,22 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
                   utils::quoted_text(reference.path));
       continue;
     }
-    const std::string& path = full->native();
     // Each failure ends the member: its URI moves into the record.
     auto fail = [&](std::string error) {
       out.failures.push_back(ProjectLoadFailure{std::move(*uri), std::move(error)});
     };
-    if (project_file_kind(path) != ProjectFileKind::Project) {
-      fail("Unsupported project file type. '" + path + "'");
+    if (project_file_kind(full->native()) != ProjectFileKind::Project) {
+      fail("Unsupported project file type. '" + full->native() + "'");
       continue;
     }
-    // A missing member is answered before the database looks for its spelling on disk.
-    std::error_code missing;
-    if (!fs_exists(path, missing)) {
-      fail(db::read_failure_text(path, missing.message()));
-      continue;
-    }
-    utils::Result<types::SourceFile> file = db.source_file_for_path(path);
+    // The member as the database finds it, in any letter case; from here on named as the disk spells it.
+    utils::Result<types::SourceFile> file = db.existing_source_file(full->native());
     if (!file) {
-      fail(file.error().message);
+      fail(db::read_failure_text(full->native(), file.error().message));
       continue;
     }
+    const std::string path = db.SourceFile_data(*file).str();
+    if (std::optional<Url> on_disk = file_uri_from_path(path)) uri = std::move(on_disk);
     utils::Result<std::string> text = project_file_text(db, *file);
     if (!text) {
       fail(text.error().message);
@@ -309,7 +302,7 @@ GroupProjects load_group_projects(Server& server, const std::vector<msbuild::Gro
       fail(parse_failure(path, project.error()).message);
       continue;
     }
-    utils::Result<ProjectInfo> info = load_project_file(*uri, db.SourceFile_data(*file).view(), *project);
+    utils::Result<ProjectInfo> info = load_project_file(*uri, path, *project);
     if (!info) {
       fail(info.error().message);
       continue;
@@ -336,17 +329,19 @@ RequestResult<LoadWorkspaceResponse> handle_load_workspace(Server& server, LoadW
   utils::Result<std::string> text = project_file_text(db, file);
   if (!text) return Failure(text.error().message);
 
+  // The answer names the file as the disk spells it, whatever the request's letter case.
+  const Url uri_on_disk = file_uri_from_path(path).value_or(uri);
   LoadWorkspaceResponse response;
   WorkspaceInfo& workspace = response.workspace;
   if (kind == ProjectFileKind::Project) {
     utils::Result<msbuild::ProjectFileInfo> project = msbuild::read_dproj(*text);
     if (!project) return Failure(parse_failure(path, project.error()).message);
-    utils::Result<ProjectInfo> info = load_project_file(uri, path, *project);
+    utils::Result<ProjectInfo> info = load_project_file(uri_on_disk, path, *project);
     if (!info) return Failure(info.error().message);
     if (std::optional<ProjectLoadFailure> missing_main = missing_main_source(*info, path))
       response.failures = std::vector<ProjectLoadFailure>{std::move(*missing_main)};
     workspace.projects.push_back(WorkspaceItem{std::move(*info)});
-    workspace.active_project = ProjectIdentifier{uri};
+    workspace.active_project = ProjectIdentifier{uri_on_disk};
   } else {
     utils::Result<std::vector<msbuild::GroupProjectEntry>> references = msbuild::read_groupproj(*text);
     if (!references) return Failure(parse_failure(path, references.error()).message);
@@ -355,7 +350,7 @@ RequestResult<LoadWorkspaceResponse> handle_load_workspace(Server& server, LoadW
     if (!loaded.projects.empty()) workspace.active_project = ProjectIdentifier{loaded.projects.front().uri};
     if (!loaded.failures.empty()) response.failures = std::move(loaded.failures);
     workspace.projects.push_back(WorkspaceItem{
-        ProjectGroupInfo{uri, std::string(file_stem(path)), std::move(loaded.projects), {}}});
+        ProjectGroupInfo{uri_on_disk, std::string(file_stem(path)), std::move(loaded.projects), {}}});
   }
   apply_workspace(server, workspace);
   return response;
@@ -410,23 +405,15 @@ void handle_did_close_project_group(Server& server, DidCloseProjectGroupParams) 
   server.database->set_OpenFiles(db::OpenFilesData{});
 }
 
-// Only a project file names a project here (a main source does not); a URI
-// that names no project file of the group leaves the active project as it
-// was: requests keep their project, and the line says which URI missed.
+// Only a project file names a project here (a main source does not); any
+// other file clears the active project.
 void handle_did_change_active_project(Server& server, DidChangeActiveProjectParams params) {
   RequestResult<types::SourceFile> mapped = source_file_for_uri(server, params.project.uri);
   if (auto* failure = std::get_if<Failure>(&mapped)) {
     CORVANE_LOG_FIELDS(Warn, kWorkspaceTarget, "Invalid project uri.", {utils::log::field("e", failure->text())});
     return;
   }
-  const types::Project found =
-      project_of_file(server, std::get<types::SourceFile>(mapped), ProjectMatch::ProjectFile);
-  if (!found) {
-    CORVANE_LOG(Error, kWorkspaceTarget, "Project not found: `{}`. The active project stays {}",
-                params.project.uri.href(), optional_id_text(server.active_project));
-    return;
-  }
-  server.active_project = found;
+  server.active_project = project_of_file(server, std::get<types::SourceFile>(mapped), ProjectMatch::ProjectFile);
   CORVANE_LOG(Debug, kWorkspaceTarget, "Active project changed: {}", optional_id_text(server.active_project));
 }
 

@@ -53,7 +53,8 @@ db::BuildConfiguration evaluate_configuration(db::Database& db, types::SourceFil
 // UTF-8 as written (logged as a warning).
 utils::Result<std::string> project_file_text(db::Database& db, types::SourceFile file);
 
-// The record of a project read from its file.
+// The record of a project read from its file; the main source is named as
+// the disk spells it (as the project writes it when it is missing).
 utils::Result<ProjectInfo> load_project_file(const Url& uri, std::string_view path,
                                              const msbuild::ProjectFileInfo& project);
 
@@ -61,7 +62,8 @@ struct GroupProjects {
   std::vector<ProjectInfo> projects;
   std::vector<ProjectLoadFailure> failures;
 };
-// The group's members that load, in reference order, and why the others did not.
+// The group's members that load, in reference order, and why the others did
+// not. A member is found in any letter case and named as the disk spells it.
 GroupProjects load_group_projects(Server& server, const std::vector<msbuild::GroupProjectEntry>& references,
                                   std::string_view folder);
 

@@ -299,6 +299,77 @@ TEST(Workspace, AProjectWithoutItsMainSourceLoadsWithAFailure) {
   EXPECT_FALSE(w.load_ok("App/App.dproj").failures);
 }
 
+// Paths in project and group files name the disk's files in any letter case,
+// as on Windows, and the answer names them as the disk spells them.
+TEST(Workspace, ProjectPathsResolveInAnyLetterCase) {
+  Workspace w;
+  const char* dproj = "<Project><PropertyGroup><MainSource>{}</MainSource>"
+                      "<DCC_UnitSearchPath>{}</DCC_UnitSearchPath></PropertyGroup></Project>";
+  auto project = [&](std::string_view main, std::string_view search) {
+    std::string text = dproj;
+    text.replace(text.find("{}"), 2, main);
+    text.replace(text.find("{}"), 2, search);
+    return text;
+  };
+  w.write("d29/JvCore.dproj", project("JVCORE.dpk", "..\\RUN"));
+  w.write("d29/JvCore.dpk", "package JvCore; end.");
+  w.write("d29/JvApp.dproj", project("..\\D29\\jvapp.DPR", "..\\Run\\"));
+  w.write("d29/JvApp.dpr", "program JvApp; begin end.");
+  w.write("d29/Plain.dproj", project("Plain.dpr", "..\\run"));
+  w.write("d29/Plain.dpr", "program Plain; begin end.");
+  w.write("run/JvUtils.pas", "unit JvUtils; interface implementation end.");
+  struct Member {
+    const char* what;
+    const char* reference;    // as the group file writes it
+    const char* project_file;  // as the disk spells it
+    const char* main_source;
+  } members[] = {
+      {"the folder in another case, the main source's file too", "D29\\JvCore.dproj", "d29/JvCore.dproj",
+       "d29/JvCore.dpk"},
+      {"the file in another case, the main source's folder too", "d29\\JVAPP.DPROJ", "d29/JvApp.dproj",
+       "d29/JvApp.dpr"},
+      {"both in another case", "D29\\plain.DPROJ", "d29/Plain.dproj", "d29/Plain.dpr"},
+      {"as on disk", "d29\\Plain.dproj", "d29/Plain.dproj", "d29/Plain.dpr"},
+  };
+  std::string group = "<Project><ItemGroup>";
+  for (const Member& m : members) group += std::string("<Projects Include=\"") + m.reference + "\"/>";
+  w.write("Packages.groupproj", group + "</ItemGroup></Project>");
+
+  LoadWorkspaceResponse r = w.load_ok("PACKAGES.groupproj");
+  EXPECT_FALSE(r.failures) << r.failures->front().error;
+  const auto& loaded = std::get<ProjectGroupInfo>(r.workspace.projects.at(0).item);
+  EXPECT_EQ(loaded.uri, w.uri("Packages.groupproj"));
+  EXPECT_EQ(loaded.name, "Packages");
+  ASSERT_EQ(loaded.projects.size(), std::size(members));
+  const std::vector<types::Project>& ids = w.server.database->ProjectGroup().projects;
+  ASSERT_EQ(ids.size(), std::size(members));
+  db::Database& db = *w.server.database;
+  const std::string run = (w.root / "run").native();
+  for (size_t i = 0; i < std::size(members); ++i) {
+    const Member& m = members[i];
+    EXPECT_EQ(loaded.projects[i].uri, w.uri(m.project_file)) << m.what;
+    EXPECT_EQ(loaded.projects[i].main_source, w.uri(m.main_source)) << m.what;
+    EXPECT_EQ(db.Project_data(ids[i]).project_file, w.file(m.project_file)) << m.what;
+    EXPECT_EQ(db.Project_data(ids[i]).main_source, w.file(m.main_source)) << m.what;
+    // The search path names the folder "run" in three spellings.
+    const types::Package package = db.fetch<db::queries::Project_package>(ids[i]);
+    std::vector<std::string> dirs;
+    for (const auto& [dir, library] : db.fetch<db::queries::package_unit_search_paths>(package).dirs)
+      if (!library) dirs.push_back(db.DirPath_data(dir).str());
+    EXPECT_EQ(dirs, (std::vector<std::string>{(w.root / "d29").native(), run})) << m.what;
+  }
+  EXPECT_EQ(r.workspace.active_project->uri, w.uri("d29/JvCore.dproj"));
+
+  // A project loaded by itself the same.
+  LoadWorkspaceResponse single = w.load_ok("D29/jvapp.dproj");
+  EXPECT_FALSE(single.failures);
+  const auto& app = std::get<ProjectInfo>(single.workspace.projects.at(0).item);
+  EXPECT_EQ(app.uri, w.uri("d29/JvApp.dproj"));
+  EXPECT_EQ(app.main_source, w.uri("d29/JvApp.dpr"));
+  EXPECT_EQ(single.workspace.active_project->uri, w.uri("d29/JvApp.dproj"));
+  EXPECT_EQ(w.server.active_project, w.server.database->ProjectGroup().projects.at(0));
+}
+
 TEST(Workspace, EveryLoadSeesTheDisk) {
   Workspace w;
   w.load_ok("App/App.dproj");
@@ -386,35 +457,32 @@ TEST(Workspace, ProjectGroupNotifications) {
   EXPECT_EQ(w.server.active_project, ids[1]) << "the active project stays";
   EXPECT_EQ(w.server.database->ProjectGroup().projects, ids);
 
-  workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{w.uri("App/App.dproj")}});
-  EXPECT_EQ(w.server.active_project, ids[0]);
-  // A URI of no project file of the group leaves the active project as it
-  // was, with an error line that names the URI; a main source is no project file.
-  auto missed = [&](const Url& uri) {
-    return std::vector<std::string>{"Project not found: `" + uri.href() + "`. The active project stays Some(Project(" +
-                                    std::to_string(ids[0].value) + "))"};
-  };
+  // Only a project file of the group names a project: any other URI that
+  // names a file clears the active project; one that names no file changes nothing.
   struct Case {
     const char* what;
     Url uri;
-    std::vector<std::string> errors;
+    types::Project active;
+    std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"a file of no project", w.uri("Nowhere.dproj"), missed(w.uri("Nowhere.dproj"))},
-      {"the main source of another project", w.uri("Lib/Lib.dpk"), missed(w.uri("Lib/Lib.dpk"))},
-      {"the main source of the active project", w.uri("App/App.dpr"), missed(w.uri("App/App.dpr"))},
-      {"a URI that names no file", parse_url("untitled:x"), {"Invalid project uri."}},
+      {"a project file", w.uri("App/App.dproj"), ids[0], {}},
+      {"a file of no project", w.uri("Nowhere.dproj"), types::Project{}, {}},
+      {"the other project file", w.uri("Lib/Lib.dproj"), ids[1], {}},
+      {"the main source of another project", w.uri("App/App.dpr"), types::Project{}, {}},
+      {"the project file again", w.uri("Lib/Lib.dproj"), ids[1], {}},
+      {"the main source of the active project", w.uri("Lib/Lib.dpk"), types::Project{}, {}},
+      {"a project file in another letter case", w.uri("app/APP.DPROJ"), ids[0], {}},
+      {"a URI that names no file", parse_url("untitled:x"), ids[0], {"Invalid project uri."}},
   };
   for (const Case& c : cases) {
     testing::WarningLog log;
     const uint64_t revision = w.revision();
     workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{c.uri}});
-    EXPECT_EQ(w.server.active_project, ids[0]) << c.what;
-    EXPECT_EQ(log.warnings, c.errors) << c.what;
+    EXPECT_EQ(w.server.active_project, c.active) << c.what;
+    EXPECT_EQ(log.warnings, c.warnings) << c.what;
     EXPECT_EQ(w.revision(), revision) << c.what;
   }
-  workspace::handle_did_change_active_project(w.server, DidChangeActiveProjectParams{{w.uri("Lib/Lib.dproj")}});
-  EXPECT_EQ(w.server.active_project, ids[1]);
 }
 
 TEST(Workspace, ConfigurationChangeWritesThePlatformOnce) {
