@@ -65,15 +65,12 @@ std::optional<OutlineItem> outline_symbol_item(db::QueryDb& db, types::Sym sym, 
     item.range = latest;
   }
 
-  // Members only under the symbol that names the type, not under an alias.
-  if ((data.kind.is_type() || data.kind.is_unit()) && data.ty && db.Ty_data(data.ty).sym == sym) {
-    if (types::ObjectDef def = data.ty.object_def(db).def) {
-      for (const auto& e : def.members(db).iter()) add_symbol(db, item.children, e.value, entries, map, 0);
-    } else if (types::EnumDef def = data.ty.ordinal_enum_def(db)) {
-      for (const auto& e : def.members(db).iter()) add_symbol(db, item.children, e.value, entries, map, 0);
-    } else if (const types::TyUnit* unit = db.Ty_data(data.ty).data.get<types::TyUnit>()) {
+  // Members only under the type that declares them, not under an alias or a subrange.
+  if (const types::SymTable* members = sym.declared_members(db)) {
+    for (const auto& e : members->iter()) add_symbol(db, item.children, e.value, entries, map, 0);
+  } else if (data.kind.is_unit() && data.ty && db.Ty_data(data.ty).sym == sym) {
+    if (const types::TyUnit* unit = db.Ty_data(data.ty).data.get<types::TyUnit>())
       for (const auto& e : db.Unit_data(unit->unit).symbols.iter()) add_symbol(db, item.children, e.value, entries, map, 0);
-    }
   }
   item.category = 0;
   return item;

@@ -87,9 +87,7 @@ class UnitWalk {
  private:
   void one(Sym sym) {
     visit_(sym);
-    const types::SymData& data = db_.Sym_data(sym);
-    if (!data.kind.is_type() || !data.ty || db_.Ty_data(data.ty).sym != sym) return;
-    if (const types::SymTable* members = data.ty.member_table(db_)) table(*members);
+    if (const types::SymTable* members = sym.declared_members(db_)) table(*members);
   }
 
   QueryDb& db_;

@@ -106,25 +106,20 @@ class SymbolCollector {
     out.visibility = uint8_t(data.visibility);
     const runestr::RuneStr name = out.name;
     symbols.push_back(std::move(out));
-    if (!(data.kind.is_unit() || data.kind.is_type()) || !data.ty) return;
-    collect_members(data.ty, name);
+    // Members only under the type that declares them, not under an alias or a subrange.
+    if (const types::SymTable* members = sym.declared_members(db_)) {
+      for (const auto& e : members->iter()) collect(e.value, name);
+    } else if (data.kind.is_unit() && data.ty) {
+      if (const types::TyUnit* unit = db_.Ty_data(data.ty).data.get<types::TyUnit>())
+        for (const auto& e : db_.Unit_data(unit->unit).symbols.iter())
+          if (!is_named_enum_member(e.value)) collect(e.value, std::nullopt);
+    }
   }
 
   std::vector<UnitSymbol> symbols;
 
  private:
   static constexpr int kMaxOverloads = 4096;
-
-  void collect_members(types::Ty ty, const runestr::RuneStr& name) {
-    if (types::ObjectDef def = ty.object_def(db_).def) {
-      for (const auto& e : def.members(db_).iter()) collect(e.value, name);
-    } else if (types::EnumDef def = ty.ordinal_enum_def(db_)) {
-      for (const auto& e : def.members(db_).iter()) collect(e.value, name);
-    } else if (const types::TyUnit* unit = db_.Ty_data(ty).data.get<types::TyUnit>()) {
-      for (const auto& e : db_.Unit_data(unit->unit).symbols.iter())
-        if (!is_named_enum_member(e.value)) collect(e.value, std::nullopt);
-    }
-  }
 
   // A constant of a named, unscoped enumeration: collected under its type.
   bool is_named_enum_member(types::Sym sym) {

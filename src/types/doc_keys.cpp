@@ -136,9 +136,7 @@ class KeyVisitor {
   // Registers s and, when s declares its type, the type's members.
   void visit_one(Sym s, int depth) {
     register_sym(s);
-    const SymData& d = s.data(db_);
-    if (!d.kind.is_type() || !d.ty || d.ty.sym(db_) != s) return;
-    if (const SymTable* members = d.ty.member_table(db_)) visit_table(*members, depth + 1);
+    if (const SymTable* members = s.declared_members(db_)) visit_table(*members, depth + 1);
   }
 
  private:

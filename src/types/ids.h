@@ -157,6 +157,10 @@ struct Sym : IdBase<Sym> {
   Ty unit_or_type_ty(Db& db) const;
   Ty namespace_or_type_ty(Db& db) const;
   ObjectDef type_object_def(Db& db) const;
+  // The members this type symbol declares: those of the type it is the own
+  // name of. An alias and a subrange name a type whose members another
+  // symbol declares; they and symbols of other kinds declare none.
+  const SymTable* declared_members(Db& db) const;
   Ty method_ty(Db& db) const;
   Sym next_overload(Db& db) const;
   bool is_overload(Db& db) const;

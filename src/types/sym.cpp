@@ -91,6 +91,12 @@ ObjectDef Sym::type_object_def(Db& db) const {
   return t ? t.object_def(db).def : ObjectDef{};
 }
 
+const SymTable* Sym::declared_members(Db& db) const {
+  const SymData& d = data(db);
+  if (!d.kind.is_type() || !d.ty || d.ty.sym(db) != *this) return nullptr;
+  return d.ty.member_table(db);
+}
+
 Sym Sym::next_overload(Db& db) const {
   const SymKind& k = data(db).kind;
   if (const auto* m = std::get_if<SymMethod>(&k.v)) return m->next_overload;

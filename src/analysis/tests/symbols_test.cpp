@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "analysis/outline.h"
+#include "analysis/tests/project_fixture.h"
 #include "db/database.h"
 #include "db/project_model.h"
 #include "types/unit.h"
@@ -78,6 +80,62 @@ TEST(WorkspaceSymbols, FindsTypesAndMembersRankedByTheMatcher) {
   ASSERT_NE(form, names.end());
   ASSERT_NE(scattered, names.end());
   EXPECT_LT(form, scattered);
+}
+
+// "container.name" of every item of an outline, children after their parent.
+void outline_names(const std::vector<OutlineItem>& items, std::string_view container, std::vector<std::string>& out) {
+  for (const OutlineItem& item : items) {
+    out.push_back(container.empty() ? item.name.str() : std::string(container) + "." + item.name.str());
+    outline_names(item.children, item.name.view(), out);
+  }
+}
+
+// An alias names the same type and a subrange the same enumeration: the
+// members are the type's, listed once under the type that declares them,
+// in the workspace's symbols and in the document's outline alike.
+TEST(WorkspaceSymbols, MembersAreListedOnceUnderTheTypeThatDeclaresThem) {
+  struct Case {
+    const char* what;
+    const char* types;
+    std::vector<std::string> members;  // "container.name", each listed once
+  };
+  const Case cases[] = {
+      {"an interface and an alias of it",
+       "  IFoo = interface\n    procedure Run;\n    function Get: Integer;\n  end;\n  IID_IFoo = IFoo;\n",
+       {"IFoo.Run", "IFoo.Get"}},
+      {"a class and an alias of an alias",
+       "  TFoo = class\n    F: Integer;\n    procedure Run;\n  end;\n  TBar = TFoo;\n  TBaz = TBar;\n",
+       {"TFoo.F", "TFoo.Run"}},
+      {"a record and its alias", "  TRec = record\n    X: Integer;\n  end;\n  TOther = TRec;\n", {"TRec.X"}},
+      {"an enumeration and its alias", "  TColor = (Red, Green);\n  TShade = TColor;\n",
+       {"TColor.Red", "TColor.Green"}},
+      {"an enumeration and its subrange", "  TColor = (Red, Green, Blue);\n  TWarm = Red..Green;\n",
+       {"TColor.Red", "TColor.Green", "TColor.Blue"}},
+      {"a generic class and an alias of its instance",
+       "  TBox<T> = class\n    Item: T;\n    procedure Run;\n  end;\n  TIntBox = TBox<Integer>;\n",
+       {"TBox<T>.Item", "TBox<T>.Run"}},
+      {"a class declared forward", "  TNode = class;\n  TNode = class\n    Next: TNode;\n  end;\n", {"TNode.Next"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string("unit U;\ninterface\ntype\n") + c.types + "implementation\nend.\n";
+    test::ProjectFixture f("analysis_alias_members", "U in 'U.pas'", {{"U.pas", text}});
+    std::atomic<bool> cancel{false};
+    std::optional<std::vector<db::UnitSymbol>> found = workspace_symbols(f.db, f.project, "", std::nullopt, cancel);
+    ASSERT_TRUE(found);
+    std::vector<std::string> listed;
+    for (const db::UnitSymbol& s : *found) listed.push_back(shown(s));
+    std::vector<std::string> outlined;
+    outline_names(document_outline(f.db, f.project, f.files[0]), "", outlined);
+    for (const std::string& member : c.members) {
+      const std::string name = member.substr(member.rfind('.') + 1);
+      auto named = [&](const std::string& entry) { return entry.substr(entry.rfind('.') + 1) == name; };
+      EXPECT_EQ(std::count_if(listed.begin(), listed.end(), named), 1) << member << " in " << ::testing::PrintToString(listed);
+      EXPECT_NE(std::find(listed.begin(), listed.end(), member), listed.end()) << member;
+      EXPECT_EQ(std::count_if(outlined.begin(), outlined.end(), named), 1) << member << " in " << ::testing::PrintToString(outlined);
+      EXPECT_NE(std::find(outlined.begin(), outlined.end(), member), outlined.end()) << member;
+    }
+  }
 }
 
 TEST(WorkspaceSymbols, LimitsAndTheEmptyQuery) {
