@@ -92,7 +92,8 @@ ExprResult skip_too_deep(Parser& p) {
 }
 
 Operand parse_argument(Parser& p, std::uint32_t index) {
-  if (is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Assign) {
+  cut_at_statement_line(p, true);
+  if (!cut_here(p) && is_ident_like(p.current.kind) && peek_token(p).kind == TokenKind::Assign) {
     bump(p);
     bump(p);
   }
@@ -175,6 +176,7 @@ ExprResult parse_paren_expression(Parser& p) {
   ExprResult out{{}, tree_index(p)};
   within_node(p, NodeKind::ParenthesizedExpression, [&](std::uint32_t) {
     expect_token(p, TokenKind::OpenParen);
+    cut_at_statement_line(p, true);
     out.operand = parse_expression(p, 0).operand;
     expect_token(p, TokenKind::CloseParen);
   });
@@ -192,6 +194,7 @@ ExprResult parse_set_constructor(Parser& p) {
       bump(p);
       break;
     }
+    cut_at_statement_line(p, true);
     Operand low = parse_expression(p, 0).operand;
     p.operands.push_back(std::move(low));
     if (at(p, TokenKind::DotDot)) {
@@ -385,7 +388,8 @@ ExprResult parse_primary(Parser& p, bool& chained) {
     case TokenKind::Inherited: return parse_inherited_expression(p);
     case TokenKind::Function:
     case TokenKind::Procedure:
-      if (!in_local_scope(p)) return missing_expression(p);
+      // A heading on its own line is no anonymous method: the blocks end there.
+      if (!in_local_scope(p) || ends_open_blocks(p)) return missing_expression(p);
       chained = false;
       return parse_anonymous_method(p);
     default: return missing_expression(p);
@@ -597,6 +601,7 @@ void extend_binary_tail(Parser& p, ExprResult& left, std::uint8_t power) {
     around_node(p, left.start, NodeKind::BinaryExpression, [&] {
       bump(p);
       if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) bump(p);
+      cut_at_statement_line(p, false);
       Operand right = parse_expression(p, types::ops::binding_power(op)).operand;
       if (typing(p)) left.operand = sema::expr::type_binary(p.sema, op, std::move(left.operand), std::move(right));
     });

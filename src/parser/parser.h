@@ -188,6 +188,9 @@ struct Parser {
   // there, without a further diagnostic, and the enclosing list goes on with
   // that line's statement.
   source::SourcePos cut;
+  // The start of the token at which every statement block still open ends,
+  // because its line starts a routine heading or a unit section (0: none).
+  source::SourcePos blocks_end;
 };
 
 // Whether a statement was cut at `current`.

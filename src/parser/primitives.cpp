@@ -43,12 +43,13 @@ std::string found_text(Parser& p) {
   }
 }
 
-// Where the next line starts a statement, the statement being read is cut
-// there: once reported, nothing more it lacks is.
+// Where the next line starts a statement, or a heading that ends every open
+// block, the statement being read is cut there: once reported, nothing more
+// it lacks is.
 void report_expected(Parser& p, sema::ExpectedItem item, std::uint8_t payload) {
   if (cut_here(p)) {
     if (p.last_report == p.current.start) return;
-  } else if (starts_next_statement(p)) {
+  } else if (!ends_open_blocks(p) && starts_next_statement(p)) {
     cut_statement(p);
   }
   report_at_current(p, sema::DiagnosticMessage::expected_found(item, payload, found_text(p)));

@@ -1,8 +1,11 @@
 #include "parser/skim.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "lexer/word_table.h"
+#include "parser/statements.h"
 #include "utils/ascii.h"
 
 namespace parser {
@@ -300,6 +303,45 @@ bool pass_routine_rest(Parser& p) {
   return pass_block(p);
 }
 
+// Whether the word at `at` in `text` may start a heading or a section line:
+// a cheap test before heading_line_at.
+bool heading_word_at(std::string_view text, std::size_t at) {
+  static constexpr std::string_view kWords[] = {"procedure",      "function",     "constructor",   "destructor",
+                                                "operator",       "class",        "initialization", "finalization",
+                                                "implementation", "end"};
+  std::size_t end = at;
+  while (end < text.size() && end - at < 15 && utils::ascii::is_letter(text[end])) ++end;
+  const std::string_view word = text.substr(at, end - at);
+  for (std::string_view w : kWords) {
+    if (w.size() != word.size() || (w[0] != (word[0] | 0x20))) continue;
+    bool same = true;
+    for (std::size_t i = 1; same && i < w.size(); ++i) same = w[i] == (word[i] | 0x20);
+    if (same) return true;
+  }
+  return false;
+}
+
+// Whether a line of the text from the skim's first token to `current`
+// starts a heading or a section (heading_line_at): a block left open ends
+// there, which only a reading of the block tells.
+bool skim_passed_heading(const Parser& p, const SkimCheckpoint& s) {
+  if (!read_from_lexer_text(p, s.current) || !lexer_reads_current(p)) return false;
+  const std::string_view text = p.lexer.text();
+  const std::size_t end = std::min<std::size_t>(p.current.offset, text.size());
+  std::size_t at = s.current.offset;
+  while (at < end) {
+    const void* line_end = std::memchr(text.data() + at, '\n', end - at);
+    if (!line_end) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
+    while (at < end && text[at] != '\n' && static_cast<unsigned char>(text[at]) <= 0x20) ++at;
+    if (at < end && text[at] != '\n' && heading_word_at(text, at) &&
+        heading_line_at(p.lexer, static_cast<std::uint32_t>(at))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 template <class Pass>
 bool skim_with(Parser& p, Pass pass) {
   SkimCheckpoint s(p);
@@ -309,6 +351,7 @@ bool skim_with(Parser& p, Pass pass) {
     p.skim = &s;
     passed = pass(p);
   }
+  if (passed && skim_passed_heading(p, s)) passed = false;
   if (!passed) {
     restore(p, s);
     return false;

@@ -55,7 +55,7 @@ constexpr bool starts_keyword_statement(TokenKind k) {
 // A statement that read nothing ends the list, unless it was cut, so that no
 // token holds the loop.
 bool goes_on_without_semicolon(Parser& p, const ParserToken& before) {
-  if (ends_without_semicolon(p) || at(p, TokenKind::EndOfFile)) return false;
+  if (ends_without_semicolon(p) || at(p, TokenKind::EndOfFile) || ends_open_blocks(p)) return false;
   if (!cut_here(p)) {
     if (p.current == before || !starts_next_statement(p)) return false;
     cut_statement(p);
@@ -63,6 +63,12 @@ bool goes_on_without_semicolon(Parser& p, const ParserToken& before) {
   if (!at(p, TokenKind::Kibitz)) report_expected(p, sema::expected_token(TokenKind::Semicolon));
   p.cut = {};
   return true;
+}
+
+// The "end" of a statement block: missing where every open block ends.
+void expect_block_end(Parser& p) {
+  if (ends_open_blocks(p)) missed_token(p, TokenKind::End, 0);
+  else expect_token(p, TokenKind::End);
 }
 
 // A whole expression, finished (small integer types widen to Integer).
@@ -97,6 +103,7 @@ void parse_simple_statement(Parser& p) {
     NodeKind kind = NodeKind::ExpressionStatement;
     if (at(p, TokenKind::Assign)) {
       bump(p);
+      cut_at_statement_line(p, false);
       parse_expression(p, 0);
       kind = NodeKind::AssignmentStatement;
     }
@@ -223,7 +230,8 @@ bool case_label_follows(const Parser& p) {
 // so that no token can hold the loop. Where the next line starts a
 // statement the case ends, unless a label starts there.
 void parse_case_items(Parser& p) {
-  while (true) {
+  while (!ends_open_blocks(p)) {
+    if (!cut_here(p) && starts_next_statement(p) && !case_label_follows(p)) return;
     ParserToken before = p.current;
     parse_case_item(p);
     check_cancelled(p);
@@ -249,7 +257,7 @@ void parse_case_statement(Parser& p) {
         pop_block(p);
       });
     }
-    expect_token(p, TokenKind::End);
+    expect_block_end(p);
   });
 }
 
@@ -438,7 +446,7 @@ void parse_try_statement(Parser& p) {
     close_node(p, section);
     kind = NodeKind::TryFinallyStatement;
   }
-  expect_token(p, TokenKind::End);
+  expect_block_end(p);
   set_node_kind(p, node, kind);
   close_node(p, node);
 }
@@ -573,6 +581,16 @@ void parse_statement(Parser& p) {
     case TokenKind::Finally:
     case TokenKind::Until:
     case TokenKind::EndOfFile: return;
+    case TokenKind::Class:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::Directive:
+    case TokenKind::Function:
+    case TokenKind::Implementation:
+    case TokenKind::Initialization:
+    case TokenKind::Procedure:
+      if (ends_open_blocks(p)) return;
+      break;
     default: break;
   }
   // What a cut statement still lacked is missing here.
@@ -593,13 +611,19 @@ void parse_statement(Parser& p) {
 
 namespace {
 
+enum class BlockRole : std::uint8_t { Nested, RoutineBody, MainBlock };
+
 // A routine's body is counted as soon as it is known whether it is skimmed,
-// before a read of it can stop at the cursor.
-bool read_compound_statement(Parser& p, bool routine_body) {
+// before a read of it can stop at the cursor. Where every open block ends,
+// the block's "end" is missing, but for the "end." of a main block; a block
+// that reported an error since its "begin" (a "try" that took its "end"
+// without a handler) reports nothing more there.
+bool read_compound_statement(Parser& p, BlockRole role) {
   bool skimmed = false;
+  const source::SourcePos opened = p.current.start;
   within_node(p, NodeKind::CompoundStatement, [&](std::uint32_t) {
     skimmed = at(p, TokenKind::Begin) && skims_bodies(p) && skim_block(p);
-    if (routine_body) ++(skimmed ? p.bodies_skimmed : p.bodies_read);
+    if (role == BlockRole::RoutineBody) ++(skimmed ? p.bodies_skimmed : p.bodies_read);
     if (skimmed) return;
     expect_token(p, TokenKind::Begin);
     push_block(p);
@@ -616,16 +640,89 @@ bool read_compound_statement(Parser& p, bool routine_body) {
         break;
       }
     }
+    const bool ended = !(role == BlockRole::MainBlock && at(p, TokenKind::End)) && ends_open_blocks(p);
     p.in_statements = outer;
     pop_block(p);
-    expect_token(p, TokenKind::End);
+    if (!ended) expect_token(p, TokenKind::End);
+    else if (p.last_report.value < opened.value || at(p, TokenKind::Kibitz)) missed_token(p, TokenKind::End, 0);
+    else p.last_report = p.current.start;
   });
   return skimmed;
 }
 
+// Whether a "." follows `current` after blanks only.
+bool dot_follows(const Parser& p) {
+  const std::string_view text = p.lexer.text();
+  std::size_t at = std::size_t(p.current.offset) + p.current.length;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) <= 0x20) ++at;
+  return at < text.size() && text[at] == '.' && (at + 1 == text.size() || text[at + 1] != '.');
+}
+
+// "procedure", "function", "constructor", "destructor" or "operator".
+bool routine_word(lexer::Token t) {
+  switch (t.kind) {
+    case TokenKind::Procedure:
+    case TokenKind::Function:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor: return true;
+    default: return lexer::token_is_directive(t.kind, t.payload, DirectiveKind::Operator);
+  }
+}
+
 }  // namespace
 
-bool parse_compound_statement(Parser& p) { return read_compound_statement(p, false); }
+bool parse_compound_statement(Parser& p) { return read_compound_statement(p, BlockRole::Nested); }
+
+void parse_main_block(Parser& p) { read_compound_statement(p, BlockRole::MainBlock); }
+
+bool heading_line_at(const lexer::Lexer& lexer, std::uint32_t offset) {
+  lexer::Lexer ahead = lexer;
+  ahead.set_range(offset, lexer.position().end);
+  auto next = [&ahead] {
+    while (std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal)) {
+      if (!lexer::is_trivia(t->kind)) return *t;
+    }
+    return lexer::Token{TokenKind::EndOfFile, 0};
+  };
+  lexer::Token t = next();
+  switch (t.kind) {
+    case TokenKind::Initialization:
+    case TokenKind::Finalization:
+    case TokenKind::Implementation: return true;
+    case TokenKind::End: return next().kind == TokenKind::Dot;
+    case TokenKind::Class: t = next(); break;
+    default: break;
+  }
+  return routine_word(t) && is_ident_like(next().kind);
+}
+
+bool ends_open_blocks(Parser& p) {
+  if (!p.in_statements) return false;
+  if (p.blocks_end.value == p.current.start.value && p.blocks_end.value != 0) return true;
+  if (p.lex_mode != lexer::LexMode::Normal || !lexer_reads_current(p)) return false;
+  switch (p.current.kind) {
+    case TokenKind::Class:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::Finalization:
+    case TokenKind::Function:
+    case TokenKind::Implementation:
+    case TokenKind::Initialization:
+    case TokenKind::Procedure: break;
+    case TokenKind::End:
+      if (!dot_follows(p)) return false;
+      break;
+    case TokenKind::Directive:
+      if (!at_directive(p, DirectiveKind::Operator)) return false;
+      break;
+    default: return false;
+  }
+  if (!begins_line(p) || !heading_line_at(p.lexer, p.current.offset)) return false;
+  p.blocks_end = p.current.start;
+  p.cut = p.current.start;
+  CORVANE_LOG(Debug, "tessit_parser::statements", "open blocks end at offset {}", p.current.offset);
+  return true;
+}
 
 void parse_asm_block(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::AsmStatement);
@@ -707,6 +804,68 @@ bool starts_next_statement(Parser& p) {
   return p.in_statements && p.lex_mode == lexer::LexMode::Normal && begins_line(p) && starts_statement(p, false);
 }
 
+namespace {
+
+// From a name that begins its line inside a statement: whether the tokens of
+// that line make a statement of their own rather than the rest of an
+// operand. They do with a ":=" (inside a call's brackets not that of a named
+// argument "Name :="), and inside brackets with a ";", each before the
+// brackets open at the line's start close; a "begin" or "case" of an
+// anonymous method nests like a bracket.
+bool line_reads_as_statement(const Parser& p, bool in_bracket) {
+  const std::string_view text = p.lexer.text();
+  std::size_t line_end = text.find('\n', p.current.offset);
+  if (line_end == std::string_view::npos) line_end = text.size();
+  lexer::Lexer ahead = p.lexer;
+  ahead.set_range(p.current.offset, p.lexer.position().end);
+  std::uint32_t depth = 0;
+  std::uint32_t in_item = 0;  // tokens since the line's or the last ","'s at depth 0
+  while (ahead.position().cursor < line_end) {
+    std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal);
+    if (!t) return false;
+    if (lexer::is_trivia(t->kind)) continue;
+    switch (t->kind) {
+      case TokenKind::OpenParen:
+      case TokenKind::OpenBracket:
+      case TokenKind::Begin:
+      case TokenKind::Case:
+      case TokenKind::Try:
+      case TokenKind::Record: ++depth; break;
+      case TokenKind::CloseParen:
+      case TokenKind::CloseBracket:
+      case TokenKind::End:
+        if (depth == 0) return false;
+        --depth;
+        break;
+      case TokenKind::Semicolon:
+        if (depth == 0) return in_bracket;
+        break;
+      case TokenKind::Assign:
+        if (depth == 0 && !(in_bracket && in_item == 1)) return true;
+        break;
+      case TokenKind::Comma:
+        if (depth == 0) {
+          in_item = 0;
+          continue;
+        }
+        break;
+      default: break;
+    }
+    if (depth == 0) ++in_item;
+  }
+  return false;
+}
+
+}  // namespace
+
+void cut_at_statement_line(Parser& p, bool in_bracket) {
+  if (!p.in_statements || p.lex_mode != lexer::LexMode::Normal || !is_ident_like(p.current.kind) || cut_here(p)) {
+    return;
+  }
+  if (!begins_line(p) || !starts_statement(p, false) || !line_reads_as_statement(p, in_bracket)) return;
+  cut_statement(p);
+}
+
 void cut_statement(Parser& p) {
   p.cut = p.current.start;
   CORVANE_LOG(Debug, "tessit_parser::statements", "statement cut at offset {}", p.current.offset);
@@ -714,7 +873,7 @@ void cut_statement(Parser& p) {
 
 void parse_body_block(Parser& p) {
   if (!at(p, TokenKind::Asm)) {
-    read_compound_statement(p, true);
+    read_compound_statement(p, BlockRole::RoutineBody);
     return;
   }
   // Assembler text is never analysed: a skim and a read pass over it alike.

@@ -277,7 +277,7 @@ void parse_unit_end(Parser& p, bool sections_not_allowed) {
   }
   if (at(p, TokenKind::Begin) || at(p, TokenKind::Asm)) {
     sema::scope::push_scope(p.sema, sema::scope::ScopeKind::section(false));
-    if (at(p, TokenKind::Begin)) parse_compound_statement(p);
+    if (at(p, TokenKind::Begin)) parse_main_block(p);
     else parse_asm_block(p);
     sema::scope::pop_scope(p.sema);
     expect_token(p, TokenKind::Dot);

@@ -374,6 +374,68 @@ TEST(StatementRecovery, ContinuationLinesAreNotCut) {
   expect_recovery(cases);
 }
 
+// A bracket left open or an operator that ends its line: the statement is cut
+// at the last line inside it that starts a statement of its own, and that
+// line is read as one.
+TEST(StatementRecovery, AnOpenBracketOrATrailingOperatorGivesBackTheNextLine) {
+  const RecoveryCase cases[] = {
+      {"  N := Pages.Find(\n  Pages.Next := Pages;\n  if N <> 0 then\n    N := 1;",
+       {"E2029 'CloseParen' expected but identifier 'Pages' found"},
+       "AssignmentStatement AssignmentStatement IfStatement AssignmentStatement"},
+      {"  Pages.Flush(\n  N := 1;", {"E2029 'CloseParen' expected but identifier 'N' found"},
+       "ExpressionStatement AssignmentStatement"},
+      {"  Pages.Flush(N,\n  Pages.Count := 1;", {"E2029 'CloseParen' expected but identifier 'Pages' found"},
+       "ExpressionStatement AssignmentStatement"},
+      {"  Pages.Flush(Pages.Find(\n  Pages.Flush(N);", {"E2029 'CloseParen' expected but identifier 'Pages' found"},
+       "ExpressionStatement ExpressionStatement"},
+      {"  Pages.Flush(\n    N,\n  Pages.Next.Flush(1);", {"E2029 'CloseParen' expected but identifier 'Pages' found"},
+       "ExpressionStatement ExpressionStatement"},
+      {"  Pages.Flush((N +\n  N := 1;", {"E2029 'CloseParen' expected but identifier 'N' found"},
+       "ExpressionStatement AssignmentStatement"},
+      {"  N := (\n  Pages.Count := 1;", {"E2029 'CloseParen' expected but identifier 'Pages' found"},
+       "AssignmentStatement AssignmentStatement"},
+      {"  N := [\n  Pages.Flush(N);", {"E2029 'CloseBracket' expected but identifier 'Pages' found"},
+       "AssignmentStatement ExpressionStatement"},
+      {"  Pages.Find(N)[\n  Pages.Flush(N);", {"E2029 'CloseBracket' expected but identifier 'Pages' found"},
+       "ExpressionStatement ExpressionStatement"},
+      // A trailing operator, ":=" too.
+      {"  N := Pages.Count +\n  N := Pages.Count;", {"E2029 'Semicolon' expected but identifier 'N' found"},
+       "AssignmentStatement AssignmentStatement"},
+      {"  if (N > 0) and\n  Pages.Count := 1;", {"E2029 'Then' expected but identifier 'Pages' found"},
+       "IfStatement AssignmentStatement"},
+      {"  N := N div\n  Pages.Next := nil;", {"E2029 'Semicolon' expected but identifier 'Pages' found"},
+       "AssignmentStatement AssignmentStatement"},
+      {"  N :=\n  N := 1;", {"E2029 'Semicolon' expected but identifier 'N' found"},
+       "AssignmentStatement AssignmentStatement"},
+      // Inside a nested block.
+      {"  begin\n    Pages.Flush(\n    N := 2;\n  end;", {"E2029 'CloseParen' expected but identifier 'N' found"},
+       "CompoundStatement ExpressionStatement AssignmentStatement"},
+  };
+  expect_recovery(cases);
+}
+
+// Arguments and operands continued on the next line are read on.
+TEST(StatementRecovery, ArgumentsContinuedOnTheNextLineAreNotCut) {
+  const RecoveryCase cases[] = {
+      {"  Pages.Flush(N,\n    N);", {}, "ExpressionStatement"},
+      {"  Pages.Flush(\n    N);", {}, "ExpressionStatement"},
+      {"  N := Pages.Find(\n    Pages.Count).Count;", {}, "AssignmentStatement"},
+      {"  N := Pages.Find(\n    Pages.Find(N).Count\n    ).Count;", {}, "AssignmentStatement"},
+      {"  N := Pages.Find(N +\n    Pages.Count).Count;", {}, "AssignmentStatement"},
+      {"  N := N +\n    Pages.Find(N).Count;", {}, "AssignmentStatement"},
+      {"  N := N +\n    Pages.Count +\n    Pages.Find(1).Count;", {}, "AssignmentStatement"},
+      {"  N := [\n    Pages.Count, N];", {}, "AssignmentStatement"},
+      {"  N := (\n    Pages.Count);", {}, "AssignmentStatement"},
+      // A call as the operand after a trailing operator, on a shallower line.
+      {"  while N > 0 do\n    N := N -\n  Pages.Find(N).Count;", {}, "WhileStatement AssignmentStatement"},
+      // Named arguments of a dispatch call, on lines of their own.
+      {"  Pages.Flush(\n    N := 1,\n    I := 2);", {}, "ExpressionStatement"},
+      {"  Pages.Flush(\n    N := Pages.Count);", {}, "ExpressionStatement"},
+      {"  Pages.Flush(N,\n    I := 2);", {}, "ExpressionStatement"},
+  };
+  expect_recovery(cases);
+}
+
 // A half-typed "X." before the "end" of a block: skims count the "end", so a
 // code-insight run in the routine after it still resolves, and a skimming
 // parse still declares what follows.
