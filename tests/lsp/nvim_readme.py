@@ -10,12 +10,24 @@ plays two scenarios, each in a fresh Neovim on a copy of a fixture.
   dynamic registration), the buffer gets the key mappings and the omnifunc,
   a second file of the project joins the same client, and after
   `:CorvaneRestart` a new client loads the project again and hovers.
+  Then the server stops by itself: the buffers lose their client, and a
+  new Pascal buffer starts a new one that every open Pascal buffer joins
+  again (a hover on the first answers).
+- none (tests/lsp/fixtures/hover without its project file): no project or
+  group file lies above the file, so no client starts and one warning
+  names the variable to set; a second file adds no second warning.
 - group (tests/lsp/fixtures/nvim): `vim.g.corvane_project` names the group
   in packages/Delphi12.3/ and `vim.g.corvane_active_project` its second
   project, App; a unit of source/ opens, the group loads and App becomes
   active, so workspace symbols search App; `gd` on a type jumps into a unit
   of lib/, whose buffer joins the client, and a hover there answers; a
   package source and an include file open as Pascal buffers of that client.
+- relative (tests/lsp/fixtures/nvim, Neovim started in the fixture's root):
+  `vim.g.corvane_project` names the group relative to Neovim's current
+  directory and `vim.g.corvane_active_project` App's project file relative
+  to the group file's folder; App becomes active.
+- unknown (the same group): `vim.g.corvane_active_project` names no project
+  of it; the warning lists the names that would, and the first stays active.
 
 The server's log must show the snippet's toolchain options and the project
 applied, and neither log an error.
@@ -122,6 +134,45 @@ function scenarios.hover()
   end, 20))
   put("reloaded", wait_notified(2))
   hover(first, 25, 3, "hover_after_restart")
+  -- The server stops by itself: its buffers are left without a client until
+  -- a new Pascal buffer starts one, which they all join.
+  local restarted = vim.lsp.get_active_clients()[1]
+  restarted.stop()
+  put("stopped", vim.wait(20000, function()
+    return #vim.lsp.get_active_clients() == 0 and #clients_of(first) == 0 and #clients_of(second) == 0
+  end, 20))
+  vim.cmd("edit " .. vim.fn.fnameescape(assert(os.getenv("CORVANE_E2E_ROOT")) .. "/Third.pas"))
+  local third = vim.api.nvim_get_current_buf()
+  put("rejoined", vim.wait(20000, function()
+    local now = vim.lsp.get_active_clients()
+    if #now ~= 1 or now[1].id == restarted.id then return false end
+    for _, buf in ipairs({ first, second, third }) do
+      if clients_of(buf)[1] ~= now[1].id then return false end
+    end
+    return true
+  end, 20))
+  put("reloaded_again", wait_notified(3))
+  hover(first, 25, 3, "hover_after_stop")
+end
+
+function scenarios.none()
+  local first = vim.api.nvim_get_current_buf()
+  put("warned", wait_notified(1))
+  vim.cmd("edit " .. vim.fn.fnameescape(assert(os.getenv("CORVANE_E2E_SECOND"))))
+  vim.wait(500, function() return notified > 1 end, 20)
+  put("clients", #vim.lsp.get_active_clients())
+  put("attached", #clients_of(first) + #clients_of(vim.api.nvim_get_current_buf()))
+end
+
+function scenarios.loaded()
+  local first = vim.api.nvim_get_current_buf()
+  put("attached", vim.wait(20000, function() return #clients_of(first) == 1 end, 20))
+  put("loaded", vim.wait(20000, function()
+    -- The load's own message comes after a warning about the wanted project.
+    return notified > 0 and #vim.lsp.get_active_clients() == 1
+  end, 20))
+  vim.wait(500, function() return false end, 20)
+  put("clients", #vim.lsp.get_active_clients())
 end
 
 function scenarios.group()
@@ -174,6 +225,7 @@ vim.api.nvim_create_autocmd("VimEnter", { callback = run, nested = true })
 """
 
 INFO = 2  # vim.log.levels.INFO
+WARN = 3  # vim.log.levels.WARN
 BUFFER_SETUP = {"maps": "K,gd,gi,gy", "omnifunc": "v:lua.vim.lsp.omnifunc"}
 
 # Per scenario: the fixture, the file opened (and the second one), the
@@ -187,7 +239,7 @@ SCENARIOS = [
         "expected": dict(BUFFER_SETUP, **{
             "attached": "true",
             "loaded": "true",
-            "notify": ["corvane: loaded App [%d]" % INFO] * 2,
+            "notify": ["corvane: loaded App [%d]" % INFO] * 3,
             "hover": '"\\n```pascal\\nconst Limit = 42\\n```\\n"',
             "symbols": "unit Docs",
             "same_client": "true",
@@ -195,8 +247,27 @@ SCENARIOS = [
             "restarted": "true",
             "reloaded": "true",
             "hover_after_restart": '"\\n```pascal\\nconst Limit = 42\\n```\\n"',
+            "stopped": "true",
+            "rejoined": "true",
+            "reloaded_again": "true",
+            "hover_after_stop": '"\\n```pascal\\nconst Limit = 42\\n```\\n"',
         }),
         "log": [],
+    },
+    {
+        "name": "none",
+        "fixture": "hover",
+        "remove": ["App.dproj"],
+        "open": "Docs.pas",
+        "second": "App.dpr",
+        "expected": {
+            "warned": "true",
+            "notify": "corvane: no .groupproj or .dproj in the folder of {root}/Docs.pas or above it; "
+                      "set vim.g.corvane_project to the project or group file [%d]" % WARN,
+            "clients": "0",
+            "attached": "0",
+        },
+        "log": None,
     },
     {
         "name": "group",
@@ -217,6 +288,39 @@ SCENARIOS = [
             "clients": "1",
         }),
         "log": [("the group's second project made active", "Active project changed: Some(Project(2))")],
+    },
+    {
+        "name": "relative",
+        "scenario": "loaded",
+        "fixture": "nvim",
+        "cwd": ".",
+        "open": "source/Greeter.pas",
+        "project": "packages/Delphi12.3/All.groupproj",
+        "relative": True,
+        "active": "App.dproj",
+        "expected": {
+            "attached": "true",
+            "loaded": "true",
+            "notify": "corvane: loaded All, active project App [%d]" % INFO,
+            "clients": "1",
+        },
+        "log": [("App made active by its file", "Active project changed: Some(Project(2))")],
+    },
+    {
+        "name": "unknown",
+        "scenario": "loaded",
+        "fixture": "nvim",
+        "open": "source/Greeter.pas",
+        "project": "packages/Delphi12.3/All.groupproj",
+        "active": "Nope",
+        "expected": {
+            "attached": "true",
+            "loaded": "true",
+            "notify": ["corvane: no project Nope in All; set vim.g.corvane_active_project to one of: Core, App [%d]"
+                       % WARN, "corvane: loaded All [%d]" % INFO],
+            "clients": "1",
+        },
+        "log": [],
     },
 ]
 
@@ -256,6 +360,8 @@ def run_scenario(nvim, exe, snippet, scenario):
     with tempfile.TemporaryDirectory() as tmp:
         project = os.path.join(tmp, "work", "App")
         shutil.copytree(fixture, project)
+        for name in scenario.get("remove", []):
+            os.remove(os.path.join(project, name))
         # The server is found as the snippet names it: "corvane" on PATH.
         bin_dir = os.path.join(tmp, "bin")
         os.makedirs(bin_dir)
@@ -267,7 +373,7 @@ def run_scenario(nvim, exe, snippet, scenario):
         extra = {
             "PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
             "CORVANE_E2E_RESULT": result,
-            "CORVANE_E2E_SCENARIO": scenario["name"],
+            "CORVANE_E2E_SCENARIO": scenario.get("scenario", scenario["name"]),
             "CORVANE_E2E_ROOT": project,
             "CORVANE_E2E_SNIPPET": os.path.join(tmp, "snippet.lua"),
             "CORVANE_LOG_FILE": server_log,
@@ -276,13 +382,14 @@ def run_scenario(nvim, exe, snippet, scenario):
         if "second" in scenario:
             extra["CORVANE_E2E_SECOND"] = os.path.join(project, scenario["second"])
         if "project" in scenario:
-            extra["CORVANE_E2E_PROJECT"] = os.path.join(project, scenario["project"])
+            extra["CORVANE_E2E_PROJECT"] = scenario["project"] if scenario.get("relative") else \
+                os.path.join(project, scenario["project"])
             extra["CORVANE_E2E_ACTIVE"] = scenario["active"]
         try:
             run = subprocess.run([nvim, "--headless", "--clean", "-n", "-u", os.path.join(tmp, "init.lua"),
                                   os.path.join(project, scenario["open"])],
                                  env=isolated_env(tmp, extra), stdin=subprocess.DEVNULL, capture_output=True,
-                                 timeout=100, cwd=tmp)
+                                 timeout=100, cwd=os.path.join(project, scenario["cwd"]) if "cwd" in scenario else tmp)
         except subprocess.TimeoutExpired:
             run = None
         if not os.path.exists(result):
@@ -296,17 +403,22 @@ def run_scenario(nvim, exe, snippet, scenario):
                 fields.setdefault(key, []).append(value)
         got = {k: v[0] if len(v) == 1 else v for k, v in fields.items()}
         failures = [] if got.get("done") == "true" else ["nvim did not finish in time"]
-        failures += ["%s: got %r, expected %r" % (k, got.get(k), v)
-                    for k, v in scenario["expected"].items() if got.get(k) != v]
+        rooted = lambda v: [rooted(x) for x in v] if isinstance(v, list) else v.replace("{root}", project)
+        expected = {k: rooted(v) for k, v in scenario["expected"].items()}
+        failures += ["%s: got %r, expected %r" % (k, got.get(k), v) for k, v in expected.items() if got.get(k) != v]
         failures += ["%s: %r" % (k, v) for k, v in got.items() if k.endswith("_error")]
         server_lines = open(server_log, encoding="utf-8", errors="replace").read().splitlines() \
             if os.path.exists(server_log) else []
-        wanted = [("the loaded project applied", "apply_project_group: ")] + scenario["log"]
+        # A scenario that starts no server ("log": None) has no log to read.
+        wanted = [] if scenario["log"] is None else [("the loaded project applied", "apply_project_group: ")] + scenario["log"]
         init_options = got.get("init_options")
         if isinstance(init_options, list):
             init_options = init_options[0] if len(set(init_options)) == 1 else None
         if isinstance(init_options, str):
             wanted.append(("the snippet's initialize options", options_rendering(json.loads(init_options))))
+        elif scenario["log"] is None:
+            if init_options is not None:
+                failures.append("a client started: %r" % init_options)
         else:
             failures.append("the snippet's clients started with differing options: %r" % got.get("init_options"))
         failures += ["server log lacks %s (%r)" % (what, text) for what, text in wanted
@@ -344,8 +456,10 @@ def main():
     if failures:
         print("\n".join(failures))
         return 1
-    print("nvim: the README's snippet loaded the nearest project (hover, symbols, a second file, a restart) "
-          "and a named group's second project (workspace symbols, a jump into another folder, a hover there, .dpk and .inc buffers)")
+    print("nvim: the README's snippet loaded the nearest project (hover, symbols, a second file, a restart, the "
+          "buffers rejoining after the server stopped), warned once without a project, and loaded a named group's "
+          "second project (workspace symbols, a jump into another folder, a hover there, .dpk and .inc buffers; "
+          "by relative paths; a name of no project listing those there are)")
     return 0
 
 
