@@ -195,7 +195,6 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
   options_->OnKeyBindingsChanged = [this](TCorvaneOptions&) { KeyBindingsChanged(); };
   options_->OnUpdateOptionsChanged = [this](TCorvaneOptions&) { UpdateOptionsChanged(); };
   commands_ = ambrel::CreateCommandService();
-  key_bindings_ = ambrel::CreateKeyBindingService(commands_);
   images_ = ambrel::CreateImageService(ide::Services().Profile());
   theming_ = ambrel::CreateThemingService();
   auto* factory = PluginModule().ConnectionFactory;
@@ -211,8 +210,12 @@ void TBootstrapper::Activate(const ambrel::ExtensionContext& context) {
       [this](ambrel::IThemingService&) { InitializeKnownImages(); });
   context->Attach(theming_->OnChanged(theme_changed_));
 
+  // A server that cannot be launched ends activation here: nothing below is
+  // registered, and the entry shows why.
   StartLanguageExtension();
 
+  // Created here, as it hooks the IDE's main form.
+  key_bindings_ = ambrel::CreateKeyBindingService(commands_);
   context->Attach(key_bindings_);
   SetPageOptions(options_);
   SetShortcutsPageServices(key_bindings_, commands_);
@@ -253,14 +256,14 @@ void TBootstrapper::StartLanguageExtension() {
   auto extension = std::make_unique<TDelphiExtension>(languages_, *launcher_, server_arguments_);
   try {
     extension->Activate();
-  } catch (const std::exception& e) {
-    // Shown, and activation goes on without a server: the options pages
-    // work and Restart Server can try again once the cause is mended.
-    launch_failure_ = e.what();
-    halvik::Error(kLogName, "Cannot start the language server: " + launch_failure_, std::current_exception());
-    if (auto* app = host::Application::current())
-      app->dialogs().show_error("Cannot start the Corvane server: " + launch_failure_);
-    return;
+  } catch (...) {
+    // The half-started extension goes with what it registered; the caller
+    // (activation, Restart Server) ends with a failure that names the
+    // server, and no server runs until a restart starts one.
+    launch_failure_ = halvik::ExceptionText(std::current_exception());
+    std::string text = "Cannot start the Corvane server \"" + server_arguments_.at(0) + "\": " + launch_failure_;
+    halvik::Error(kLogName, text, std::current_exception());
+    throw halvik::Exception(text);
   }
   launch_failure_.clear();
   client_ = std::move(extension);
@@ -486,8 +489,8 @@ bool RunWizardEntry(ide::Ide* services, const TWizardRegisterProc& register_wiza
     if (registered) wizard->Execute();
     if (auto* bootstrapper = TBootstrapper::Instance(); registered && bootstrapper && install) install(*bootstrapper);
     return registered;
-  } catch (const std::exception& e) {
-    if (auto* app = host::Application::current()) app->dialogs().show_error(e.what());
+  } catch (...) {
+    services->HandleException(halvik::ExceptionText(std::current_exception()));
     return false;
   }
 }

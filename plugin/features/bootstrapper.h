@@ -84,6 +84,7 @@ public:
   void Activate(const ambrel::ExtensionContext& context) override;
 
   // Stops and starts the language extension; a new extension and server.
+  // Raises when the new server cannot be launched; none runs then.
   void RestartServer();
 
   // Null while stopped or when the server could not be launched.
@@ -201,7 +202,8 @@ private:
 // which installs the windows of the layer above): services must be the
 // IDE's own. Registers the loader with register_wizard and runs it when that
 // accepted it, then hands the new bootstrapper to install; false on any
-// failure, which is shown as an error.
+// failure (a server that cannot be launched ends activation), which goes to
+// the IDE's exception handler.
 using TWizardRegisterProc = std::function<bool(const std::shared_ptr<ide::IOTAWizard>&)>;
 using TBootstrapperInstall = std::function<void(TBootstrapper&)>;
 bool RunWizardEntry(ide::Ide* services, const TWizardRegisterProc& register_wizard,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include <nlohmann/json.hpp>
 
@@ -861,6 +862,20 @@ std::vector<std::shared_ptr<IOTASourceEditor>> FakeIde::SourceEditors() {
   return {editors_.begin(), editors_.end()};
 }
 
+bool FakeIde::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& e) {
+    HandleException(e.what());
+  } catch (...) {
+    HandleException("Unknown exception");
+  }
+  return false;
+}
+
+void FakeIde::HandleException(std::string_view text) { record("exception '" + one_line(text) + "'"); }
+
 bool FakeIde::PressKey(TShortCut key) {
   record("press " + ShortCutHex(key));
   if (main_form_ && main_form_->OnShortCut) {
@@ -868,16 +883,14 @@ bool FakeIde::PressKey(TShortCut key) {
     bool handled = false;
     // The event may be replaced while it runs; keep this one alive.
     TShortCutEvent event = main_form_->OnShortCut;
-    (*event)(msg, handled);
-    if (handled) return true;
+    if (!Dispatch([&] { (*event)(msg, handled); }) || handled) return true;
   }
   if (!SameText(active_control_, "TEditControl")) return false;
   std::vector<BoundKey> keys = bound_keys_;
   for (const BoundKey& bound : keys) {
     if (bound.key != key) continue;
     TKeyBindingResult result = TKeyBindingResult::krUnhandled;
-    bound.proc(key, result);
-    if (result == TKeyBindingResult::krHandled) return true;
+    if (!Dispatch([&] { bound.proc(key, result); }) || result == TKeyBindingResult::krHandled) return true;
   }
   record("editor unhandled " + ShortCutHex(key));
   return false;

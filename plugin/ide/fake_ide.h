@@ -56,6 +56,7 @@
 //                            Object Inspector; "showing": the designer is
 //                            the module's current editor
 //   "paletteBitmaps": ["TButton"]  classes the component palette paints
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,8 +87,11 @@ public:
 
   // User actions. A key goes to the main form's shortcut event first, then,
   // while the code editor has the focus, to the keyboard bindings; true when
-  // one handled it.
+  // one handled it (or raised, which goes to the exception handler).
   bool PressKey(TShortCut key);
+  // Runs a handler as the application's message loop does: an exception it
+  // raises goes to the exception handler. False when one did.
+  bool Dispatch(const std::function<void()>& handler);
   void set_active_control(std::string class_name) { active_control_ = std::move(class_name); }
   // Opens the options dialog on the page with the caption; false when no
   // such page is registered.
@@ -208,6 +212,8 @@ public:
   int AddKeyboardBinding(std::shared_ptr<IOTAKeyboardBinding> binding) override;
   void RemoveKeyboardBinding(int index) override;
   Form* MainForm() override { return main_form_ ? &*main_form_ : nullptr; }
+  // Records "exception 'TEXT'", line breaks written as \n.
+  void HandleException(std::string_view text) override;
   std::string ActiveControlClassName() const override { return active_control_; }
   void RegisterAddInOptions(std::shared_ptr<INTAAddInOptions> options) override;
   void UnregisterAddInOptions(const std::shared_ptr<INTAAddInOptions>& options) override;

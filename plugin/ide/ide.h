@@ -620,6 +620,9 @@ public:
 
   // Null when the application has no main form yet.
   virtual Form* MainForm() = 0;
+  // The application's exception handler: shows the text of an exception
+  // that no handler caught.
+  virtual void HandleException(std::string_view text) = 0;
   // The class name of the control with the focus; empty when none.
   virtual std::string ActiveControlClassName() const = 0;
 

@@ -5,8 +5,8 @@
 
 namespace corvane {
 
-// services must be the IDE's own; false on any failure, which is shown as
-// an error.
+// services must be the IDE's own; false on any failure, which goes to the
+// IDE's exception handler.
 bool InitWizard(ide::Ide* services, const TWizardRegisterProc& register_wizard);
 
 }  // namespace corvane

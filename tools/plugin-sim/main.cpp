@@ -18,8 +18,11 @@
 //   "stop"                           free the language support
 //   "load"                           load the plug-in through its entry, as
 //                                    the IDE does (the scenario's
-//                                    "settingsIni" text is its Settings.ini)
+//                                    "settingsIni" text is its Settings.ini),
+//                                    and print what the entry answered
 //   "command" id                     run a plug-in command ("GoToDefinition")
+//                                    as its menu item does: what it raises
+//                                    goes to the IDE's exception handler
 //   "editorContextMenu" value        change that option
 //   "unload"                         release the plug-in
 //   "caret" file line column         make the file current, the caret at
@@ -224,6 +227,8 @@ struct Sim {
   // The plug-in's files shipped beside its module (its bitmaps).
   bool ship_resources = true;
   std::shared_ptr<ide::IOTAWizard> wizard;
+  // The entry answered true: the plug-in's menus and options exist.
+  bool loaded = false;
   // The loaded plug-in's quick open, or one of the simulator's own over
   // the started extension's languages.
   std::weak_ptr<corvane::TQuickOpenCommand> plugin_quick_open;
@@ -265,6 +270,7 @@ struct Sim {
       wizard = w;
       return true;
     });
+    loaded = ok;
     ide->record(std::string("sim loaded ") + (ok ? "yes" : "no"));
     if (corvane::TBootstrapper::Instance()) plugin_quick_open = corvane::TQuickOpenCommand::Installed();
   }
@@ -353,11 +359,12 @@ struct Sim {
       load();
     } else if (what == "command") {
       auto* boot = corvane::TBootstrapper::Instance();
-      if (!boot) return ide->record("sim not loaded");
-      boot->CommandService()->ExecuteCommand(action.at("id").get<std::string>());
+      if (!boot || !loaded) return ide->record("sim not loaded");
+      const std::string id = action.at("id").get<std::string>();
+      ide->Dispatch([boot, &id] { boot->CommandService()->ExecuteCommand(id); });
     } else if (what == "editorContextMenu") {
       auto* boot = corvane::TBootstrapper::Instance();
-      if (!boot) return ide->record("sim not loaded");
+      if (!boot || !loaded) return ide->record("sim not loaded");
       boot->Options()->SetEditorContextMenu(action.at("value").get<bool>());
     } else if (what == "awaitUpdate") {
       await_update();
@@ -370,6 +377,7 @@ struct Sim {
       ide->CloseEditor(action.at("file").get<std::string>());
     } else if (what == "unload") {
       wizard.reset();
+      loaded = false;
       ide->record(std::string("sim unloaded, bootstrapper ") + (corvane::TBootstrapper::Instance() ? "alive" : "gone"));
     } else if (!plugin_sim::RunPeekAction(action, *ide)) {
       throw std::runtime_error("unknown action \"" + what + "\"");

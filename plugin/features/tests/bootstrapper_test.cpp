@@ -14,12 +14,13 @@
 #include "host/shell.h"
 #include "host/tests/bitmap_file.h"
 #include "ide/fake_ide.h"
-#include "kit/tests/pipe_peer.h"
+#include "peer_factory.h"
 #include "temp_folder.h"
 
 namespace corvane {
 namespace {
 
+using testing_peer::PeerFactory;
 using testing_peer::PipePeer;
 
 TEST(ServerCommandLine, ArgumentsComeFromTheModuleAndDataFolders) {
@@ -60,22 +61,6 @@ TEST(ServerCommandLine, ArgumentsComeFromTheModuleAndDataFolders) {
     EXPECT_EQ(ServerCommandLineText(arguments), c.text);
   }
 }
-
-// Each connection the plug-in asks for goes to a fresh peer; with refuse
-// set, starting the server fails as a missing executable would.
-class PeerFactory final : public halvik::TJsonRpcConnectionFactory {
-public:
-  std::unique_ptr<halvik::TJsonRpcConnection> CreateConnection(const std::vector<std::string>& commandLine) override {
-    command_lines.push_back(commandLine);
-    if (refuse) throw std::runtime_error("cannot start " + commandLine.at(0));
-    peers.push_back(std::make_unique<PipePeer>(handler));
-    return peers.back()->make_connection();
-  }
-  bool refuse = false;
-  PipePeer::Handler handler = testing_peer::answer_null;
-  std::vector<std::vector<std::string>> command_lines;
-  std::vector<std::unique_ptr<PipePeer>> peers;
-};
 
 class Bootstrap : public ::testing::Test {
 protected:
@@ -244,37 +229,100 @@ TEST_F(Bootstrap, TheEditorMenuFollowsTheOptionAtOnce) {
   EXPECT_EQ(fake->effects(), (std::vector<std::string>{"editor-menu remove Corvane"}));
 }
 
-TEST_F(Bootstrap, AFailedLaunchLeavesTheRestOfThePluginAndRestartRecovers) {
+// A server that cannot be launched ends activation where the server starts:
+// the entry answers false and shows why through the application's exception
+// handler; nothing of what follows the start is registered, and unloading
+// leaves nothing behind.
+TEST_F(Bootstrap, AServerThatCannotBeLaunchedEndsActivationAndTheEntryAnswersFalse) {
   factory.refuse = true;
-  auto fake = make_ide();
-  ASSERT_TRUE(load(fake));
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(
+      R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true, "aboutBox": true,
+          "editorContextMenu": true, "activeControl": "TEditControl",
+          "mainMenu": [{"name": "ToolsMenu", "caption": "&Tools"}],
+          "theming": {"theme": "Light", "enabled": true, "windowColor": [255, 255, 255]}})",
+      &error);
+  ASSERT_TRUE(ide_) << error;
+  ide::FakeIde* fake = ide_.get();
+  const ide::TShortCutEvent ide_shortcuts = fake->MainForm()->OnShortCut;
+  EXPECT_FALSE(load(fake));
+
+  const std::string server = folder.file("R") + "/bin/corvane";
+  const std::string shown = "exception 'Cannot start the Corvane server \"" + server + "\": cannot start " + server + "'";
+  EXPECT_EQ(count_prefix(fake->effects(), "exception"), 1u) << ::testing::PrintToString(fake->effects());
+  EXPECT_EQ(count_prefix(fake->effects(), shown), 1u) << ::testing::PrintToString(fake->effects());
+  EXPECT_TRUE(app.dialogs().shown().empty());
+  EXPECT_EQ(factory.command_lines.size(), 1u);
+  // Only what comes before the start: the log, the options, the images and
+  // the theme's subscription.
+  for (std::string_view registered : {"main-menu", "editor-menu", "keyboard", "key-binding", "options register",
+                                      "actions add", "splash", "about"})
+    EXPECT_EQ(count_prefix(fake->effects(), registered), 0u) << registered;
+  EXPECT_EQ(fake->keyboard_binding_count(), 0u);
+  EXPECT_EQ(fake->options_page_count(), 0u);
+  EXPECT_EQ(fake->action_list_count(), 0u);
+  EXPECT_EQ(fake->MainForm()->OnShortCut, ide_shortcuts);
+  EXPECT_EQ(fake->theming_notifier_count(), 1u);
   TBootstrapper* boot = TBootstrapper::Instance();
   ASSERT_NE(boot, nullptr);
   EXPECT_EQ(boot->LanguageExtension(), nullptr);
-  // The user is told, once, as an error.
-  const std::string root = folder.file("R") + "/";
-  ASSERT_EQ(app.dialogs().shown().size(), 1u);
-  EXPECT_EQ(app.dialogs().shown()[0].kind, host::Dialogs::Kind::Error);
-  EXPECT_EQ(app.dialogs().shown()[0].text, "Cannot start the Corvane server: cannot start " + root + "bin/corvane");
-  EXPECT_EQ(count_prefix(fake->effects(), "main-menu insert CorvaneMenu_Vantry"), 1u);
-  EXPECT_EQ(count_prefix(fake->effects(), "keyboard add"), 1u);
-  EXPECT_EQ(count_prefix(fake->effects(), "options register"), 3u);
-  EXPECT_TRUE(boot->CommandService()->ContainsCommand("RestartCorvaneServer"));
+  EXPECT_EQ(boot->UpdateManager(), nullptr);
+  EXPECT_EQ(boot->KeyBindingService(), nullptr);
+  EXPECT_EQ(boot->CommandService()->GetCommandCount(), 0);
+  TLanguageConfiguration configuration;
+  EXPECT_FALSE(boot->Languages().Configurations()->TryGetConfiguration("pascal", configuration));
+  // Keys reach nothing of the plug-in.
+  fake->clear_effects();
+  EXPECT_FALSE(fake->PressKey(ambrel::TextToShortCut("Alt+Up")));
+  EXPECT_EQ(fake->effects(), (std::vector<std::string>{"press 0x8026", "main-form ide-shortcut 0x8026",
+                                                       "editor unhandled 0x8026"}));
 
-  // The options pages open.
+  fake->clear_effects();
+  wizard.reset();
+  EXPECT_EQ(TBootstrapper::Instance(), nullptr);
+  EXPECT_EQ(fake->theming_notifier_count(), 0u);
+  EXPECT_EQ(count_prefix(fake->effects(), "exception"), 0u);
+  EXPECT_EQ(halvik::LiveWorkerCount(), 0u);
+  EXPECT_EQ(app.main_loop().pending_posts(), 0u);
+  EXPECT_EQ(app.main_loop().timer_count(), 0u);
+}
+
+// Restart Server stops the running server, then starts one: a start that
+// fails leaves the command with its exception, which the IDE shows, and no
+// server runs until a restart starts one.
+TEST_F(Bootstrap, AFailedRestartReachesTheExceptionHandlerAndALaterOneRecovers) {
+  auto fake = make_ide();
+  ASSERT_TRUE(load(fake));
+  TBootstrapper* boot = TBootstrapper::Instance();
+  PipePeer& first = *factory.peers.at(0);
+  const size_t registered = fake->effects().size();
+  factory.refuse = true;
+  EXPECT_THROW(boot->RestartServer(), halvik::Exception);
+  EXPECT_TRUE(first.wait_for_method("exit"));
+  EXPECT_EQ(boot->LanguageExtension(), nullptr);
+  EXPECT_EQ(boot->UpdateManager(), nullptr);
+  // Only the stopped extension's own registration went.
+  EXPECT_EQ(std::vector<std::string>(fake->effects().begin() + static_cast<std::ptrdiff_t>(registered),
+                                     fake->effects().end()),
+            (std::vector<std::string>{"ide-notifier remove 0"}));
+  fake->clear_effects();
+
+  const std::string server = folder.file("R") + "/bin/corvane";
+  EXPECT_FALSE(fake->Dispatch([&] { boot->CommandService()->ExecuteCommand("RestartCorvaneServer"); }));
+  EXPECT_EQ(fake->effects(), (std::vector<std::string>{"exception 'Cannot start the Corvane server \"" + server +
+                                                       "\": cannot start " + server + "'"}));
+  EXPECT_TRUE(app.dialogs().shown().empty());
+  // The plug-in stays: its options pages open.
   EXPECT_TRUE(fake->OpenOptionsPage("Corvane - Vantry.Update"));
   EXPECT_TRUE(fake->CloseOptionsPage(true));
 
-  // A restart that fails again says so again.
-  boot->CommandService()->ExecuteCommand("RestartCorvaneServer");
-  EXPECT_EQ(app.dialogs().shown().size(), 2u);
-  EXPECT_EQ(boot->LanguageExtension(), nullptr);
-
   factory.refuse = false;
-  boot->CommandService()->ExecuteCommand("RestartCorvaneServer");
+  EXPECT_TRUE(fake->Dispatch([&] { boot->CommandService()->ExecuteCommand("RestartCorvaneServer"); }));
   EXPECT_NE(boot->LanguageExtension(), nullptr);
-  EXPECT_EQ(factory.command_lines.size(), 3u);
-  EXPECT_EQ(app.dialogs().shown().size(), 2u);
+  EXPECT_NE(boot->UpdateManager(), nullptr);
+  EXPECT_EQ(factory.command_lines.size(), 4u);
+  EXPECT_EQ(factory.peers.size(), 2u);
+  EXPECT_EQ(count_prefix(fake->effects(), "exception"), 1u);
 }
 
 TEST_F(Bootstrap, RestartMakesANewExtensionAndDropsWorkQueuedForTheOldOne) {
@@ -370,15 +418,17 @@ TEST_F(Bootstrap, ARestartLeavesTheNewUpdateScheduleStoppedUntilAManualCheck) {
   EXPECT_EQ(second->CheckTimer().interval(), TUpdateManager::kRegularInterval);
 }
 
-// Without a server every command that needs one says so; the others work.
+// Without a server (a restart could not start one) every command that needs
+// one says so; the others work.
 TEST_F(Bootstrap, CommandsThatNeedTheServerSaySoWithoutOne) {
-  factory.refuse = true;
   std::string error;
   ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
       "mainMenu": [], "files": [{"name": "/p/Main.pas", "text": "unit Main;\nend.\n", "open": true}]})", &error);
   ASSERT_TRUE(ide_) << error;
   ASSERT_TRUE(load(ide_.get()));
   TBootstrapper* boot = TBootstrapper::Instance();
+  factory.refuse = true;
+  EXPECT_FALSE(ide_->Dispatch([&] { boot->CommandService()->ExecuteCommand("RestartCorvaneServer"); }));
   EXPECT_EQ(boot->UpdateManager(), nullptr);
   std::vector<std::string> shown;
   boot->SetQuickOpen([&](const std::string& prefix) { shown.push_back(prefix); });

@@ -97,6 +97,38 @@ TEST(FakeIde, EditorKeysReachBindingsOnlyInTheEditor) {
   EXPECT_EQ(binding->runs, 1);
 }
 
+// What no handler caught reaches the application's exception handler, as
+// the message loop hands it on: from a key binding, from the main form's
+// shortcut event and from a handler the IDE runs.
+TEST(FakeIde, AnExceptionNoHandlerCaughtGoesToTheApplicationsExceptionHandler) {
+  struct Binding : IOTAKeyboardBinding {
+    TBindingType GetBindingType() const override { return TBindingType::btPartial; }
+    std::string GetDisplayName() const override { return "D"; }
+    std::string GetName() const override { return "N"; }
+    void BindKeyboard(IOTAKeyBindingServices& s) override {
+      s.AddKeyBinding({kCtrl | 'J'}, [](TShortCut, TKeyBindingResult&) { throw std::runtime_error("binding\nfailed"); },
+                      7, "", "");
+    }
+  };
+  FakeIde ide;
+  ide.set_main_form(true);
+  ide.set_active_control("TEditControl");
+  ide.AddKeyboardBinding(std::make_shared<Binding>());
+  ide.clear_effects();
+  EXPECT_TRUE(ide.PressKey(kCtrl | 'J'));
+  auto own = ide.MainForm()->OnShortCut;
+  ide.MainForm()->OnShortCut = std::make_shared<std::function<void(TWMKey&, bool&)>>(
+      [](TWMKey&, bool&) { throw std::logic_error("form"); });
+  EXPECT_TRUE(ide.PressKey(kCtrl | 'K'));
+  ide.MainForm()->OnShortCut = own;
+  EXPECT_FALSE(ide.Dispatch([] { throw 3; }));
+  EXPECT_TRUE(ide.Dispatch([&] { ide.record("ran"); }));
+  ide.HandleException("shown");
+  EXPECT_EQ(ide.effects(), (Lines{"press 0x404A", "main-form ide-shortcut 0x404A", "exception 'binding\\nfailed'",
+                                  "press 0x404B", "exception 'form'", "exception 'Unknown exception'", "ran",
+                                  "exception 'shown'"}));
+}
+
 }  // namespace
 }  // namespace ide
 

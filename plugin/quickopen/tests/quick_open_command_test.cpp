@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "features/tests/peer_factory.h"
 #include "features/tests/temp_folder.h"
 #include "host/application.h"
 #include "host/clock.h"
@@ -23,19 +24,13 @@
 namespace corvane {
 namespace {
 
-// No server can start: the plug-in loads without its language extension,
-// which quick open does not need to show.
-class NoServer final : public halvik::TJsonRpcConnectionFactory {
-public:
-  std::unique_ptr<halvik::TJsonRpcConnection> CreateConnection(const std::vector<std::string>& commandLine) override {
-    throw std::runtime_error("cannot start " + commandLine.at(0));
-  }
-};
-
 class QuickOpenCommand : public ::testing::Test {
 protected:
   void SetUp() override {
     data_home_.emplace("XDG_DATA_HOME", folder_.file("data"));
+    // The server refuses the handshake: the plug-in loads without the
+    // server's providers, which quick open does not need to show.
+    factory_.handler = testing_peer::refuse_initialize;
     SetPluginModule({folder_.file("R/x/libcorvane.so"), &factory_});
     std::string error;
     ide_ = ide::FakeIde::FromScenario(R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
@@ -69,7 +64,7 @@ protected:
 
 private:
   testing::TempFolder folder_;
-  NoServer factory_;
+  testing_peer::PeerFactory factory_;
   std::shared_ptr<ide::IOTAWizard> wizard_;
   std::optional<testing::ScopedEnv> data_home_;
 };
@@ -136,7 +131,7 @@ TEST_F(QuickOpenCommand, EachCommandOpensASessionWithItsPrefix) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     app_.main_loop().process_idle();
   }
-  // No server, so no workspace symbols.
+  // No provider, so no workspace symbols.
   EXPECT_EQ(model.SearchStatus(), TSearchStatus::ResultsNotFound);
 }
 
@@ -259,8 +254,8 @@ TEST_F(QuickOpenCommand, AfterUnloadTheShortcutsDoNothing) {
   ASSERT_TRUE(ide_->PressKey(ambrel::TextToShortCut("Ctrl+T")));
   ASSERT_NE(installed.lock()->ViewModel().ActiveHandler(), nullptr);
   EXPECT_EQ(installed.lock()->ViewModel().SearchQuery(), "#");
-  // The search's delay and the progress bar's.
-  EXPECT_EQ(app_.main_loop().timer_count(), 2u);
+  // The search's delay, the progress bar's and the update schedule's.
+  EXPECT_EQ(app_.main_loop().timer_count(), 3u);
 
   unload();
   EXPECT_EQ(TBootstrapper::Instance(), nullptr);
