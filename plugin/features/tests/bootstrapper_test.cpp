@@ -287,6 +287,30 @@ TEST_F(Bootstrap, AServerThatCannotBeLaunchedEndsActivationAndTheEntryAnswersFal
   EXPECT_EQ(app.main_loop().timer_count(), 0u);
 }
 
+// A client log that cannot be opened ends activation at its first step:
+// nothing is registered and no server starts.
+TEST_F(Bootstrap, AClientLogThatCannotBeOpenedEndsActivationBeforeAnything) {
+  std::filesystem::create_directories(TLocations::DataDir());
+  testing::TempFolder::write(TLocations::DataDir() + "Logs", "");  // a file where the folder goes
+  std::string error;
+  ide_ = ide::FakeIde::FromScenario(
+      R"({"profile": {"version": "Delphi12", "win64": true}, "mainForm": true,
+          "mainMenu": [{"name": "ToolsMenu", "caption": "&Tools"}],
+          "theming": {"theme": "Light", "enabled": true, "windowColor": [255, 255, 255]}})",
+      &error);
+  ASSERT_TRUE(ide_) << error;
+  EXPECT_FALSE(load(ide_.get()));
+  EXPECT_EQ(ide_->effects(), (std::vector<std::string>{"exception '" + TLocations::ClientLogFile() + ": " +
+                                                       std::generic_category().message(ENOTDIR) + "'"}));
+  EXPECT_TRUE(app.dialogs().shown().empty());
+  EXPECT_TRUE(factory.command_lines.empty());
+  EXPECT_EQ(ide_->theming_notifier_count(), 0u);
+  ide_->clear_effects();
+  wizard.reset();
+  EXPECT_EQ(TBootstrapper::Instance(), nullptr);
+  EXPECT_TRUE(ide_->effects().empty());
+}
+
 // Restart Server stops the running server, then starts one: a start that
 // fails leaves the command with its exception, which the IDE shows, and no
 // server runs until a restart starts one.
