@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Document texts and workspace loads through the real `corvane lsp`.
 
-    lsp_bench.py CORVANE [--rounds N]
+    lsp_bench.py CORVANE [--rounds N] [--units N] [--edits N] [--only-units]
 
 Texts: didOpen, a whole-text didChange and a ranged didChange (one inserted
 line) of 2 MB and 8 MB of Pascal text, each followed by a request the server
@@ -13,6 +13,15 @@ server's resident peak (VmHWM, reset before each message) over the text size.
 Loads: a generated group of 10 MB (projects of about 10 KB each with a main
 source) and a 10 MB group file whose members are all missing, each loaded
 with halvik/workspace/load; the time runs from the request to its answer.
+
+Units: a generated project of 1,000 units (--units) of about 1,150 lines
+each, every unit using the one before it and calling its class's methods;
+after the load a workspace symbol request analyses every unit, and the rise
+of the server's resident memory over the load's is given per line. Then
+the middle unit is open and, --edits times, a one-character whole-text
+didChange (alternately made and undone, in a routine body) is followed by a
+definition on a method call in another routine of that unit: the time runs
+from the first byte of the didChange to the definition's answer (p50, p99).
 Never run as a test.
 """
 
@@ -185,13 +194,103 @@ def missing_group(root, total):
     return path, i, os.path.getsize(path)
 
 
+UNIT_ROUTINES = 94  # about 1,150 lines a unit
+
+
+def unit_text(i):
+    text = "unit U%04d;\n\ninterface\n\n" % i
+    if i > 0:
+        text += "uses\n  U%04d;\n\n" % (i - 1)
+    text += ("type\n  TC{0:04} = class\n    FValue: Integer;\n    procedure Foo;\n"
+             "    function Bar(X: Integer): Integer;\n  end;\n\nprocedure Run{0:04};\n\nimplementation\n\n"
+             "procedure TC{0:04}.Foo;\nbegin\n  FValue := FValue + 1;\nend;\n\n"
+             "function TC{0:04}.Bar(X: Integer): Integer;\nbegin\n  Result := X + FValue;\nend;\n\n").format(i)
+    other = "TC%04d" % (i - 1 if i > 0 else i)
+    for r in range(UNIT_ROUTINES):
+        text += ("procedure R{0}_{1};\nvar\n  A: {2};\n  N: Integer;\nbegin\n  A := {2}.Create;\n  A.Foo;\n"
+                 "  N := A.Bar({1});\n  if N > {1} then\n    N := N - 1;\nend;\n\n").format(i, r, other)
+    return text + "procedure Run%04d;\nbegin\nend;\n\nend.\n" % i
+
+
+def generated_units(root, count):
+    """A project of `count` units; answers (project path, unit paths, lines)."""
+    paths, lines = [], 0
+    for i in range(count):
+        text = unit_text(i)
+        lines += text.count("\n")
+        path = os.path.join(root, "U%04d.pas" % i)
+        write(path, text)
+        paths.append(path)
+    uses = ",\n".join("  U%04d in 'U%04d.pas'" % (i, i) for i in range(count))
+    write(os.path.join(root, "Big.dpr"), "program Big;\n\nuses\n%s;\n\nbegin\nend.\n" % uses)
+    refs = "".join("        <DCCReference Include=\"U%04d.pas\"/>\n" % i for i in range(count))
+    write(os.path.join(root, "Big.dproj"),
+          "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n"
+          "    <PropertyGroup>\n        <MainSource>Big.dpr</MainSource>\n"
+          "        <Config Condition=\"'$(Config)'==''\">Debug</Config>\n"
+          "        <AppType>Console</AppType>\n        <FrameworkType>None</FrameworkType>\n"
+          "        <Platform Condition=\"'$(Platform)'==''\">Win32</Platform>\n    </PropertyGroup>\n"
+          "    <ItemGroup>\n        <DelphiCompile Include=\"$(MainSource)\">\n"
+          "            <MainSource>MainSource</MainSource>\n        </DelphiCompile>\n%s"
+          "        <BuildConfiguration Include=\"Debug\">\n            <Key>Cfg_1</Key>\n"
+          "        </BuildConfiguration>\n    </ItemGroup>\n</Project>\n" % refs)
+    return os.path.join(root, "Big.dproj"), paths, lines
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(p * len(values)))]
+
+
+def measure_units(exe, root, count, edits):
+    project, paths, lines = generated_units(root, count)
+    server = Server(exe, root)
+    server.request("initialize", {"capabilities": {"general": {"positionEncodings": ["utf-8"]}},
+                                  "initializationOptions": {"envVars": {}}})
+    server.send(message({"jsonrpc": "2.0", "method": "initialized", "params": {}}))
+    load, _ = server.request("halvik/workspace/load", {"uris": ["file://" + project]})
+    loaded = server.status("VmRSS")
+    analysis, reply = server.request("workspace/symbol", {"query": "Run"})
+    symbols = len(reply.get("result") or [])
+    resident = server.status("VmRSS") - loaded
+    path = paths[len(paths) // 2]
+    uri = "file://" + path
+    with open(path, encoding="utf-8") as f:
+        original = f.read()
+    call = original[:original.index("  A.Foo;") + 7]
+    position = {"line": call.count("\n"), "character": len(call) - call.rfind("\n") - 1}
+    at = original.rindex("    N := N - 1;") + 4
+    texts = (original[:at] + " " + original[at:], original)
+    server.send(message({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
+        "textDocument": {"uri": uri, "languageId": "pascal", "version": 1, "text": original}}}))
+    definition = {"textDocument": {"uri": uri}, "position": position}
+    _, reply = server.request("textDocument/definition", definition)
+    found = len(reply.get("result") or [])
+    times = []
+    for k in range(edits):
+        change = message({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": uri, "version": k + 2}, "contentChanges": [{"text": texts[k % 2]}]}})
+        elapsed, reply = server.request("textDocument/definition", definition, change)
+        found = min(found, len(reply.get("result") or []))
+        times.append(elapsed)
+    server.close()
+    print("units: %d units, %d lines, loaded in %.0f ms, analysed in %.0f ms (%d symbols), %.1f B/line" % (
+        count, lines, load * 1e3, analysis * 1e3, symbols, resident / lines))
+    print("edit then definition: %d rounds, p50 %.2f ms, p99 %.2f ms, %d targets each" % (
+        edits, percentile(times, 0.5) * 1e3, percentile(times, 0.99) * 1e3, found))
+
+
 def main(argv):
     if not argv:
         raise SystemExit(__doc__)
     exe = os.path.abspath(argv[0])
-    rounds = int(argv[argv.index("--rounds") + 1]) if "--rounds" in argv else 5
+    option = lambda name, default: int(argv[argv.index(name) + 1]) if name in argv else default
+    rounds = option("--rounds", 5)
     tmp = tempfile.mkdtemp(prefix="corvane-lsp-bench-")
     try:
+        measure_units(exe, os.path.join(tmp, "units"), option("--units", 1000), option("--edits", 200))
+        if "--only-units" in argv:
+            return 0
         fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/lsp/fixtures/group")
         shutil.copytree(fixture, os.path.join(tmp, "g"))
         server = Server(exe, tmp)
