@@ -51,24 +51,26 @@ Key stored_key(Arg&& arg) {
   const Data& QueryDb::name() { return t().name.get(rt()); }            \
   void Database::set_##name(Data value) {                               \
     auto [tables, runtime] = storage_.get_mut();                        \
-    tables.name.set(runtime, std::move(value));                         \
+    tables.name.set(runtime, std::move(value), kInputDurability<Data>); \
   }
-#define INPUT(name, Data, id_kind)                                                                \
-  const Data& QueryDb::name##_data(types::name id) { return t().name.data(rt(), qid(id)); } \
-  types::name Database::new_##name(Data fields) {                                        \
-    auto [tables, runtime] = storage_.get_mut();                                         \
-    return from_qid<types::name>(tables.name.create(runtime, std::move(fields)));         \
+#define INPUT(name, Data, id_kind)                                                                       \
+  const Data& QueryDb::name##_data(types::name id) { return t().name.data(rt(), qid(id)); }        \
+  types::name Database::new_##name(Data fields) {                                                 \
+    auto [tables, runtime] = storage_.get_mut();                                                  \
+    return from_qid<types::name>(tables.name.create(runtime, std::move(fields), kInputDurability<Data>)); \
   }
 #include "types/ingredients.def"
 
 void Database::set_Project_main_source(types::Project id, types::SourceFile file) {
   auto [tables, runtime] = storage_.get_mut();
-  tables.Project.setter(runtime, qid(id)).set([&](ProjectData& p) { p.main_source = file; });
+  tables.Project.setter(runtime, qid(id), kInputDurability<ProjectData>).set([&](ProjectData& p) {
+    p.main_source = file;
+  });
 }
 
 void Database::set_Project_configuration(types::Project id, BuildConfiguration configuration) {
   auto [tables, runtime] = storage_.get_mut();
-  tables.Project.setter(runtime, qid(id)).set([&](ProjectData& p) {
+  tables.Project.setter(runtime, qid(id), kInputDurability<ProjectData>).set([&](ProjectData& p) {
     p.configurations.clear();
     p.configurations.push_back(std::move(configuration));
   });

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "db/database.h"
@@ -58,6 +59,18 @@ struct GenericInstanceKey {
   }
 };
 }  // namespace keys
+
+// How often an input changes. The environment, the projects and the disk's
+// generation change with a load, a setting or a refresh: MEDIUM, so that
+// memos made of them alone (what the units on disk hold and name) stand
+// after a client's edit or request without a check. The open files, the
+// cursor and the client's texts are LOW.
+template <class Data>
+inline constexpr quern::Durability kInputDurability =
+    std::is_same_v<Data, EnvOptionsData> || std::is_same_v<Data, ProjectGroupData> ||
+            std::is_same_v<Data, DiskStampData> || std::is_same_v<Data, ProjectData>
+        ? quern::Durability::MEDIUM
+        : quern::Durability::LOW;
 
 // The tables, in storage order.
 struct Ingredients {

@@ -27,10 +27,12 @@ class InputTable {
    public:
     Setter(Runtime& runtime, InputTable& table, Id id, Durability d = Durability::LOW)
         : runtime_(&runtime), table_(&table), id_(id), durability_(d) {}
+    // Readers saw the old fields at the old durability: a write at it.
     template <class F>
     void set(F&& change) {
       Revision changed = runtime_->current_revision();
       Record& r = table_->record_mut(id_);
+      runtime_->report_tracked_write(r.durability);
       change(r.fields);
       r.changed_at = changed;
       r.durability = durability_;
@@ -47,10 +49,10 @@ class InputTable {
   InputTable(const InputTable&) = delete;
 
   // Call under Storage::get_mut: the record is changed in the new revision.
-  Id create(Runtime& runtime, Fields fields) {
+  Id create(Runtime& runtime, Fields fields, Durability durability = Durability::LOW) {
     Revision changed = runtime.current_revision();
     uint32_t index = records_.take_index();
-    new (records_.get_or_alloc(index)) Record{std::move(fields), changed, Durability::LOW};
+    new (records_.get_or_alloc(index)) Record{std::move(fields), changed, durability};
     return Id::from_index(index);
   }
 
@@ -60,9 +62,9 @@ class InputTable {
     return r.fields;
   }
 
-  Setter setter(Runtime& runtime, Id id) {
+  Setter setter(Runtime& runtime, Id id, Durability durability = Durability::LOW) {
     record(id);
-    return Setter(runtime, *this, id);
+    return Setter(runtime, *this, id, durability);
   }
 
   const Record& record(Id id) const {
@@ -100,8 +102,10 @@ class SingletonCell {
     runtime.report_tracked_read(DependencyIndex(index_, Id{1}), box_->durability, box_->changed_at);
     return box_->value;
   }
-  // Call under Storage::get_mut; the old value is freed at once.
+  // Call under Storage::get_mut; the old value is freed at once. Readers saw
+  // it at its durability: a write at that one.
   void set(Runtime& runtime, T value, Durability durability = Durability::LOW) {
+    if (box_) runtime.report_tracked_write(box_->durability);
     box_ = std::make_unique<Box>(Box{std::move(value), runtime.current_revision(), durability});
   }
   bool is_set() const { return box_ != nullptr; }

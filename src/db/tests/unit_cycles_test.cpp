@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/ingredients.h"
 #include "db/interface_uses.h"
 #include "db/tests/corpus_mutation.h"
 #include "db/tests/db_fixture.h"
@@ -139,6 +140,34 @@ TEST(UnitCycles, TheEntriesThatCloseACycle) {
       }
     }
   }
+}
+
+// What a unit on disk names is made of the disk and the project alone: an
+// edit of another unit's text leaves it standing without a check of its
+// inputs (the walk of a cycle reads every unit it reaches), while the edited
+// unit's reading depends on the edit; a refresh of the disk reaches them.
+TEST(UnitCycles, ReadingsOfUnitsOnDiskOutlastAnEditElsewhere) {
+  CycleDb t({{"A", unit_text("A", "B")}, {"B", unit_text("B", "C")}, {"C", unit_text("C", "")}});
+  auto durability = [&](std::string_view unit) {
+    const quern::Id id{t.resolve(unit).value};
+    return t.db.tables().memo<queries::unit_interface_names>().peek(id)->revisions.durability;
+  };
+  t.db.refresh_disk();  // as a load does
+  EXPECT_TRUE(t.breaks("A").empty());
+  EXPECT_TRUE(t.db.fetch<queries::unit_cycle_part>(t.resolve("A")).empty());
+  const types::SourceFile a = t.db.UnitInfo_data(t.resolve("A")).file.file;
+  t.db.set_SourceFile_text(a, unit_text("A", "B") + "{ edited }");
+  EXPECT_TRUE(t.db.fetch<queries::unit_cycle_part>(t.resolve("A")).empty());
+  EXPECT_EQ(durability("A"), quern::Durability::LOW);
+  EXPECT_EQ(durability("B"), quern::Durability::MEDIUM);
+  EXPECT_EQ(durability("C"), quern::Durability::MEDIUM);
+  // C on disk now names A: a cycle, seen once the disk is read again.
+  t.dir.write("C.pas", unit_text("C", "A"));
+  t.db.set_SourceFile_text(a, unit_text("A", "B"));
+  EXPECT_TRUE(t.breaks("C").empty());
+  t.db.refresh_disk();
+  EXPECT_EQ(t.names(t.db.fetch<queries::unit_cycle_part>(t.resolve("B"))), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(t.breaks("C"), std::vector<std::string>{"A"});
 }
 
 // Real units: where the text alone answers, the parse answers the same, or

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "keys.h"
+#include "quern/query.h"
 #include "toy_tables.h"
 #include "utils/panic_testing.h"
 #include "watchdog.h"
@@ -186,6 +187,57 @@ TEST(Singletons, UnsetStopsAndEachSetIsANewChange) {
   QueryRevisions r = guard.pop_into_revisions();
   EXPECT_EQ(r.origin.edges_span()[0].index, DependencyIndex(s.ingredients().group.ingredient_index(), Id{1}));
   EXPECT_EQ(r.changed_at.value, 3u);
+}
+
+}  // namespace
+}  // namespace quern
+
+namespace quern {
+namespace {
+
+// A write replaces a value that readers saw at its old durability: memos of
+// that durability are checked again, while those of a higher one are not.
+TEST(Inputs, AWriteReachesTheMemosOfTheReplacedValuesDurability) {
+  struct Case {
+    const char* what;
+    bool singleton;
+    Durability before, after;  // of the value replaced and of its replacement
+    Durability memo;
+    bool memo_passes;
+  } cases[] = {
+      {"singleton, MEDIUM replaced", true, Durability::MEDIUM, Durability::LOW, Durability::MEDIUM, false},
+      {"singleton, MEDIUM by MEDIUM", true, Durability::MEDIUM, Durability::MEDIUM, Durability::MEDIUM, false},
+      {"singleton, LOW replaced", true, Durability::LOW, Durability::MEDIUM, Durability::MEDIUM, true},
+      {"singleton, MEDIUM replaced, HIGH memo", true, Durability::MEDIUM, Durability::MEDIUM, Durability::HIGH, true},
+      {"input, MEDIUM replaced", false, Durability::MEDIUM, Durability::LOW, Durability::MEDIUM, false},
+      {"input, HIGH replaced", false, Durability::HIGH, Durability::HIGH, Durability::HIGH, false},
+      {"input, LOW replaced", false, Durability::LOW, Durability::LOW, Durability::MEDIUM, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Storage<ToyTables> s;
+    Id a;
+    {
+      auto [t, rt] = s.get_mut();
+      if (c.singleton)
+        t.group.set(rt, {1}, c.before);
+      else
+        a = t.projects.create(rt, Project{"a", {}}, c.before);
+    }
+    const Revision read = s.runtime().current_revision();
+    Memo<int> memo(1, read, {read, c.memo, QueryOrigin::base_input()});
+    {
+      auto [t, rt] = s.get_mut();
+      if (c.singleton)
+        t.group.set(rt, {2}, c.after);
+      else
+        t.projects.setter(rt, a, c.after).set([](Project& p) { p.name = "b"; });
+    }
+    EXPECT_EQ(detail::check_durability(memo, s.runtime()), c.memo_passes);
+    const Durability stored =
+        c.singleton ? s.ingredients().group.box()->durability : s.ingredients().projects.record(a).durability;
+    EXPECT_EQ(stored, c.after);
+  }
 }
 
 }  // namespace
