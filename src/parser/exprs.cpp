@@ -425,15 +425,19 @@ ExprResult parse_unary_expression(Parser& p, UnaryOp unary) {
 
 // Look-ahead over a copy of the lexer: the rest of a type-argument list
 // after its "<". Items are names (or "string", "file"), each with an
-// optional nested list and "." steps.
+// optional nested list and "." steps. A name or a value after the list's
+// ">" on the same line is the right operand of a comparison:
+// "F(A < B, C > D)"; on the next line it starts the next statement.
 class TypeArgsAhead {
  public:
   explicit TypeArgsAhead(lexer::Lexer lexer) : lexer_(lexer) {}
   TokenKind next(lexer::LexMode mode = lexer::LexMode::Normal) {
+    line_end_ = false;
     while (true) {
       std::optional<lexer::Token> t = lexer::next_raw_token(lexer_, mode);
       if (!t) return TokenKind::EndOfFile;
       if (static_cast<std::uint8_t>(t->kind) >= static_cast<std::uint8_t>(TokenKind::Comma)) return t->kind;
+      line_end_ = line_end_ || t->kind == TokenKind::EndOfLine;
     }
   }
   bool list(std::uint32_t depth) {
@@ -454,14 +458,29 @@ class TypeArgsAhead {
           t = next();
         }
       }
-      if (t == TokenKind::GreaterThan) return true;
+      if (t == TokenKind::GreaterThan) return depth > 0 || !starts_value(next()) || line_end_;
       if (t != TokenKind::Comma) return false;
     }
   }
 
  private:
+  static bool starts_value(TokenKind k) {
+    switch (k) {
+      case TokenKind::Ident:
+      case TokenKind::EscapedIdent:
+      case TokenKind::Directive:
+      case TokenKind::IntegerLiteral:
+      case TokenKind::FloatLiteral:
+      case TokenKind::StringLiteral:
+      case TokenKind::Nil:
+      case TokenKind::At: return true;
+      default: return false;
+    }
+  }
   static constexpr std::uint32_t kMaxDepth = 64;
   lexer::Lexer lexer_;
+  // A line end came before the token `next` gave last.
+  bool line_end_ = false;
 };
 
 // At "<" after a name: whether a type-argument list follows (nothing consumed).
@@ -470,10 +489,10 @@ bool type_arguments_follow(const Parser& p) {
   if (!lexer_reads_current(p)) {
     // `current` is the "<"; the list starts at the look-ahead.
     if (!at(p, TokenKind::LessThan)) return false;
-    copy.set_range(p.peeked.offset, copy.position().end);
+    copy.set_range(p.peeked.offset, lookahead_end(p));
     return TypeArgsAhead(copy).list(0);
   }
-  copy.set_range(p.current.offset, copy.position().end);
+  copy.set_range(p.current.offset, lookahead_end(p));
   TypeArgsAhead ahead(copy);
   if (ahead.next(p.lex_mode) != TokenKind::LessThan) return false;
   return ahead.list(0);

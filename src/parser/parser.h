@@ -261,6 +261,12 @@ inline bool line_end_before_current(const Parser& p, std::uint32_t from) {
 inline void retag_current(Parser& p, TokenKind kind) { p.current.kind = kind; }
 // Reads `current` again over the rest of the text, past a cut at the cursor.
 void widen_past_cursor(Parser& p);
+// Where a look-ahead over a copy of the lexer ends: what stands behind a
+// cut at the cursor decides a form as it does without one, but a
+// directive's body ends at its own end.
+inline std::uint32_t lookahead_end(const Parser& p) {
+  return p.lex_mode == lexer::LexMode::DirectiveBody ? p.lexer.position().end : p.lexer.text_len();
+}
 // The kind of the first token behind the cursor token `next` when it
 // directly follows `current`, else `next`'s.
 TokenKind kind_past_cursor(Parser& p, const ParserToken& next);

@@ -46,7 +46,7 @@ ConstOperand read_const(Parser& p) {
   if (next.kind == TokenKind::DotDot) return true;
   lexer::Lexer scan = p.lexer;
   // `current` is a name, which the loop passes: the look-ahead serves as well.
-  scan.set_range(lexer_reads_current(p) ? p.current.offset : next.offset, scan.position().end);
+  scan.set_range(lexer_reads_current(p) ? p.current.offset : next.offset, lookahead_end(p));
   lexer::LexMode mode = p.lex_mode;
   while (auto t = lexer::next_raw_token(scan, mode)) {
     mode = lexer::LexMode::Normal;

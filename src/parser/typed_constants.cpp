@@ -18,7 +18,7 @@ bool is_ident_like(TokenKind k) {
 // A cut at the cursor is looked past.
 bool dotted_field_name_follows(const Parser& p) {
   lexer::Lexer ahead = p.lexer;
-  const std::uint32_t end = p.cursor.active() ? ahead.text_len() : ahead.position().end;
+  const std::uint32_t end = lookahead_end(p);
   bool want_name = true;
   if (lexer_reads_current(p)) {
     ahead.set_range(p.current.offset, end);

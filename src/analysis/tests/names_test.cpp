@@ -319,6 +319,67 @@ TEST(NamesOfRoutineConstraints, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kGenericTypes =
+    "unit GenT;\n"
+    "interface\n"
+    "type\n"
+    "  TFoo = class end;\n"
+    "  TBar = class end;\n"
+    "  TPair<K, V> = record Key: K; Value: V; end;\n"
+    "  TMap<K, V> = class\n"
+    "    class function Make: TMap<K, V>;\n"
+    "  end;\n"
+    "  TUtil = class\n"
+    "    class function Conv<X, Y>(N: Integer): Integer;\n"
+    "  end;\n"
+    "implementation\n"
+    "class function TMap<K, V>.Make: TMap<K, V>; begin Result := nil; end;\n"
+    "class function TUtil.Conv<X, Y>(N: Integer): Integer; begin Result := N; end;\n"
+    "end.\n";
+
+constexpr std::string_view kGenericUses =
+    "unit GenU;\n"
+    "interface\n"
+    "procedure Run;\n"
+    "implementation\n"
+    "uses GenT;\n"
+    "procedure Run;\n"
+    "var O: TObject; N, Lo, Hi: Integer; P: TPair<TFoo, TBar>; Q: Boolean;\n"
+    "begin\n"
+    "  O := TMap<TFoo, TBar>.Make;\n"
+    "  N := TUtil.Conv<TFoo, TBar>(1);\n"
+    "  O := TMap<TFoo, TMap<TBar, TFoo>>.Make;\n"
+    "  Q := O is TMap<TBar, TFoo>;\n"
+    "  P := Default(TPair<TFoo, TBar>);\n"
+    "  Q := Odd(Lo) or (Lo < N) and (Hi > N);\n"
+    "end;\n"
+    "end.\n";
+
+// Every type argument of a name in an expression, as in a type position.
+TEST(NamesOfTypeArgumentsInExpressions, NavigateAndHover) {
+  NamesFixture f("analysis_names_expr_type_args", {{"GenT.pas", kGenericTypes}, {"GenU.pas", kGenericUses}});
+  const NameCase cases[] = {
+      {"a qualifier's first", "GenU.pas", "TMap<TFoo|, TBar>.Make", 1, "  |TFoo = class", "type TFoo = class",
+       "GenT.pas"},
+      {"a qualifier's second", "GenU.pas", "TMap<TFoo, TBar|>.Make", 1, "  |TBar = class", "type TBar = class",
+       "GenT.pas"},
+      {"the member after it", "GenU.pas", "TBar>.Make|", 1, "TMap<K, V>.|Make:", "class function", "GenT.pas"},
+      {"a call's second", "GenU.pas", "Conv<TFoo, TBar|>(1)", 1, "  |TBar = class", "type TBar = class",
+       "GenT.pas"},
+      {"a nested instance", "GenU.pas", "TMap<TFoo, TMap|<TBar", 1, "  |TMap<K, V> = class", "type TMap<K,V> = class",
+       "GenT.pas"},
+      {"a nested instance's first", "GenU.pas", "TMap<TFoo, TMap<TBar|, TFoo>>", 1, "  |TBar = class",
+       "type TBar = class", "GenT.pas"},
+      {"a nested instance's last, before \">>\"", "GenU.pas", "TMap<TBar, TFoo|>>", 1, "  |TFoo = class",
+       "type TFoo = class", "GenT.pas"},
+      {"after is", "GenU.pas", "is TMap<TBar, TFoo|>", 1, "  |TFoo = class", "type TFoo = class", "GenT.pas"},
+      {"in Default", "GenU.pas", "Default(TPair<TFoo, TBar|>)", 1, "  |TBar = class", "type TBar = class",
+       "GenT.pas"},
+      {"comparisons stay comparisons", "GenU.pas", "(Hi > N|)", 1, "|N, Lo, Hi", "N: Integer"},
+  };
+  expect_names(f, cases);
+}
+
 constexpr std::string_view kAttributes =
     "unit Attrs;\n"
     "interface\n"

@@ -79,6 +79,27 @@ TEST(Expressions, TreeShapesFollowBindingPowers) {
        "MemberAccess(GenericName(TList TypeArgumentList(< GenericName(TPair TypeArgumentList(< "
        "NameReference(string) , Name(Integer) >)) >)) . Name(Create))"},
       {"A < B + C > D", "BinaryExpression(BinaryExpression(Name(A) < BinaryExpression(Name(B) + Name(C))) > Name(D))"},
+      // Every argument of a list, nested lists closed by ">>" included.
+      {"TMap<TFoo, TMap<TBar, TFoo>>.Make",
+       "MemberAccess(GenericName(TMap TypeArgumentList(< Name(TFoo) , GenericName(TMap TypeArgumentList(< Name(TBar) "
+       ", Name(TFoo) >)) >)) . Name(Make))"},
+      {"TUtil.Conv<TFoo, TBar>(1)",
+       "CallExpression(MemberAccess(Name(TUtil) . GenericName(Conv TypeArgumentList(< Name(TFoo) , Name(TBar) >))) "
+       "ArgumentList(( Literal(1) )))"},
+      {"O is TMap<TFoo, TBar>",
+       "BinaryExpression(Name(O) is GenericName(TMap TypeArgumentList(< Name(TFoo) , Name(TBar) >)))"},
+      {"SizeOf(TPair<TFoo, TBar>)",
+       "CallExpression(Name(SizeOf) ( GenericName(TPair TypeArgumentList(< Name(TFoo) , Name(TBar) >)) ))"},
+      // A name or a value after the ">" makes the "<" and ">" comparisons.
+      {"F(A < B, C > D)",
+       "CallExpression(Name(F) ArgumentList(( BinaryExpression(Name(A) < Name(B)) , BinaryExpression(Name(C) > "
+       "Name(D)) )))"},
+      {"F(A < B, C > 1)",
+       "CallExpression(Name(F) ArgumentList(( BinaryExpression(Name(A) < Name(B)) , BinaryExpression(Name(C) > "
+       "Literal(1)) )))"},
+      {"F(A < B, C.E > @G)",
+       "CallExpression(Name(F) ArgumentList(( BinaryExpression(Name(A) < Name(B)) , BinaryExpression(MemberAccess("
+       "Name(C) . Name(E)) > UnaryExpression(@ Name(G))) )))"},
       {"@X.Y^", "UnaryExpression(@ DereferenceExpression(MemberAccess(Name(X) . Name(Y)) ^))"},
       {"F(1, 'a')[2]",
        "IndexExpression(CallExpression(Name(F) ArgumentList(( Literal(1) , Literal('a') ))) "
@@ -143,6 +164,27 @@ TEST(TypedConstants, ValueShapesComeFromTheTokensAlone) {
   std::vector<std::string> messages;
   const_value_tree("(X: 1 Y: 2)", &messages, "const R: TRec");
   EXPECT_EQ(messages, (std::vector<std::string>{"E2029 'Semicolon' expected but identifier 'Y' found"}));
+}
+
+// A name after a type-argument list's ">" makes it a comparison on the
+// same line; on the next line it starts the statement after a generic
+// name whose ";" is missing.
+TEST(Expressions, ANameAfterTypeArgumentsOnTheNextLineStartsAStatement) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"  X := TMap<A, B>;\n  X := 1;", {}},
+      {"  X := TMap<A, B>\n  X := 1;", {"E2029 'Semicolon' expected but identifier 'X' found"}},
+      {"  TMap<A, B>.Make\n  Make;", {"E2029 'Semicolon' expected but identifier 'Make' found"}},
+      {"  F(A < B, C > D);\n  X := 1;", {}},
+  };
+  for (const Case& c : cases) {
+    std::string text = unit_text("", std::string("procedure R;\nbegin\n") + c.body + "\nend;\n");
+    auto run = parse_text("U.pas", text, test::tree_cursor());
+    EXPECT_EQ(run.messages, c.messages) << c.body;
+  }
 }
 
 TEST(Expressions, MissingOperandIsReportedAndNothingConsumed) {

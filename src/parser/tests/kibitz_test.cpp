@@ -270,6 +270,132 @@ TEST(KibitzTargets, ANameInAnExpressionDesignatesItsSymbol) {
   }
 }
 
+const std::string kTypeArgsUnit =
+    "unit A;\n"
+    "interface\n"
+    "type\n"
+    "  TFoo = class end;\n"
+    "  TBar = class end;\n"
+    "  TPair<K, V> = record Key: K; Value: V; end;\n"
+    "  TMap<K, V> = class\n"
+    "    class function Make: TMap<K, V>;\n"
+    "    procedure Go<X, Y>; virtual;\n"
+    "  end;\n"
+    "  TSub = class(TMap<TFoo, TBar>)\n"
+    "    procedure Go<X, Y>; override;\n"
+    "  end;\n"
+    "  TUtil = class\n"
+    "    class function Conv<X, Y>(N: Integer): Integer;\n"
+    "  end;\n"
+    "procedure Use(O: TObject; N: Integer);\n"
+    "procedure Flags(P, Q: Boolean);\n"
+    "implementation\n"
+    "class function TMap<K, V>.Make: TMap<K, V>; begin Result := nil; end;\n"
+    "procedure TMap<K, V>.Go<X, Y>; begin end;\n"
+    "procedure TSub.Go<X, Y>; begin inherited Go<TBar, TFoo>; end;\n"
+    "class function TUtil.Conv<X, Y>(N: Integer): Integer; begin Result := N; end;\n"
+    "procedure Use(O: TObject; N: Integer); begin end;\n"
+    "procedure Flags(P, Q: Boolean); begin end;\n"
+    "procedure Run;\n"
+    "var O: TObject; N, Al, Be, Ga, De: Integer; P: TPair<TFoo, TBar>; Q: Boolean; Ptr: Pointer;\n"
+    "begin\n"
+    "  O := TMap<TFoo, TBar>.Make;\n"
+    "  N := TUtil.Conv<TFoo, TBar>(1);\n"
+    "  O := TMap<TFoo, TMap<TBar, TFoo>>.Make;\n"
+    "  Use(TMap<TBar, TFoo>.Make, TUtil.Conv<TBar, TFoo>(2));\n"
+    "  Q := O is TMap<TFoo, TBar>;\n"
+    "  O := O as TMap<TBar, TFoo>;\n"
+    "  P := Default(TPair<TFoo, TBar>);\n"
+    "  N := SizeOf(TPair<TBar, TFoo>);\n"
+    "  Ptr := TypeInfo(TPair<TFoo, TBar>);\n"
+    "  with TMap<TBar, TFoo>.Make do Free;\n"
+    "  if Al < Be then N := 1;\n"
+    "  Flags(Al < Be, Ga > De);\n"
+    "  if (Al < Be) or (Ga > De) then N := 2;\n"
+    "end;\n"
+    "end.\n";
+
+// Every type argument of a name in an expression designates its type, as
+// in a type position, whatever the form the name stands in; "<" between
+// values stays a comparison.
+TEST(KibitzTargets, EveryTypeArgumentInAnExpressionDesignatesItsType) {
+  struct Case {
+    std::string_view word;  // the cursor right after it
+    int occurrence;
+    const char* sym;
+  };
+  const Case cases[] = {
+      {"O := TMap", 1, "TMap"},
+      {"O := TMap<TFoo", 1, "TFoo"},
+      {"O := TMap<TFoo, TBar", 1, "TBar"},
+      {"TBar>.Make", 1, "Make"},
+      {"Conv<TFoo", 1, "TFoo"},
+      {"Conv<TFoo, TBar", 1, "TBar"},
+      {"TMap<TFoo, TMap", 1, "TMap"},
+      {"TMap<TFoo, TMap<TBar", 1, "TBar"},
+      {"TMap<TFoo, TMap<TBar, TFoo", 1, "TFoo"},
+      {"Use(TMap<TBar, TFoo", 1, "TFoo"},
+      {"Conv<TBar, TFoo", 1, "TFoo"},
+      {"is TMap<TFoo, TBar", 1, "TBar"},
+      {"as TMap<TBar, TFoo", 1, "TFoo"},
+      {"Default(TPair<TFoo, TBar", 1, "TBar"},
+      {"SizeOf(TPair<TBar, TFoo", 1, "TFoo"},
+      {"TypeInfo(TPair<TFoo, TBar", 1, "TBar"},
+      {"with TMap<TBar, TFoo", 1, "TFoo"},
+      {"inherited Go<TBar, TFoo", 1, "TFoo"},
+      // Comparisons, also two in one argument list.
+      {"if Al < Be", 1, "Be"},
+      {"Flags(Al < Be", 1, "Be"},
+      {"Flags(Al < Be, Ga", 1, "Ga"},
+      {"Flags(Al < Be, Ga > De", 1, "De"},
+      {"(Ga > De", 1, "De"},
+  };
+  for (KibitzMode mode : {KibitzMode::Definition, KibitzMode::Hover}) {
+    for (const Case& c : cases) {
+      testing::FrontEndDb db(test::default_options());
+      auto run = parse_text(db, "A.pas", kTypeArgsUnit, cursor_at(after(kTypeArgsUnit, c.word, c.occurrence), mode));
+      ASSERT_TRUE(run.parsed.kibitz) << c.word;
+      EXPECT_EQ(sym_name(db, run.parsed.kibitz->context.sym), c.sym) << c.word;
+      EXPECT_TRUE(run.messages.empty()) << c.word << ": " << run.messages.front();
+    }
+  }
+}
+
+// The first name of a subrange's low bound: what follows the cursor makes
+// the type a subrange, so the name is a value.
+TEST(KibitzTargets, ANameThatStartsASubrangeDesignatesItsValue) {
+  const std::string text =
+      "unit A;\n"
+      "interface\n"
+      "const Lo = 1; Hi = 5;\n"
+      "type\n"
+      "  TE = (eA, eB, eC);\n"
+      "  TRange = Lo..Hi;\n"
+      "  TArr = array[Lo..Hi] of TE;\n"
+      "  TDotted = A.Lo..A.Hi;\n"
+      "  TCast = TE(1)..eC;\n"
+      "  TAlias = TE;\n"
+      "implementation\n"
+      "end.\n";
+  struct Case {
+    std::string_view word;  // the cursor right after it
+    const char* sym;
+  };
+  const Case cases[] = {
+      {"TRange = Lo", "Lo"}, {"TRange = Lo..Hi", "Hi"},   {"array[Lo", "Lo"},
+      {"TDotted = A.Lo", "Lo"}, {"TCast = TE", "TE"}, {"TAlias = TE", "TE"},
+  };
+  for (KibitzMode mode : {KibitzMode::Definition, KibitzMode::Hover}) {
+    for (const Case& c : cases) {
+      testing::FrontEndDb db(test::default_options());
+      auto run = parse_text(db, "A.pas", text, cursor_at(after(text, c.word), mode));
+      ASSERT_TRUE(run.parsed.kibitz) << c.word;
+      EXPECT_EQ(sym_name(db, run.parsed.kibitz->context.sym), c.sym) << c.word;
+      EXPECT_TRUE(run.messages.empty()) << c.word << ": " << run.messages.front();
+    }
+  }
+}
+
 TEST(KibitzTargets, ARoutineWhoseBodyIsToComeStopsAfterItsImplementation) {
   struct Case {
     std::string_view word;
