@@ -1,5 +1,6 @@
 #include "parser/members.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -10,12 +11,14 @@
 #include "parser/params.h"
 #include "parser/routines.h"
 #include "parser/skip.h"
+#include "parser/statements.h"
 #include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
 #include "sema/members.h"
 #include "sema/scope.h"
 #include "sema/signature.h"
+#include "utils/log.h"
 
 namespace parser {
 namespace {
@@ -241,11 +244,62 @@ void parse_field_declaration(Parser& p, FieldSectionKind kind) {
   close_node(p, node);
 }
 
+namespace {
+
+// From a name followed by "<": whether the type parameters close and "="
+// follows, as in the heading of a generic type's declaration.
+bool generic_declaration_follows(const Parser& p) {
+  if (!lexer_reads_current(p)) return false;
+  // Read past the cursor too: the answer is the text's, wherever the cursor is.
+  lexer::Lexer ahead = p.lexer;
+  ahead.set_range(p.current.offset, p.lexer.text_len());
+  std::uint32_t depth = 0;
+  for (std::uint32_t seen = 0; seen < 64;) {
+    std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal);
+    if (!t) return false;
+    if (lexer::is_trivia(t->kind)) continue;
+    ++seen;
+    switch (t->kind) {
+      case TokenKind::LessThan: ++depth; break;
+      case TokenKind::GreaterThan:
+        if (depth == 0) return false;
+        if (--depth == 0) {
+          std::optional<lexer::Token> next;
+          do next = lexer::next_raw_token(ahead, lexer::LexMode::Normal);
+          while (next && lexer::is_trivia(next->kind));
+          return next && next->kind == TokenKind::Equal;
+        }
+        break;
+      case TokenKind::Semicolon:
+      case TokenKind::Equal:
+      case TokenKind::Assign: return false;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ends_unfinished_structure(Parser& p) {
+  if (!at(p, TokenKind::Implementation)) {
+    if (!is_ident_like(p.current.kind) || !begins_line(p)) return false;
+    const TokenKind next = peek_past_cursor(p);
+    if (next != TokenKind::Equal && !(next == TokenKind::LessThan && generic_declaration_follows(p))) return false;
+  }
+  p.cut = p.current.start;
+  CORVANE_LOG(Debug, "tessit_parser::statements", "structure ends at offset {}", p.current.offset);
+  return true;
+}
+
 void parse_field_list(Parser& p, FieldSectionKind kind) {
   while (true) {
     check_cancelled(p);
     if (at(p, TokenKind::OpenBracket)) read_attributes(p);
-    if (!is_ident_like(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload)) break;
+    if (!is_ident_like(p.current.kind) || lexer::is_visibility_directive(p.current.kind, p.current.payload) ||
+        ends_unfinished_structure(p)) {
+      break;
+    }
     parse_field_declaration(p, kind);
   }
 }

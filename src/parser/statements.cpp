@@ -676,8 +676,9 @@ bool parse_compound_statement(Parser& p) { return read_compound_statement(p, Blo
 void parse_main_block(Parser& p) { read_compound_statement(p, BlockRole::MainBlock); }
 
 bool heading_line_at(const lexer::Lexer& lexer, std::uint32_t offset) {
+  // Read past the cursor too: the answer is the text's, wherever the cursor is.
   lexer::Lexer ahead = lexer;
-  ahead.set_range(offset, lexer.position().end);
+  ahead.set_range(offset, lexer.text_len());
   auto next = [&ahead] {
     while (std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal)) {
       if (!lexer::is_trivia(t->kind)) return *t;
@@ -817,7 +818,7 @@ bool line_reads_as_statement(const Parser& p, bool in_bracket) {
   std::size_t line_end = text.find('\n', p.current.offset);
   if (line_end == std::string_view::npos) line_end = text.size();
   lexer::Lexer ahead = p.lexer;
-  ahead.set_range(p.current.offset, p.lexer.position().end);
+  ahead.set_range(p.current.offset, p.lexer.text_len());
   std::uint32_t depth = 0;
   std::uint32_t in_item = 0;  // tokens since the line's or the last ","'s at depth 0
   while (ahead.position().cursor < line_end) {

@@ -9,6 +9,7 @@
 #include "parser/names.h"
 #include "parser/routines.h"
 #include "parser/skip.h"
+#include "parser/statements.h"
 #include "parser/type_exprs.h"
 #include "sema/decl.h"
 #include "sema/lookup.h"
@@ -146,7 +147,9 @@ bool parse_member_section(Parser& p, ObjectKind kind) {
         break;
       }
       default:
-        if (at_directive(p, DirectiveKind::Operator) && peek_token(p).kind != TokenKind::Colon &&
+        if (ends_unfinished_structure(p)) {
+          member = false;
+        } else if (at_directive(p, DirectiveKind::Operator) && peek_token(p).kind != TokenKind::Colon &&
             peek_token(p).kind != TokenKind::Comma) {
           parse_method(p, kind, {});
         } else if (is_ident_like(p.current.kind) && !at_visibility(p)) {
@@ -197,6 +200,24 @@ Ty named_type(Parser& p, TypeRefKind kind) {
   return ty ? ty : sema::ty::make_error_ty(p.sema, {});
 }
 
+// A word that starts a member or ends a body, which no ancestor list holds.
+bool starts_member_line(const Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::Class:
+    case TokenKind::Const:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::End:
+    case TokenKind::Function:
+    case TokenKind::Procedure:
+    case TokenKind::Property:
+    case TokenKind::Type:
+    case TokenKind::Var:
+    case TokenKind::OpenBracket: return true;
+    default: return at_visibility(p);
+  }
+}
+
 void parse_heritage_list(Parser& p, ObjectKind kind) {
   if (!at(p, TokenKind::OpenParen)) {
     sema::ty::set_implicit_ancestor(p.sema);
@@ -209,6 +230,8 @@ void parse_heritage_list(Parser& p, ObjectKind kind) {
   while (true) {
     check_cancelled(p);
     if (at(p, TokenKind::CloseParen) && !first) break;
+    // A list left open before the next declaration or member ends at its line.
+    if (begins_line(p) && (starts_member_line(p) || ends_unfinished_structure(p))) break;
     source::SourcePos start = p.current.start;
     source::SourcePos end{start.value + p.current.length};
     Ty ancestor = named_type(p, TypeRefKind::base_type(first ? base_kind(kind) : BaseTypeKind::Interface));

@@ -308,5 +308,110 @@ TEST(BlockRecovery, AnonymousMethodsOnLinesOfTheirOwnEndNothing) {
   EXPECT_EQ(answer_at("U.pas", text, static_cast<std::uint32_t>(text.rfind("Run(nil") + 3)), "U.Run");
 }
 
+// ---- 2. An unfinished type declaration ends at the next declaration.
+
+// A type declaration as typed so far, and what finishes it.
+struct Unfinished {
+  const char* name;
+  const char* typed;
+  const char* finish;
+};
+
+const Unfinished kUnfinishedTypes[] = {
+    {"class(TItem", "  TNew = class(TItem\n", ")\n  end;\n"},
+    {"class(TItem,", "  TNew = class(TItem,\n", "IInterface)\n  end;\n"},
+    {"class(", "  TNew = class(\n", "TItem)\n  end;\n"},
+    {"class(TItem) with members", "  TNew = class(TItem)\n    FNew: Integer;\n    procedure N;\n", "  end;\n"},
+    {"class", "  TNew = class\n", "  end;\n"},
+    {"class after a visibility", "  TNew = class\n  public\n    FNew: Integer;\n", "  end;\n"},
+    {"record with fields", "  TPair = record\n    Key: Integer;\n    Value: string;\n", "  end;\n"},
+    {"record with a method", "  TPair = record\n    Key: Integer;\n    function Get: Integer;\n", "  end;\n"},
+    {"object", "  TOld = object\n    Key: Integer;\n", "  end;\n"},
+    {"interface(IInterface", "  INew = interface(IInterface\n", ")\n  end;\n"},
+    {"interface with a method", "  INew = interface\n    procedure N;\n", "  end;\n"},
+    {"generic class", "  TBox<T> = class\n    FItem: T;\n", "  end;\n"},
+    {"class helper", "  TItemHelper = class helper for TItem\n    procedure H;\n", "  end;\n"},
+    {"record helper", "  TIntHelper = record helper for Integer\n", "  end;\n"},
+};
+
+// What follows the unfinished declaration.
+struct Follower {
+  const char* name;
+  const char* text;
+};
+
+const Follower kFollowers[] = {
+    {"class", "  TOther = class(TItem)\n    FOther: TItem;\n    procedure M(const Q: TItem);\n  end;\n"},
+    {"record", "  TOther = record\n    FOther: TItem;\n    procedure M(const Q: TItem);\n  end;\n"},
+    {"enumeration", "  TOther = (oa, ob);\n  TOtherSet = set of TOther;\n"},
+    {"generic record", "  TOther<T> = record\n    FOther: T;\n    procedure M(const Q: T);\n  end;\n"},
+};
+
+const char* const kFollowerBodies[] = {
+    "procedure TOther.M(const Q: TItem);\nbegin\n  FOther := Q;\nend;\n",
+    "procedure TOther.M(const Q: TItem);\nbegin\n  FOther := Q;\nend;\n",
+    "procedure Use(S: TOtherSet);\nbegin\n  S := [oa];\nend;\n",
+    "procedure TOther<T>.M(const Q: T);\nbegin\n  FOther := Q;\nend;\n",
+};
+
+TEST(BlockRecovery, AnUnfinishedTypeEndsAtTheNextDeclaration) {
+  const std::string top = "unit U;\ninterface\ntype\n  TItem = class\n    FItem: Integer;\n  end;\n";
+  for (const Unfinished& u : kUnfinishedTypes) {
+    for (std::size_t f = 0; f < std::size(kFollowers); ++f) {
+      // In the interface's type section, before the next type or before the
+      // implementation; and in the implementation's.
+      struct Form {
+        const char* where;
+        std::string before;
+        std::string after;
+      };
+      const std::string impl_rest = std::string(kFollowerBodies[f]) + "end.\n";
+      const Form forms[] = {
+          {"interface", top, std::string(kFollowers[f].text) + "implementation\n" + impl_rest},
+          {"before implementation", top + kFollowers[f].text,
+           "implementation\nprocedure Later(const Q: TItem);\nbegin\n  Later(Q);\nend;\n" + impl_rest},
+          {"implementation", top + "implementation\ntype\n", std::string(kFollowers[f].text) + impl_rest},
+      };
+      for (const Form& form : forms) {
+        const std::string text = form.before + u.typed + form.after;
+        const std::string finished = form.before + u.typed + u.finish + form.after;
+        const std::size_t at = form.before.size() + std::string_view(u.typed).size();
+        SCOPED_TRACE(std::string(u.name) + " before " + kFollowers[f].name + ", " + form.where);
+        expect_one_diagnostic_at("U.pas", text, at + (form.after.starts_with("  ") ? 2 : 0));
+        const std::size_t answered = expect_same_answers("U.pas", text, at, finished,
+                                                         static_cast<std::ptrdiff_t>(std::string_view(u.finish).size()));
+        EXPECT_GT(answered, 0u);
+      }
+    }
+  }
+}
+
+// Complete bodies whose lines start like declarations are read as before.
+TEST(BlockRecovery, NestedSectionsAndGenericMembersEndNoBody) {
+  const std::string text =
+      "unit U;\ninterface\ntype\n"
+      "  TItem = class\n"
+      "  public const\n"
+      "    Size = 4;\n"
+      "    Half = Size div 2;\n"
+      "  public type\n"
+      "    TInner = record\n      A: Integer;\n    end;\n"
+      "    TKind = (ka, kb);\n"
+      "  public\n"
+      "    FItem: Integer;\n"
+      "    FList: array[0..Size] of Integer;\n"
+      "    function Get<T>(const A: T): T;\n"
+      "  end;\n"
+      "  TNext = class(TItem)\n  end;\n"
+      "implementation\n"
+      "function TItem.Get<T>(const A: T): T;\nbegin\n  Result := A;\nend;\n"
+      "end.\n";
+  for (ParseCursor cursor : {ParseCursor{}, test::tree_cursor()}) {
+    test::Run run = test::parse_text("U.pas", text, cursor);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+  }
+  EXPECT_EQ(answer_at("U.pas", text, static_cast<std::uint32_t>(text.find("Size]") + 4)), "TItem.Size");
+}
+
 }  // namespace
 }  // namespace parser
