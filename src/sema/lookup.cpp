@@ -132,6 +132,18 @@ Sym probe(LookupRequest& r, const types::SymTable& table, std::uint16_t flags) {
   return sym && accepted_kind(*r.db, sym, flags) ? sym : Sym{};
 }
 
+// Whether the place that the request's scopes make may name the member.
+bool visible_to_request(LookupRequest& r, Sym sym) {
+  types::Db& db = *r.db;
+  if (db.Sym_data(sym).visibility >= types::Visibility::Public || !r.scopes) return true;
+  if (!r.place) {
+    const auto* unit = r.scopes->empty() ? nullptr : std::get_if<types::UnitScope>(&r.scopes->front());
+    r.place.emplace(member_place_in_scopes(db, unit ? db.Unit_data(unit->unit).key : types::UnitInfo{}, *r.scopes,
+                                           r.scope_count));
+  }
+  return member_visible_at(db, *r.place, sym);
+}
+
 bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags);
 bool lookup_in_object(LookupRequest& r, Ty type, const types::ObjectDefData& def, std::uint16_t flags);
 // An object type's members, then its ancestors'; the type is resolved already.
@@ -252,12 +264,14 @@ bool try_table(LookupRequest& r, Ty container, const types::SymTable& table, std
     return false;
   }
   Sym sym = probe(r, table, flags);
-  return sym && hit(r, container, sym, flags);
+  return sym && (!(flags & VisibleOnly) || visible_to_request(r, sym)) && hit(r, container, sym, flags);
 }
 
 bool lookup_name(LookupRequest& r, Ty qualifier, std::uint16_t flags) {
   if (qualifier) return lookup_member(r, qualifier, flags);
   if (!r.scopes) return false;
+  // A member the place may not name does not hide an outer name.
+  flags |= VisibleOnly;
   // A method's scope walks its class's owner chain, which the class's
   // container scope under it would walk again to the same miss; a visiting
   // walk hands every table over, and so goes through both.

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "sema/member_visibility.h"
 #include "sema/state.h"
 #include "types/db.h"
 #include "types/ids.h"
@@ -27,6 +29,9 @@ enum LookupFlag : std::uint16_t {
   AttributeSuffix = 0x040,
   FullSearch = 0x100,
   FromUsedUnit = 0x200,
+  // Set internally for a name without qualifier: a member that the place
+  // may not name by its visibility counts as a miss.
+  VisibleOnly = 0x400,
 };
 
 // A whole word: a ResolvedName is returned in registers, and one built with a
@@ -59,6 +64,9 @@ struct LookupRequest {
   // Type parameters whose constraints the walk is in, so that parameters
   // constraining each other end it.
   std::uint8_t constraint_depth = 0;
+  // The place the scopes make, read for the first member that VisibleOnly
+  // must judge.
+  std::optional<MemberPlace> place;
 };
 
 bool try_table(LookupRequest& r, types::Ty container, const types::SymTable& table, std::uint16_t flags);
