@@ -119,22 +119,20 @@ std::optional<types::SourceFile> package_resolve_file::execute(QueryDb& db, type
 
 }  // namespace queries
 
+// An include file as the compiler finds it: beside the including file, then
+// (through the package) in the project's folder and along the search and
+// library paths; the first that exists wins.
 std::optional<types::SourceFile> QueryDb::resolve_path_in_dir(types::Unit unit, std::string_view path,
                                                               types::SourceFile file) {
   std::string written = platform::windows_text_to_host_path(path);
-  std::filesystem::path base = std::filesystem::path(SourceFile_data(file).view()).parent_path();
-  auto existing = [&](const std::string& p) -> std::optional<types::SourceFile> {
-    utils::Result<types::SourceFile> found = existing_source_file(p);
+  if (std::filesystem::path(written).is_absolute()) {
+    utils::Result<types::SourceFile> found = existing_source_file(written);
     return found ? std::optional<types::SourceFile>(*found) : std::nullopt;
-  };
-  std::filesystem::path as_path(written);
-  if (as_path.is_absolute()) return existing(written);
-  if (std::distance(as_path.begin(), as_path.end()) > 1) {
-    if (base.empty()) return std::nullopt;
-    return existing(msbuild::join_host_path(base.native(), written));
   }
+  std::filesystem::path base = std::filesystem::path(SourceFile_data(file).view()).parent_path();
   if (!base.empty()) {
-    if (auto hit = existing(msbuild::join_host_path(base.native(), written))) return hit;
+    if (utils::Result<types::SourceFile> found = existing_source_file(msbuild::join_host_path(base.native(), written)))
+      return *found;
   }
   types::Package package = UnitInfo_data(Unit_data(unit).key).package;
   return fetch<queries::package_resolve_file>(intern_NameEntry(NameEntryData{runestr::RuneStr(written), package}));

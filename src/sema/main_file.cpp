@@ -48,24 +48,12 @@ types::UnitInfo resolve_in_package(types::Db& db, types::Package package, std::s
 }
 
 // A used unit's name is looked for as written, then with each unit scope
-// (resolve_in_package gives both); the unit's own namespace comes last, only
-// when neither finds a unit: Types, used by Shop.Kit.Base with System among
-// the scopes, is System.Types though there is a Shop.Kit.Types, and Orders is
-// Shop.Kit.Orders when nothing else is.
+// (resolve_in_package gives both), and that is the entry's unit, with
+// source or without: never a unit of the using unit's own namespace, which
+// the compiler does not search (Classes in DelphiAST.Writer is
+// System.Classes, not DelphiAST.Classes).
 types::UnitInfo resolve_used_unit(types::Db& db, types::UnitInfo user, std::string_view name) {
-  const types::Package package = db.UnitInfo_data(user).package;
-  const types::UnitInfo found = resolve_in_package(db, package, name);
-  if (found && db.UnitInfo_data(found).file.kind != types::UnitFileKind::NoSource) return found;
-  std::string_view own = types::unit_name(db, user);
-  if (std::size_t dot = own.rfind('.'); dot != std::string_view::npos) {
-    std::string qualified(own.substr(0, dot + 1));
-    qualified += name;
-    if (!runestr::eq_ignore_ascii_case(qualified, own)) {
-      types::UnitInfo key = resolve_in_package(db, package, qualified);
-      if (key && db.UnitInfo_data(key).file.kind != types::UnitFileKind::NoSource) return key;
-    }
-  }
-  return found;
+  return resolve_in_package(db, db.UnitInfo_data(user).package, name);
 }
 
 Sym declare_unit_heading(SemaState& state, std::uint8_t main_kind, const UsesEntry& name,

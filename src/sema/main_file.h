@@ -30,7 +30,8 @@ void open_unit_scope(SemaState& state);
 void record_unit_item(SemaState& state, types::loc::UnitItem item, source::SourcePos start, std::uint32_t length);
 // The unit a name finds in a package, through its unit scopes; 0 when none.
 types::UnitInfo resolve_in_package(types::Db& db, types::Package package, std::string_view name);
-// The unit an entry of a uses clause of `user` names; 0 when none.
+// The unit an entry of a uses clause of `user` names: the name's unit in
+// the user's package, through its unit scopes; 0 when none.
 types::UnitInfo resolve_used_unit(types::Db& db, types::UnitInfo user, std::string_view name);
 // The unit key the name resolves to in the unit's package; 0 when none.
 types::UnitInfo import_unit_by_name(SemaState& state, std::string_view name);

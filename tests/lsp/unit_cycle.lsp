@@ -1,6 +1,6 @@
 ## A project whose unit scopes include System, with rtl on its search path: Shop.Kit.Base uses Types,
 ## and both rtl/System.Types.pas and Shop.Kit.Types.pas are there; Shop.Kit.Types uses Shop.Kit.Orders,
-## which uses Shop.Kit.Base. Types is System.Types (the scope before the own namespace): no cycle.
+## which uses Shop.Kit.Base. Types is System.Types (through the scope): no cycle.
 ## Every request answers, in any unit, in any order. Requests in order:
 ## id 3: definition on the call of Log in Base's implementation: Log's implementation
 ## id 4: definition on the call of Log in TOrder.Send: the same

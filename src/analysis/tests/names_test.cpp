@@ -1101,8 +1101,8 @@ constexpr std::string_view kVendorWords =
     "end.\n";
 
 // Of its unqualified uses entries, Strings names the unit of that name,
-// though its own namespace has one too, and Words the unit only its own
-// namespace has.
+// though its own namespace has one too, and Words no unit, though its own
+// namespace has one.
 constexpr std::string_view kVendorMain =
     "unit Vendor.Lib.Main;\n"
     "interface\n"
@@ -1178,16 +1178,14 @@ TEST(NamesOfDottedUnits, NavigateAndHover) {
        "function |Plain(const S: string): string; begin", "function Plain", "Strings.pas"},
       {"the unit by its name as a qualifier", "Vendor.Lib.Main.pas", "  Strings|.Plain", 1, "unit |Strings;",
        "unit Strings", "Strings.pas"},
-      {"an unqualified uses entry only the own namespace has", "Vendor.Lib.Main.pas", "Words|;", 1,
-       "unit |Vendor.Lib.Words;", "unit Vendor.Lib.Words", "Vendor.Lib.Words.pas"},
-      {"a routine of that unit", "Vendor.Lib.Main.pas", "  Shout|('c')", 1,
-       "function |Shout(const S: string): string; begin", "function Shout", "Vendor.Lib.Words.pas"},
-      {"that unit by its short name as a qualifier", "Vendor.Lib.Main.pas", "  Words|.Shout", 1,
-       "unit |Vendor.Lib.Words;", "unit Vendor.Lib.Words", "Vendor.Lib.Words.pas"},
       {"an unqualified uses entry outside the namespace", "Other.pas", "uses Strings|;", 1, "unit |Strings;",
        "unit Strings", "Strings.pas"},
   };
   expect_names(f, cases);
+  // Words is no unit here: the own namespace's Vendor.Lib.Words is not searched.
+  types::SourceFile main = f.file("Vendor.Lib.Main.pas");
+  for (std::string_view at : {"Words|;", "  Shout|('c')", "  Words|.Shout"})
+    EXPECT_TRUE(f.definition(main, f.offset_of(main, at)).empty()) << at;
 }
 
 constexpr std::string_view kRecordConstants =

@@ -340,9 +340,8 @@ TEST(Resolve, ScopesAliasesAndSearchOrder) {
 }
 
 // An entry of a uses clause: the name as written, then with each unit scope
-// in order, and the using unit's own namespace only when neither finds a
-// unit.
-TEST(Resolve, AUsesEntryIsTheNameThenTheScopesThenTheOwnNamespace) {
+// in order; the using unit's own namespace never.
+TEST(Resolve, AUsesEntryIsTheNameThenTheScopesNeverTheOwnNamespace) {
   ResolveDb t(std::vector<std::pair<std::string, std::string>>{{"DCC_Namespace", "Winapi;System"},
                                                                {"DCC_UnitSearchPath", "..\\src"}});
   for (const char* name : {"System.Types", "System.Classes", "System.Net.Socket", "Winapi.Classes"})
@@ -360,10 +359,10 @@ TEST(Resolve, AUsesEntryIsTheNameThenTheScopesThenTheOwnNamespace) {
       {"the name itself before the own namespace", "Shop.Kit.Base", "JsonDataObjects", "JsonDataObjects"},
       {"a unit scope", "Shop.Kit.Base", "Classes", "Winapi.Classes"},
       {"a unit scope before the own namespace", "Shop.Kit.Base", "Types", "System.Types"},
-      {"the own namespace when nothing else finds it", "Shop.Kit.Base", "Orders", "Shop.Kit.Orders"},
+      {"not the own namespace when nothing else finds it", "Shop.Kit.Base", "Orders", nullptr},
       {"a dotted name itself before the own namespace", "Shop.Kit.Base", "Vendor.Util", "Vendor.Util"},
       {"a dotted name with a unit scope", "Shop.Kit.Base", "Net.Socket", "System.Net.Socket"},
-      {"a dotted name in the own namespace", "Shop.Kit.Base", "Extra.Tools", "Shop.Kit.Extra.Tools"},
+      {"not a dotted name in the own namespace", "Shop.Kit.Base", "Extra.Tools", nullptr},
       {"a name written in full", "Plain", "Shop.Kit.Types", "Shop.Kit.Types"},
       {"no own namespace without a dot", "Plain", "Orders", nullptr},
       {"not the unit itself through its namespace", "Shop.Kit.Base", "Base", nullptr},
@@ -434,16 +433,50 @@ TEST(Resolve, UnitsBesideTheMainSourceComeFirst) {
   EXPECT_EQ(used, std::vector<std::string>{(t.dir.root / "app/Deeper.pas").string()});
 }
 
-TEST(Resolve, IncludeFilesNextToTheIncluderThenThroughThePackage) {
-  ResolveDb t({});
+// An include file is looked for beside the file that includes it, then in
+// the project's folder, then along the search path and the library paths;
+// the first that exists wins, its name matched in any letter case.
+TEST(Resolve, IncludeFilesBesideTheIncluderThenTheProjectFolderThenThePaths) {
+  ResolveDb t(std::vector<std::pair<std::string, std::string>>{{"DCC_UnitSearchPath", "..\\src"}});
+  const types::SourceFile includer = t.db.intern_SourceFile(
+      t.dir.write("app/Source/Unit1.pas", "unit Unit1; interface implementation end.").native());
+  for (const char* path : {"app/Source/inc/beside.inc", "app/inc/beside.inc", "app/common/both.inc", "common/both.inc",
+                           "common/Project.inc", "app/folder.inc", "src/folder.inc", "src/sp/paths.inc",
+                           "lib/sp/paths.inc", "lib/sp/library.inc"})
+    t.dir.write(path, "");
   types::Unit unit = t.db.unit(t.db.fetch<queries::package_main_source>(t.package));
-  auto resolved = [&](std::string_view name) -> std::string {
-    auto file = t.db.resolve_path_in_dir(unit, name, t.main);
-    return file ? t.db.SourceFile_data(*file).str() : std::string("none");
+  struct Case {
+    const char* what;
+    std::string_view written;
+    types::SourceFile from;
+    const char* expected;  // relative to the scratch folder, or none
   };
-  EXPECT_EQ(resolved("inc\\defs.inc"), (t.dir.root / "app/inc/defs.inc").string());
-  EXPECT_EQ(resolved("..\\lib\\nothere.inc"), "none");
-  EXPECT_EQ(resolved("defs.inc"), (t.dir.root / "lib/defs.inc").string());
+  const Case cases[] = {
+      {"beside the includer", "inc\\beside.inc", includer, "app/Source/inc/beside.inc"},
+      {"beside the includer before the project's folder", "..\\common\\both.inc", includer, "app/common/both.inc"},
+      {"the project's folder when not beside", "..\\common\\Project.inc", includer, "common/Project.inc"},
+      {"in any letter case", "..\\COMMON\\project.INC", includer, "common/Project.inc"},
+      {"the project's folder before the search path", "folder.inc", includer, "app/folder.inc"},
+      {"the search path before the library path", "sp\\paths.inc", includer, "src/sp/paths.inc"},
+      {"the library path last", "sp\\library.inc", includer, "lib/sp/library.inc"},
+      {"the main file's folder is beside it", "inc\\beside.inc", t.main, "app/inc/beside.inc"},
+      {"a bare name through the library path", "defs.inc", t.main, "lib/defs.inc"},
+      {"nowhere", "..\\lib\\nothere.inc", includer, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<types::SourceFile> file = t.db.resolve_path_in_dir(unit, c.written, c.from);
+    if (!c.expected) {
+      EXPECT_FALSE(file) << c.what << ": " << t.db.SourceFile_data(*file).str();
+      continue;
+    }
+    ASSERT_TRUE(file) << c.what;
+    EXPECT_EQ(t.db.SourceFile_data(*file).str(), (t.dir.root / c.expected).string()) << c.what;
+  }
+  // An absolute path is taken as written.
+  const std::string absolute = (t.dir.root / "common/Project.inc").string();
+  std::optional<types::SourceFile> file = t.db.resolve_path_in_dir(unit, absolute, includer);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(t.db.SourceFile_data(*file).str(), absolute);
 }
 
 }  // namespace
