@@ -31,6 +31,7 @@
 #include "quern/seg_vec.h"
 #include "quern/sync.h"
 #include "utils/log.h"
+#include "utils/stack_room.h"
 
 namespace quern {
 
@@ -183,7 +184,7 @@ void mark_memo_validated(Memo<V>& memo, Database& db, Runtime& rt, DatabaseKeyIn
 }
 
 template <class V>
-bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
+bool deep_verify_here(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
   Runtime& rt = db.runtime();
   Revision now = rt.current_revision();
   if (memo.verified_at.load_unchecked() == now) return true;
@@ -232,6 +233,13 @@ bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
       return false;
   }
   return false;
+}
+
+// Verifying a memo verifies what it read, down to the inputs: as deep as the
+// queries that made it, each step with stack room for the next.
+template <class V>
+bool deep_verify(Database& db, Memo<V>& memo, DatabaseKeyIndex key) {
+  return utils::with_stack_room([&] { return deep_verify_here(db, memo, key); });
 }
 
 // What the check of a specified value found of its assigner.
@@ -308,16 +316,21 @@ struct Fetched {
   Durability durability;
 };
 
+// A body may fetch what runs another body (a unit's analysis asks for the
+// units it uses, theirs for theirs): each body starts with stack room for
+// its own frames, however deep the chain.
 template <class Q, class DbT>
 typename Q::Value invoke_body(DbT& db, Id id) {
-  try {
-    if constexpr (std::is_same_v<typename Q::Key, NoKey> && requires { Q::execute(db); })
-      return Q::execute(db);
-    else
-      return Q::execute(db, id_to_key<Q>(id));
-  } catch (const Cycle& cycle) {
-    cycle.raise();  // the cycle passes every execute on its way out
-  }
+  return utils::with_stack_room([&]() -> typename Q::Value {
+    try {
+      if constexpr (std::is_same_v<typename Q::Key, NoKey> && requires { Q::execute(db); })
+        return Q::execute(db);
+      else
+        return Q::execute(db, id_to_key<Q>(id));
+    } catch (const Cycle& cycle) {
+      cycle.raise();  // the cycle passes every execute on its way out
+    }
+  });
 }
 
 template <class Q, class DbT>
