@@ -1,11 +1,15 @@
 #include "analysis/entries.h"
 
+#include <unordered_set>
+
 #include "db/database.h"
 #include "db/project_model.h"
+#include "db/relations.h"
 #include "types/doc_keys.h"
 #include "types/sym.h"
 #include "types/ty.h"
 #include "types/unit.h"
+#include "utils/ascii.h"
 #include "utils/log.h"
 
 namespace analysis {
@@ -194,6 +198,59 @@ types::Sym lookup_sym_by_key(db::QueryDb& db, types::UnitInfo info, types::SymKe
   const db::SymKeyMap& impl = db.fetch<db::queries::Unit_sym_key_map>(db::module_unit(db, unit));
   if (auto hit = impl.map.find(key); hit != impl.map.end()) return hit->second;
   return types::Sym{};
+}
+
+namespace {
+
+// Whether `reached` is the unit `wanted` names: the same key, or one of its
+// name bound to its file (any file when `wanted` has none: a name the asking
+// package did not find).
+bool same_unit(db::QueryDb& db, types::UnitInfo reached, types::UnitInfo wanted) {
+  if (reached == wanted) return true;
+  const types::UnitInfoData& r = db.UnitInfo_data(reached);
+  const types::UnitInfoData& w = db.UnitInfo_data(wanted);
+  if (!utils::ascii::eq_ignore_case(r.name.view(), w.name.view())) return false;
+  return w.file.kind != types::UnitFileKind::Source || r.file.file == w.file.file;
+}
+
+// The package's own analysis of the unit, when the package reaches it.
+std::optional<types::UnitInfo> reached_unit(db::QueryDb& db, types::Package package, types::UnitInfo wanted) {
+  std::optional<types::UnitInfo> found;
+  db::walk_package_units(db, package, [&](types::UnitInfo at, types::UnitModule) {
+    if (same_unit(db, at, wanted)) found = at;
+    return found.has_value();
+  });
+  return found;
+}
+
+// Whether the package's name lookup gives a unit that may be `wanted`: the
+// cheap test before a walk of the package's units.
+bool resolves_to(db::QueryDb& db, types::Package package, types::UnitInfo wanted) {
+  const types::UnitInfo resolved =
+      db.package_resolve_unit(db.intern_UnitRef({db.UnitInfo_data(wanted).name, package}));
+  return db.UnitInfo_data(resolved).file.kind == types::UnitFileKind::Source && same_unit(db, resolved, wanted);
+}
+
+}  // namespace
+
+SearchScope search_scope(db::QueryDb& db, types::Project active, types::UnitInfo unit, types::SymKey key) {
+  const types::Package own = db.UnitInfo_data(unit).package;
+  std::unordered_set<types::Package> tried;
+  auto in = [&](types::Package package) -> std::optional<SearchScope> {
+    if (!package || !tried.insert(package).second) return std::nullopt;
+    std::optional<types::UnitInfo> found = reached_unit(db, package, unit);
+    if (!found || !lookup_sym_by_key(db, *found, key)) return std::nullopt;
+    return SearchScope{package, *found};
+  };
+  if (active)
+    if (std::optional<SearchScope> hit = in(db.fetch<db::queries::Project_package>(active))) return *hit;
+  if (std::optional<SearchScope> hit = in(own)) return *hit;
+  for (types::Project project : db.ProjectGroup().projects) {
+    const types::Package package = db.fetch<db::queries::Project_package>(project);
+    if (tried.contains(package) || !resolves_to(db, package, unit)) continue;
+    if (std::optional<SearchScope> hit = in(package)) return *hit;
+  }
+  return SearchScope{own, unit};
 }
 
 }  // namespace analysis

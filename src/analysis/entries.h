@@ -89,4 +89,16 @@ std::optional<DeclLocation> containing_declaration(db::QueryDb& db, const Docume
 // The symbol of `key` in the unit's interface or implementation record, 0 when absent.
 types::Sym lookup_sym_by_key(db::QueryDb& db, types::UnitInfo unit, types::SymKey key);
 
+// Where the subtypes and implementations of the symbol of `key` in `unit`
+// are looked for: a package's relations hold that package's own analysis of
+// each unit it reaches, so the package comes with its unit of the same file.
+struct SearchScope {
+  types::Package package;
+  types::UnitInfo unit;
+};
+// The first package that reaches the unit and finds the key there: the
+// active project's (none: 0), the unit's own, then each project's of the
+// group in order; the unit's own package and the unit itself when none does.
+SearchScope search_scope(db::QueryDb& db, types::Project active, types::UnitInfo unit, types::SymKey key);
+
 }  // namespace analysis

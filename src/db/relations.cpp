@@ -150,8 +150,8 @@ void walk_unit_symbols(QueryDb& db, types::Unit unit, const std::function<void(S
   walk.table(db.Unit_data(unit).symbols);
 }
 
-std::vector<types::UnitModule> package_unit_modules(QueryDb& db, types::Package package) {
-  std::vector<types::UnitModule> out;
+bool walk_package_units(QueryDb& db, types::Package package,
+                        const std::function<bool(types::UnitInfo, types::UnitModule)>& visit) {
   std::unordered_set<types::UnitInfo> visited;
   // Depth first with an explicit stack (uses chains can be long): a unit's
   // used keys are pushed in reverse, so the first is taken first.
@@ -164,7 +164,7 @@ std::vector<types::UnitModule> package_unit_modules(QueryDb& db, types::Package 
       stack.pop_back();
       if (!visited.insert(at).second) continue;
       const types::UnitModule module = db.fetch<queries::unit_module>(db.unit(at));
-      out.push_back(module);
+      if (visit(at, module)) return true;
       const types::Unit unit = db.UnitModule_data(module).unit;
       used.clear();
       if (types::Unit intf = db.Unit_intf(unit)) used = db.Unit_data(intf).used_units;
@@ -173,6 +173,15 @@ std::vector<types::UnitModule> package_unit_modules(QueryDb& db, types::Package 
       stack.insert(stack.end(), used.rbegin(), used.rend());
     }
   }
+  return false;
+}
+
+std::vector<types::UnitModule> package_unit_modules(QueryDb& db, types::Package package) {
+  std::vector<types::UnitModule> out;
+  walk_package_units(db, package, [&](types::UnitInfo, types::UnitModule module) {
+    out.push_back(module);
+    return false;
+  });
   return out;
 }
 

@@ -63,6 +63,10 @@ void walk_unit_symbols(QueryDb& db, types::Unit unit, const std::function<void(t
 // The modules of the package's units and of every unit they use, directly or
 // not, in any package: each once, depth-first preorder.
 std::vector<types::UnitModule> package_unit_modules(QueryDb& db, types::Package package);
+// The same walk, each unit's key with its module, until `visit` answers true;
+// whether it did.
+bool walk_package_units(QueryDb& db, types::Package package,
+                        const std::function<bool(types::UnitInfo, types::UnitModule)>& visit);
 
 // `start` (unless it is an interface) and every direct and indirect subtype
 // of it that is not an interface, breadth first, each once.

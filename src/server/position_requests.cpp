@@ -125,11 +125,10 @@ RequestResult<Links> handle_implementation(Server& server, TextDocumentPositionP
   try {
     std::optional<convert::SymbolRef> symbol = convert::decode_symbol_ref(snapshot, *ref);
     if (!symbol) return Links{};
-    const types::Package package = server.active_project
-                                       ? snapshot.fetch<db::queries::Project_package>(server.active_project)
-                                       : snapshot.UnitInfo_data(symbol->unit).package;
+    const analysis::SearchScope scope =
+        analysis::search_scope(snapshot, server.active_project, symbol->unit, symbol->key);
     std::vector<analysis::DeclTarget> targets =
-        analysis::find_implementations(snapshot, symbol->unit, symbol->key, package);
+        analysis::find_implementations(snapshot, scope.unit, symbol->key, scope.package);
     return target_links(snapshot, targets, server.position_encoding);
   } catch (const quern::Cancelled&) {
     return Failure(CanceledError{});

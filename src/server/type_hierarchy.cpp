@@ -80,7 +80,8 @@ RequestResult<Items> handle_supertypes(Server& server, TypeHierarchyItemParams p
   try {
     std::optional<convert::SymbolRef> ref = item_symbol(snapshot, params.item);
     if (!ref) return Items{};
-    return to_items(snapshot, analysis::supertype_entries(snapshot, ref->unit, ref->key), server.position_encoding);
+    const analysis::SearchScope scope = analysis::search_scope(snapshot, server.active_project, ref->unit, ref->key);
+    return to_items(snapshot, analysis::supertype_entries(snapshot, scope.unit, ref->key), server.position_encoding);
   } catch (const quern::Cancelled&) {
     return Failure(CanceledError{});
   }
@@ -91,10 +92,8 @@ RequestResult<Items> handle_subtypes(Server& server, TypeHierarchyItemParams par
   try {
     std::optional<convert::SymbolRef> ref = item_symbol(snapshot, params.item);
     if (!ref) return Items{};
-    const types::Package package = server.active_project
-                                       ? snapshot.fetch<db::queries::Project_package>(server.active_project)
-                                       : snapshot.UnitInfo_data(ref->unit).package;
-    return to_items(snapshot, analysis::subtype_entries(snapshot, ref->unit, ref->key, package),
+    const analysis::SearchScope scope = analysis::search_scope(snapshot, server.active_project, ref->unit, ref->key);
+    return to_items(snapshot, analysis::subtype_entries(snapshot, scope.unit, ref->key, scope.package),
                     server.position_encoding);
   } catch (const quern::Cancelled&) {
     return Failure(CanceledError{});
