@@ -39,18 +39,40 @@ bool self_derives_from(types::Db& db, Ty self, Ty named) {
   return object_derives_from(db, self.object_def(db).def, base);
 }
 
-MemberPlace member_place(const KibitzResult& result, types::Db& db, std::size_t scope_count) {
-  MemberPlace place = member_place_in_scopes(db, result.unit ? db.Unit_data(result.unit).key : types::UnitInfo{},
-                                             result.scopes, scope_count);
-  if (result.context.container) {
-    place.through = {result.context.container};
-    place.qualified = true;
+// Where the cursor stands, for what completion may offer there.
+struct CompletionPlace {
+  MemberPlace members;
+  bool qualified = false;
+  // The qualifier names a type, and the instance methods of what it names
+  // may be named through it too: after "@", or in an instance method of a
+  // class or object type that derives from it.
+  bool type_qualifier = false;
+  bool methods_through_type = false;
+};
+
+// The Self of the innermost method among the scopes, when it is an instance method.
+Ty instance_self(types::Db& db, const KibitzResult& result, std::size_t scope_count) {
+  Ty self;
+  for (std::size_t i = 0; i < scope_count; ++i) {
+    const auto* l = std::get_if<types::LocalScopeEntry>(&result.scopes[i]);
+    if (!l || !l->scope.self_ty) continue;
+    const Sym routine = l->scope.proc_ty ? db.Ty_data(l->scope.proc_ty).sym : Sym{};
+    self = routine && routine.is_class_member(db) ? Ty{} : *l->scope.self_ty;
   }
+  return self;
+}
+
+CompletionPlace completion_place(const KibitzResult& result, types::Db& db, std::size_t scope_count) {
+  CompletionPlace place;
+  place.members = {result.unit ? db.Unit_data(result.unit).key : types::UnitInfo{}, &result.scopes, scope_count,
+                   result.context.container};
+  place.qualified = static_cast<bool>(result.context.container);
   const MemberQualifier qualifier = qualifier_of(result.context);
   place.type_qualifier = qualifier != MemberQualifier::Value;
-  place.methods_through_type = qualifier == MemberQualifier::TypeAddress ||
-                               (qualifier == MemberQualifier::Type &&
-                                self_derives_from(db, place.self, result.context.container));
+  place.methods_through_type =
+      qualifier == MemberQualifier::TypeAddress ||
+      (qualifier == MemberQualifier::Type &&
+       self_derives_from(db, instance_self(db, result, scope_count), result.context.container));
   return place;
 }
 
@@ -80,7 +102,7 @@ bool needs_instance(types::Db& db, Sym sym) {
 // force through a class reference or a type's name, what may be named
 // without an instance (and a type's instance methods where the place may
 // name them through it); TypesOnly the types and namespaces.
-bool kept(types::Db& db, const MemberPlace& place, Sym sym, std::uint16_t flags) {
+bool kept(types::Db& db, const CompletionPlace& place, Sym sym, std::uint16_t flags) {
   if (flags & lookup::InstanceMembersOnly) return !sym.is_class_member(db);
   if (flags & lookup::ClassReference) {
     return !needs_instance(db, sym) || (place.methods_through_type && db.Sym_data(sym).kind.is_method());
@@ -92,13 +114,13 @@ bool kept(types::Db& db, const MemberPlace& place, Sym sym, std::uint16_t flags)
 // Whether completion at the place may offer the symbol: what its section
 // lets the place name (as a name without qualifier finds it); a class
 // operator never by name after a qualifier.
-bool offered_at(types::Db& db, const MemberPlace& place, Sym sym) {
+bool offered_at(types::Db& db, const CompletionPlace& place, Sym sym) {
   if (place.qualified) {
     if (const auto* method = std::get_if<types::SymMethod>(&db.Sym_data(sym).kind.v);
         method && method->kind == types::RoutineKind::ClassOperator)
       return false;
   }
-  return member_visible_at(db, place, sym);
+  return member_visible_at(db, place.members, sym);
 }
 
 }  // namespace
@@ -118,7 +140,7 @@ CompletionEntry completion_entry(types::Db& db, Sym sym) {
 std::vector<Sym> completion_scopes(KibitzResult& result, types::Db& db, std::uint16_t flags) {
   std::vector<Sym> out;
   std::size_t count = std::min<std::size_t>(result.current_scope, result.scopes.size());
-  const MemberPlace place = member_place(result, db, count);
+  const CompletionPlace place = completion_place(result, db, count);
   std::function<void(Sym, std::uint16_t)> visit = [&](Sym sym, std::uint16_t in_force) {
     if (kept(db, place, sym, in_force) && offered_at(db, place, sym)) out.push_back(sym);
   };

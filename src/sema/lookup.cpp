@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sema/member_visibility.h"
 #include "sema/scope.h"
 #include "types/generics.h"
 #include "types/ty.h"
@@ -136,12 +137,9 @@ Sym probe(LookupRequest& r, const types::SymTable& table, std::uint16_t flags) {
 bool visible_to_request(LookupRequest& r, Sym sym) {
   types::Db& db = *r.db;
   if (db.Sym_data(sym).visibility >= types::Visibility::Public || !r.scopes) return true;
-  if (!r.place) {
-    const auto* unit = r.scopes->empty() ? nullptr : std::get_if<types::UnitScope>(&r.scopes->front());
-    r.place.emplace(member_place_in_scopes(db, unit ? db.Unit_data(unit->unit).key : types::UnitInfo{}, *r.scopes,
-                                           r.scope_count));
-  }
-  return member_visible_at(db, *r.place, sym);
+  const auto* unit = r.scopes->empty() ? nullptr : std::get_if<types::UnitScope>(&r.scopes->front());
+  const MemberPlace place{unit ? db.Unit_data(unit->unit).key : types::UnitInfo{}, r.scopes, r.scope_count, {}};
+  return member_visible_at(db, place, sym);
 }
 
 bool try_helper(LookupRequest& r, Ty type, std::uint16_t flags);

@@ -6,11 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "sema/member_visibility.h"
 #include "sema/state.h"
 #include "types/db.h"
 #include "types/ids.h"
@@ -64,9 +62,6 @@ struct LookupRequest {
   // Type parameters whose constraints the walk is in, so that parameters
   // constraining each other end it.
   std::uint8_t constraint_depth = 0;
-  // The place the scopes make, read for the first member that VisibleOnly
-  // must judge.
-  std::optional<MemberPlace> place;
 };
 
 bool try_table(LookupRequest& r, types::Ty container, const types::SymTable& table, std::uint16_t flags);

@@ -1,7 +1,5 @@
 #include "sema/member_visibility.h"
 
-#include <algorithm>
-
 #include "types/sym.h"
 #include "types/ty.h"
 
@@ -14,44 +12,63 @@ using types::Ty;
 // Walks up owners and ancestors stop here: a cycle in wrong source ends them.
 constexpr int kMaxVisibilitySteps = 64;
 
-void add_def_once(std::vector<types::ObjectDef>& defs, types::ObjectDef def) {
-  if (def && std::find(defs.begin(), defs.end(), def) == defs.end()) defs.push_back(def);
-}
-
-// `ty`, its helped type when it is a helper, and the types it is nested in.
-void add_own_type(types::Db& db, MemberPlace& place, Ty ty) {
-  for (int steps = 0; ty && steps < kMaxVisibilitySteps; ++steps) {
-    const types::ObjectDef def = ty.object_def(db).def;
-    if (def) {
-      add_def_once(place.own, def);
-      if (Ty helped = def.helped_ty(db)) add_def_once(place.helped, helped.resolve(db).object_def(db).def);
+// Calls `visit` with each object type whose code holds the place (the
+// scopes' object types and routines' Self types, with the types they are
+// nested in) and with each type a helper among them helps, until it
+// answers true.
+template <class Visit>
+bool any_own_type(types::Db& db, const MemberPlace& place, Visit&& visit) {
+  if (!place.scopes) return false;
+  for (std::size_t i = 0; i < place.scope_count && i < place.scopes->size(); ++i) {
+    const types::Scope& scope = (*place.scopes)[i];
+    Ty ty;
+    if (const auto* o = std::get_if<types::ObjectScope>(&scope)) ty = o->ty;
+    else if (const auto* c = std::get_if<types::ContainerScope>(&scope)) ty = c->ty;
+    else if (const auto* l = std::get_if<types::LocalScopeEntry>(&scope); l && l->scope.self_ty) ty = *l->scope.self_ty;
+    for (int steps = 0; ty && steps < kMaxVisibilitySteps; ++steps) {
+      if (const types::ObjectDef def = ty.object_def(db).def) {
+        if (visit(def, false)) return true;
+        if (Ty helped = def.helped_ty(db)) {
+          if (const types::ObjectDef of = helped.resolve(db).object_def(db).def; of && visit(of, true)) return true;
+        }
+      }
+      ty = db.Ty_data(ty).owner;
     }
-    ty = db.Ty_data(ty).owner;
   }
+  return false;
 }
 
 // A method of the declaring type or of a descendant, or of a helper of one.
 bool in_descendant(types::Db& db, const MemberPlace& place, types::ObjectDef declaring) {
-  for (types::ObjectDef def : place.own)
-    if (object_derives_from(db, def, declaring)) return true;
-  for (types::ObjectDef def : place.helped)
-    if (object_derives_from(db, def, declaring)) return true;
-  return false;
+  return any_own_type(db, place, [&](types::ObjectDef def, bool) { return object_derives_from(db, def, declaring); });
 }
 
 bool unit_is(types::Db& db, types::Unit unit, types::UnitInfo key) { return unit && db.Unit_data(unit).key == key; }
 
-// A protected member reached through a descendant that the place's unit
-// declares (the declaring type's own unit is judged before).
+// Whether `ty` reaches `declaring` through a descendant that the place's
+// unit declares.
+bool via_unit_descendant(types::Db& db, const MemberPlace& place, Ty ty, types::ObjectDef declaring) {
+  ty = object_type_reached(db, ty);
+  for (int steps = 0; ty && steps < kMaxVisibilitySteps; ++steps) {
+    const types::ObjectDef def = ty.object_def(db).def;
+    if (!def || def == declaring) return false;
+    if (Sym named = db.Ty_data(ty).sym; named && unit_is(db, named.containing_unit(db), place.unit)) return true;
+    ty = object_type_reached(db, def.ancestor(db));
+  }
+  return false;
+}
+
+// A protected member reached, through the qualifier or an open
+// with-statement, through a descendant that the place's unit declares (the
+// declaring type's own unit is judged before).
 bool through_unit_descendant(types::Db& db, const MemberPlace& place, types::ObjectDef declaring) {
-  for (Ty ty : place.through) {
-    ty = object_type_reached(db, ty);
-    for (int steps = 0; ty && steps < kMaxVisibilitySteps; ++steps) {
-      const types::ObjectDef def = ty.object_def(db).def;
-      if (!def || def == declaring) break;
-      if (Sym named = db.Ty_data(ty).sym; named && unit_is(db, named.containing_unit(db), place.unit)) return true;
-      ty = object_type_reached(db, def.ancestor(db));
-    }
+  if (place.qualifier) return via_unit_descendant(db, place, place.qualifier, declaring);
+  if (!place.scopes) return false;
+  for (std::size_t i = 0; i < place.scope_count && i < place.scopes->size(); ++i) {
+    const auto* local = std::get_if<types::LocalScopeEntry>(&(*place.scopes)[i]);
+    if (!local) continue;
+    for (const types::WithScope& with : local->scope.with_scopes)
+      if (via_unit_descendant(db, place, with.ty, declaring)) return true;
   }
   return false;
 }
@@ -78,26 +95,6 @@ Ty object_type_reached(types::Db& db, Ty ty) {
   return {};
 }
 
-MemberPlace member_place_in_scopes(types::Db& db, types::UnitInfo unit, const std::vector<types::Scope>& scopes,
-                                   std::size_t count) {
-  MemberPlace place;
-  place.unit = unit;
-  for (std::size_t i = 0; i < count && i < scopes.size(); ++i) {
-    const types::Scope& scope = scopes[i];
-    if (const auto* o = std::get_if<types::ObjectScope>(&scope)) add_own_type(db, place, o->ty);
-    else if (const auto* c = std::get_if<types::ContainerScope>(&scope)) add_own_type(db, place, c->ty);
-    else if (const auto* l = std::get_if<types::LocalScopeEntry>(&scope)) {
-      if (l->scope.self_ty) {
-        add_own_type(db, place, *l->scope.self_ty);
-        const Sym routine = l->scope.proc_ty ? db.Ty_data(l->scope.proc_ty).sym : Sym{};
-        place.self = routine && routine.is_class_member(db) ? Ty{} : *l->scope.self_ty;
-      }
-      for (const types::WithScope& with : l->scope.with_scopes) place.through.push_back(with.ty);
-    }
-  }
-  return place;
-}
-
 bool member_visible_at(types::Db& db, const MemberPlace& place, Sym sym) {
   const types::SymData& d = db.Sym_data(sym);
   if (d.visibility >= types::Visibility::Public) return true;
@@ -106,7 +103,7 @@ bool member_visible_at(types::Db& db, const MemberPlace& place, Sym sym) {
   if (!declaring) return true;
   switch (d.visibility) {
     case types::Visibility::StrictPrivate:
-      return std::find(place.own.begin(), place.own.end(), declaring) != place.own.end();
+      return any_own_type(db, place, [&](types::ObjectDef def, bool helped) { return !helped && def == declaring; });
     case types::Visibility::Private: return unit_is(db, sym.containing_unit(db), place.unit);
     case types::Visibility::StrictProtected: return in_descendant(db, place, declaring);
     default:
