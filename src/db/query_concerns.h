@@ -30,7 +30,8 @@ constexpr QueryConcern concern_of(QueryKind kind) {
     case QueryKind::unit_interface_uses:
     case QueryKind::unit_interface_names:
     case QueryKind::unit_cycle_part:
-    case QueryKind::unit_cycle_breaks: return QueryConcern::Parse;
+    case QueryKind::unit_cycle_breaks:
+    case QueryKind::package_unit_cycles: return QueryConcern::Parse;
     case QueryKind::package_deps:
     case QueryKind::package_units:
     case QueryKind::package_main_source:

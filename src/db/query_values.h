@@ -110,6 +110,18 @@ using InheritedMembers = std::vector<types::Sym>;
 // entries close one.
 using UnitUses = std::vector<types::UnitInfo>;
 
+// The circular references among the interfaces that a package's own units
+// reach: every unit reached, by id, with the number of its part in `parts`
+// (kNoPart: in none); each part's units in the order of its walk.
+struct UnitCycleParts {
+  static constexpr std::uint32_t kNoPart = ~std::uint32_t(0);
+  std::vector<std::pair<types::UnitInfo, std::uint32_t>> reached;
+  std::vector<UnitUses> parts;
+  // The part of a unit reached; none for a unit not reached.
+  const std::uint32_t* part_of(types::UnitInfo unit) const;
+  friend bool operator==(const UnitCycleParts&, const UnitCycleParts&) = default;
+};
+
 // Search directories of a package, each with its library flag.
 struct SearchPaths {
   std::vector<std::pair<types::DirPath, bool>> dirs;

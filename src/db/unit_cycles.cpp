@@ -7,7 +7,10 @@
 // analysed first, and the interfaces that remain name each other without
 // a cycle. The parts are found first among the entries of every branch of
 // conditional compilation, which the text gives without a parse; only the
-// units of a part are parsed for the entries their conditions take.
+// units of a part are parsed for the entries their conditions take. They
+// are found once for all the units that a package's own units reach (one
+// reading of each unit, not one per unit that reaches it); a unit that
+// none of them reaches walks the graph from itself.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -53,9 +56,13 @@ bool walks_before(QueryDb& db, types::UnitInfo a, types::UnitInfo b) {
   return db.SourceFile_data(x.file.file).view() < db.SourceFile_data(y.file.file).view();
 }
 
-// The graph as far as a unit reaches, its units numbered as the walk meets
-// them; the edges of a unit are the units its interface names (as `Names`
-// reads them), or those of them within a given part.
+void sort_for_walk(QueryDb& db, UnitUses& units) {
+  std::sort(units.begin(), units.end(), [&](types::UnitInfo a, types::UnitInfo b) { return walks_before(db, a, b); });
+}
+
+// The graph as far as some units reach, its units numbered as the walk
+// meets them; the edges of a unit are the units its interface names (as
+// `Names` reads them), or those of them within a given part.
 class Graph {
  public:
   std::uint32_t size() const { return std::uint32_t(units_.size()); }
@@ -65,11 +72,19 @@ class Graph {
     return {edges_.data() + spans_[i].first, edges_.data() + spans_[i].second};
   }
 
-  // The graph from `start`, and the units of the part that holds it
-  // (Tarjan's walk, without recursion).
+  // The graph from `starts` (numbered first, in order).
   template <class Names>
-  static std::pair<Graph, std::vector<types::UnitInfo>> reach(QueryDb& db, types::UnitInfo start,
-                                                              const std::unordered_set<types::UnitInfo>* within);
+  static Graph reach(QueryDb& db, std::span<const types::UnitInfo> starts,
+                     const std::unordered_set<types::UnitInfo>* within) {
+    Graph g;
+    for (types::UnitInfo start : starts) g.number(start);
+    g.collect<Names>(db, within);
+    return g;
+  }
+  // The parts of two units or more (Tarjan's walk, without recursion).
+  std::vector<std::vector<std::uint32_t>> parts() const;
+  // The units of the part that holds unit 0; none when it is in no part.
+  std::vector<types::UnitInfo> part_of_first() const;
 
  private:
   std::uint32_t number(types::UnitInfo u) {
@@ -87,13 +102,12 @@ class Graph {
       if (!within || within->contains(used)) edges_.push_back(number(used));
     spans_[i] = {first, std::uint32_t(edges_.size())};
   }
-  // Reads every unit reached from `start`, breadth first; a unit whose
-  // names another thread is reading is read after the others rather than
-  // waited for (threads that analyse units of one project walk much the
-  // same graph).
+  // Reads every unit reached from those numbered, breadth first; a unit
+  // whose names another thread is reading is read after the others rather
+  // than waited for (threads that analyse units of one project walk much
+  // the same graph).
   template <class Names>
-  void collect(QueryDb& db, types::UnitInfo start, const std::unordered_set<types::UnitInfo>* within) {
-    number(start);
+  void collect(QueryDb& db, const std::unordered_set<types::UnitInfo>* within) {
     std::uint32_t next = 0;
     std::vector<std::uint32_t> later;
     for (std::size_t waited = 0;;) {
@@ -120,55 +134,62 @@ class Graph {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;
 };
 
-template <class Names>
-std::pair<Graph, std::vector<types::UnitInfo>> Graph::reach(QueryDb& db, types::UnitInfo start,
-                                                            const std::unordered_set<types::UnitInfo>* within) {
-  Graph g;
-  std::vector<types::UnitInfo> part;
+std::vector<std::vector<std::uint32_t>> Graph::parts() const {
   constexpr std::uint32_t kUnseen = ~std::uint32_t(0);
-  std::vector<std::uint32_t> order, low;  // per unit: when walked, lowest order reached
-  std::vector<bool> on_stack;
+  std::vector<std::vector<std::uint32_t>> out;
+  std::vector<std::uint32_t> order(size(), kUnseen), low(size(), kUnseen);  // when walked, lowest order reached
+  std::vector<bool> on_stack(size(), false);
   std::vector<std::uint32_t> stack;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> walk;  // unit, next edge
   std::uint32_t walked = 0;
-  g.collect<Names>(db, start, within);
-  order.resize(g.units_.size(), kUnseen);
-  low.resize(g.units_.size(), kUnseen);
-  on_stack.resize(g.units_.size(), false);
   auto enter = [&](std::uint32_t i) {
     order[i] = low[i] = walked++;
     on_stack[i] = true;
     stack.push_back(i);
     walk.emplace_back(i, 0);
   };
-  enter(0);
-  while (!walk.empty()) {
-    const auto [u, next] = walk.back();
-    const std::span<const std::uint32_t> succ = g.edges(u);
-    if (next < succ.size()) {
-      ++walk.back().second;
-      const std::uint32_t v = succ[next];
-      if (order[v] == kUnseen) {
-        enter(v);
-      } else if (on_stack[v]) {
-        low[u] = std::min(low[u], order[v]);
+  for (std::uint32_t root = 0; root < size(); ++root) {
+    if (order[root] != kUnseen) continue;
+    enter(root);
+    while (!walk.empty()) {
+      const auto [u, next] = walk.back();
+      const std::span<const std::uint32_t> succ = edges(u);
+      if (next < succ.size()) {
+        ++walk.back().second;
+        const std::uint32_t v = succ[next];
+        if (order[v] == kUnseen) {
+          enter(v);
+        } else if (on_stack[v]) {
+          low[u] = std::min(low[u], order[v]);
+        }
+        continue;
       }
-      continue;
-    }
-    walk.pop_back();
-    if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[u]);
-    if (low[u] != order[u]) continue;
-    // `u` roots a part; the part of `start` (unit 0) is the last one closed.
-    const bool last = u == 0;
-    for (;;) {
-      const std::uint32_t w = stack.back();
-      stack.pop_back();
-      on_stack[w] = false;
-      if (last) part.push_back(g.units_[w]);
-      if (w == u) break;
+      walk.pop_back();
+      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[u]);
+      if (low[u] != order[u]) continue;
+      // `u` roots a part.
+      std::vector<std::uint32_t> part;
+      for (;;) {
+        const std::uint32_t w = stack.back();
+        stack.pop_back();
+        on_stack[w] = false;
+        part.push_back(w);
+        if (w == u) break;
+      }
+      if (part.size() > 1) out.push_back(std::move(part));
     }
   }
-  return {std::move(g), std::move(part)};
+  return out;
+}
+
+std::vector<types::UnitInfo> Graph::part_of_first() const {
+  for (const std::vector<std::uint32_t>& part : parts()) {
+    if (std::find(part.begin(), part.end(), 0u) == part.end()) continue;
+    std::vector<types::UnitInfo> units;
+    for (std::uint32_t u : part) units.push_back(units_[u]);
+    return units;
+  }
+  return {};
 }
 
 // The units of `uses` that may lead back to `user`, each once, in order.
@@ -208,14 +229,40 @@ UnitUses unit_interface_uses::execute(QueryDb& db, types::UnitInfo info) {
   return leading_back(db, info, read && !read->conditional ? std::move(read->uses) : parsed_interface_uses(db, info));
 }
 
+// The parts among the entries of every branch, each by walks_before.
+UnitCycleParts package_unit_cycles::execute(QueryDb& db, types::Package package) {
+  db.count_execution(kKind);
+  UnitUses starts;
+  for (const auto& [name, info] : db.fetch<package_units>(package).units)
+    if (!names_nothing(db, info)) starts.push_back(info);
+  const Graph graph = Graph::reach<unit_interface_names>(db, starts, nullptr);
+  UnitCycleParts out;
+  out.reached.reserve(graph.size());
+  for (std::uint32_t i = 0; i < graph.size(); ++i) out.reached.emplace_back(graph.unit(i), UnitCycleParts::kNoPart);
+  for (const std::vector<std::uint32_t>& part : graph.parts()) {
+    UnitUses units;
+    for (std::uint32_t u : part) {
+      units.push_back(graph.unit(u));
+      out.reached[u].second = std::uint32_t(out.parts.size());
+    }
+    sort_for_walk(db, units);
+    out.parts.push_back(std::move(units));
+  }
+  std::sort(out.reached.begin(), out.reached.end(),
+            [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
+  return out;
+}
+
 // The part among the entries of every branch, its units by walks_before.
 UnitUses unit_cycle_part::execute(QueryDb& db, types::UnitInfo info) {
   db.count_execution(kKind);
   if (db.fetch<unit_interface_names>(info).empty()) return {};
-  auto [graph, part] = Graph::reach<unit_interface_names>(db, info, nullptr);
-  if (part.size() < 2) return {};
-  std::sort(part.begin(), part.end(), [&](types::UnitInfo a, types::UnitInfo b) { return walks_before(db, a, b); });
-  return std::move(part);
+  const UnitCycleParts& cycles = db.fetch<package_unit_cycles>(db.UnitInfo_data(info).package);
+  if (const std::uint32_t* part = cycles.part_of(info))
+    return *part == UnitCycleParts::kNoPart ? UnitUses{} : cycles.parts[*part];
+  UnitUses part = Graph::reach<unit_interface_names>(db, {&info, 1}, nullptr).part_of_first();
+  sort_for_walk(db, part);
+  return part;
 }
 
 UnitUses unit_cycle_breaks::execute(QueryDb& db, types::UnitInfo info) {
@@ -224,8 +271,9 @@ UnitUses unit_cycle_breaks::execute(QueryDb& db, types::UnitInfo info) {
   if (candidates.empty()) return {};
   // The entries the conditions take, within that part: a part of their own.
   const std::unordered_set<types::UnitInfo> within(candidates.begin(), candidates.end());
-  auto [graph, units] = Graph::reach<unit_interface_uses>(db, info, &within);
-  if (units.size() < 2) return {};
+  const Graph graph = Graph::reach<unit_interface_uses>(db, {&info, 1}, &within);
+  const std::vector<types::UnitInfo> units = graph.part_of_first();
+  if (units.empty()) return {};
   std::vector<bool> in_part(graph.size(), false);
   for (types::UnitInfo u : units) in_part[graph.index(u)] = true;
   const types::UnitInfo first = *std::min_element(
@@ -258,6 +306,12 @@ UnitUses unit_cycle_breaks::execute(QueryDb& db, types::UnitInfo info) {
 }
 
 }  // namespace queries
+
+const std::uint32_t* UnitCycleParts::part_of(types::UnitInfo unit) const {
+  auto it = std::lower_bound(reached.begin(), reached.end(), unit.value,
+                             [](const auto& entry, std::uint32_t value) { return entry.first.value < value; });
+  return it != reached.end() && it->first == unit ? &it->second : nullptr;
+}
 
 // Asked before the analysis imports `used`, and so before it may analyse
 // it: checking an older memo of the analysis then meets a changed circular

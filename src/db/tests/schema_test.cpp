@@ -41,14 +41,14 @@ const Row kExpected[] = {
     {"parse_project_info", 0x40026}, {"unit_member_relations", 0x40027},
     {"package_member_relations", 0x40028}, {"SourceFile_client_mark", 0x40029},
     {"unit_interface_uses", 0x4002A}, {"unit_interface_names", 0x4002B}, {"unit_cycle_part", 0x4002C},
-    {"unit_cycle_breaks", 0x4002D},
+    {"unit_cycle_breaks", 0x4002D}, {"package_unit_cycles", 0x4002E},
     {"EnvOptions", 0x20000}, {"ProjectGroup", 0x20001}, {"OpenFiles", 0x20002},
     {"DiskStamp", 0x20003}, {"KibitzCursor", 0x20004},
     {"Project", 0x10000},
 };
 
 TEST(Schema, IngredientTableInStorageOrder) {
-  static_assert(std::size(kExpected) == 70);
+  static_assert(std::size(kExpected) == 71);
   ASSERT_EQ(kIngredients.size(), std::size(kExpected));
   std::set<uint32_t> seen;
   for (std::size_t i = 0; i < kIngredients.size(); ++i) {
@@ -62,7 +62,7 @@ TEST(Schema, IngredientTableInStorageOrder) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, kExpected[i].name);
   }
-  EXPECT_FALSE(find_ingredient(0x4002E));
+  EXPECT_FALSE(find_ingredient(0x4002F));
   EXPECT_FALSE(find_ingredient(0x50000));
 }
 
@@ -70,8 +70,8 @@ TEST(Schema, QueryDescriptors) {
   static_assert(queries::unit::kIndex.value == 0x40000);
   static_assert(queries::package_member_relations::kIndex.value == 0x40028);
   static_assert(queries::SourceFile_client_mark::kIndex.value == 0x40029);
-  static_assert(queries::unit_cycle_breaks::kIndex.value == 0x4002D);
-  static_assert(uint16_t(QueryKind::unit_cycle_breaks) + 1 == kQueryCount);
+  static_assert(queries::package_unit_cycles::kIndex.value == 0x4002E);
+  static_assert(uint16_t(QueryKind::package_unit_cycles) + 1 == kQueryCount);
   static_assert(std::same_as<queries::Unit_ty::Key, types::Unit>);
   static_assert(std::same_as<queries::Unit_ty::Value, types::Ty>);
   static_assert(std::same_as<queries::unit::Key, types::UnitInfo>);
@@ -118,7 +118,7 @@ TEST(Schema, SlotCounts) {
 #undef QUERY
   EXPECT_EQ(specifies, 13);
   EXPECT_EQ(refuses, 11);
-  EXPECT_EQ(empty, 22);
+  EXPECT_EQ(empty, 23);
   EXPECT_EQ(keyless, 3);
 }
 

@@ -25,10 +25,12 @@ struct CycleDb {
   Database db;
   types::Package package;
 
-  explicit CycleDb(const Texts& units) {
+  // `beside`: units written beside the program that it does not name.
+  explicit CycleDb(const Texts& units, const Texts& beside = {}) {
     EnvOptionsData env;
     db.set_EnvOptions(env);
     db.set_OpenFiles({});
+    for (const auto& [name, text] : beside) dir.write(name + ".pas", text);
     std::string uses;
     for (const auto& [name, text] : units) {
       dir.write(name + ".pas", text);
@@ -138,6 +140,41 @@ TEST(UnitCycles, TheEntriesThatCloseACycle) {
         const auto& [unit, expected] = c.breaks[(first + i) % c.breaks.size()];
         EXPECT_EQ(t.breaks(unit), expected) << c.name << ": " << unit << ", asked after " << i << " others";
       }
+    }
+  }
+}
+
+// A package's parts are found in one walk from its own units: what a
+// unit's part depends on does not grow with the units it reaches. A unit
+// that none of them reaches (named by an implementation only) walks from
+// itself, to the same answers.
+TEST(UnitCycles, APackageIsWalkedOnceForAll) {
+  constexpr int kUnits = 30;
+  auto chain_name = [](int i) { return "U" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  struct Case {
+    const char* name;
+    bool closed;  // U00 names the last unit
+    bool named;   // the program names the units; else only an implementation does
+  } cases[] = {{"open chain", false, true}, {"closed chain", true, true}, {"closed chain beside", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texts chain;
+    for (int i = 0; i < kUnits; ++i)
+      chain.emplace_back(chain_name(i),
+                         unit_text(chain_name(i), i ? chain_name(i - 1) : c.closed ? chain_name(kUnits - 1) : ""));
+    const Texts user{{"User", unit_text("User", "", chain_name(kUnits / 2))}};
+    CycleDb t(c.named ? chain : user, c.named ? Texts{} : chain);
+    for (int i = kUnits - 1; i >= 0; --i) {
+      const std::string unit = chain_name(i);
+      // The walk from U00 closes the cycle at U01's entry.
+      EXPECT_EQ(t.breaks(unit), c.closed && i == 1 ? std::vector<std::string>{"U00"} : std::vector<std::string>{})
+          << unit;
+      EXPECT_EQ(t.db.fetch<queries::unit_cycle_part>(t.resolve(unit)).size(), c.closed ? std::size_t(kUnits) : 0u);
+      if (!c.named) continue;
+      const quern::Id id{t.resolve(unit).value};
+      const std::size_t edges =
+          t.db.tables().memo<queries::unit_cycle_part>().peek(id)->revisions.origin.edges_span().size();
+      EXPECT_LE(edges, 4u) << unit;
     }
   }
 }
