@@ -77,7 +77,7 @@ void object_kind_flag(SemaState& state, types::ObjectFlag flag) {
 void set_object_ancestor(SemaState& state, Ty ancestor, source::SourcePos start, source::SourcePos end) {
   types::Db& db = state.database();
   Ty self = body_scope(state).ty;
-  if (ancestor && types::ty::is_derived_from(db, ancestor.resolve(db), self)) {
+  if (ancestor && types::ty::is_derived_within(db, ancestor.resolve(db), self, db.Unit_data(state.unit).key)) {
     Sym named = db.Ty_data(self).sym;
     std::string name = named ? std::string(named.name_text(db)) : std::string();
     report(state, start, end, DiagnosticMessage::with_text(MessageTag::IncompleteType, name));

@@ -184,7 +184,11 @@ Sym Sym::find_override_chain(Db& db, ObjectDef object, Sym member) {
 
 namespace ty {
 
-bool is_derived_from(Db& db, Ty a, Ty b) {
+namespace {
+
+// is_derived_from over the part of a's chain that `stays` accepts.
+template <class Stays>
+bool derived_along(Db& db, Ty a, Ty b, Stays&& stays) {
   if (a == b) return true;
   const TyObject* ob = object_of(db, b);
   if (!ob || !ob->def) return false;
@@ -193,6 +197,7 @@ bool is_derived_from(Db& db, Ty a, Ty b) {
   const bool interface = object_kind::is_interface(def_b.kind(db));
   Visited<ObjectDef> seen;
   for (Ty c = a; c;) {
+    if (!stays(c)) return false;
     const TyObject* oc = object_of(db, c);
     if (!oc || !oc->def) return false;
     const ObjectDef def = oc->def;
@@ -206,6 +211,21 @@ bool is_derived_from(Db& db, Ty a, Ty b) {
     c = resolve_step(db, def.ancestor(db));
   }
   return false;
+}
+
+}  // namespace
+
+bool is_derived_from(Db& db, Ty a, Ty b) {
+  return derived_along(db, a, b, [](Ty) { return true; });
+}
+
+bool is_derived_within(Db& db, Ty a, Ty b, UnitInfo unit) {
+  return derived_along(db, a, b, [&](Ty c) {
+    const Sym named = db.Ty_data(c).sym;
+    if (!named) return true;
+    const Unit owner = named.containing_unit(db);
+    return owner && db.Unit_data(owner).key == unit;
+  });
 }
 
 std::vector<Sym> object_def_inherited_members_query(Db& db, ObjectDef def) {

@@ -18,6 +18,11 @@ namespace ty {
 // Whether a is b or derives from b (its ancestor chain, and for an interface
 // b the interfaces listed on that chain; not their own ancestors).
 bool is_derived_from(Db& db, Ty a, Ty b);
+// The same, along a's chain only while its types are declared in `unit`: a
+// type being declared there can be reached from no unit analysed before it,
+// so a cycle through it lies in the unit, and the check reads no other
+// unit's chain (as deep as the units below it).
+bool is_derived_within(Db& db, Ty a, Ty b, UnitInfo unit);
 
 // Body of the query ObjectDef_inherited_members: the ancestors' members that
 // `def` inherits (neither private nor hidden nor overridden), nearest first.

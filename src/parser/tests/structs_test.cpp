@@ -160,6 +160,13 @@ TEST(StructuredTypes, SelfOrDescendantAsAncestorIsIncomplete) {
     // No ancestor chain loops: derivation questions end.
     EXPECT_FALSE(types::ty::is_derived_from(u.db, u.ty(c.name), u.ty("TZ")));
   }
+  // The same in the implementation part, whose types belong to the same unit.
+  for (const Case& c : cases) {
+    testing::FrontEndDb db{test::default_options()};
+    test::Run run = parse_text(db, "U.pas", unit_text("", std::string(c.text) + " TZ = class end;"));
+    ASSERT_EQ(run.messages.size(), 1u) << c.text;
+    EXPECT_EQ(run.messages[0], std::string("E2086 Type '") + c.name + "' is not yet completely defined");
+  }
 }
 
 TEST(StructuredTypes, VisibilitySectionsAndFieldKinds) {
