@@ -4,16 +4,16 @@
     deep_chain.py CORVANE [UNITS]
 
 Generates a program and UNITS units (default 10,000) where unit Uk's
-interface uses the three units before it (names of one length, so
-that ranges compare) and declares TCk, whose ancestor
-TRoot(k-1) is found through those uses (so analysing Uk's interface analyses
-the interface of every unit below it), with a method whose parameter types
-are TC(k-2) and TC(k-3). Definition on the ancestor and hover on a parameter
-type, in the middle unit and in the top one, are asked of a short chain with
-the process's stack as it is and of the long chain with a soft stack limit
-of 1 MB; with unit numbers counted from the asked unit and the folder left
-out, the answers are the same. Fails when the server stops or answers
-otherwise.
+interface uses the three units before it (names of one length, so that
+ranges compare) and declares TCk, whose ancestor TC(k-1) is found through
+those uses (so analysing Uk's interface analyses the interface of every unit
+below it, and the class hierarchy is as deep as the chain), with a method
+whose parameter types are TC(k-2) and TC(k-3). Definition on the ancestor
+and hover on a parameter type, in the middle unit and in the top one, are
+asked of a short chain with the process's stack as it is and of the long
+chain with a soft stack limit of 1 MB; with unit numbers counted from the
+asked unit and the folder left out, the answers are the same. Fails when
+the server stops or answers otherwise.
 """
 
 import json
@@ -35,11 +35,11 @@ SMALL_STACK = 1 << 20
 def unit_text(k):
     uses = ", ".join("U%05d" % j for j in range(max(0, k - 3), k))
     heading = "uses %s;\n" % uses if uses else ""
-    ancestor = "(TRoot%05d)" % (k - 1) if k else ""
+    ancestor = "(TC%05d)" % (k - 1) if k else ""
     a, b = "TC%05d" % max(0, k - 2), "TC%05d" % max(0, k - 3)
     return ("unit U%05d;\ninterface\n%stype\n  TC%05d = class%s\n  public\n    procedure Run(A: %s; B: %s); virtual;\n"
-            "  end;\n  TRoot%05d = class\n  end;\nimplementation\nprocedure TC%05d.Run(A: %s; B: %s);\nbegin\nend;\n"
-            "end.\n") % (k, heading, k, ancestor, a, b, k, k, a, b)
+            "  end;\nimplementation\nprocedure TC%05d.Run(A: %s; B: %s);\nbegin\nend;\n"
+            "end.\n") % (k, heading, k, ancestor, a, b, k, a, b)
 
 
 def write_chain(root, count):
@@ -115,12 +115,12 @@ def answers(exe, root, count, stack):
     for k in (count // 2, count - 1):
         lines = unit_text(k).split("\n")
         uri = "file://%s/U%05d.pas" % (root, k)
-        ancestor = {"line": 4, "character": lines[4].index("TRoot") + 1}
+        ancestor = {"line": 4, "character": lines[4].index("(TC") + 2}
         parameter = {"line": 6, "character": lines[6].index("A: ") + 4}
         for method, at in (("textDocument/definition", ancestor), ("textDocument/hover", parameter)):
             result = server.request(method, {"textDocument": {"uri": uri}, "position": at})
             text = json.dumps(result, sort_keys=True).replace(root, "{root}")
-            out.append(re.sub(r"\b(U|TC|TRoot)(\d+)\b", lambda m: "%s[%d]" % (m.group(1), k - int(m.group(2))), text))
+            out.append(re.sub(r"\b(U|TC)(\d+)\b", lambda m: "%s[%d]" % (m.group(1), k - int(m.group(2))), text))
     status = server.close()
     if status != 0:
         raise SystemExit("the server ended with %d" % status)
