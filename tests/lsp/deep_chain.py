@@ -3,7 +3,7 @@
 
     deep_chain.py CORVANE [UNITS]
 
-Generates a program and UNITS units (default 10,000) where unit Uk's
+Generates a program that names UNITS units (default 10,000) where unit Uk's
 interface uses the three units before it (names of one length, so that
 ranges compare) and declares TCk, whose ancestor TC(k-1) is found through
 those uses (so analysing Uk's interface analyses the interface of every unit
@@ -48,7 +48,7 @@ def write_chain(root, count):
         with open(os.path.join(root, "U%05d.pas" % k), "w") as f:
             f.write(unit_text(k))
     with open(os.path.join(root, "App.dpr"), "w") as f:
-        f.write("program App;\nuses U%05d;\nbegin\nend.\n" % (count - 1))
+        f.write("program App;\nuses\n  %s;\nbegin\nend.\n" % ",\n  ".join("U%05d in 'U%05d.pas'" % (k, k) for k in range(count)))
     with open(os.path.join(root, "App.dproj"), "w") as f:
         f.write('<Project xmlns="http://schemas.microsoft.com/developer/msbuild/2003">\n'
                 "  <PropertyGroup><MainSource>App.dpr</MainSource>"
