@@ -36,7 +36,16 @@ constexpr std::string_view kAncestor =
     "  TSameDesc = class(TAncestor)\n"
     "    procedure InDescendant;\n"
     "  end;\n"
+    "  TGenericBase<T> = class\n"
+    "  strict private\n"
+    "    GSP: T;\n"
+    "  strict protected\n"
+    "    GSQ: T;\n"
+    "  protected\n"
+    "    GQ: T;\n"
+    "  end;\n"
     "procedure Outside(A: TAncestor);\n"
+    "var GSP, GSQ, GQ: Byte;\n"
     "implementation\n"
     "procedure TAncestor.Inside;\n"
     "begin\n"
@@ -63,11 +72,18 @@ constexpr std::string_view kDescendant =
     "  TOtherDesc = class(TAncestor)\n"
     "    procedure InDescendant;\n"
     "  end;\n"
+    "  TInstanceDesc = class(TGenericBase<Integer>)\n"
+    "    procedure InDescendant;\n"
+    "  end;\n"
     "procedure Outside(A: TAncestor);\n"
     "implementation\n"
     "procedure TOtherDesc.InDescendant;\n"
     "begin\n"
     "  VSP := 4; VP := 4; VSQ := 4; VQ := 4; VPub := 4;\n"
+    "end;\n"
+    "procedure TInstanceDesc.InDescendant;\n"
+    "begin\n"
+    "  GSP := 7; GSQ := 7; GQ := 7;\n"
     "end;\n"
     "procedure Outside(A: TAncestor);\n"
     "begin\n"
@@ -121,6 +137,10 @@ TEST(MemberVisibility, AMemberThePlaceCannotSeeDoesNotHideAnOuterName) {
       {"private qualified", kDesc, "A.VP| := 6", kAnc, kMemberP},
       {"strict protected qualified", kDesc, "A.VSQ| := 6", kAnc, kMemberSQ},
       {"protected qualified", kDesc, "A.VQ| := 6", kAnc, kMemberQ},
+      // A descendant of a generic type's instance: as of the generic type.
+      {"strict private in a descendant of an instance", kDesc, "GSP| := 7", kAnc, "var |GSP, GSQ"},
+      {"strict protected in a descendant of an instance", kDesc, "GSQ| := 7", kAnc, "    |GSQ: T;"},
+      {"protected in a descendant of an instance", kDesc, "GQ| := 7", kAnc, "    |GQ: T;"},
       // The declaration names itself.
       {"the member's declaration", kAnc, "    VSP|: Integer;", kAnc, kMemberSP},
   };
