@@ -106,6 +106,8 @@ void fill_sourceless_system(QueryDb& db, types::Unit unit, options::DelphiVersio
                                         types::Visibility::Public, flags, {}, parent);
     types::ObjectDefData def;
     def.kind = kKinds[i];
+    // IInterface and IDispatch declare their identifiers.
+    if (types::object_kind::is_interface(def.kind)) def.flags = 1u << static_cast<std::uint8_t>(types::ObjectFlag::Guid);
     types::Ty ty = types::Ty::create(db, sym, types::TyData{types::TyObject{{}, types::ObjectDef::create(db, std::move(def))}},
                                      owner);
     sym.set_ty(db, ty);

@@ -165,6 +165,7 @@ void parse_const_declaration(Parser& p, Checkpoint& node) {
     sema::expr::Operand value = parse_const_initializer(p);
     if (name.ok()) sym = sema::decl::declare(p.sema, info, decl_name(name), DeclKind::Constant);
     attach_attributes(p, {&sym, 1});
+    if (sym && value.typed_value) sema::decl::set_sym_flags(p.sema, sym, types::SymFlags{types::SymFlag::TypedValue}.bits);
     sema::decl::set_const_value(p.sema, sym, std::move(value.value));
     sema::decl::set_ty(p.sema, sym, sema::expr::operand_ty_or_builtin(p.sema, value));
   }

@@ -248,6 +248,7 @@ void parse_heritage_list(Parser& p, ObjectKind kind) {
 
 void parse_interface_guid(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::InterfaceGuid);
+  sema::ty::object_kind_flag(p.sema, types::ObjectFlag::Guid);
   if (expect_token(p, TokenKind::OpenBracket)) {
     parse_expression(p, 0);
     expect_token(p, TokenKind::CloseBracket);

@@ -180,13 +180,18 @@ Ty index_type(SemaState& state, Ty ty, std::size_t count, std::span<const Operan
   }
 }
 
+// The name of a System routine called with one argument; empty for any other call.
+std::string_view unary_builtin_name(types::Db& db, const Operand& callee, std::span<const Operand> args) {
+  const types::SymData& data = db.Sym_data(callee.sym);
+  if (args.size() != 1 || !data.flags.has(types::SymFlag::Builtin) || !data.kind.is_method()) return {};
+  return callee.sym.name_text(db);
+}
+
 // System routines whose result is typed by their argument: Default(T) a T,
 // Succ(X), Pred(X) and Abs(X) of X's type (a constant stays one).
 std::optional<Operand> argument_typed_builtin(SemaState& state, const Operand& callee, std::span<const Operand> args) {
-  types::Db& db = state.database();
-  const types::SymData& data = db.Sym_data(callee.sym);
-  if (args.size() != 1 || !data.flags.has(types::SymFlag::Builtin) || !data.kind.is_method()) return std::nullopt;
-  std::string_view name = callee.sym.name_text(db);
+  std::string_view name = unary_builtin_name(state.database(), callee, args);
+  if (name.empty()) return std::nullopt;
   const Operand& arg = args[0];
   if (utils::ascii::eq_ignore_case(name, "Default")) {
     if (!arg.type_reference || !arg.ty) return std::nullopt;
@@ -197,6 +202,7 @@ std::optional<Operand> argument_typed_builtin(SemaState& state, const Operand& c
   Ty ty = arg.ty ? arg.ty : expr_symbol_type(state, arg);
   if (!ty) return std::nullopt;
   Operand out = typed(ty);
+  out.typed_value = arg.typed_value;
   if (step && arg.value && arg.value->tag() == ConstValue::Tag::Integer) {
     out.value = ConstValue::integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(arg.value->as_integer()) +
                                                               static_cast<std::uint32_t>(step)));
@@ -333,6 +339,10 @@ Operand negate(SemaState& state, Operand operand) {
       const bool wide = v.tag() == ConstValue::Tag::Int64 || kind.size == 8;
       const BuiltinType slot = wide || !n ? BuiltinType::Int64 : literals::literal_integer_type(*n, false);
       out.ty = builtin(state, slot);
+      // A constant of a type of its own widens as arithmetic widens that type.
+      const types::TyOrdinal* own = operand.typed_value ? integer_ordinal(db, ty) : nullptr;
+      if (own) out.ty = promoted_integer(state, *own, nullptr);
+      out.typed_value = operand.typed_value;
       if (!n) out.value = ConstValue::error();
       else out.value = types::const_value_convert(ConstValue::int64(*n), {8, false}, types::ty::int_kind(db, out.ty));
       return out;
@@ -352,9 +362,7 @@ Operand negate(SemaState& state, Operand operand) {
 // one: the bound as a constant of that ordinal type; none otherwise.
 std::optional<Operand> fold_ordinal_bound(SemaState& state, const Operand& callee, std::span<const Operand> args) {
   types::Db& db = state.database();
-  const types::SymData& data = db.Sym_data(callee.sym);
-  if (args.size() != 1 || !data.flags.has(types::SymFlag::Builtin) || !data.kind.is_method()) return std::nullopt;
-  std::string_view name = callee.sym.name_text(db);
+  std::string_view name = unary_builtin_name(db, callee, args);
   bool high = utils::ascii::eq_ignore_case(name, "High");
   if (!high && !utils::ascii::eq_ignore_case(name, "Low")) return std::nullopt;
   Ty ty = args[0].ty ? args[0].ty : expr_symbol_type(state, args[0]);
@@ -366,9 +374,34 @@ std::optional<Operand> fold_ordinal_bound(SemaState& state, const Operand& calle
   if (!ord) return std::nullopt;
   std::int64_t v = high ? ord->high : ord->low;
   Operand out = typed(ty);
+  out.typed_value = true;
   if (ord->cls == types::OrdClass::Bool) out.value = ConstValue::boolean(v != 0);
   else if (v >= INT32_MIN && v <= INT32_MAX) out.value = ConstValue::integer(static_cast<std::int32_t>(v));
   else out.value = ConstValue::int64(v);
+  return out;
+}
+
+// Ord(X) of an ordinal constant: an element's, a character's or a truth
+// value's number as an Integer; an integer is itself.
+std::optional<Operand> fold_ord(SemaState& state, const Operand& callee, std::span<const Operand> args) {
+  types::Db& db = state.database();
+  if (!utils::ascii::eq_ignore_case(unary_builtin_name(db, callee, args), "Ord") || !args[0].value) return std::nullopt;
+  const Operand& arg = args[0];
+  Ty ty = arg.ty ? arg.ty : expr_symbol_type(state, arg);
+  const auto* ord = ty ? db.Ty_data(resolved(db, ty)).data.get<types::TyOrdinal>() : nullptr;
+  if (!ord) return std::nullopt;
+  if (ord->cls == types::OrdClass::Int) {
+    Operand out = typed(ty);
+    out.value = arg.value;
+    out.typed_value = arg.typed_value;
+    return out;
+  }
+  std::optional<std::int64_t> n = arg.value->tag() == ConstValue::Tag::Boolean
+                                      ? std::optional<std::int64_t>(arg.value->as_bool() ? 1 : 0)
+                                      : types::const_value_as_char_code(*arg.value);
+  if (!n) return std::nullopt;
+  Operand out = typed(builtin(state, BuiltinType::Integer));
+  out.value = *n >= INT32_MIN && *n <= INT32_MAX ? ConstValue::integer(static_cast<std::int32_t>(*n)) : ConstValue::int64(*n);
   return out;
 }
 
@@ -464,6 +497,7 @@ std::optional<Operand> type_postfix(SemaState& state, const Operand* previous, c
   }
   if (const ConstValue* v = sym.const_value(db)) {
     out.value = *v;
+    out.typed_value = data.kind.tag() != SymKindTag::Constant || data.flags.has(types::SymFlag::TypedValue);
   } else if (utils::ascii::eq_ignore_case(step.ident, "True") || utils::ascii::eq_ignore_case(step.ident, "False")) {
     out.value = ConstValue::boolean(utils::ascii::eq_ignore_case(step.ident, "True"));
   } else if (utils::ascii::eq_ignore_case(step.ident, "CompilerVersion")) {
@@ -522,11 +556,13 @@ Operand type_call_args(SemaState& state, Operand callee, std::span<const Operand
     out.value = value_as(state, args[0], callee.ty);
     out.sym = callee.sym;
     out.ty = callee.ty;
+    out.typed_value = true;
     out.addressable = args[0].addressable;
     return out;
   }
   if (!callee.sym) return callee.ty ? callee : Operand{};
   if (auto bound = fold_ordinal_bound(state, callee, args)) return *bound;
+  if (auto number = fold_ord(state, callee, args)) return *number;
   if (auto value = argument_typed_builtin(state, callee, args)) return *value;
   Operand out;
   out.sym = callee.sym;
@@ -634,6 +670,7 @@ Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand) {
   switch (op) {
     case UnaryOp::Plus: {
       Operand out;
+      out.typed_value = operand.typed_value;
       out.value = std::move(operand.value);
       out.ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
       return out;
@@ -642,6 +679,7 @@ Operand type_unary(SemaState& state, types::ops::UnaryOp op, Operand operand) {
     case UnaryOp::AddressOf: return typed(builtin(state, BuiltinType::Pointer));
     case UnaryOp::Not: {
       Operand out;
+      out.typed_value = operand.typed_value;
       if (operand.value) out.value = types::const_value_not(std::move(*operand.value));
       out.ty = operand.ty ? operand.ty : expr_symbol_type(state, operand);
       return out;
@@ -683,6 +721,7 @@ Operand type_binary(SemaState& state, types::ops::BinaryOp op, Operand left, Ope
     types::Db& db = state.database();
     kinds = {types::ty::int_kind(db, left_ty), types::ty::int_kind(db, right_ty), types::ty::int_kind(db, out.ty)};
   }
+  out.typed_value = left.typed_value || right.typed_value;
   out.value = types::const_value_fold_binary(types::ops::const_binary_op(op), std::move(left.value),
                                              std::move(right.value), kinds);
   return out;
@@ -799,7 +838,8 @@ Operand finish_expression(SemaState& state, Operand operand) {
   if (operand.value && operand.value->tag() == ConstValue::Tag::Integer) {
     const types::IntKind kind = types::ty::int_kind(state.database(), operand.ty);
     const bool narrower = kind.size != 0 && (kind.size < 4 || (kind.size == 4 && !kind.is_unsigned));
-    if (!operand.ty || narrower) operand.ty = builtin(state, BuiltinType::Integer);
+    // A constant of a type of its own keeps it («Word(5)» is a Word).
+    if (!operand.ty || (narrower && !operand.typed_value)) operand.ty = builtin(state, BuiltinType::Integer);
   }
   return operand;
 }

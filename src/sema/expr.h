@@ -43,6 +43,10 @@ struct Operand {
   // units searched: a unit's overloaded routine joins the overloads of the
   // units searched after its own.
   bool units_searched = false;
+  // A constant of a type of its own: a cast, a bound of a type, a
+  // parameter's default, an operation on one, a constant declared with one.
+  // It is of that type; only other constants rank by their value.
+  bool typed_value = false;
   CalleeKind callee_kind = CalleeKind::Call;
 };
 

@@ -344,9 +344,11 @@ bool is_integer_constant(const Operand& arg) {
                        arg.value->tag() == types::ConstValue::Tag::Int64);
 }
 
-// The type a literal of the value gets, or Integer (a constant declared
-// with it): such a constant ranks by its value; a typecast one by its type.
+// Whether a constant ranks by its value: a literal, or one of untyped
+// constants, typed as a literal of its value is (or Integer, as a constant
+// declared with it is). A constant of a type of its own ranks by that type.
 bool typed_by_value(SemaState& state, const Operand& arg, Ty source) {
+  if (arg.typed_value) return false;
   const types::Builtins& b = builtin_types(state);
   if (arg.value->tag() == types::ConstValue::Tag::Integer && source == builtins::builtin_ty(b, BuiltinType::Integer))
     return true;
@@ -525,6 +527,23 @@ Rank class_reference_rank(SemaState& state, Ty param_ty, Ty cls) {
   return d.tag() == TyTag::GenParam ? rank(Tier::Equivalent, 16) : kNoFit;
 }
 
+// The definition of an interface type (a dispinterface too); none for any other.
+types::ObjectDef interface_def(types::Db& db, Ty ty) {
+  types::ObjectDef def = ty ? resolved(db, ty).object_def(db).def : types::ObjectDef{};
+  return def && types::object_kind::is_interface(def.kind(db)) ? def : types::ObjectDef{};
+}
+
+// An interface's name as a value is its identifier: it is a TGUID when the
+// interface declares one, and no value at all when it does not (E2232).
+Rank interface_name_rank(SemaState& state, Ty param_ty, types::ObjectDef named) {
+  types::Db& db = state.database();
+  Ty p = resolved(db, param_ty);
+  if (unknown_ty(db, p)) return rank(Tier::Unknown);
+  Ty guid = resolved(db, special_type(state, types::SpecialType::TGuid));
+  if (p != guid && !types::ty::same_type(db, p, guid)) return kNoFit;
+  return named.data(db).has_flag(types::ObjectFlag::Guid) ? rank(Tier::Exact) : kNoFit;
+}
+
 types::ParamModifier modifier_of(types::Db& db, Sym param) {
   const auto* p = param ? std::get_if<types::SymParam>(&db.Sym_data(param).kind.v) : nullptr;
   return p ? p->modifier : types::ParamModifier::None;
@@ -578,6 +597,8 @@ Rank argument_rank(SemaState& state, Sym param, Ty param_ty, const Operand& arg)
     r = nil_rank(db, param_ty);
   } else if (arg.type_reference && is_class(db, arg.ty)) {
     r = class_reference_rank(state, param_ty, arg.ty);
+  } else if (types::ObjectDef named = arg.type_reference ? interface_def(db, arg.ty) : types::ObjectDef{}) {
+    r = interface_name_rank(state, param_ty, named);
   } else {
     Ty source = argument_type(state, arg);
     if (!source) return rank(Tier::Unknown);

@@ -223,8 +223,11 @@ void set_enum_member_value(SemaState& state, Sym sym, types::ConstValue value) {
   if (value.tag() == types::ConstValue::Tag::Integer) v = value.as_integer();
   if (value.tag() == types::ConstValue::Tag::Int64) v = value.as_int64();
   if (!ord || !v) return;
-  ord->low = std::min(ord->low, *v);
-  ord->high = std::max(ord->high, *v);
+  // The type runs from its lowest element to its highest: the first one
+  // sets both bounds («(X = 5, Y)» is 5..6).
+  const bool first = ord->enum_def && db.EnumDef_data(ord->enum_def).members.size() <= 1;
+  ord->low = first ? *v : std::min(ord->low, *v);
+  ord->high = first ? *v : std::max(ord->high, *v);
 }
 
 Sym publish_enum_member(SemaState& state, Sym sym, source::SourcePos start, source::SourcePos end) {

@@ -29,6 +29,9 @@ enum class Visibility : uint8_t {
 enum class SymFlag : uint8_t {
   Interface, Overload, Override, Deprecated, Experimental, Platform, Library, Builtin,
   Special, EnumAlias, Synthetic, Section, Implicit,
+  // A constant declared with a value of a type of its own (a cast, a typed
+  // operand): it is of that type, not of its value's.
+  TypedValue,
 };
 
 // A set of SymFlag bits (bit number = flag value).

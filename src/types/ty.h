@@ -163,7 +163,9 @@ struct TyRecord {
   friend bool operator==(const TyRecord&, const TyRecord&) = default;
 };
 
-enum class ObjectFlag : uint8_t { Abstract, Sealed, Reference };
+// Guid: an interface that declares its identifier, which its name stands for
+// where a TGUID is expected.
+enum class ObjectFlag : uint8_t { Abstract, Sealed, Reference, Guid };
 
 struct MethodResolution {
   runestr::RuneStr interface_method;

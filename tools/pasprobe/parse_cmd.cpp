@@ -119,9 +119,9 @@ int run_parse(std::span<const std::string_view> args) {
 constexpr std::array<std::string_view, 15> kKindNames = {
     "Var", "Constant", "TypedConstant", "Field", "Method", "Property", "Type", "Param",
     "TypeParam", "ThreadVar", "ResourceString", "Label", "Unit", "Namespace", "Error"};
-constexpr std::array<std::string_view, 13> kFlagNames = {
+constexpr std::array<std::string_view, 14> kFlagNames = {
     "Interface", "Overload", "Override", "Deprecated", "Experimental", "Platform", "Library",
-    "Builtin", "Special", "EnumAlias", "Synthetic", "Section", "Implicit"};
+    "Builtin", "Special", "EnumAlias", "Synthetic", "Section", "Implicit", "TypedValue"};
 constexpr std::array<std::string_view, 7> kVisibilityNames = {
     "StrictPrivate", "Private", "StrictProtected", "Protected", "Public", "Published", "Automated"};
 

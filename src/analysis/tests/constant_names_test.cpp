@@ -194,5 +194,78 @@ TEST(FoldedWideConstants, ReadEachOperandAsItsTypeReadsIt) {
   test::expect_definitions(f, cases);
 }
 
+// Enumerations whose elements have values of their own: the type runs from
+// its lowest to its highest element, and Ord of an element folds.
+constexpr std::string_view kValuedEnums =
+    "unit ValuedEnums;\n"
+    "interface\n"
+    "type\n"
+    "  TA = (X = 5, Y);\n"
+    "  TC = (R = 1, S = 7);\n"
+    "  TN = (N1 = -3, N2, N3 = 4);\n"
+    "  TE = (E1 = 2 * 3, E2 = E1 + 10);\n"
+    "  TB = (A, B = A + 3);\n"
+    "  TBig = (Lo = 10, Hi = 20);\n"
+    "  TPlain = (P0, P1, P2);\n"
+    "  TArr = array[TA] of Integer;\n"
+    "  TSetBig = set of TBig;\n"
+    "  TSub = Lo..Hi;\n"
+    "const\n"
+    "  LowA = Low(TA);\n"
+    "  HighA = High(TA);\n"
+    "  LowN = Low(TN);\n"
+    "  HighE = High(TE);\n"
+    "  SizeArr = SizeOf(TArr);\n"
+    "  SizeSet = SizeOf(TSetBig);\n"
+    "  LowSub = Low(TSub);\n"
+    "  OrdY = Ord(Y);\n"
+    "  OrdB = Ord(B);\n"
+    "  OrdN1 = Ord(N1);\n"
+    "  OrdE2 = Ord(E2);\n"
+    "  OrdP2 = Ord(P2);\n"
+    "  OrdChar = Ord('A');\n"
+    "  OrdTrue = Ord(True);\n"
+    "  OrdInt = Ord(-7);\n"
+    "  Next = Ord(Y) + 1;\n"
+    "implementation\n"
+    "procedure Run;\n"
+    "var V: TA; W: TC; M: TN; F: TE; G: TB; Q: TPlain; U: TSub;\n"
+    "begin\n"
+    "  V := X; W := R; M := N1; F := E1; G := A; Q := P0; U := Lo;\n"
+    "  Run(LowA, HighA, LowN, HighE, SizeArr, SizeSet, LowSub);\n"
+    "  Run(OrdY, OrdB, OrdN1, OrdE2, OrdP2, OrdChar, OrdTrue, OrdInt, Next);\n"
+    "end;\n"
+    "end.\n";
+
+TEST(EnumerationsWithValues, BoundsAreTheLowestAndHighestElements) {
+  UnitsFixture f("analysis_constant_valued_enums", {{"ValuedEnums.pas", kValuedEnums}});
+  const HoverRow rows[] = {
+      {"V: TA|;", "type TA = X..Y"},
+      {"W: TC|;", "type TC = R..S"},
+      {"M: TN|;", "type TN = N1..N3"},
+      {"F: TE|;", "type TE = E1..E2"},
+      {"G: TB|;", "type TB = A..B"},
+      {"Q: TPlain|;", "type TPlain = P0..P2"},
+      {"U: TSub|;", "type TSub = Lo..Hi"},
+      {"(LowA|", "const LowA = TA(5)"},
+      {"HighA|,", "const HighA = TA(6)"},
+      {"LowN|,", "const LowN = TN(-3)"},
+      {"HighE|,", "const HighE = TE(16)"},
+      {"SizeArr|,", "const SizeArr = 8"},
+      {"SizeSet|,", "const SizeSet = 2"},
+      {"LowSub|)", "const LowSub = TSub(10)"},
+      {"(OrdY|", "const OrdY = 6"},
+      {"OrdB|,", "const OrdB = 3"},
+      {"OrdN1|,", "const OrdN1 = -3"},
+      {"OrdE2|,", "const OrdE2 = 16"},
+      {"OrdP2|,", "const OrdP2 = 2"},
+      {"OrdChar|,", "const OrdChar = 65"},
+      {"OrdTrue|,", "const OrdTrue = 1"},
+      {"OrdInt|,", "const OrdInt = -7"},
+      {"Next|)", "const Next = 7"},
+  };
+  expect_hovers(f, "ValuedEnums.pas", rows);
+}
+
 }  // namespace
 }  // namespace analysis

@@ -172,6 +172,7 @@ void FrontEndDb::fill_sourceless_system(types::Unit unit) {
                           types::Visibility::Public, flags, {}, parent);
     types::ObjectDefData def;
     def.kind = kKinds[i];
+    if (types::object_kind::is_interface(def.kind)) def.flags = 1u << static_cast<std::uint8_t>(types::ObjectFlag::Guid);
     types::ObjectDef od = types::ObjectDef::create(*this, std::move(def));
     Ty ty = Ty::create(*this, sym, types::TyData{types::TyObject{{}, od}}, Unit_ty_values[unit]);
     sym.set_ty(*this, ty);

@@ -725,6 +725,105 @@ TEST(OverloadTargets, RoutineTypedFieldsAndPropertiesCalled) {
 
 // Forms that reached the right overload already, kept so that the rules
 // above leave them so.
+// W overloaded for every integer type, `chosen` marked as the target.
+std::string every_integer(const std::string& chosen) {
+  std::string decls;
+  for (const char* t : {"ShortInt", "Byte", "SmallInt", "Word", "Integer", "Cardinal", "Int64", "UInt64"}) {
+    decls += std::string("procedure ") + (chosen == t ? "{*}" : "") + "W(A: " + t + "); overload; begin end;\n";
+  }
+  return decls;
+}
+
+// A cast, an expression with a typed operand, a constant declared with one
+// and a parameter's default are of their type, the exact match; only an
+// untyped constant ranks by its value.
+TEST(OverloadTargets, AnArgumentCastToAnIntegerTypeRanksAsThatType) {
+  struct Row {
+    const char* name;
+    const char* chosen;
+    const char* decls;
+    const char* call;
+  };
+  const Row rows[] = {
+      {"Cardinal($FFFFFFFF)", "Cardinal", "", "W|(Cardinal($FFFFFFFF))"},
+      {"Cardinal(3000000000)", "Cardinal", "", "W|(Cardinal(3000000000))"},
+      {"Cardinal(0) - 1", "Cardinal", "", "W|(Cardinal(0) - 1)"},
+      {"Cardinal(5)", "Cardinal", "", "W|(Cardinal(5))"},
+      {"Cardinal(5) + 1", "Cardinal", "", "W|(Cardinal(5) + 1)"},
+      {"Integer(5)", "Integer", "", "W|(Integer(5))"},
+      {"Word(5)", "Word", "", "W|(Word(5))"},
+      {"Byte(200)", "Byte", "", "W|(Byte(200))"},
+      {"-Integer(5)", "Integer", "", "W|(-Integer(5))"},
+      {"Int64(5)", "Int64", "", "W|(Int64(5))"},
+      {"UInt64($FFFFFFFFFFFFFFFF)", "UInt64", "", "W|(UInt64($FFFFFFFFFFFFFFFF))"},
+      {"High(Cardinal)", "Cardinal", "", "W|(High(Cardinal))"},
+      {"a constant declared with a Cardinal cast", "Cardinal", "const C = Cardinal($FFFFFFFF);", "W|(C)"},
+      {"a constant declared with a Word cast", "Word", "const C = Word(5);", "W|(C)"},
+      {"a constant declared with a typed operand", "Cardinal", "const C = Cardinal(0) - 1;", "W|(C)"},
+      {"a constant over a constant declared with a cast", "Cardinal", "const C = Cardinal(7); D = C + 1;",
+       "W|(D)"},
+      {"the literal 5 by its value", "ShortInt", "", "W|(5)"},
+      {"the literal 200 by its value", "SmallInt", "", "W|(200)"},
+      {"-5 by its value", "ShortInt", "", "W|(-5)"},
+      {"an untyped constant by its value", "ShortInt", "const C = 5;", "W|(C)"},
+      {"an expression of untyped constants by its value", "SmallInt", "const C = 100;", "W|(C + 100)"},
+  };
+  std::vector<Target> cases;
+  for (const Row& r : rows) {
+    cases.push_back({r.name, program(r.decls + std::string("\n") + every_integer(r.chosen), "", r.call)});
+  }
+  // A parameter is a variable, whatever its default.
+  cases.push_back({"a parameter with a default",
+                   "unit U;\ninterface\nimplementation\n" + every_integer("Cardinal") +
+                       "procedure Test(A: Cardinal = $FFFFFFFF); begin W|(A); end;\nend.\n"});
+  expect_targets(cases);
+}
+
+// An interface type's name as a value is its GUID: a TGUID parameter takes
+// it when the interface declares one, no other parameter does.
+TEST(OverloadTargets, AnInterfaceTypeIsATGUIDAmongOverloads) {
+  const std::string guid_or_string =
+      "procedure {*}Two(const G: TGUID); overload; begin end;\nprocedure Two(const S: string); overload; begin end;";
+  const std::string guid_or_instance =
+      "procedure Two(const I: IInterface); overload; begin end;\n"
+      "procedure {*}Two(const G: TGUID); overload; begin end;";
+  const std::string none_fits =
+      "procedure Two(const G: TGUID); overload; begin end;\nprocedure Two(const S: string); overload; begin end;";
+  const std::string guid = "['{6A0F0F0E-2C2B-4F40-9F10-0123456789AB}']";
+  expect_targets({
+      {"an interface with a GUID",
+       program("type IFoo = interface " + guid + " end;\n" + guid_or_string, "", "Two|(IFoo)")},
+      {"the type's name is no instance of it",
+       program("type IFoo = interface " + guid + " end;\n" + guid_or_instance, "", "Two|(IFoo)")},
+      {"a GUID given by a constant",
+       program("const SID_IFoo = '{6A0F0F0E-2C2B-4F40-9F10-0123456789AB}';\n"
+               "type IFoo = interface [SID_IFoo] end;\n" + guid_or_string,
+               "", "Two|(IFoo)")},
+      {"a dispinterface", program("type IDisp = dispinterface " + guid + " end;\n" + guid_or_string, "", "Two|(IDisp)")},
+      {"a forward declaration completed with a GUID",
+       program("type IFoo = interface;\n  IBar = interface procedure Take(const F: IFoo); end;\n"
+               "  IFoo = interface " + guid + " end;\n" + guid_or_string,
+               "", "Two|(IFoo)")},
+      {"among other arguments",
+       program("type TClass = class of TObject; TServiceA = class end;\n  IServiceA = interface " + guid +
+                   " end;\n"
+                   "procedure {*}RegisterType(C: TClass; const G: TGUID; const Name: string = ''); overload; begin end;\n"
+                   "procedure RegisterType(C: TClass; const Name: string = ''); overload; begin end;",
+               "", "RegisterType|(TServiceA, IServiceA, 'a')")},
+      {"IInterface itself", program(guid_or_string, "", "Two|(IInterface)")},
+      {"a helper's one method is ranked too",
+       program("type IFoo = interface " + guid + " end;\n  TBox = class end;\n"
+               "  TBoxHelper = class helper for TBox procedure {*}Take(const G: TGUID); end;\n"
+               "procedure TBoxHelper.Take(const G: TGUID); begin end;",
+               "B: TBox;", "B.Take|(IFoo)")},
+      // The compiler refuses an interface without one (E2232).
+      {"an interface without a GUID", program("type IBar = interface end;\n" + none_fits, "", "Two|(IBar)")},
+      {"a descendant without a GUID of its own",
+       program("type IBase = interface " + guid + " end;\n  IBar = interface(IBase) end;\n" + none_fits, "",
+               "Two|(IBar)")},
+  });
+}
+
 TEST(OverloadTargets, FormsThatHeldBefore) {
   expect_targets({
       {"the descendant's default property by a string index", items(false, "P|(D['a'])")},

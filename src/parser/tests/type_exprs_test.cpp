@@ -267,8 +267,8 @@ TEST(TypeExpressions, EnumerationOrdinalsAndScoping) {
     EXPECT_EQ(c->value, types::ConstValue::integer(value)) << name;
     EXPECT_TRUE(u.db.Sym_data(s).flags.has(types::SymFlag::EnumAlias)) << name;
   }
-  // A new enumeration's bounds start at 0 and widen to its ordinals.
-  EXPECT_EQ(u.ord("TE").low, 0);
+  // An enumeration runs from its lowest ordinal to its highest.
+  EXPECT_EQ(u.ord("TE").low, 1);
   EXPECT_EQ(u.ord("TE").high, 6);
   EXPECT_EQ(u.ord("TE").sub, 1);
   EXPECT_EQ(u.ord("TColor").high, 1);
