@@ -271,6 +271,8 @@ bool generic_declaration_follows(const Parser& p) {
         }
         break;
       case TokenKind::Semicolon:
+        if (depth == 0) return false;
+        break;
       case TokenKind::Equal:
       case TokenKind::Assign: return false;
       default: break;

@@ -812,19 +812,29 @@ namespace {
 // operand. They do with a ":=" (inside a call's brackets not that of a named
 // argument "Name :="), and inside brackets with a ";", each before the
 // brackets open at the line's start close; a "begin" or "case" of an
-// anonymous method nests like a bracket.
-bool line_reads_as_statement(const Parser& p, bool in_bracket) {
+// anonymous method nests like a bracket. From an "if" (`if_word`) the tokens
+// are read on over lines: an if-expression holds no ":=", no statement
+// keyword, and no ";" before its "else".
+bool line_reads_as_statement(const Parser& p, bool in_bracket, bool if_word) {
   const std::string_view text = p.lexer.text();
-  std::size_t line_end = text.find('\n', p.current.offset);
+  std::size_t line_end = if_word ? text.size() : text.find('\n', p.current.offset);
   if (line_end == std::string_view::npos) line_end = text.size();
+  bool else_seen = false;
+  std::uint32_t seen = 0;
   lexer::Lexer ahead = p.lexer;
   ahead.set_range(p.current.offset, p.lexer.text_len());
   std::uint32_t depth = 0;
   std::uint32_t in_item = 0;  // tokens since the line's or the last ","'s at depth 0
-  while (ahead.position().cursor < line_end) {
+  while (ahead.position().cursor < line_end && seen < 512) {
     std::optional<lexer::Token> t = lexer::next_raw_token(ahead, lexer::LexMode::Normal);
     if (!t) return false;
     if (lexer::is_trivia(t->kind)) continue;
+    ++seen;
+    // A branch that is a statement: no if-expression has it.
+    if (if_word && depth == 0 && t->kind != TokenKind::If && t->kind != TokenKind::Inherited &&
+        starts_keyword_statement(t->kind) && seen > 1) {
+      return true;
+    }
     switch (t->kind) {
       case TokenKind::OpenParen:
       case TokenKind::OpenBracket:
@@ -839,7 +849,10 @@ bool line_reads_as_statement(const Parser& p, bool in_bracket) {
         --depth;
         break;
       case TokenKind::Semicolon:
-        if (depth == 0) return in_bracket;
+        if (depth == 0) return in_bracket || (if_word && !else_seen);
+        break;
+      case TokenKind::Else:
+        if (depth == 0) else_seen = true;
         break;
       case TokenKind::Assign:
         if (depth == 0 && !(in_bracket && in_item == 1)) return true;
@@ -860,10 +873,12 @@ bool line_reads_as_statement(const Parser& p, bool in_bracket) {
 }  // namespace
 
 void cut_at_statement_line(Parser& p, bool in_bracket) {
-  if (!p.in_statements || p.lex_mode != lexer::LexMode::Normal || !is_ident_like(p.current.kind) || cut_here(p)) {
+  const bool if_word = at(p, TokenKind::If);
+  if (!p.in_statements || p.lex_mode != lexer::LexMode::Normal || !(if_word || is_ident_like(p.current.kind)) ||
+      cut_here(p) || !lexer_reads_current(p)) {
     return;
   }
-  if (!begins_line(p) || !starts_statement(p, false) || !line_reads_as_statement(p, in_bracket)) return;
+  if (!begins_line(p) || !starts_statement(p, false) || !line_reads_as_statement(p, in_bracket, if_word)) return;
   cut_statement(p);
 }
 

@@ -345,6 +345,8 @@ const Follower kFollowers[] = {
     {"record", "  TOther = record\n    FOther: TItem;\n    procedure M(const Q: TItem);\n  end;\n"},
     {"enumeration", "  TOther = (oa, ob);\n  TOtherSet = set of TOther;\n"},
     {"generic record", "  TOther<T> = record\n    FOther: T;\n    procedure M(const Q: T);\n  end;\n"},
+    {"constrained generic class",
+     "  TOther<T: class, constructor; TID> = class\n    FOther: T;\n    procedure M(const Q: T);\n  end;\n"},
 };
 
 const char* const kFollowerBodies[] = {
@@ -352,6 +354,7 @@ const char* const kFollowerBodies[] = {
     "procedure TOther.M(const Q: TItem);\nbegin\n  FOther := Q;\nend;\n",
     "procedure Use(S: TOtherSet);\nbegin\n  S := [oa];\nend;\n",
     "procedure TOther<T>.M(const Q: T);\nbegin\n  FOther := Q;\nend;\n",
+    "procedure TOther<T, TID>.M(const Q: T);\nbegin\n  FOther := Q;\nend;\n",
 };
 
 TEST(BlockRecovery, AnUnfinishedTypeEndsAtTheNextDeclaration) {

@@ -407,6 +407,16 @@ TEST(StatementRecovery, AnOpenBracketOrATrailingOperatorGivesBackTheNextLine) {
        "AssignmentStatement AssignmentStatement"},
       {"  N :=\n  N := 1;", {"E2029 'Semicolon' expected but identifier 'N' found"},
        "AssignmentStatement AssignmentStatement"},
+      // An "if" statement on the next line is no if-expression.
+      {"  Pages.Flush(\n  if N > 0 then\n    N := 1;", {"E2029 'CloseParen' expected but 'if' found"},
+       "ExpressionStatement IfStatement AssignmentStatement"},
+      {"  N := N +\n  if N > 0 then\n    Pages.Flush(N)\n  else\n    N := 1;", {"E2029 'Semicolon' expected but 'if' found"},
+       "AssignmentStatement IfStatement ExpressionStatement ElseClause AssignmentStatement"},
+      {"  N := N +\n  if N > 0 then\n    Pages.Flush(N);", {"E2029 'Semicolon' expected but 'if' found"},
+       "AssignmentStatement IfStatement ExpressionStatement"},
+      {"  N := N +\n  if N > 0 then\n  begin\n    Pages.Flush(N)\n  end\n  else\n    Pages.Flush(N);",
+       {"E2029 'Semicolon' expected but 'if' found"},
+       "AssignmentStatement IfStatement CompoundStatement ExpressionStatement ElseClause ExpressionStatement"},
       // Inside a nested block.
       {"  begin\n    Pages.Flush(\n    N := 2;\n  end;", {"E2029 'CloseParen' expected but identifier 'N' found"},
        "CompoundStatement ExpressionStatement AssignmentStatement"},
@@ -428,6 +438,9 @@ TEST(StatementRecovery, ArgumentsContinuedOnTheNextLineAreNotCut) {
       {"  N := (\n    Pages.Count);", {}, "AssignmentStatement"},
       // A call as the operand after a trailing operator, on a shallower line.
       {"  while N > 0 do\n    N := N -\n  Pages.Find(N).Count;", {}, "WhileStatement AssignmentStatement"},
+      // If-expressions on lines of their own.
+      {"  N := Pages.Find(\n    if N > 0 then N else 1).Count;", {}, "AssignmentStatement"},
+      {"  N := N +\n    if N > 0 then\n      N\n    else\n      1;", {}, "AssignmentStatement"},
       // Named arguments of a dispatch call, on lines of their own.
       {"  Pages.Flush(\n    N := 1,\n    I := 2);", {}, "ExpressionStatement"},
       {"  Pages.Flush(\n    N := Pages.Count);", {}, "ExpressionStatement"},
