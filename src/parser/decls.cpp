@@ -81,7 +81,9 @@ void parse_typed_const_initializer(Parser& p, types::Ty type) {
 // read_lone_declared_type.
 types::Ty parse_declared_type(Parser& p) {
   std::optional<types::Ty> lone = read_lone_declared_type(p, TokenKind::Semicolon, TokenKind::Equal, TokenKind::Equal);
-  return lone ? *lone : parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
+  if (lone) return *lone;
+  TypeBeforeValue before_value(p);
+  return parse_type(p, KibitzTypeSite::of(KibitzTypeSite::Tag::Type));
 }
 
 template <class Item>

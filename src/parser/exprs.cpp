@@ -737,7 +737,10 @@ Operand parse_constant_expression(Parser& p) {
       p.sema, parse_in_context(p, kConstantExpr, sema::ExprKind::Constant, [&p] { return read_constant_expression(p); }));
 }
 
-Operand parse_constant_operand(Parser& p) { return parse_in_context(p, kConstantExpr, sema::ExprKind::Constant); }
+Operand parse_constant_operand(Parser& p, std::uint8_t power) {
+  return parse_in_context(p, kConstantExpr, sema::ExprKind::Constant,
+                          [&p, power] { return parse_expression(p, power).operand; });
+}
 
 bool parse_conditional_expression(Parser& p) {
   return sema::expr::condition_value(parse_in_context(p, kDirectiveExpr, sema::ExprKind::Conditional));

@@ -26,8 +26,9 @@ ExprResult parse_expression(Parser& p, std::uint8_t power);
 // A whole expression in a constant declaration or typed constant, finished.
 sema::expr::Operand parse_constant_expression(Parser& p);
 // A constant expression inside a type (a bound, a length, a label), typed as
-// written: its operand keeps the type of its value.
-sema::expr::Operand parse_constant_operand(Parser& p);
+// written: its operand keeps the type of its value. Its binary operators
+// bind tighter than `power`, as parse_expression's do.
+sema::expr::Operand parse_constant_operand(Parser& p, std::uint8_t power = 0);
 // The {$IF}/{$ELSEIF} condition: true exactly for the Boolean constant True.
 bool parse_conditional_expression(Parser& p);
 

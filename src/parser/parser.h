@@ -138,6 +138,10 @@ struct Parser {
   std::uint8_t expr_context = 3;
   lexer::LexMode lex_mode = lexer::LexMode::Normal;
   std::uint8_t type_arg_depth = 0;
+  // The type being read ends before a value (a typed constant's or an
+  // initialised variable's "="): a subrange that ends it has its high bound
+  // end before that "=".
+  bool value_after_type = false;
   // Open nesting levels (parentheses, nested types, blocks) and whether
   // going past kMaxNesting has been reported.
   std::uint32_t nesting = 0;

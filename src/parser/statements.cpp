@@ -519,7 +519,11 @@ void parse_const_statement(Parser& p) {
   InlineName decl = begin_inline_declaration(p, TokenKind::Const);
   decl.name = parse_ident(p, IdentMode::Plain);
   if (decl.name.kibitz && decl.name.ok()) widen_past_cursor(p);
-  types::Ty ty = parse_optional_type(p);
+  types::Ty ty;
+  {
+    TypeBeforeValue before_value(p);
+    ty = parse_optional_type(p);
+  }
   expect_token(p, TokenKind::Equal);
   Operand value = parse_finished_expression(p);
   types::Sym sym;

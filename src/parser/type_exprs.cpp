@@ -31,10 +31,10 @@ using types::Ty;
 // A subrange bound, string length, code page or enumeration value: a
 // constant expression whose names are looked up in the used units too
 // (Low(Integer) needs System), as a parse with full search does.
-ConstOperand read_const(Parser& p) {
+ConstOperand read_const(Parser& p, std::uint8_t power = 0) {
   std::uint8_t saved = p.cursor.postfix;
   p.cursor.postfix = 1;
-  sema::expr::Operand value = parse_constant_operand(p);
+  sema::expr::Operand value = parse_constant_operand(p, power);
   p.cursor.postfix = saved;
   return {std::move(value.value), value.ty ? value.ty : sema::expr::expr_symbol_type(p.sema, value)};
 }
@@ -61,7 +61,9 @@ ConstOperand read_const(Parser& p) {
 Ty parse_subrange_type(Parser& p, Sym sym, Checkpoint& node) {
   ConstOperand low = read_const(p);
   expect_token(p, TokenKind::DotDot);
-  ConstOperand high = read_const(p);
+  // Before a value the high bound takes no "=": that one starts the value.
+  ConstOperand high =
+      read_const(p, p.value_after_type ? types::ops::binding_power(types::ops::BinaryOp::Equal) : std::uint8_t{0});
   set_node_kind(p, node, NodeKind::SubrangeType);
   return sema::ty::make_subrange_ty(p.sema, sym, low, high);
 }
@@ -143,6 +145,8 @@ Ty parse_set_type(Parser& p, Sym sym, Checkpoint& node) {
 std::vector<Ty> parse_array_index_list(Parser& p) {
   Checkpoint node = open_node(p, NodeKind::ArrayIndexList);
   expect_token(p, TokenKind::OpenBracket);
+  // The indexes end at "," and "]", not before the array's value.
+  TypeBeforeValue inside(p, false);
   std::vector<Ty> indices;
   while (true) {
     check_cancelled(p);

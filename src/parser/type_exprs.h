@@ -38,4 +38,19 @@ types::Ty parse_annotated_type(Parser& p, KibitzTypeSite site);
 // Any type form allowed at the site; the error type when none can be read.
 types::Ty parse_type(Parser& p, KibitzTypeSite site);
 
+// While it lives, the types read end before a value ("C: 0..31 = 5").
+class TypeBeforeValue {
+ public:
+  explicit TypeBeforeValue(Parser& p, bool before_value = true) : p_(p), saved_(p.value_after_type) {
+    p.value_after_type = before_value;
+  }
+  ~TypeBeforeValue() { p_.value_after_type = saved_; }
+  TypeBeforeValue(const TypeBeforeValue&) = delete;
+  TypeBeforeValue& operator=(const TypeBeforeValue&) = delete;
+
+ private:
+  Parser& p_;
+  bool saved_;
+};
+
 }  // namespace parser

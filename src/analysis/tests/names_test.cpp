@@ -380,6 +380,46 @@ TEST(NamesOfTypeArgumentsInExpressions, NavigateAndHover) {
   expect_names(f, cases);
 }
 
+constexpr std::string_view kSubrangeConsts =
+    "unit SubC;\n"
+    "interface\n"
+    "const\n"
+    "  fxMax = 7;\n"
+    "  Small: 0..31 = 5;\n"
+    "  fxValid: set of 0..fxMax = [0..fxMax - 1];\n"
+    "  D2D: array [0..2] of 1..3 = (3, 1, 2);\n"
+    "  After = 1;\n"
+    "var\n"
+    "  V: 1..3 = 2;\n"
+    "function Quote(B: Boolean; C: Integer): Boolean;\n"
+    "implementation\n"
+    "function Quote(B: Boolean; C: Integer): Boolean;\n"
+    "const NOTTOQUOTE: array[Boolean] of set of 0..31 = ([0..31], [1]);\n"
+    "var Total: Integer;\n"
+    "begin\n"
+    "  Total := Small + After + V;\n"
+    "  Result := C in NOTTOQUOTE[B];\n"
+    "end;\n"
+    "end.\n";
+
+// The declarations after a typed constant or variable whose type ends in a
+// subrange, and the names of its value.
+TEST(NamesAfterSubrangeTypedConstants, NavigateAndHover) {
+  NamesFixture f("analysis_names_subrange_consts", {{"SubC.pas", kSubrangeConsts}});
+  const NameCase cases[] = {
+      {"a bound's constant", "SubC.pas", "set of 0..fxMax|", 1, "  |fxMax = 7", "const fxMax = 7"},
+      {"a name of the value", "SubC.pas", "[0..fxMax| - 1]", 1, "  |fxMax = 7", "const fxMax = 7"},
+      {"the typed constant", "SubC.pas", "Small| +", 1, "  |Small: 0..31", "Small: 0..31"},
+      {"a constant declared after it", "SubC.pas", "After| +", 1, "  |After = 1", "const After = 1"},
+      {"an initialised variable", "SubC.pas", "V|;\n", 1, "  |V: 1..3", "V: 1..3"},
+      {"a local typed constant", "SubC.pas", "in NOTTOQUOTE|", 1, "const |NOTTOQUOTE", "NOTTOQUOTE"},
+      {"a local variable after it", "SubC.pas", "  Total| :=", 1, "var |Total", "Total: Integer"},
+      {"a parameter after it", "SubC.pas", "NOTTOQUOTE[B|]", 1, "Quote(|B: Boolean; C: Integer): Boolean;\nconst",
+       "B: Boolean"},
+  };
+  expect_names(f, cases);
+}
+
 constexpr std::string_view kAttributes =
     "unit Attrs;\n"
     "interface\n"

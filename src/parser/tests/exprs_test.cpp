@@ -155,7 +155,8 @@ TEST(TypedConstants, ValueShapesComeFromTheTokensAlone) {
       {"7", "Literal(7)"},
   };
   for (const Case& c : cases) {
-    for (const char* head : {"const R: TRec", "var V: TRec"}) {
+    // Types that end in a subrange end before the value too.
+    for (const char* head : {"const R: TRec", "var V: TRec", "const S: 0..31", "var W: array[0..1] of set of 1..N"}) {
       std::vector<std::string> messages;
       EXPECT_EQ(const_value_tree(c.value, &messages, head), c.tree) << head << " = " << c.value;
       EXPECT_TRUE(messages.empty()) << c.value << ": " << messages.front();

@@ -93,6 +93,48 @@ TEST(TypeExpressions, SubrangesAndNamesAreToldApart) {
   EXPECT_TRUE(u.run.messages[0].starts_with("E2029 'Semicolon' expected but '+' found")) << u.run.messages[0];
 }
 
+// A subrange that ends the type of a typed constant or an initialised
+// variable ends before the "=" that starts the value, however the type
+// nests it; the declarations after it are read.
+TEST(TypeExpressions, ASubrangeThatEndsATypeBeforeAValueStopsBeforeTheValue) {
+  struct Case {
+    const char* decl;
+    const char* name;
+    const char* shown;  // the declaration as displayed
+  };
+  const Case cases[] = {
+      {"const Small: 0..31 = 5;", "Small", "const Small: 0..31"},
+      {"const fxMax = 7; fxValid: set of 0..fxMax = [0..5];", "fxValid", "const fxValid: set of 0..7"},
+      {"const D2D: array [0..9] of 1..3 = (3, 1, 2, 2, 2, 3, 3, 3, 3, 3);", "D2D",
+       "const D2D: array[0..9] of 1..3"},
+      {"const NOTTOQUOTE: array[Boolean] of set of 0..31 = ([0..31], [1]);", "NOTTOQUOTE",
+       "const NOTTOQUOTE: array[Boolean] of set of 0..31"},
+      {"var V: 1..3 = 2;", "V", "var V: 1..3"},
+      {"const Neg: -5..-1 = -2;", "Neg", "const Neg: -5..-1"},
+      {"const Letter: 'a'..'z' = 'q';", "Letter", "const Letter: 'a'..'z'"},
+      {"const Top: Low(Byte)..High(Byte) - 1 = 3;", "Top", "const Top: 0..254"},
+      {"type TE = (eA, eB, eC); const E: eA..eC = eB;", "E", "const E: eA..eC"},
+      {"type TE = (eA, eB, eC); var Marks: set of eA..eC = [eB];", "Marks", "var Marks: set of eA..eC"},
+  };
+  for (const Case& c : cases) {
+    ParsedTypes u(std::string(c.decl) + " const After = 1;");
+    EXPECT_TRUE(u.run.messages.empty()) << c.decl << ": " << u.run.messages.front();
+    types::Sym sym = u.sym(c.name);
+    ASSERT_TRUE(sym) << c.decl;
+    EXPECT_EQ(types::fmt::format_sym_decl_for_db(u.db, sym, u.ty(c.name),
+                                                 types::fmt::kShowKeyword | types::fmt::kShowName |
+                                                     types::fmt::kShowTail)
+                  .view(),
+              c.shown)
+        << c.decl;
+    EXPECT_TRUE(u.sym("After")) << c.decl;
+  }
+  // In a routine: a local typed constant and an inline one.
+  auto run = parse_text("U.pas", unit_text("", "procedure R; const K: 0..9 = 4; begin const C: 1..3 = 2; end;"),
+                        test::tree_cursor());
+  EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+}
+
 TEST(TypeExpressions, ConstructedForms) {
   ParsedTypes u(
       "type TS = set of Byte; TA = array[0..9] of Byte; TM = array[Boolean, 1..2] of Char;"
