@@ -80,8 +80,12 @@ RequestResult<Items> handle_supertypes(Server& server, TypeHierarchyItemParams p
   try {
     std::optional<convert::SymbolRef> ref = item_symbol(snapshot, params.item);
     if (!ref) return Items{};
-    const analysis::SearchScope scope = analysis::search_scope(snapshot, server.active_project, ref->unit, ref->key);
-    return to_items(snapshot, analysis::supertype_entries(snapshot, scope.unit, ref->key), server.position_encoding);
+    // Supertypes come from the declaration itself: another package's analysis
+    // is asked only when the named one cannot find the symbol again.
+    types::UnitInfo unit = ref->unit;
+    if (!analysis::lookup_sym_by_key(snapshot, unit, ref->key))
+      unit = analysis::search_scope(snapshot, server.active_project, unit, ref->key).unit;
+    return to_items(snapshot, analysis::supertype_entries(snapshot, unit, ref->key), server.position_encoding);
   } catch (const quern::Cancelled&) {
     return Failure(CanceledError{});
   }

@@ -123,9 +123,16 @@ TEST(RelationScope, AClassOfALibraryReachedThroughADefinitionHasItsSubtypes) {
     const std::string target = links[0].at("targetUri").get<std::string>();
     EXPECT_EQ(target, t.uri("Syn/SynEdit.pas").href());
     const Json& start = links[0].at("targetSelectionRange").at("start");
-    EXPECT_EQ(t.subtypes(std::get<Url>(Url::parse(target)), start.at("line").get<uint32_t>(),
-                         start.at("character").get<uint32_t>() + 1),
-              std::vector<std::string>{"TSynMemo"});
+    const Url library = std::get<Url>(Url::parse(target));
+    const uint32_t line = start.at("line").get<uint32_t>(), character = start.at("character").get<uint32_t>() + 1;
+    EXPECT_EQ(t.subtypes(library, line, character), std::vector<std::string>{"TSynMemo"});
+    // The supertypes of the library's TSynMemo, though the package that
+    // prepared it may not find its unit again.
+    Json prepared = t.send("textDocument/prepareTypeHierarchy", Relations::at(t.uri("Syn/SynMemo.pas"), 8, 3));
+    ASSERT_EQ(prepared.size(), 1u);
+    Json up = t.send("typeHierarchy/supertypes", Json{{"item", prepared[0]}});
+    ASSERT_EQ(up.size(), 1u) << up.dump();
+    EXPECT_EQ(up[0].at("name"), "TSynEdit");
     EXPECT_EQ(t.subtypes(main, 9, 12), std::vector<std::string>{"TSynMemo"}) << "from the application";
   }
 }
