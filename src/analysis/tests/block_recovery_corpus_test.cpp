@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "analysis/entries.h"
+#include "analysis/tests/corpus_answers.h"
 #include "db/project_model.h"
 #include "db/tests/corpus_mutation.h"
 #include "parser/testing/frontend_db.h"
@@ -51,12 +52,7 @@ bool is_site_name(TokenKind k) { return k == TokenKind::Ident || k == TokenKind:
 
 // The routines and the type line of a unit's text as a full tree parse reads them.
 SiteShape site_shape(const std::string& text) {
-  parser::testing::FrontEndDb fe(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
-  source::SourceFile file = fe.add_text("U.pas", text);
-  types::UnitInfo key = fe.add_main(file, types::ModuleKind::Unit);
-  parser::ParseCursor tree_cursor;
-  tree_cursor.mode = 1;
-  parser::testing::ParsedFile parsed = parser::testing::parse_main(fe, key, tree_cursor);
+  parser::testing::ParsedFile parsed = test::unit_tree(text);
   SiteShape out;
   if (!parsed.tree) return out;
   const std::vector<TreeEntry>& tree = *parsed.tree;
@@ -176,15 +172,7 @@ TEST(BlockRecoveryCorpusSlow, DefinitionInTheRoutinesAfterAnUnfinishedForm) {
       const SiteShape shape = site_shape(original);
       if (shape.routines.size() < 2) continue;
       ++units;
-      auto definition = [&, file = file](std::uint32_t offset) {
-        p.db.set_kibitz(db::Kibitz{db::project_model::resolve_file_unit(p.db, p.project, file), {file, offset},
-                                   db::KibitzMode::Definition});
-        std::vector<DeclTarget> targets = definition_targets(p.db, p.project, file);
-        p.db.set_kibitz(std::nullopt);
-        std::vector<std::pair<types::SourceFile, db::LineRange>> out;
-        for (const DeclTarget& t : targets) out.emplace_back(t.location.file, t.location.selection_range);
-        return out;
-      };
+      auto definition = [&, file = file](std::uint32_t offset) { return test::definition_at(p, file, offset); };
       // The names asked after an insertion at `at`: those of up to
       // kLaterRoutines routines from `first` on, spread, with the last.
       auto names_from = [&](std::size_t first) {

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "analysis/entries.h"
+#include "analysis/tests/corpus_answers.h"
 #include "analysis/hover.h"
 #include "analysis/tests/link_bytes.h"
 #include "analysis/tests/project_fixture.h"
@@ -56,12 +57,7 @@ struct StatementLine {
 
 // The statement lines of a unit's text as a full tree parse reads them.
 std::vector<StatementLine> statement_lines(const std::string& text) {
-  parser::testing::FrontEndDb fe(options::CompilerOptions(options::DelphiVersion::Delphi12, options::Platform::Win32));
-  source::SourceFile file = fe.add_text("U.pas", text);
-  types::UnitInfo key = fe.add_main(file, types::ModuleKind::Unit);
-  parser::ParseCursor tree_cursor;
-  tree_cursor.mode = 1;
-  parser::testing::ParsedFile parsed = parser::testing::parse_main(fe, key, tree_cursor);
+  parser::testing::ParsedFile parsed = test::unit_tree(text);
   std::vector<StatementLine> out;
   if (!parsed.tree) return out;
   const std::vector<TreeEntry>& tree = *parsed.tree;
@@ -254,15 +250,7 @@ TEST(StatementRecoveryCorpusSlow, DefinitionAfterAHalfTypedStatement) {
       std::vector<StatementLine> found = statement_lines(original);
       if (found.empty()) continue;
       std::size_t n = std::min(per_unit, found.size());
-      auto definition = [&, file = file](std::uint32_t offset) {
-        p.db.set_kibitz(db::Kibitz{db::project_model::resolve_file_unit(p.db, p.project, file), {file, offset},
-                                   db::KibitzMode::Definition});
-        std::vector<DeclTarget> targets = definition_targets(p.db, p.project, file);
-        p.db.set_kibitz(std::nullopt);
-        std::vector<std::pair<types::SourceFile, db::LineRange>> out;
-        for (const DeclTarget& t : targets) out.emplace_back(t.location.file, t.location.selection_range);
-        return out;
-      };
+      auto definition = [&, file = file](std::uint32_t offset) { return test::definition_at(p, file, offset); };
       for (std::size_t k = 0; k < n && taken < kPerRepository; ++k) {
         const StatementLine& s = found[(2 * k + 1) * found.size() / (2 * n)];
         ++lines;
