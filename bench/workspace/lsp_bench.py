@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Document texts and workspace loads through the real `corvane lsp`.
 
-    lsp_bench.py CORVANE [--rounds N] [--units N] [--edits N] [--only-units]
+    lsp_bench.py CORVANE [--rounds N] [--units N] [--edits N] [--open-main] [--only-units]
 
 Texts: didOpen, a whole-text didChange and a ranged didChange (one inserted
 line) of 2 MB and 8 MB of Pascal text, each followed by a request the server
@@ -22,6 +22,7 @@ the middle unit is open and, --edits times, a one-character whole-text
 didChange (alternately made and undone, in a routine body) is followed by a
 definition on a method call in another routine of that unit: the time runs
 from the first byte of the didChange to the definition's answer (p50, p99).
+With --open-main the client has the program's main source open too.
 Never run as a test.
 """
 
@@ -242,7 +243,7 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(p * len(values)))]
 
 
-def measure_units(exe, root, count, edits):
+def measure_units(exe, root, count, edits, open_main=False):
     project, paths, lines = generated_units(root, count)
     server = Server(exe, root)
     server.request("initialize", {"capabilities": {"general": {"positionEncodings": ["utf-8"]}},
@@ -261,8 +262,14 @@ def measure_units(exe, root, count, edits):
     position = {"line": call.count("\n"), "character": len(call) - call.rfind("\n") - 1}
     at = original.rindex("    N := N - 1;") + 4
     texts = (original[:at] + " " + original[at:], original)
-    server.send(message({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
-        "textDocument": {"uri": uri, "languageId": "pascal", "version": 1, "text": original}}}))
+    opened = [(uri, original)]
+    if open_main:
+        main = os.path.join(root, "Big.dpr")
+        with open(main, encoding="utf-8") as f:
+            opened.append(("file://" + main, f.read()))
+    for opened_uri, text in opened:
+        server.send(message({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
+            "textDocument": {"uri": opened_uri, "languageId": "pascal", "version": 1, "text": text}}}))
     definition = {"textDocument": {"uri": uri}, "position": position}
     _, reply = server.request("textDocument/definition", definition)
     found = len(reply.get("result") or [])
@@ -276,8 +283,8 @@ def measure_units(exe, root, count, edits):
     server.close()
     print("units: %d units, %d lines, loaded in %.0f ms, analysed in %.0f ms (%d symbols), %.1f B/line" % (
         count, lines, load * 1e3, analysis * 1e3, symbols, resident / lines))
-    print("edit then definition: %d rounds, p50 %.2f ms, p99 %.2f ms, %d targets each" % (
-        edits, percentile(times, 0.5) * 1e3, percentile(times, 0.99) * 1e3, found))
+    print("edit then definition%s: %d rounds, p50 %.2f ms, p99 %.2f ms, %d targets each" % (
+        " (main source open)" if open_main else "", edits, percentile(times, 0.5) * 1e3, percentile(times, 0.99) * 1e3, found))
 
 
 def main(argv):
@@ -288,7 +295,8 @@ def main(argv):
     rounds = option("--rounds", 5)
     tmp = tempfile.mkdtemp(prefix="corvane-lsp-bench-")
     try:
-        measure_units(exe, os.path.join(tmp, "units"), option("--units", 1000), option("--edits", 200))
+        measure_units(exe, os.path.join(tmp, "units"), option("--units", 1000), option("--edits", 200),
+                      "--open-main" in argv)
         if "--only-units" in argv:
             return 0
         fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/lsp/fixtures/group")
