@@ -169,7 +169,7 @@ class QueryDb : public types::Db, public quern::Database {
   template <class T>
   const T* read_singleton(const quern::SingletonCell<T>& cell) {
     if (cell.is_set()) return &cell.get(rt());
-    rt().report_tracked_read(quern::DependencyIndex(cell.ingredient_index(), quern::Id{1}), quern::Durability::LOW,
+    rt().report_tracked_read(quern::DependencyIndex(cell.ingredient_index(), quern::Id{1}), cell.durability(),
                              quern::Revision{1});
     return nullptr;
   }

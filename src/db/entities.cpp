@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "db/project_model.h"
 #include "utils/text_encoding.h"
 
 namespace db {
@@ -51,7 +52,7 @@ Key stored_key(Arg&& arg) {
   const Data& QueryDb::name() { return t().name.get(rt()); }            \
   void Database::set_##name(Data value) {                               \
     auto [tables, runtime] = storage_.get_mut();                        \
-    tables.name.set(runtime, std::move(value), kInputDurability<Data>); \
+    tables.name.set(runtime, std::move(value));                         \
   }
 #define INPUT(name, Data, id_kind)                                                                       \
   const Data& QueryDb::name##_data(types::name id) { return t().name.data(rt(), qid(id)); }        \
@@ -76,13 +77,21 @@ void Database::set_Project_configuration(types::Project id, BuildConfiguration c
   });
 }
 
+// A unit's text from the client changes with every edit: LOW. A program's or
+// a package's main source is read by every name the package resolves: its
+// text stays MEDIUM as on disk, so that opening it leaves what depends on it
+// standing, and an edit of it checks all as any edit did.
 void Database::set_SourceFile_client_text(types::SourceFile file, std::string text) {
   const bool mark = utils::text_encoding::drop_byte_order_mark(text);
+  const quern::Durability durability =
+      project_model::project_source_kind(SourceFile_data(file).view()) == types::ModuleKind::Unit
+          ? quern::Durability::LOW
+          : kInputDurability<DiskStampData>;
   auto [tables, runtime] = storage_.get_mut();
   quern::set<queries::SourceFile_text>(tables.memo<queries::SourceFile_text>(), runtime, file, std::move(text),
-                                       quern::Durability::LOW);
+                                       durability);
   quern::set<queries::SourceFile_client_mark>(tables.memo<queries::SourceFile_client_mark>(), runtime, file, mark,
-                                              quern::Durability::LOW);
+                                              durability);
 }
 
 std::string QueryDb::SourceFile_client_text(types::SourceFile file) {

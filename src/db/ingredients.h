@@ -77,7 +77,8 @@ struct Ingredients {
 #define INTERNED(name, key, rule, side, id_kind) \
   quern::InternedTable<key, keys::rule> name{ingredient_of(InternedKind::name), #name};
 #define TRACKED(name, data, side, id_kind) quern::TrackedTable<data> name{ingredient_of(TrackedKind::name), #name};
-#define SINGLETON(name, data) quern::SingletonCell<data> name{ingredient_of(SingletonKind::name)};
+#define SINGLETON(name, data) \
+  quern::SingletonCell<data> name{ingredient_of(SingletonKind::name), kInputDurability<data>};
 #define INPUT(name, data, id_kind) quern::InputTable<data> name{ingredient_of(InputKind::name), #name};
 #include "types/ingredients.def"
 

@@ -233,6 +233,10 @@ namespace queries {
 
 types::Unit unit::execute(QueryDb& db, types::UnitInfo info) {
   db.count_execution(kKind);
+  // The analysis reads the cursor (LOW): so are the records it makes before
+  // that, so they keep their revision when the unit's text passes to the
+  // client.
+  db.runtime().report_synthetic_read(quern::Durability::LOW);
   const types::UnitInfoData data = db.UnitInfo_data(info);
   if (data.file.kind == types::UnitFileKind::Compiled) quern::panic("not yet implemented: unit_symbol for compiled unit");
   const options::CompilerOptions& options = db.fetch<package_options>(data.package);

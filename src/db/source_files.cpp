@@ -40,7 +40,7 @@ uint64_t QueryDb::disk_stamp() {
 void Database::refresh_disk() {
   auto [tables, runtime] = storage_.get_mut();
   uint64_t next = tables.DiskStamp.is_set() ? tables.DiskStamp.box()->value.generation + 1 : 1;
-  tables.DiskStamp.set(runtime, DiskStampData{next}, kInputDurability<DiskStampData>);
+  tables.DiskStamp.set(runtime, DiskStampData{next});
 }
 
 utils::Result<types::SourceFile> QueryDb::source_file_for_path(std::string_view path) {

@@ -232,6 +232,10 @@ UnitUses unit_interface_uses::execute(QueryDb& db, types::UnitInfo info) {
 // The parts among the entries of every branch, each by walks_before.
 UnitCycleParts package_unit_cycles::execute(QueryDb& db, types::Package package) {
   db.count_execution(kKind);
+  // LOW whatever it reads: a unit whose text passes to the client reads at
+  // LOW from then on, and every unit's part then sees a change only when the
+  // parts change.
+  db.runtime().report_synthetic_read(quern::Durability::LOW);
   UnitUses starts;
   for (const auto& [name, info] : db.fetch<package_units>(package).units)
     if (!names_nothing(db, info)) starts.push_back(info);

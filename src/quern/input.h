@@ -94,7 +94,9 @@ class SingletonCell {
     Durability durability;
   };
 
-  explicit SingletonCell(IngredientIndex index) : index_(index) {}
+  // `durability`: of the values set without one, and of a read before the first.
+  explicit SingletonCell(IngredientIndex index, Durability durability = Durability::LOW)
+      : index_(index), durability_(durability) {}
   SingletonCell(const SingletonCell&) = delete;
 
   const T& get(Runtime& runtime) const {
@@ -103,11 +105,13 @@ class SingletonCell {
     return box_->value;
   }
   // Call under Storage::get_mut; the old value is freed at once. Readers saw
-  // it at its durability: a write at that one.
-  void set(Runtime& runtime, T value, Durability durability = Durability::LOW) {
-    if (box_) runtime.report_tracked_write(box_->durability);
+  // it at its durability (none: the cell's): a write at that one.
+  void set(Runtime& runtime, T value, Durability durability) {
+    runtime.report_tracked_write(box_ ? box_->durability : durability_);
     box_ = std::make_unique<Box>(Box{std::move(value), runtime.current_revision(), durability});
   }
+  void set(Runtime& runtime, T value) { set(runtime, std::move(value), durability_); }
+  Durability durability() const { return durability_; }
   bool is_set() const { return box_ != nullptr; }
   const Box* box() const { return box_.get(); }
   bool maybe_changed_after(Revision r) const { return box_ && box_->changed_at > r; }
@@ -116,6 +120,7 @@ class SingletonCell {
  private:
   std::unique_ptr<Box> box_;
   IngredientIndex index_;
+  Durability durability_;
 };
 
 }  // namespace quern

@@ -259,6 +259,15 @@ void Runtime::record_read(DependencyIndex input, Durability durability, Revision
   cycle->raise();
 }
 
+void Runtime::report_synthetic_read(Durability durability) {
+  Borrow b(*local_);
+  if (!local_->present) quern::panic("query stack taken");
+  QueryStack& st = local_->stack;
+  if (st.depth == 0) return;
+  ActiveQuery& top = st.frames[st.depth - 1];
+  if (durability < top.durability) top.durability = durability;
+}
+
 void Runtime::report_untracked_read() {
   Revision now = current_revision();
   Borrow b(*local_);

@@ -266,6 +266,9 @@ class Runtime {
     record_read(input, durability, changed_at);
   }
   void report_untracked_read();
+  // The running query's memo is of `durability` at most, as if it had read an
+  // input of it: readers then see no change when what it read falls to it.
+  void report_synthetic_read(Durability durability);
   struct ActiveQueryInfo {
     DatabaseKeyIndex key;
     Revision changed_at;

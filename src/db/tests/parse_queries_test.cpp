@@ -109,6 +109,29 @@ TEST(ParseQueries, ABodyEditRerunsOnlyTheEditedUnitsHalves) {
   EXPECT_EQ(t.runs(QueryKind::unit_module), modules + 1);
 }
 
+// A text that passes from the disk to the client unchanged, the program's
+// or a unit's, makes the units analysed again only where they read it.
+TEST(ParseQueries, ATextTheClientOpensUnchangedRerunsNothingElse) {
+  struct Case {
+    const char* file;
+    uint64_t units, modules;  // run again
+  } cases[] = {{"App.dpr", 0, 0}, {"U2.pas", 1, 1}, {"U3.pas", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    UnitsDb t;
+    t.db.refresh_disk();
+    t.analyse("U3");
+    t.analyse("U2");
+    const uint64_t units = t.runs(QueryKind::unit), modules = t.runs(QueryKind::unit_module);
+    const types::SourceFile file = t.db.intern_SourceFile((t.dir.root / c.file).native());
+    t.db.set_SourceFile_client_text(file, std::string(t.db.SourceFile_text(file)));
+    t.analyse("U3");
+    t.analyse("U2");
+    EXPECT_EQ(t.runs(QueryKind::unit), units + c.units);
+    EXPECT_EQ(t.runs(QueryKind::unit_module), modules + c.modules);
+  }
+}
+
 // When U2's saved interface state last changed.
 quern::Revision parse_state_changed_at(UnitsDb& t, types::Unit unit) {
   const auto* memo = t.db.tables().memo<queries::parse_state>().peek(queries::parse_state::to_id(unit));

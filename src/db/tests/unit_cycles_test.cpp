@@ -182,14 +182,14 @@ TEST(UnitCycles, APackageIsWalkedOnceForAll) {
 // What a unit on disk names is made of the disk and the project alone: an
 // edit of another unit's text leaves it standing without a check of its
 // inputs (the walk of a cycle reads every unit it reaches), while the edited
-// unit's reading depends on the edit; a refresh of the disk reaches them.
+// unit's reading depends on the edit; a refresh of the disk reaches them,
+// the first one too.
 TEST(UnitCycles, ReadingsOfUnitsOnDiskOutlastAnEditElsewhere) {
   CycleDb t({{"A", unit_text("A", "B")}, {"B", unit_text("B", "C")}, {"C", unit_text("C", "")}});
   auto durability = [&](std::string_view unit) {
     const quern::Id id{t.resolve(unit).value};
     return t.db.tables().memo<queries::unit_interface_names>().peek(id)->revisions.durability;
   };
-  t.db.refresh_disk();  // as a load does
   EXPECT_TRUE(t.breaks("A").empty());
   EXPECT_TRUE(t.db.fetch<queries::unit_cycle_part>(t.resolve("A")).empty());
   const types::SourceFile a = t.db.UnitInfo_data(t.resolve("A")).file.file;

@@ -101,6 +101,28 @@ TEST(ActiveQueryStack, OutsideAnyQueryNothingIsRecorded) {
   EXPECT_EQ(rt.stack_depth(), 0u);
 }
 
+TEST(ActiveQueryStack, ASyntheticReadLowersTheDurabilityAlone) {
+  struct Case {
+    Durability read, synthetic, memo;
+  } cases[] = {
+      {Durability::HIGH, Durability::LOW, Durability::LOW},
+      {Durability::MEDIUM, Durability::LOW, Durability::LOW},
+      {Durability::LOW, Durability::MEDIUM, Durability::LOW},
+      {Durability::HIGH, Durability::MEDIUM, Durability::MEDIUM},
+  };
+  for (const Case& c : cases) {
+    Runtime rt;
+    rt.report_synthetic_read(Durability::LOW);  // outside any query: nothing
+    auto guard = rt.push_active_query(q(1));
+    rt.report_tracked_read(in(1), c.read, Revision{1});
+    rt.report_synthetic_read(c.synthetic);
+    QueryRevisions r = guard.pop_into_revisions();
+    EXPECT_EQ(r.durability, c.memo) << debug(c.read) << " " << debug(c.synthetic);
+    EXPECT_EQ(r.changed_at.value, 1u);
+    EXPECT_EQ(edges_of(r), (std::vector<QueryEdge>{{EdgeKind::Input, in(1)}}));
+  }
+}
+
 TEST(ActiveQueryStack, DroppedGuardDiscardsWhatItRecorded) {
   Runtime rt;
   auto outer = rt.push_active_query(q(1));

@@ -240,5 +240,20 @@ TEST(Inputs, AWriteReachesTheMemosOfTheReplacedValuesDurability) {
   }
 }
 
+// A cell's readers before its first value read it at the cell's
+// durability: the first value reaches their memos too.
+TEST(Singletons, TheFirstValueReachesTheMemosThatReadNone) {
+  for (Durability cell : {Durability::LOW, Durability::MEDIUM, Durability::HIGH}) {
+    Runtime rt;
+    SingletonCell<int> value(IngredientIndex::of(IngredientKind::Singleton, 0), cell);
+    EXPECT_EQ(value.durability(), cell);
+    Memo<int> memo(0, rt.current_revision(), {rt.current_revision(), cell, QueryOrigin::base_input()});
+    rt.new_revision();
+    value.set(rt, 1);
+    EXPECT_FALSE(detail::check_durability(memo, rt)) << debug(cell);
+    EXPECT_EQ(value.box()->durability, cell);
+  }
+}
+
 }  // namespace
 }  // namespace quern
