@@ -107,11 +107,16 @@ types::ModuleKind project_source_kind(std::string_view path) {
   return types::ModuleKind::Unit;
 }
 
-runestr::RuneStr package_name(std::string_view path) {
+std::string_view file_stem(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot != 0) name = name.substr(0, dot);
+  return name;
+}
+
+runestr::RuneStr package_name(std::string_view path) {
+  std::string_view name = file_stem(path);
   if (!utils::text_encoding::is_valid_utf8(name)) return runestr::RuneStr();
   return runestr::RuneStr(name);
 }
@@ -136,11 +141,16 @@ bool project_contains_file(QueryDb& db, types::Project project, types::SourceFil
   return false;
 }
 
+// Asked for every request: the file names compare as they stand, with no
+// copy (a name that is no UTF-8 is the empty name, as package_name has it).
 std::optional<types::UnitInfo> package_unit_by_file_name(QueryDb& db, types::Package package, std::string_view name) {
   for (const auto& [_, info] : db.fetch<queries::package_units>(package).units) {
     const types::UnitInfoData& data = db.UnitInfo_data(info);
     if (data.file.kind != types::UnitFileKind::Source) continue;
-    if (utils::ascii::eq_ignore_case(package_name(db.SourceFile_data(data.file.file).view()).view(), name)) return info;
+    const std::string_view stem = file_stem(db.SourceFile_data(data.file.file).view());
+    const bool named = utils::text_encoding::is_valid_utf8(stem) ? utils::ascii::eq_ignore_case(stem, name)
+                                                                   : name.empty();
+    if (named) return info;
   }
   return std::nullopt;
 }

@@ -40,7 +40,10 @@ std::filesystem::path expand_search_path(std::string_view path, const ::env::Var
 // The module kind of a main source by its extension: dpr a program, dpk and
 // dpkw a package, anything else a unit.
 types::ModuleKind project_source_kind(std::string_view path);
-// The file name without its extension.
+// The file name of a path without its extension (a name that starts with
+// its only dot keeps it), as the path spells it.
+std::string_view file_stem(std::string_view path);
+// The file name without its extension; empty when that is no UTF-8.
 runestr::RuneStr package_name(std::string_view path);
 
 // The project of the group that builds the package of that name.

@@ -8,6 +8,7 @@
 
 #include "db/database.h"
 #include "db/project_files.h"
+#include "db/project_model.h"
 #include "msbuild/evaluate.h"
 #include "msbuild/file_systems.h"
 #include "msbuild/project_xml.h"
@@ -60,14 +61,6 @@ std::string ids_text(const std::vector<types::Project>& ids) {
 
 std::string optional_id_text(types::Project id) {
   return id ? fmt::format("Some(Project({}))", id.value) : std::string("None");
-}
-
-// The file name of a path without its extension; empty when there is none.
-std::string_view file_stem(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // A project or group file that reads but does not parse names itself too.
@@ -349,8 +342,8 @@ RequestResult<LoadWorkspaceResponse> handle_load_workspace(Server& server, LoadW
     GroupProjects loaded = load_group_projects(server, *references, folder);
     if (!loaded.projects.empty()) workspace.active_project = ProjectIdentifier{loaded.projects.front().uri};
     if (!loaded.failures.empty()) response.failures = std::move(loaded.failures);
-    workspace.projects.push_back(WorkspaceItem{
-        ProjectGroupInfo{uri_on_disk, std::string(file_stem(path)), std::move(loaded.projects), {}}});
+    const std::string name(db::project_model::file_stem(path));
+    workspace.projects.push_back(WorkspaceItem{ProjectGroupInfo{uri_on_disk, name, std::move(loaded.projects), {}}});
   }
   apply_workspace(server, workspace);
   return response;
