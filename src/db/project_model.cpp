@@ -108,8 +108,9 @@ types::ModuleKind project_source_kind(std::string_view path) {
 }
 
 std::string_view file_stem(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t start = path.size();  // after the last separator, read from the end
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') --start;
+  std::string_view name = path.substr(start);
   std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot != 0) name = name.substr(0, dot);
   return name;
@@ -148,8 +149,9 @@ std::optional<types::UnitInfo> package_unit_by_file_name(QueryDb& db, types::Pac
     const types::UnitInfoData& data = db.UnitInfo_data(info);
     if (data.file.kind != types::UnitFileKind::Source) continue;
     const std::string_view stem = file_stem(db.SourceFile_data(data.file.file).view());
-    const bool named = utils::text_encoding::is_valid_utf8(stem) ? utils::ascii::eq_ignore_case(stem, name)
-                                                                   : name.empty();
+    const bool named = utils::ascii::eq_ignore_case(stem, name)
+                           ? stem.empty() || utils::text_encoding::is_valid_utf8(stem)
+                           : name.empty() && !utils::text_encoding::is_valid_utf8(stem);
     if (named) return info;
   }
   return std::nullopt;

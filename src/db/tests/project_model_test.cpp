@@ -54,11 +54,18 @@ TEST(ProjectModel, SourceKindAndPackageName) {
       {"/w/Pkg.DPKW", types::ModuleKind::Package, "Pkg"},
       {"/w/Lib.pas", types::ModuleKind::Unit, "Lib"},
       {"/w/.hidden", types::ModuleKind::Unit, ".hidden"},
+      {"C:\\w\\Win.Unit.pas", types::ModuleKind::Unit, "Win.Unit"},
+      {"Bare.pas", types::ModuleKind::Unit, "Bare"},
+      {"/w/d.x/NoExt", types::ModuleKind::Unit, "NoExt"},
+      {"/w/", types::ModuleKind::Unit, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(project_model::project_source_kind(c.path), c.kind) << c.path;
     EXPECT_EQ(project_model::package_name(c.path).str(), c.name) << c.path;
+    EXPECT_EQ(project_model::file_stem(c.path), c.name) << c.path;
   }
+  EXPECT_EQ(project_model::package_name("/w/\xff.pas").str(), "");  // no UTF-8
+  EXPECT_EQ(project_model::file_stem("/w/\xff.pas"), "\xff");
 }
 
 // A database with one program project of one configuration.
