@@ -105,12 +105,79 @@ lexer::SemicolonHook cancel_hook(Parser& p) {
           }};
 }
 
+// Whether the word at `at` in `text` may start a heading or a section line:
+// a cheap test before heading_line_at.
+bool heading_word_at(std::string_view text, std::size_t at) {
+  static constexpr std::string_view kWords[] = {"procedure",      "function",     "constructor",   "destructor",
+                                                "operator",       "class",        "initialization", "finalization",
+                                                "implementation", "end"};
+  std::size_t end = at;
+  while (end < text.size() && end - at < 15 && utils::ascii::is_letter(text[end])) ++end;
+  const std::string_view word = text.substr(at, end - at);
+  for (std::string_view w : kWords) {
+    if (w.size() != word.size() || (w[0] != (word[0] | 0x20))) continue;
+    bool same = true;
+    for (std::size_t i = 1; same && i < w.size(); ++i) same = w[i] == (word[i] | 0x20);
+    if (same) return true;
+  }
+  return false;
+}
+
+// Whether a line that starts in [from, to) of the lexer's text, passed by a
+// raw skim (active text only), starts a heading or a section
+// (heading_line_at): a block left open ends there, which only a reading of
+// the block tells. A closing "end" at `to` (a main block's "end.") is the
+// block's own.
+bool raw_pass_met_heading(const Parser& p, std::size_t from, std::size_t to) {
+  const std::string_view text = p.lexer.text();
+  std::size_t end = std::min(to, text.size());
+  while (end > from && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  if (end >= from + 3 && (text[end - 3] | 0x20) == 'e' && heading_word_at(text, end - 3) &&
+      (end == 3 || !utils::ascii::is_letter(text[end - 4]))) {
+    end -= 3;
+  }
+  std::size_t at = from;
+  while (at < end) {
+    const void* line_end = std::memchr(text.data() + at, '\n', end - at);
+    if (!line_end) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
+    while (at < end && text[at] != '\n' && static_cast<unsigned char>(text[at]) <= 0x20) ++at;
+    if (at < end && text[at] != '\n' && heading_word_at(text, at) &&
+        heading_line_at(p.lexer, static_cast<std::uint32_t>(at))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// As raw_pass_met_heading for a token the pump read: a routine heading or a
+// section keyword that begins its line.
+bool pump_token_starts_heading(const Parser& p) {
+  switch (p.current.kind) {
+    case TokenKind::Class:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::Finalization:
+    case TokenKind::Function:
+    case TokenKind::Implementation:
+    case TokenKind::Initialization:
+    case TokenKind::Procedure: break;
+    case TokenKind::Directive:
+      if (!at_directive(p, lexer::DirectiveKind::Operator)) return false;
+      break;
+    default: return false;
+  }
+  return lexer_reads_current(p) && begins_line(p) && heading_line_at(p.lexer, p.current.offset);
+}
+
 // The raw pass inside a block: up to "asm" or a token the pump reads, or
 // through the "end" that closes the first level, and then true.
 bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot, std::uint32_t& dot_end) {
   if (!skims_raw(p)) return false;
   lexer::BlockSkim state{depth, after_dot, dot_end};
+  const std::uint32_t from = p.lexer.position().cursor;
   lexer::SkimStop stop = lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
+  if (raw_pass_met_heading(p, from, p.lexer.position().cursor)) p.skim->met_heading = true;
   depth = state.depth;
   after_dot = state.after_dot;
   dot_end = state.dot_end;
@@ -127,7 +194,8 @@ bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot, std::ui
 bool pass_block_from(Parser& p, std::uint32_t depth, bool after_dot, std::uint32_t dot_end) {
   while (true) {
     TokenKind k = p.current.kind;
-    if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile) return false;
+    if (k == TokenKind::Kibitz || k == TokenKind::EndOfFile || p.skim->met_heading) return false;
+    if (pump_token_starts_heading(p)) return false;
     if (count_depth(k, after_dot && name_after_dot(p, dot_end), depth, p.lex_mode)) {
       bump(p);
       return true;
@@ -242,7 +310,9 @@ bool pass_plain_locals(Parser& p, std::uint32_t& depth, bool& after_dot, std::ui
   static const lexer::SkimStops stops(kLocalsEnd);
   lexer::BlockSkim state;
   bool in_body = false;
+  const std::uint32_t from = p.lexer.position().cursor;
   lexer::SkimStop stop = lexer::skim_tokens_then_block(p.lexer, stops, state, cancel_hook(p), in_body);
+  if (in_body && raw_pass_met_heading(p, from, p.lexer.position().cursor)) p.skim->met_heading = true;
   if (!in_body) return false;
   depth = state.depth;
   after_dot = state.after_dot;
@@ -295,51 +365,13 @@ bool pass_routine_rest(Parser& p) {
     std::uint32_t dot_end = 0;
     bool closed = false;
     bool in_body = pass_plain_locals(p, depth, after_dot, dot_end, closed);
+    if (p.skim->met_heading) return false;
     // After the body's last "end" most often comes its ";".
     if (!closed || !bump_to_semicolon(p)) bump(p);
     if (in_body) return closed || pass_block_from(p, depth, after_dot, dot_end);
     if (p.pending_doc.start != doc.start) return false;
   }
   return pass_block(p);
-}
-
-// Whether the word at `at` in `text` may start a heading or a section line:
-// a cheap test before heading_line_at.
-bool heading_word_at(std::string_view text, std::size_t at) {
-  static constexpr std::string_view kWords[] = {"procedure",      "function",     "constructor",   "destructor",
-                                                "operator",       "class",        "initialization", "finalization",
-                                                "implementation", "end"};
-  std::size_t end = at;
-  while (end < text.size() && end - at < 15 && utils::ascii::is_letter(text[end])) ++end;
-  const std::string_view word = text.substr(at, end - at);
-  for (std::string_view w : kWords) {
-    if (w.size() != word.size() || (w[0] != (word[0] | 0x20))) continue;
-    bool same = true;
-    for (std::size_t i = 1; same && i < w.size(); ++i) same = w[i] == (word[i] | 0x20);
-    if (same) return true;
-  }
-  return false;
-}
-
-// Whether a line of the text from the skim's first token to `current`
-// starts a heading or a section (heading_line_at): a block left open ends
-// there, which only a reading of the block tells.
-bool skim_passed_heading(const Parser& p, const SkimCheckpoint& s) {
-  if (!read_from_lexer_text(p, s.current) || !lexer_reads_current(p)) return false;
-  const std::string_view text = p.lexer.text();
-  const std::size_t end = std::min<std::size_t>(p.current.offset, text.size());
-  std::size_t at = s.current.offset;
-  while (at < end) {
-    const void* line_end = std::memchr(text.data() + at, '\n', end - at);
-    if (!line_end) return false;
-    at = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
-    while (at < end && text[at] != '\n' && static_cast<unsigned char>(text[at]) <= 0x20) ++at;
-    if (at < end && text[at] != '\n' && heading_word_at(text, at) &&
-        heading_line_at(p.lexer, static_cast<std::uint32_t>(at))) {
-      return true;
-    }
-  }
-  return false;
 }
 
 template <class Pass>
@@ -351,7 +383,6 @@ bool skim_with(Parser& p, Pass pass) {
     p.skim = &s;
     passed = pass(p);
   }
-  if (passed && skim_passed_heading(p, s)) passed = false;
   if (!passed) {
     restore(p, s);
     return false;

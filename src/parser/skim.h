@@ -55,6 +55,9 @@ struct SkimCheckpoint {
   std::unique_ptr<DirectiveCheckpoint> directives;
   // Diagnostics of directives met by the skim: reported only when it stands.
   std::vector<HeldDiagnostic> held;
+  // A line the skim passed starts a routine heading or a unit section: a
+  // block left open ends there, so the skim does not stand.
+  bool met_heading = false;
 };
 
 // Whether routine bodies are skimmed: in a code-insight run, or when the

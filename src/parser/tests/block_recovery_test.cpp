@@ -308,6 +308,28 @@ TEST(BlockRecovery, AnonymousMethodsOnLinesOfTheirOwnEndNothing) {
   EXPECT_EQ(answer_at("U.pas", text, static_cast<std::uint32_t>(text.rfind("Run(nil") + 3)), "U.Run");
 }
 
+// A skim passes a whole block that its own "end." closes, and headings in
+// text that conditional compilation leaves out: such blocks are skimmed as
+// before, not read.
+TEST(BlockRecovery, ASkimPassesWhatNoOpenBlockEndsAt) {
+  const std::string body = "  X := 1;\n  if X > 0 then\n  begin\n    X := 2;\n  end;\n";
+  const std::pair<const char*, std::string> texts[] = {
+      {"P.dpr", "program P;\nvar\n  X: Integer;\nbegin\n" + body + "end.\n"},
+      {"U.pas", "unit U;\ninterface\nimplementation\nvar\n  X: Integer;\nprocedure Run;\nbegin\n" + body +
+                    "{$IFDEF NEVER}\nprocedure Other;\n{$ELSE}\n  X := 3;\n{$ENDIF}\nend;\nend.\n"},
+  };
+  for (const auto& [path, text] : texts) {
+    ParseCursor skim = test::tree_cursor();
+    skim.skim = 1;
+    test::Run run = test::parse_text(path, text, skim);
+    ASSERT_TRUE(run.parsed.tree);
+    EXPECT_TRUE(run.messages.empty()) << text;
+    for (const syntax::TreeEntry& e : *run.parsed.tree) {
+      EXPECT_FALSE(e.is_node() && e.node_kind() == syntax::NodeKind::AssignmentStatement) << "read:\n" << text;
+    }
+  }
+}
+
 // ---- 2. An unfinished type declaration ends at the next declaration.
 
 // A type declaration as typed so far, and what finishes it.
