@@ -110,7 +110,8 @@ lexer::SemicolonHook cancel_hook(Parser& p) {
 bool heading_word_at(std::string_view text, std::size_t at) {
   static constexpr std::string_view kWords[] = {"procedure",      "function",     "constructor",   "destructor",
                                                 "operator",       "class",        "initialization", "finalization",
-                                                "implementation", "end"};
+                                                "implementation", "end",         "type",          "resourcestring",
+                                                "threadvar"};
   std::size_t end = at;
   while (end < text.size() && end - at < 15 && utils::ascii::is_letter(text[end])) ++end;
   const std::string_view word = text.substr(at, end - at);
@@ -153,20 +154,7 @@ bool raw_pass_met_heading(const Parser& p, std::size_t from, std::size_t to) {
 // As raw_pass_met_heading for a token the pump read: a routine heading or a
 // section keyword that begins its line.
 bool pump_token_starts_heading(const Parser& p) {
-  switch (p.current.kind) {
-    case TokenKind::Class:
-    case TokenKind::Constructor:
-    case TokenKind::Destructor:
-    case TokenKind::Finalization:
-    case TokenKind::Function:
-    case TokenKind::Implementation:
-    case TokenKind::Initialization:
-    case TokenKind::Procedure: break;
-    case TokenKind::Directive:
-      if (!at_directive(p, lexer::DirectiveKind::Operator)) return false;
-      break;
-    default: return false;
-  }
+  if (!may_start_heading(p)) return false;
   return lexer_reads_current(p) && begins_line(p) && heading_line_at(p.lexer, p.current.offset);
 }
 
@@ -177,7 +165,10 @@ bool pass_plain_tokens(Parser& p, std::uint32_t& depth, bool& after_dot, std::ui
   lexer::BlockSkim state{depth, after_dot, dot_end};
   const std::uint32_t from = p.lexer.position().cursor;
   lexer::SkimStop stop = lexer::skim_block_tokens(p.lexer, state, cancel_hook(p));
-  if (raw_pass_met_heading(p, from, p.lexer.position().cursor)) p.skim->met_heading = true;
+  if (raw_pass_met_heading(p, from, p.lexer.position().cursor)) {
+    p.skim->met_heading = true;
+    return false;
+  }
   depth = state.depth;
   after_dot = state.after_dot;
   dot_end = state.dot_end;

@@ -593,6 +593,9 @@ void parse_statement(Parser& p) {
     case TokenKind::Implementation:
     case TokenKind::Initialization:
     case TokenKind::Procedure:
+    case TokenKind::ResourceString:
+    case TokenKind::ThreadVar:
+    case TokenKind::Type:
       if (ends_open_blocks(p)) return;
       break;
     default: break;
@@ -694,6 +697,10 @@ bool heading_line_at(const lexer::Lexer& lexer, std::uint32_t offset) {
     case TokenKind::Initialization:
     case TokenKind::Finalization:
     case TokenKind::Implementation: return true;
+    // A section of declarations, which no statement list holds.
+    case TokenKind::Type:
+    case TokenKind::ResourceString:
+    case TokenKind::ThreadVar: return is_ident_like(next().kind);
     case TokenKind::End: return next().kind == TokenKind::Dot;
     case TokenKind::Class: t = next(); break;
     default: break;
@@ -701,10 +708,7 @@ bool heading_line_at(const lexer::Lexer& lexer, std::uint32_t offset) {
   return routine_word(t) && is_ident_like(next().kind);
 }
 
-bool ends_open_blocks(Parser& p) {
-  if (!p.in_statements) return false;
-  if (p.blocks_end.value == p.current.start.value && p.blocks_end.value != 0) return true;
-  if (p.lex_mode != lexer::LexMode::Normal || !lexer_reads_current(p)) return false;
+bool may_start_heading(const Parser& p) {
   switch (p.current.kind) {
     case TokenKind::Class:
     case TokenKind::Constructor:
@@ -713,15 +717,20 @@ bool ends_open_blocks(Parser& p) {
     case TokenKind::Function:
     case TokenKind::Implementation:
     case TokenKind::Initialization:
-    case TokenKind::Procedure: break;
-    case TokenKind::End:
-      if (!dot_follows(p)) return false;
-      break;
-    case TokenKind::Directive:
-      if (!at_directive(p, DirectiveKind::Operator)) return false;
-      break;
+    case TokenKind::Procedure:
+    case TokenKind::ResourceString:
+    case TokenKind::ThreadVar:
+    case TokenKind::Type: return true;
+    case TokenKind::Directive: return at_directive(p, DirectiveKind::Operator);
     default: return false;
   }
+}
+
+bool ends_open_blocks(Parser& p) {
+  if (!p.in_statements) return false;
+  if (p.blocks_end.value == p.current.start.value && p.blocks_end.value != 0) return true;
+  if (p.lex_mode != lexer::LexMode::Normal || !lexer_reads_current(p)) return false;
+  if (at(p, TokenKind::End) ? !dot_follows(p) : !may_start_heading(p)) return false;
   if (!begins_line(p) || !heading_line_at(p.lexer, p.current.offset)) return false;
   p.blocks_end = p.current.start;
   p.cut = p.current.start;

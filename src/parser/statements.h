@@ -36,9 +36,12 @@ bool starts_next_statement(Parser& p);
 // Whether the raw tokens from `offset` of `lexer`'s text start a routine
 // heading at declaration level ("procedure", "function", "constructor",
 // "destructor", "operator", or "class" before one of them, followed by a
-// name; never an anonymous method) or a unit section ("initialization",
-// "finalization", "implementation", "end.").
+// name; never an anonymous method), a unit section ("initialization",
+// "finalization", "implementation", "end.") or a section of declarations
+// ("type", "resourcestring" or "threadvar" before a name).
 bool heading_line_at(const lexer::Lexer& lexer, std::uint32_t offset);
+// Whether `current` is a word that may start such a line (all but "end").
+bool may_start_heading(const Parser& p);
 // Among statements: whether every block still open ends at `current`, whose
 // line starts a heading or a section (heading_line_at). The first such token
 // is remembered and the statement being read is cut there, so that what the

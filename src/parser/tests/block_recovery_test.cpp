@@ -209,6 +209,9 @@ std::vector<Place> places() {
        std::string(kLaterRoutines) + "\nend.\n"},
       {"routine", "U.pas", unit_top + "procedure Plain;\n" + locals + "begin\n", "  X := 0;\nend;\n\n",
        std::string(kLaterRoutines) + "\nend.\n"},
+      {"routine before a type section", "U.pas", unit_top + "procedure Plain;\nbegin\n", "  Helper(0);\nend;\n\n",
+       "type\n  IShape = interface\n    function Area: Integer;\n  end;\n\n" + std::string(kLaterRoutines) +
+           "\nend.\n"},
       {"nested routine", "U.pas", unit_top + "procedure TObj.M1;\n  procedure Inner;\n  " + locals + "  begin\n",
        "  end;\n\n",
        "  procedure Inner2(const N: Integer);\n  begin\n    FF := N;\n  end;\n\nbegin\n  Inner;\n  Inner2(FF);\nend;\n\n" +
@@ -262,6 +265,10 @@ TEST(BlockRecovery, TheLinesThatEndEveryOpenBlock) {
       {"operator Add(A, B: TRec): TRec;", true},
       {"  procedure Later;", true},
       {"implementation", true},
+      {"type", false},
+      {"type TShape = class", true},
+      {"resourcestring SText = 'x';", true},
+      {"threadvar Count: Integer;", true},
       {"initialization", true},
       {"finalization", true},
       {"end.", true},
