@@ -145,32 +145,51 @@ TEST(UnitCycles, TheEntriesThatCloseACycle) {
 }
 
 // A package's parts are found in one walk from its own units: what a
-// unit's part depends on does not grow with the units it reaches. A unit
-// that none of them reaches (named by an implementation only) walks from
-// itself, to the same answers.
+// unit's part depends on does not grow with the units it reaches, whether
+// the program names it or it is reached through the uses of one it names. A
+// unit that none of them reaches (named by an implementation only) walks
+// from itself, to the same answers.
 TEST(UnitCycles, APackageIsWalkedOnceForAll) {
   constexpr int kUnits = 30;
   auto chain_name = [](int i) { return "U" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  enum class Named { all, top, none };  // by the program; else only an implementation names them
   struct Case {
     const char* name;
     bool closed;  // U00 names the last unit
-    bool named;   // the program names the units; else only an implementation does
-  } cases[] = {{"open chain", false, true}, {"closed chain", true, true}, {"closed chain beside", true, false}};
+    Named named;
+  } cases[] = {{"open chain", false, Named::all},
+               {"closed chain", true, Named::all},
+               {"open chain, top named", false, Named::top},
+               {"closed chain, top named", true, Named::top},
+               {"closed chain beside", true, Named::none}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Texts chain;
     for (int i = 0; i < kUnits; ++i)
       chain.emplace_back(chain_name(i),
                          unit_text(chain_name(i), i ? chain_name(i - 1) : c.closed ? chain_name(kUnits - 1) : ""));
-    const Texts user{{"User", unit_text("User", "", chain_name(kUnits / 2))}};
-    CycleDb t(c.named ? chain : user, c.named ? Texts{} : chain);
+    Texts named, beside;
+    switch (c.named) {
+      case Named::all:
+        named = chain;
+        break;
+      case Named::top:
+        named.push_back(chain.back());
+        beside.assign(chain.begin(), chain.end() - 1);
+        break;
+      case Named::none:
+        named = {{"User", unit_text("User", "", chain_name(kUnits / 2))}};
+        beside = chain;
+        break;
+    }
+    CycleDb t(named, beside);
     for (int i = kUnits - 1; i >= 0; --i) {
       const std::string unit = chain_name(i);
       // The walk from U00 closes the cycle at U01's entry.
       EXPECT_EQ(t.breaks(unit), c.closed && i == 1 ? std::vector<std::string>{"U00"} : std::vector<std::string>{})
           << unit;
       EXPECT_EQ(t.db.fetch<queries::unit_cycle_part>(t.resolve(unit)).size(), c.closed ? std::size_t(kUnits) : 0u);
-      if (!c.named) continue;
+      if (c.named == Named::none) continue;
       const quern::Id id{t.resolve(unit).value};
       const std::size_t edges =
           t.db.tables().memo<queries::unit_cycle_part>().peek(id)->revisions.origin.edges_span().size();
