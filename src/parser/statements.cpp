@@ -585,20 +585,9 @@ void parse_statement(Parser& p) {
     case TokenKind::Finally:
     case TokenKind::Until:
     case TokenKind::EndOfFile: return;
-    case TokenKind::Class:
-    case TokenKind::Constructor:
-    case TokenKind::Destructor:
-    case TokenKind::Directive:
-    case TokenKind::Function:
-    case TokenKind::Implementation:
-    case TokenKind::Initialization:
-    case TokenKind::Procedure:
-    case TokenKind::ResourceString:
-    case TokenKind::ThreadVar:
-    case TokenKind::Type:
-      if (ends_open_blocks(p)) return;
+    default:
+      if (may_start_heading(p) && ends_open_blocks(p)) return;
       break;
-    default: break;
   }
   // What a cut statement still lacked is missing here.
   if (cut_here(p)) return;
